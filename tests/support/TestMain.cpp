@@ -1,0 +1,53 @@
+// The main of every test binary: a private home for the process, the
+// offscreen platform, a QApplication, then GoogleTest.
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+std::string g_root;
+}
+
+namespace testsupport {
+QString PrivateRoot()
+{
+    return QString::fromStdString(g_root);
+}
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    char tmpl[] = "/tmp/trellane-test-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) {
+        perror("mkdtemp");
+        return 2;
+    }
+    g_root = made;
+    for (const char* sub : {"home", "data", "config", "cache", "runtime", "tmp"})
+        QDir().mkpath(QString::fromStdString(g_root + "/" + sub));
+    setenv("HOME", (g_root + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (g_root + "/runtime").c_str(), 1);
+    setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    chmod((g_root + "/runtime").c_str(), 0700);
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    QDir(QString::fromStdString(g_root)).removeRecursively();
+    return result;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Shared by every test binary: the private folder the test main made, and
+// screenshots for a person to look at.
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+// The private folder (0700) that HOME, XDG_* and TMPDIR point into.
+QString PrivateRoot();
+
+// Saves the widget as <TRELLANE_SHOTS>/<name>.png when TRELLANE_SHOTS is set.
+void SaveShot(QWidget* widget, const QString& name);
+
+} // namespace testsupport
