@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     chmod((g_root + "/runtime").c_str(), 0700);
+
+    // Questions to the user are answered by the test, never by a dialog.
+    testsupport::InstallScriptedPrompt();
 
     int result = 0;
     {

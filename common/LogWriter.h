@@ -1,0 +1,76 @@
+#pragma once
+// The program's log file: one line per call, appended to
+// "TolvaranPlannerForMobile.log" in the data folder, which the updater and
+// the relay client library append to as well. A line reads
+//   [yy/mm/dd hh:mm:ss] Info    : CClass::Method(line) - message CR LF
+// Level 0 (debug) is dropped; 1 info, 2 warning, 3 error, 4 fatal; any other
+// level is written without a prefix.
+//
+// Every line is one open(O_APPEND), one write() of the whole line and a
+// close, so lines of several processes interleave only at line boundaries and
+// the file can be moved or deleted at any time. A line that cannot be written
+// is queued and goes out, in order, ahead of the next line that can be
+// written. The file is trimmed from the front once per construction when it
+// has reached the size limit. Nothing is ever shown to the user.
+//
+// Never log secrets (passwords, keys, tokens, credentials), not even inside
+// logged SQL.
+#include <QString>
+
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+
+class CLogWriter
+{
+public:
+    static constexpr qint64 kSizeLimit = 1048576;
+    static constexpr qint64 kTrimBytes = 209715;
+    // The longest line, CR LF included; longer text is cut at a UTF-8
+    // character boundary.
+    static constexpr std::size_t kLineBytes = 2048;
+    // Lines kept while the file cannot be written; the oldest go first.
+    static constexpr std::size_t kMaxPending = 4096;
+
+    // The program's log in the data folder.
+    CLogWriter();
+    // A log in the given folder (which must exist), for tests and tools.
+    explicit CLogWriter(const QString& folder, qint64 sizeLimit = kSizeLimit, qint64 trimBytes = kTrimBytes);
+    ~CLogWriter();
+    CLogWriter(const CLogWriter&) = delete;
+    CLogWriter& operator=(const CLogWriter&) = delete;
+
+    // The program-wide writer behind theLog, made on first use (so it sees the
+    // environment of main, not that of static initialisation) and never
+    // destroyed (so late lines at exit are still safe).
+    static CLogWriter& Instance();
+
+    const QString& GetPath() const { return m_path; }
+    std::size_t GetPendingCount() const;
+
+    void Log(const char* functionName, int line, int level, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    void LogW(const char* functionName, int line, int level, const QString& text);
+    // Level 3: "Msg [...]", "Description [...]", "Source [...]".
+    void LogComError(const char* functionName, int line, const QString& message, const QString& description,
+                     const QString& source);
+    // Level 3: "Msg [...]" with the exception's whole text.
+    void LogException(const char* functionName, int line, const std::exception& exception);
+
+private:
+    void TrimFile();
+    void WriteEntry(const char* functionName, int line, int level, const char* text, std::size_t length);
+    void WriteLine(const char* line, std::size_t length);
+
+    QString m_path;
+    std::string m_nativePath;
+    std::string m_nativeTempPath;
+    qint64 m_sizeLimit;
+    qint64 m_trimBytes;
+    mutable std::timed_mutex m_mutex;
+    std::deque<std::string> m_pending;
+};
+
+#define theLog (CLogWriter::Instance())

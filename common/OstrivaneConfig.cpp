@@ -1,0 +1,87 @@
+#include "common/OstrivaneConfig.h"
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Configure");
+
+// The values were always read into a buffer of four characters, so only the
+// first three characters of a stored value count (a stored 1234 reads as
+// 123); files written by older versions rely on that.
+constexpr int kReadChars = 3;
+
+// Decimal text to int as the C runtime does it: leading blanks, an optional
+// sign, then digits up to the first other character; no digits give 0.
+int DecimalValue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    int value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return negative ? -value : value;
+}
+
+} // namespace
+
+COstrivaneConfig::COstrivaneConfig()
+    : m_path(GetDataFolder() + QStringLiteral("KVE.ini"))
+{
+}
+
+int COstrivaneConfig::ReadInt(const char* key, const char* defaultValue) const
+{
+    const QString text = CIniFile(m_path).GetString(kSection, QLatin1String(key), QLatin1String(defaultValue));
+    return DecimalValue(text.left(kReadChars));
+}
+
+BOOL COstrivaneConfig::WriteInt(const char* key, int value)
+{
+    return CIniFile(m_path).SetString(kSection, QLatin1String(key), QString::number(value)) ? TRUE : FALSE;
+}
+
+BOOL COstrivaneConfig::SetBGColor(int value)
+{
+    return WriteInt("BGColor", value);
+}
+
+int COstrivaneConfig::GetEnableTransparentLevel() const
+{
+    return ReadInt("EnableTransparentLevel", "1");
+}
+
+int COstrivaneConfig::GetTransparentLevel() const
+{
+    return ReadInt("TransparentLevel", "100");
+}
+
+BOOL COstrivaneConfig::SetTransparentLevel(int value)
+{
+    return WriteInt("TransparentLevel", value);
+}
+
+int COstrivaneConfig::GetDayOfTheWeek() const
+{
+    return ReadInt("DayOfTheWeek", "1");
+}
+
+BOOL COstrivaneConfig::SetDayOfTheWeek(int value)
+{
+    return WriteInt("DayOfTheWeek", value);
+}
+
+int COstrivaneConfig::GetStartWindow() const
+{
+    return ReadInt("StartWindow", "1");
+}
+
+BOOL COstrivaneConfig::SetStartWindow(int value)
+{
+    return WriteInt("StartWindow", value);
+}

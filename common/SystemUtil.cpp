@@ -1,0 +1,106 @@
+#include "common/SystemUtil.h"
+
+#include "common/LogWriter.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+QString FormatErrorText(long code, const QString& message)
+{
+    QString text = message;
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return QStringLiteral("Error Code No. [") + QString::number(code) + QStringLiteral("] Msg [") + text
+        + QStringLiteral("] ");
+}
+
+QString GetLastErrorText()
+{
+    const int code = errno;
+    char buffer[256] = {};
+    // The GNU strerror_r returns the text, which need not be in buffer.
+    const char* message = strerror_r(code, buffer, sizeof buffer);
+    return FormatErrorText(code, QString::fromLocal8Bit(message));
+}
+
+int GetWindowsVersion()
+{
+    return 10;
+}
+
+BOOL IsInternetConnected()
+{
+    if (!QCoreApplication::instance())
+        return TRUE;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        info = QNetworkInformation::instance();
+    if (!info)
+        return TRUE;
+    switch (info->reachability()) {
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:
+    case QNetworkInformation::Reachability::Site:
+        return FALSE;
+    case QNetworkInformation::Reachability::Online:
+    case QNetworkInformation::Reachability::Unknown:
+        break;
+    }
+    return TRUE;
+}
+
+BOOL CopyToClipboard(const QString& text)
+{
+    if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+        return FALSE;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return FALSE;
+    clipboard->setText(text);
+    return clipboard->text() == text ? TRUE : FALSE;
+}
+
+void MakeUniqueFilePath(QString& path, const QString& folder)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString fileName = path.mid(slash + 1);
+    QString dir = folder.isEmpty() ? path.left(slash + 1) : folder;
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    // The extension starts at the file name's last dot.
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString name = dot < 0 ? fileName : fileName.left(dot);
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
+
+    auto taken = [](const QString& p) {
+        const QFileInfo info(p);
+        return info.exists() || info.isSymLink();
+    };
+    path = dir + name + extension;
+    for (int counter = 2; taken(path) && counter < INT_MAX; ++counter)
+        path = dir + name + u'(' + QString::number(counter) + u')' + extension;
+}
+
+BOOL OpenUrlInBrowser(const QString& url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool allowed = address.isValid() && ((web && !address.host().isEmpty()) || scheme == QLatin1String("mailto"));
+    if (!allowed) {
+        // The address itself may carry tokens; only its scheme is logged.
+        theLog.LogW("OpenUrlInBrowser", __LINE__, 2, QStringLiteral("Refused address with scheme [") + scheme.left(32)
+                                                          + QStringLiteral("]"));
+        return FALSE;
+    }
+    return QDesktopServices::openUrl(address) ? TRUE : FALSE;
+}

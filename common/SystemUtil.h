@@ -1,0 +1,35 @@
+#pragma once
+// System queries and small file, clipboard and browser helpers.
+#include <QString>
+
+#include "platform/WinTypes.h"
+
+// "Error Code No. [%d] Msg [%s] " for the current errno and its system text
+// (line breaks removed). Read errno right away: nothing in between may
+// change it.
+QString GetLastErrorText();
+// The same form for a given code and text (OpenSSL and other libraries that
+// have their own error codes).
+QString FormatErrorText(long code, const QString& message);
+
+// The Windows version class the program once distinguished; this system
+// always counts as the newest (10).
+int GetWindowsVersion();
+
+// FALSE only when the network information backend knows that there is no
+// internet connection; TRUE when no backend exists or it cannot tell.
+BOOL IsInternetConnected();
+
+// Puts the text on the clipboard; FALSE without a GUI application or off the
+// GUI thread.
+BOOL CopyToClipboard(const QString& text);
+
+// Makes path name a file that does not exist: folder + name + extension,
+// then folder + name + "(2)" + extension, "(3)" ... The folder is the path's
+// own unless one is given; folders end with "/".
+void MakeUniqueFilePath(QString& path, const QString& folder = QString());
+
+// Hands http, https and mailto addresses to the desktop's handler; every
+// other scheme (file, javascript, custom handlers ...) is refused, since
+// addresses also come from stored data. TRUE when the address was handed on.
+BOOL OpenUrlInBrowser(const QString& url);

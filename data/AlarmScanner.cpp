@@ -1,0 +1,242 @@
+#include "data/AlarmScanner.h"
+
+#include <QStringList>
+
+#include <memory>
+
+#include "common/DateUtil.h"
+#include "common/LogWriter.h"
+#include "data/DocMaskSource.h"
+#include "data/OccurrenceStepper.h"
+#include "data/RecordDate.h"
+#include "data/RecordFactory.h"
+#include "data/Schedule.h"
+#include "data/TrellaneDoc.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// The alarm pop-up is shown minimised and not activated: it only flashes in
+// the task bar until the user opens it.
+constexpr int kAlarmShowCommand = 7;
+
+// Candidates look one week ahead; the longest lead is one week, so the
+// occurrences that can give such a moment start within two.
+constexpr double kCandidateDays = 7.0;
+constexpr double kPreselectDays = 14.0;
+
+bool IsValid(const COleDateTime& dt)
+{
+    return dt.GetStatus() == COleDateTime::valid;
+}
+
+bool IsKnownCode(int code)
+{
+    return code >= 1 && code <= 8;
+}
+
+// The lead of an alarm code in days (for the search window only; the
+// moments themselves come from AlarmMoment).
+double LeadDays(int code)
+{
+    switch (code) {
+    case 2: return 5.0 / 1440.0;
+    case 3: return 15.0 / 1440.0;
+    case 4: return 30.0 / 1440.0;
+    case 5: return 60.0 / 1440.0;
+    case 6: return 1.0;
+    case 7: return 3.0;
+    case 8: return 7.0;
+    default: return 0.0;
+    }
+}
+
+COleDateTime TodayStart()
+{
+    return RecordDayStart(CClock::Current().Now());
+}
+
+bool IsScheduleKind(const CBaseData* record)
+{
+    return record
+        && (record->GetDataType() == DT_SCHEDULE || record->GetDataType() == DT_GOOGLESCHEDULE);
+}
+
+} // namespace
+
+CAlarmScanner::CAlarmScanner(CTrellaneDoc& doc) : m_doc(doc)
+{
+}
+
+CAlarmScanner::CAlarmScanner(CTrellaneDoc& doc, const CMaskSource& masks) : m_doc(doc), m_masks(&masks)
+{
+}
+
+COleDateTime CAlarmScanner::AlarmMoment(const COleDateTime& occStart, int alarmCode)
+{
+    COleDateTime moment;
+    switch (alarmCode) {
+    case 1: moment = occStart; break;
+    case 2: moment = SubtractMinutes(occStart, 5); break;
+    case 3: moment = SubtractMinutes(occStart, 15); break;
+    case 4: moment = SubtractMinutes(occStart, 30); break;
+    case 5: moment = SubtractMinutes(occStart, 60); break;
+    case 6: moment = SubtractDays(occStart, 1); break;
+    case 7: moment = SubtractDays(occStart, 3); break;
+    case 8: moment = SubtractDays(occStart, 7); break;
+    default: moment.SetStatus(COleDateTime::invalid); return moment;
+    }
+    return NormalizeToSeconds(moment);
+}
+
+BOOL CAlarmScanner::FindAlarmMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& until,
+                                    const std::vector<MaskSpan>* masks, COleDateTime& moment)
+{
+    const int code = schedule.Alarm;
+    if (!IsKnownCode(code) || !IsValid(from) || !IsValid(until))
+        return FALSE;
+    if (schedule.Repeat == 0) {
+        const COleDateTime m = AlarmMoment(schedule.StartTime, code);
+        if (!IsValid(m) || m < from || m > until)
+            return FALSE;
+        moment = m;
+        return TRUE;
+    }
+
+    RepeatSeries series;
+    if (!MakeRepeatSeries(&schedule, series))
+        return FALSE;
+    // The occurrences that can give a moment in [from, until] start within
+    // the same window moved on by the lead (a minute of slack each side, as
+    // minute leads drop the seconds). The walk runs to the series end, so
+    // each occurrence keeps its whole span for the exception rows.
+    const COleDateTimeSpan lead(LeadDays(code));
+    const COleDateTimeSpan slack(1.0 / 1440.0);
+    const COleDateTime windowStart = from + lead - slack;
+    const COleDateTime windowEnd = until + lead + slack;
+    if (!IsValid(windowStart) || !IsValid(windowEnd))
+        return FALSE;
+    COccurrenceStepper stepper(series, windowStart, series.end);
+    COleDateTime occStart, occEnd;
+    while (stepper.Next(occStart, occEnd)) {
+        if (occStart > windowEnd)
+            break;
+        if (occStart < windowStart)
+            continue;
+        const COleDateTime m = AlarmMoment(occStart, code);
+        if (!IsValid(m) || m < from)
+            continue;
+        if (m > until)
+            break;
+        if (masks && IsOccurrenceMasked(*masks, schedule, occStart, occEnd))
+            continue;
+        moment = m;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CAlarmScanner::IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today)
+{
+    if (!IsKnownCode(schedule.Alarm) || schedule.IsDelete != 0)
+        return FALSE;
+    const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
+    if (schedule.Repeat == 0) {
+        if (schedule.StartTime < today || schedule.StartTime > horizon)
+            return FALSE;
+    } else {
+        if (schedule.RepeatStartDate > horizon)
+            return FALSE;
+        if (schedule.IsSetRepeatEndDate != 0 && schedule.RepeatEndDate < today)
+            return FALSE;
+    }
+    COleDateTime moment;
+    // Exception rows are left to the check: a candidate whose next
+    // occurrence is hidden only stays in the list a little longer.
+    return FindAlarmMoment(schedule, today, today + COleDateTimeSpan(kCandidateDays), nullptr, moment);
+}
+
+void CAlarmScanner::Rescan()
+{
+    m_doc.GetAlarmList().RemoveAll(TRUE);
+    m_doc.GetFiredList().RemoveAll(TRUE);
+
+    const COleDateTime today = TodayStart();
+    const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
+    // Appointments that can have an alarm moment within the coming week:
+    // single ones starting within two weeks, series that have begun by then
+    // and not ended before today. The candidate rule decides the rest.
+    CQDRecordsetPtr rs = m_doc.GetGeneralDatabase().Select(
+        QStringLiteral("Select * From Schedule Where IsDelete = 0 And Alarm > 0 And ((Repeat = 0 And StartTime >= ? "
+                       "And StartTime <= ?) Or (Repeat <> 0 And RepeatStartDate <= ? And (IsSetRepeatEndDate = 0 "
+                       "Or RepeatEndDate >= ?)))"),
+        {today, horizon, horizon, today});
+    if (!rs) {
+        theLog.Log("CTrellaneDoc::GetAlarmData", __LINE__, 3, "Fail");
+        return;
+    }
+    while (!rs->IsEOF()) {
+        auto schedule = std::make_unique<CSchedule>();
+        const int before = rs->GetPosition();
+        m_doc.SetRSToBaseData(rs.get(), schedule.get(), FALSE, FALSE, TRUE);
+        if (rs->GetPosition() == before)
+            rs->MoveNext();
+        if (IsAlarmCandidate(*schedule, today))
+            m_doc.GetAlarmList().AddTail(schedule.release());
+    }
+}
+
+void CAlarmScanner::Offer(const CSchedule& schedule)
+{
+    if (!IsAlarmCandidate(schedule, TodayStart()))
+        return;
+    if (CBaseData* copy = CreateDataCopy(schedule.GetDataType(), &schedule))
+        m_doc.GetAlarmList().AddTail(copy);
+}
+
+void CAlarmScanner::CheckAlarmTime()
+{
+    const COleDateTime clockNow = CClock::Current().Now();
+    const COleDateTime now = MakeDateTime(clockNow, clockNow.GetHour(), clockNow.GetMinute(), 0);
+    if (!IsValid(now))
+        return;
+    const COleDateTime minuteEnd = now + COleDateTimeSpan(0, 0, 0, 59);
+
+    CRecordPtrList& fired = m_doc.GetFiredList();
+    // The pop-ups are opened once the list has been walked, so nothing they
+    // cause can change the list under the walk.
+    QStringList due;
+    for (CBaseData* entry : m_doc.GetAlarmList()) {
+        if (!IsScheduleKind(entry))
+            continue;
+        const auto* schedule = static_cast<const CSchedule*>(entry);
+        if (!IsKnownCode(schedule->Alarm))
+            continue;
+        if (fired.FindByKey(schedule) != 0)
+            continue;
+        const COleDateTime first = AlarmMoment(schedule->GetRepeatBaseTime(), schedule->Alarm);
+        if (!IsValid(first)) {
+            theLog.Log("CTrellaneDoc::CheckAlarmTime", __LINE__, 3, "[%s] AlarmTime is invalid",
+                       schedule->Content.toUtf8().constData());
+            continue;
+        }
+        COleDateTime moment;
+        if (!FindAlarmMoment(*schedule, now, minuteEnd, nullptr, moment))
+            continue;
+        if (schedule->Repeat != 0) {
+            // Due: make sure that occurrence is not hidden by an exception.
+            std::vector<MaskSpan> masks;
+            if (m_masks)
+                m_masks->LoadMasks(*schedule, masks);
+            else
+                CDocMaskSource(m_doc).LoadMasks(*schedule, masks);
+            if (!FindAlarmMoment(*schedule, now, minuteEnd, &masks, moment))
+                continue;
+        }
+        if (CBaseData* copy = CreateDataCopy(schedule->GetDataType(), schedule))
+            fired.AddTail(copy);
+        due << schedule->Content;
+    }
+    for (const QString& text : due)
+        m_doc.ShowAlarmMessage(text, kAlarmShowCommand);
+}

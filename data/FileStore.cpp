@@ -1,0 +1,132 @@
+#include "data/FileStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 20)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Opens a file that did not exist: -1 with errno EEXIST when it did.
+int CreateExclusive(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Fills a freshly created file; the writer returns false on failure.
+template <typename Writer>
+bool Fill(int fd, const QString& path, Writer write)
+{
+    bool ok = write(fd);
+    if (::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(QFile::encodeName(path).constData());
+    return ok;
+}
+
+bool CopyInto(int fd, const QString& sourcePath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer;
+    while (!source.atEnd()) {
+        buffer = source.read(1 << 20);
+        if (buffer.isEmpty() && source.error() != QFileDevice::NoError)
+            return false;
+        if (!WriteAll(fd, buffer.constData(), buffer.size()))
+            return false;
+    }
+    return source.error() == QFileDevice::NoError;
+}
+
+template <typename Writer>
+QString CreateUnique(const QString& folder, const QString& fileName, Writer write)
+{
+    const QString name = SafeBaseName(fileName);
+    if (name.isEmpty())
+        return QString();
+    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    // The extension starts at the name's last dot, as MakeUniqueFilePath
+    // counts it.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot <= 0 ? name : name.left(dot);
+    const QString extension = dot <= 0 ? QString() : name.mid(dot);
+    for (int counter = 1; counter < INT_MAX; ++counter) {
+        const QString path =
+            counter == 1 ? dir + name : dir + stem + u'(' + QString::number(counter) + u')' + extension;
+        const int fd = CreateExclusive(path);
+        if (fd >= 0)
+            return Fill(fd, path, write) ? path : QString();
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+} // namespace
+
+bool RenameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing
+    // target just the same.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+QString SafeBaseName(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString base = name.mid(cut + 1);
+    if (base.isEmpty() || base == u"." || base == u"..")
+        return QString();
+    return base;
+}
+
+QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes)
+{
+    return CreateUnique(folder, fileName, [&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); });
+}
+
+QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath)
+{
+    return CreateUnique(folder, fileName, [&sourcePath](int fd) { return CopyInto(fd, sourcePath); });
+}
+
+bool CopyToNewFile(const QString& sourcePath, const QString& targetPath)
+{
+    const int fd = CreateExclusive(targetPath);
+    if (fd < 0)
+        return false;
+    return Fill(fd, targetPath, [&sourcePath](int out) { return CopyInto(out, sourcePath); });
+}

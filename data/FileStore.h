@@ -1,0 +1,23 @@
+#pragma once
+// File operations of the data store that must never replace or follow
+// anything they did not make: renames that refuse an existing target, and
+// new files created exclusively (mode 0600) under a name not yet taken.
+#include <QByteArray>
+#include <QString>
+
+// Renames from to to; false when to exists (nothing is replaced) or the
+// rename fails.
+bool RenameNoReplace(const QString& from, const QString& to);
+
+// The name as a file name of its own: the text after the last "/" or "\".
+// Empty for a name that cannot stand as one ("", "." or "..").
+QString SafeBaseName(const QString& name);
+
+// Creates a new file in folder named fileName or, while that is taken,
+// "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of
+// the file, or "" when nothing could be written (nothing is left then).
+QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes);
+// The same with the contents of the file at sourcePath.
+QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath);
+// Copies sourcePath into a new file at targetPath, which must not exist.
+bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);

@@ -1,0 +1,10 @@
+#include "data/PlogGroup.h"
+
+CPlogGroup::CPlogGroup() : CBaseData(DT_PLOGGROUP)
+{
+}
+
+QString* CPlogGroup::GetString(int)
+{
+    return &Content;
+}

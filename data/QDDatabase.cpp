@@ -1,0 +1,315 @@
+#include "data/QDDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "common/LogWriter.h"
+#include "data/JetSql.h"
+#include "data/SqliteStatement.h"
+
+namespace {
+
+// Statements kept prepared per connection; texts are fixed, so this is only
+// a guard against a caller that formats values into the text.
+constexpr int kMaxCachedStatements = 256;
+// How long a statement waits for another connection's lock.
+constexpr int kBusyTimeoutMs = 5000;
+
+const QString kSource = QStringLiteral("SQLite");
+
+bool IsValidTypeWord(const QString& type)
+{
+    // A word, optionally followed by a length in parentheses: "text(36)".
+    int i = 0;
+    const int n = int(type.size());
+    while (i < n && type.at(i).isLetter() && type.at(i).unicode() < 128)
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == n)
+        return true;
+    if (type.at(i) != u'(')
+        return false;
+    int digits = 0;
+    for (++i; i < n && type.at(i).isDigit() && type.at(i).unicode() < 128; ++i)
+        ++digits;
+    return digits > 0 && i == n - 1 && type.at(i) == u')';
+}
+
+} // namespace
+
+CQDDatabase::CQDDatabase() = default;
+
+CQDDatabase::~CQDDatabase()
+{
+    Close();
+}
+
+bool CQDDatabase::IsValidName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || (i > 0 && digit)))
+            return false;
+    }
+    return true;
+}
+
+int CQDDatabase::OpenFile(const QString& path, const QString& password, OpenMode mode)
+{
+    // SQLite has no database password; the value is part of the callers'
+    // signature only. Protection of the files is their mode.
+    Q_UNUSED(password);
+    if (m_isOpen && (path != m_path || mode != m_mode))
+        Close();
+    m_path = path;
+    m_mode = mode;
+    return Open();
+}
+
+int CQDDatabase::Open()
+{
+    if (m_isOpen)
+        return m_isOpen;
+
+    QString path = m_path;
+    // The library is built to read "file:" names as URIs; a plain path must
+    // never be taken for one.
+    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        path.prepend(QStringLiteral("./"));
+
+    int flags = 0;
+    switch (m_mode) {
+    case ReadWrite:
+        flags = SQLITE_OPEN_READWRITE;
+        break;
+    case ReadOnlyUntrusted:
+        flags = SQLITE_OPEN_READONLY;
+        break;
+    case CreateNew:
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const bool existed = QFileInfo::exists(m_path);
+
+    sqlite3* db = nullptr;
+    int rc = m_path.isEmpty() ? SQLITE_CANTOPEN
+                              : sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    QString message;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        if (m_mode == ReadOnlyUntrusted) {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        }
+        // Reading the schema once makes a file that is not a database fail
+        // here rather than at its first statement.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && m_mode != ReadOnlyUntrusted)
+            rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        if (db) {
+            rc = sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : rc;
+            message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+        } else {
+            message = SqliteCodeText(rc);
+        }
+        m_lastErrorCode = rc;
+        theLog.LogComError("CQDDatabase::Open", __LINE__, message, SqliteCodeText(rc), kSource);
+        return 0;
+    }
+
+    if (m_mode == CreateNew && !existed)
+        ::chmod(QFile::encodeName(m_path).constData(), 0600);
+
+    m_db = db;
+    m_isOpen = 1;
+    m_savepointDepth = 0;
+    ++m_openSerial;
+    m_lastErrorCode = 0;
+    return m_isOpen;
+}
+
+int CQDDatabase::Close()
+{
+    if (!m_isOpen)
+        return 0;
+    FinalizeStatements();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_isOpen = 0;
+    m_savepointDepth = 0;
+    return 1;
+}
+
+void CQDDatabase::FinalizeStatements()
+{
+    qDeleteAll(m_statements);
+    m_statements.clear();
+}
+
+CSqliteStatement* CQDDatabase::CachedStatement(const QString& text, int* rc, QString* error)
+{
+    if (CSqliteStatement* cached = m_statements.value(text))
+        return cached;
+    if (m_statements.size() >= kMaxCachedStatements)
+        FinalizeStatements();
+    auto* statement = new CSqliteStatement;
+    *rc = statement->Prepare(m_db, text, true);
+    if (*rc != SQLITE_OK) {
+        *error = statement->LastErrorText();
+        delete statement;
+        return nullptr;
+    }
+    m_statements.insert(text, statement);
+    return statement;
+}
+
+void CQDDatabase::LogFailure(const QString& sql, const QString& message, int code)
+{
+    m_lastErrorCode = code;
+    theLog.LogW("CQDDatabase::QueryExecute", __LINE__, 3, QStringLiteral("SQL MSG [") + sql + u']');
+    theLog.LogComError("CQDDatabase::QueryExecute", __LINE__, message, SqliteCodeText(code), kSource);
+}
+
+int CQDDatabase::Refuse(const QString& sql, const QString& message)
+{
+    LogFailure(sql, message, SQLITE_MISUSE);
+    return 0;
+}
+
+int CQDDatabase::Execute(const QString& sql, const CSqlParams* params, CQDRecordsetPtr* rows)
+{
+    if (!Open())
+        return 0;
+
+    int rc = SQLITE_OK;
+    QString error;
+    CSqliteStatement* statement = CachedStatement(TranslateJetSql(sql), &rc, &error);
+    if (!statement) {
+        LogFailure(sql, error, rc);
+        return 0;
+    }
+    // A statement with placeholders always gets its values; one run without
+    // them would read NULL in silence.
+    rc = statement->BindAll(params ? *params : CSqlParams());
+    if (rc != SQLITE_OK) {
+        error = statement->LastErrorText();
+        statement->Reset();
+        LogFailure(sql, error, rc);
+        return 0;
+    }
+
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_db);
+    CQDRecordsetPtr result;
+    if (rows) {
+        result = std::make_shared<CQDRecordset>();
+        rc = result->Fill(*statement);
+    } else {
+        do
+            rc = statement->Step();
+        while (rc == SQLITE_ROW);
+    }
+    if (rc != SQLITE_DONE) {
+        error = statement->LastErrorText();
+        statement->Reset();
+        LogFailure(sql, error, rc);
+        return 0;
+    }
+    m_recordsAffected = sqlite3_total_changes64(m_db) != changesBefore ? sqlite3_changes(m_db) : 0;
+    statement->Reset();
+
+    m_recordset = result;
+    if (rows)
+        *rows = result;
+    m_lastErrorCode = 0;
+    return 1;
+}
+
+int CQDDatabase::QueryExecute(const QString& sql)
+{
+    return Execute(sql, nullptr, nullptr);
+}
+
+int CQDDatabase::QueryExecute(const QString& sql, const CSqlParams& params, BOOL flag)
+{
+    Q_UNUSED(flag);
+    return Execute(sql, &params, nullptr);
+}
+
+CQDRecordsetPtr CQDDatabase::Select(const QString& sql)
+{
+    m_recordCount = 0;
+    CQDRecordsetPtr rows;
+    if (!Execute(sql, nullptr, &rows))
+        return nullptr;
+    m_recordCount = rows->GetRecordCount();
+    return rows;
+}
+
+CQDRecordsetPtr CQDDatabase::Select(const QString& sql, const CSqlParams& params)
+{
+    m_recordCount = 0;
+    CQDRecordsetPtr rows;
+    if (!Execute(sql, &params, &rows))
+        return nullptr;
+    m_recordCount = rows->GetRecordCount();
+    return rows;
+}
+
+int CQDDatabase::DeleteAll(const QString& table)
+{
+    if (!IsValidName(table))
+        return Refuse(QStringLiteral("delete from %s"), QStringLiteral("invalid table name"));
+    return QueryExecute(QStringLiteral("delete from ") + table);
+}
+
+int CQDDatabase::DeleteWhere(const QString& table, const QString& condition)
+{
+    if (!IsValidName(table))
+        return Refuse(QStringLiteral("delete from %s where %s"), QStringLiteral("invalid table name"));
+    return QueryExecute(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition);
+}
+
+int CQDDatabase::DeleteWhere(const QString& table, const QString& condition, const CSqlParams& params)
+{
+    if (!IsValidName(table))
+        return Refuse(QStringLiteral("delete from %s where %s"), QStringLiteral("invalid table name"));
+    return QueryExecute(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition, params);
+}
+
+int CQDDatabase::DropTable(const QString& table)
+{
+    if (!IsValidName(table))
+        return Refuse(QStringLiteral("Drop Table %s"), QStringLiteral("invalid table name"));
+    // No prepared statement may still refer to the table.
+    FinalizeStatements();
+    return QueryExecute(QStringLiteral("Drop Table ") + table);
+}
+
+int CQDDatabase::CreateTable(const QString& table, const QStringList& columns, const QStringList& types, int count)
+{
+    const QString form = QStringLiteral("Create Table %s (%s %s,...)");
+    if (!IsValidName(table))
+        return Refuse(form, QStringLiteral("invalid table name"));
+    if (count <= 0 || count > columns.size() || count > types.size())
+        return Refuse(form, QStringLiteral("column count out of range"));
+    QString sql = QStringLiteral("Create Table ") + table + QStringLiteral(" (");
+    for (int i = 0; i < count; ++i) {
+        if (!IsValidName(columns.at(i)) || !IsValidTypeWord(types.at(i)))
+            return Refuse(form, QStringLiteral("invalid column name or type"));
+        sql += columns.at(i) + u' ' + types.at(i) + u',';
+    }
+    sql[sql.size() - 1] = u')';
+    return QueryExecute(sql);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The planner's only door to a data file: one SQLite connection, the
+// prepared statements run on it and the record set of the last statement.
+// No SQLite error leaves this class: every failure is logged and turned into
+// a 0 result (or a null record set).
+//
+// Values are always bound: every statement entry point has a variant that
+// takes the values for its "?" placeholders. The variants without values are
+// for fixed text only. A few Jet forms that the callers still write are
+// translated first (TranslateJetSql).
+//
+// A failed statement logs, under "CQDDatabase::QueryExecute":
+//   SQL MSG [statement text]    (placeholders only, never values)
+//   Msg [sqlite3_errmsg]
+//   Description [sqlite3_errstr of the extended code]
+//   Source [SQLite]
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <type_traits>
+
+#include "data/QDRecordset.h"
+#include "data/SqlValue.h"
+#include "platform/WinTypes.h"
+
+struct sqlite3;
+class CSqliteStatement;
+
+class CQDDatabase
+{
+public:
+    enum OpenMode {
+        // The program's own files: read-write, never created by opening.
+        ReadWrite = 0,
+        // Files that come from outside (picked by the user or received):
+        // read-only, defensive, schema code not trusted.
+        ReadOnlyUntrusted = 1,
+        // Read-write, and the file is created (0600) when missing: only for
+        // making new files (the blank templates, tests).
+        CreateNew = 2,
+    };
+
+    CQDDatabase();
+    ~CQDDatabase();
+    CQDDatabase(const CQDDatabase&) = delete;
+    CQDDatabase& operator=(const CQDDatabase&) = delete;
+
+    // Remembers the file and opens it. SQLite files have no password: it is
+    // accepted so callers keep one signature, and the files are protected by
+    // their mode (0600 in a 0700 folder) instead. Returns IsOpen().
+    int OpenFile(const QString& path, const QString& password, OpenMode mode = ReadWrite);
+    // Opens the remembered file when closed. A file that is missing or not a
+    // database fails here (the schema is read once), and the SQLite code is
+    // kept for GetLastErrorCode(). Returns IsOpen().
+    int Open();
+    // Finalises every statement and closes; 0 when it was not open.
+    int Close();
+    int IsOpen() const { return m_isOpen; }
+
+    // Runs one statement. A statement on a closed object opens it first.
+    // The flag is accepted and does not change the call. 1 success, 0 failure.
+    int QueryExecute(const QString& sql);
+    int QueryExecute(const QString& sql, const CSqlParams& params, BOOL flag = TRUE);
+    // The flag form is a template so that a braced list of one number,
+    // QueryExecute(sql, {1}), binds that value instead of passing a flag.
+    template <typename Flag>
+        requires std::is_integral_v<Flag>
+    int QueryExecute(const QString& sql, Flag flag)
+    {
+        Q_UNUSED(flag);
+        return QueryExecute(sql);
+    }
+
+    // Runs a query and returns all its rows, positioned on the first one;
+    // null on failure. GetRecordCount() gives the number of rows.
+    CQDRecordsetPtr Select(const QString& sql);
+    CQDRecordsetPtr Select(const QString& sql, const CSqlParams& params);
+
+    int GetRecordCount() const { return m_recordCount; }
+    // sqlite3_changes() of the last statement (0 after one that changes no
+    // rows, such as a query or a table definition).
+    int GetRecordsAffected() const { return m_recordsAffected; }
+
+    // "delete from <table>"
+    int DeleteAll(const QString& table);
+    // "delete from <table> where <condition>"; the condition is fixed text
+    // and its values are bound.
+    int DeleteWhere(const QString& table, const QString& condition);
+    int DeleteWhere(const QString& table, const QString& condition, const CSqlParams& params);
+    // Finalises the prepared statements, then "Drop Table <table>".
+    int DropTable(const QString& table);
+    // "Create Table <table> (<name> <type>,...)" from the first `count` pairs,
+    // in Jet type words ("text(36)", "memo", "datetime", "int", "byte",
+    // "longbinary").
+    int CreateTable(const QString& table, const QStringList& columns, const QStringList& types, int count);
+
+    // The connection (for the blob and merge code) and the last record set.
+    sqlite3* GetConnection() const { return m_db; }
+    CQDRecordsetPtr GetRecordset() const { return m_recordset; }
+    QString GetPath() const { return m_path; }
+    OpenMode GetOpenMode() const { return m_mode; }
+
+    // SQLite result code of the last failure (primary and extended), 0 when
+    // the last open or statement succeeded. Lets the opener tell a damaged
+    // file (SQLITE_NOTADB, SQLITE_CORRUPT) from a locked or missing one.
+    int GetLastErrorCode() const { return m_lastErrorCode & 0xFF; }
+    int GetLastExtendedErrorCode() const { return m_lastErrorCode; }
+
+    // A name that can stand as a table or column name in statement text.
+    static bool IsValidName(const QString& name);
+
+    // Counts opens, so a savepoint begun on an earlier connection is never
+    // released on a later one.
+    quint64 GetOpenSerial() const { return m_openSerial; }
+    int GetSavepointDepth() const { return m_savepointDepth; }
+
+private:
+    friend class CQDTransaction;
+
+    int Execute(const QString& sql, const CSqlParams* params, CQDRecordsetPtr* rows);
+    CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
+    void FinalizeStatements();
+    void LogFailure(const QString& sql, const QString& message, int code);
+    int Refuse(const QString& sql, const QString& message);
+
+    QString m_path;
+    OpenMode m_mode = ReadWrite;
+    sqlite3* m_db = nullptr;
+    CQDRecordsetPtr m_recordset;
+    int m_isOpen = 0;
+    int m_recordCount = 0;
+    int m_recordsAffected = 0;
+    int m_lastErrorCode = 0;
+    quint64 m_openSerial = 0;
+    int m_savepointDepth = 0;
+    QHash<QString, CSqliteStatement*> m_statements;
+};

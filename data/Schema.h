@@ -1,0 +1,63 @@
+#pragma once
+// The tables of the two data files, with their columns in physical order
+// (rows are inserted positionally, so the order is part of the file format)
+// and a Jet type word per column, which CreateTable translates:
+//   text(n), memo -> TEXT COLLATE NOCASE, int, byte -> INTEGER,
+//   datetime -> REAL (OLE date), longbinary -> BLOB.
+//
+// The general-data file "KVEData.vdb" holds every table but PlogFile, and
+// UserInfo; the file-data file "KVEFile.vdb" holds PlogFile. Every table
+// gets a non-unique index on GUIDKey (UserInfo on VariableName).
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+#include "platform/WinTypes.h"
+
+class CQDDatabase;
+
+// The schema version that a file made from this table list is at.
+constexpr int kCurrentDatabaseVersion = 107;
+
+enum SchemaFile { SchemaGeneralFile = 0, SchemaFileDataFile = 1 };
+
+struct SchemaColumn
+{
+    const char* name;
+    const char* type; // Jet type word
+};
+
+struct SchemaTable
+{
+    const char* name;
+    int dataType; // 0 for UserInfo
+    SchemaFile file;
+    std::span<const SchemaColumn> columns;
+
+    QStringList ColumnNames() const;
+    QStringList ColumnTypes() const;
+};
+
+// Every table, general-data file first, in a fixed order.
+std::span<const SchemaTable> GetSchemaTables();
+// The table of that name (any case); null when there is none.
+const SchemaTable* FindSchemaTable(const QString& name);
+
+// Creates one table and its index on an open connection.
+BOOL CreateSchemaTable(CQDDatabase& db, const SchemaTable& table);
+// Creates every table of one file.
+BOOL CreateSchemaTables(CQDDatabase& db, SchemaFile file);
+
+// The rows of a blank general-data file: the UserInfo values of a file at
+// the current version and the built-in groups ("기타" for journal entries,
+// "기타", "친구" and "가족" for contacts).
+BOOL InsertTemplateRows(CQDDatabase& db);
+
+// Key of the built-in group "기타" (journal and contact groups share it).
+extern const char* const kDefaultGroupKey;
+
+// Writes a new blank data file at path: its tables and, for the general
+// file, its rows. The path must not exist yet. TRUE on success; on failure
+// nothing is left at path.
+BOOL WriteTemplateFile(const QString& path, SchemaFile file);

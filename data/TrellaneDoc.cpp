@@ -1,0 +1,279 @@
+#include "data/TrellaneDoc.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+#include <new>
+
+#include "common/LogWriter.h"
+#include "data/CompackDatabase.h"
+#include "data/KeyRegistry.h"
+#include "data/PlogFile.h"
+#include "data/RecordFactory.h"
+#include "data/SpecialChars.h"
+#include "platform/Clock.h"
+#include "platform/Guid.h"
+#include "platform/StringTable.h"
+#include "platform/UserPrompt.h"
+
+const char* const CTrellaneDoc::kDatabasePassword = "qvz";
+const char* const CTrellaneDoc::kBuiltinAddressGroupKey = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A";
+
+CTrellaneDoc* theDoc = nullptr;
+
+namespace {
+
+CDocPaths PathsOfFiles(const QString& dataFilePath, const QString& fileDataFilePath)
+{
+    CDocPaths paths;
+    paths.dataFolder = QFileInfo(dataFilePath).absolutePath() + u'/';
+    paths.dataFilePath = dataFilePath;
+    paths.fileDataFilePath = fileDataFilePath;
+    return paths;
+}
+
+} // namespace
+
+CTrellaneDoc::CTrellaneDoc(const CDocPaths& paths, const CDocContext& context)
+    : m_paths(paths),
+      m_registry(context.registry),
+      m_prompt(context.prompt),
+      m_mainWindow(context.mainWindow),
+      m_clock(context.clock),
+      m_mergeFactory(context.mergeFactory)
+{
+    if (!m_registry) {
+        m_ownRegistry = std::make_unique<CKeyRegistry>();
+        m_registry = m_ownRegistry.get();
+    }
+    if (!m_mergeFactory)
+        m_mergeFactory = GetDocMergeFactory();
+
+    theLog.Log("CTrellaneDoc::CTrellaneDoc", __LINE__, 1, "CTrellaneDoc::CTrellaneDoc");
+    theDoc = this;
+    ResetQueryCondition();
+    InItDB(TRUE);
+    m_cond.rangeStart = COleDateTime(0.0);
+    m_cond.rangeEnd = COleDateTime(0.0);
+    for (int& order : m_cond.sortOrder)
+        order = 0;
+    InitHolidays(1);
+}
+
+CTrellaneDoc::CTrellaneDoc(const QString& dataFilePath, const QString& fileDataFilePath)
+    : CTrellaneDoc(PathsOfFiles(dataFilePath, fileDataFilePath))
+{
+}
+
+CTrellaneDoc::~CTrellaneDoc()
+{
+    ClearClipboardData();
+    m_deferredList.clear();
+    CloseDatabase();
+    ClearHolidays();
+
+    // Compaction needs the files closed, which they now are.
+    const QString password = QString::fromLatin1(kDatabasePassword);
+    for (const QString& path : {m_db.GetPath(), m_fileDb.GetPath()}) {
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            CCompackDatabase::CompackDatabase(path, password);
+    }
+
+    if (theDoc == this)
+        theDoc = nullptr;
+}
+
+CTrellaneDoc* CTrellaneDoc::CreateObject(const CDocPaths& paths, const CDocContext& context)
+{
+    return new (std::nothrow) CTrellaneDoc(paths, context);
+}
+
+// ---- services ----------------------------------------------------------------
+
+COleDateTime CTrellaneDoc::Now() const
+{
+    return m_clock ? m_clock->Now() : CClock::Current().Now();
+}
+
+int CTrellaneDoc::Message(int stringId, int layout)
+{
+    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return prompt->ShowMessage(stringId, layout);
+    if (layout == CUserPrompt::LayoutOk) {
+        // A worker does not wait for the user to read a notice.
+        QMetaObject::invokeMethod(app, [prompt, stringId, layout] { prompt->ShowMessage(stringId, layout); },
+                                  Qt::QueuedConnection);
+        return IDOK;
+    }
+    int answer = IDCANCEL;
+    QMetaObject::invokeMethod(app, [prompt, stringId, layout] { return prompt->ShowMessage(stringId, layout); },
+                              Qt::BlockingQueuedConnection, &answer);
+    return answer;
+}
+
+void CTrellaneDoc::ShowAlarmMessage(const QString& text, int showCommand)
+{
+    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
+    prompt->ShowAlarmNotice(text, showCommand);
+}
+
+LONG CTrellaneDoc::SetRegInt(const QString& name, int value)
+{
+    return m_registry->SetRegInt(name, value);
+}
+
+BOOL CTrellaneDoc::GetRegInt(const QString& name, int* value)
+{
+    int read = 0;
+    const BOOL found = m_registry->GetRegInt(name, read);
+    if (found && value)
+        *value = read;
+    return found;
+}
+
+LONG CTrellaneDoc::SetRegString(const QString& name, const QString& value)
+{
+    return m_registry->SetRegString(name, value);
+}
+
+BOOL CTrellaneDoc::GetRegString(const QString& name, QString& value)
+{
+    return m_registry->GetRegString(name, value);
+}
+
+std::unique_ptr<CDocMerge> CTrellaneDoc::MakeMerge()
+{
+    return m_mergeFactory(*this);
+}
+
+// ---- keys, copies, stored text form ------------------------------------------
+
+void CTrellaneDoc::CreateGUIDKey(QString& key, BOOL hyphenated)
+{
+    key = CreateGuidText(hyphenated != FALSE);
+}
+
+CBaseData* CTrellaneDoc::CreateDataCopy(int dataType, const CBaseData* source)
+{
+    return ::CreateDataCopy(dataType, source);
+}
+
+int CTrellaneDoc::ConvertSpecialChars(QString& text, int direction)
+{
+    return ConvertSpecialCharsInPlace(text, direction);
+}
+
+void CTrellaneDoc::ConvertRecordText(CBaseData* record, int direction)
+{
+    if (!record)
+        return;
+    const int count = record->GetStringCount();
+    for (int i = 0; i < count; ++i) {
+        if (QString* text = record->GetString(i))
+            ConvertSpecialCharsInPlace(*text, direction);
+    }
+}
+
+int CTrellaneDoc::ResaveIfSpecialChars(CBaseData* record)
+{
+    if (!record)
+        return 0;
+    bool special = false;
+    const int count = record->GetStringCount();
+    for (int i = 0; i < count && !special; ++i) {
+        const QString* text = record->GetString(i);
+        special = text && HasSpecialChars(*text);
+    }
+    if (!special)
+        return 0;
+    if (record->GetDataType() == DT_PLOGFILE) {
+        auto* file = static_cast<CPlogFile*>(record);
+        const int state = file->State;
+        file->State = 13;
+        const int result = UpdatePlogFile(file);
+        file->State = state;
+        return result;
+    }
+    return UpdateData(record, &m_db, TRUE);
+}
+
+// ---- connections -------------------------------------------------------------
+
+int CTrellaneDoc::IsDatabaseOpen(int which) const
+{
+    return which == 0 ? m_db.IsOpen() : m_fileDb.IsOpen();
+}
+
+void CTrellaneDoc::CloseDatabase()
+{
+    m_db.Close();
+    m_fileDb.Close();
+}
+
+CQDDatabase& CTrellaneDoc::Connection(int dataType, CQDDatabase* db)
+{
+    if (db)
+        return *db;
+    // Attachments live in the file-data file.
+    return dataType == DT_PLOGFILE ? m_fileDb : m_db;
+}
+
+// ---- query conditions ----------------------------------------------------------
+
+void CTrellaneDoc::SetSearchText(const QString& text)
+{
+    m_cond.searchText = CQueryCondition::EscapeSearchText(text);
+}
+
+void CTrellaneDoc::SetFindText(const QString& text)
+{
+    m_findText = ::ConvertSpecialChars(text, 0);
+    m_cond.groupFilter = m_findText;
+}
+
+void CTrellaneDoc::SetTaskSort(int firstKey, int secondKey)
+{
+    m_cond.taskSort1 = firstKey;
+    m_cond.taskSort2 = secondKey;
+}
+
+void CTrellaneDoc::SetTaskSortOrder(const int order[kSortKeyCount])
+{
+    if (!order)
+        return;
+    for (int i = 0; i < kSortKeyCount; ++i)
+        m_cond.sortOrder[i] = order[i];
+}
+
+void CTrellaneDoc::ResetQueryCondition()
+{
+    m_cond.searchMode = 0;
+    m_cond.searchText.clear();
+    m_cond.page = 0;
+    m_cond.pageSize = 0;
+    m_cond.pageOffset = 0;
+}
+
+// ---- deferred changes ------------------------------------------------------------
+
+std::vector<std::unique_ptr<DeferredChange>> CTrellaneDoc::TakeDeferredChanges()
+{
+    std::vector<std::unique_ptr<DeferredChange>> taken;
+    taken.swap(m_deferredList);
+    return taken;
+}
+
+void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData* record, int messageId)
+{
+    theLog.Log(function, __LINE__, 3, "Fail");
+    if (m_deferredMode) {
+        m_deferredList.push_back(
+            std::make_unique<DeferredChange>(kind, record ? ::CreateDataCopy(record->GetDataType(), record) : nullptr));
+        return;
+    }
+    Message(messageId, CUserPrompt::LayoutOk);
+}

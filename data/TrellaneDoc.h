@@ -1,0 +1,483 @@
+#pragma once
+// The document: owner of the two data-file connections and the only way from
+// views, dialogs, print callbacks and exchange code to stored records.
+//
+// A read is a two-step conversation: the caller sets query conditions (date
+// range, search text and paging, task sort, group filter, the Google-sync
+// flag), then calls GetData, which takes the conditions and forgets them,
+// so each holds for exactly one read (the sort settings stay). Sync workers
+// read through connections of their own and pass a CQueryCondition instead.
+//
+// Every key, text, date and number is bound, never formatted into SQL;
+// texts are stored in the katakana token form (data/SpecialChars.h) and
+// read back converted. Each top-level change runs in one savepoint, so
+// inside a caller's transaction it nests, and a failure is reported once,
+// by the operation the caller called: one "Fail" log line, then one message
+// through the prompt, or, in deferred-change mode, one DeferredChange for
+// the merge.
+//
+// The implementation is split by subject: TrellaneDoc.cpp (life,
+// conditions, conversions, services), TrellaneDocOpen.cpp (opening,
+// recovery, merge entry), TrellaneDocMigrate.cpp, TrellaneDocRead.cpp (row
+// reader), TrellaneDocQuery.cpp (the SELECTs and counts),
+// TrellaneDocWrite.cpp (insert, delete, update), TrellaneDocChange.cpp (soft
+// deletes and the other changes), TrellaneDocFiles.cpp (attachments),
+// TrellaneDocClipboard.cpp and TrellaneDocUserInfo.cpp.
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "data/BaseData.h"
+#include "data/DeferredChange.h"
+#include "data/DocContext.h"
+#include "data/DocPaths.h"
+#include "data/HolidayTable.h"
+#include "data/QDDatabase.h"
+#include "data/QueryCondition.h"
+#include "data/RecordPtrList.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+class CClock;
+class CDataList;
+class CDocRegistry;
+class CDocRowReader;
+class CGoogleAlarm;
+class CPlogFile;
+class CQDRecordset;
+class CSchedule;
+class CUserPrompt;
+class CWLLink;
+
+class CTrellaneDoc
+{
+public:
+    // The database password of both data files. SQLite files have none; the
+    // value is passed through to OpenFile, and the files are protected by
+    // their mode instead.
+    static const char* const kDatabasePassword;
+
+    // Number of sort key ids with a direction flag.
+    static constexpr int kSortKeyCount = CQueryCondition::kSortKeyCount;
+
+    // Largest attachment body stored as given (10 MiB).
+    static constexpr qint64 kMaxAttachmentBytes = 10485760;
+
+    // Key of the built-in contact group "기타", which is never removed.
+    static const char* const kBuiltinAddressGroupKey;
+
+    // Makes this the program's document (theDoc), opens both files
+    // (recovering a damaged general-data file from its backup copy),
+    // migrates an older general-data file and builds the holiday table.
+    // Failures are logged and shown; the document exists either way.
+    explicit CTrellaneDoc(const CDocPaths& paths, const CDocContext& context = CDocContext());
+    // The same with both files named; their folder is the data folder.
+    CTrellaneDoc(const QString& dataFilePath, const QString& fileDataFilePath);
+    // Clears the clipboard and the deferred changes, closes both connections
+    // and compacts the general-data file, then the file-data file.
+    ~CTrellaneDoc();
+    CTrellaneDoc(const CTrellaneDoc&) = delete;
+    CTrellaneDoc& operator=(const CTrellaneDoc&) = delete;
+
+    // The factory of the document: a new document, or null when it cannot
+    // be made.
+    static CTrellaneDoc* CreateObject(const CDocPaths& paths, const CDocContext& context = CDocContext());
+
+    const CDocPaths& GetPaths() const { return m_paths; }
+
+    // ---- opening, migration, merge (TrellaneDocOpen.cpp, ...Migrate.cpp) ---
+
+    // Opens whichever of the two files is not open. Returns at once (1)
+    // when both are open already. A general-data file that is missing,
+    // empty or not a readable database is set aside under a time-stamped
+    // name and replaced by a copy of the backup; a locked or inaccessible
+    // one is left alone. With checkVersion the migration runs afterwards
+    // (only when the general-data file is open) and its result is returned;
+    // otherwise 1 when both files are open, 0 when not.
+    int InItDB(BOOL checkVersion);
+    // Brings the general-data file step by step to the current version.
+    // 1 when it is current afterwards (or was); 0 when the file is not open,
+    // its version cannot be read or a step failed (that step is rolled back
+    // and runs again at the next start).
+    int DataBaseVersionCheck();
+    // mode 0: merges the other edition's "QDData.vdb" from the data folder
+    // (the merge object's result); 1: removes duplicate records, answers 1;
+    // any other mode: nothing, 1.
+    int MergeOtherEditionDB(int mode);
+
+    // ---- keys, copies, stored text form -----------------------------------
+
+    // A fresh key: the 36-character upper-case form, or with hyphenated
+    // FALSE the 32 lower-case digits that Google appointments use.
+    static void CreateGUIDKey(QString& key, BOOL hyphenated = TRUE);
+    // A new record of dataType, assigned from source when given (see
+    // data/RecordFactory.h). The caller owns it.
+    static CBaseData* CreateDataCopy(int dataType, const CBaseData* source = nullptr);
+    // Direction 1 turns tokens into katakana, any other value katakana into
+    // tokens. Returns the number of replacements.
+    static int ConvertSpecialChars(QString& text, int direction);
+    // The same on every text field of the record (null fields skipped).
+    static void ConvertRecordText(CBaseData* record, int direction);
+    // Stores the record again (in the token form) when one of its texts
+    // holds one of the 26 katakana: an attachment through UpdatePlogFile
+    // with operation 13, any other record through UpdateData. Otherwise
+    // nothing. 0 when nothing failed.
+    int ResaveIfSpecialChars(CBaseData* record);
+
+    // ---- connections -------------------------------------------------------
+
+    // which 0: the general connection; any other value: the file connection.
+    int IsDatabaseOpen(int which) const;
+    // Closes the general connection, then the file connection. The next
+    // statement opens them again.
+    void CloseDatabase();
+    CQDDatabase& GetGeneralDatabase() { return m_db; }
+    CQDDatabase& GetFileDatabase() { return m_fileDb; }
+
+    // ---- query conditions (each holds for the next read only) --------------
+
+    void SetQueryStartDate(const COleDateTime& date) { m_cond.rangeStart = date; }
+    void SetQueryEndDate(const COleDateTime& date) { m_cond.rangeEnd = date; }
+    // The next read is a text search (the range is ignored).
+    void SetSearchMode() { m_cond.searchMode = 1; }
+    // The search text of the next read; it matches literally, "%", "_" and
+    // "[" included, and katakana match their stored form.
+    void SetSearchText(const QString& text);
+    // Sort key ids of task and search reads: 0 Status, 1 Priority, 2 Content
+    // (search reads: 2 puts the date first).
+    void SetTaskSort(int firstKey, int secondKey);
+    // Per sort key id, copies five values: for task reads non-zero
+    // ascending; for search reads 1 ascending; for the address book 1
+    // descending.
+    void SetTaskSortOrder(const int order[kSortKeyCount]);
+    // Paging of the next search read: page from 1, rows per page, and rows
+    // taken off the page's window (rows already shown by earlier kinds).
+    void SetQueryPage(int page) { m_cond.page = page; }
+    void SetQueryPageSize(int size) { m_cond.pageSize = size; }
+    void SetQueryPageOffset(int offset) { m_cond.pageOffset = offset; }
+    // The next Google-appointment read returns only rows waiting to be sent
+    // (sync = 1), deleted ones included. That read clears the flag. Safe to
+    // call from a sync worker.
+    void SetGoogleSyncFlag() { m_googleSyncFlag.store(1); }
+    int GetGoogleSyncFlag() const { return m_googleSyncFlag.load(); }
+    // The text search and print views highlight (kept until set again), in
+    // the token form; the next journal or address read also keeps to the
+    // group of that name unless it is "전체".
+    void SetFindText(const QString& text);
+    QString GetFindText() const { return m_findText; }
+    // Search mode, search text and paging back to none. The range and the
+    // sort settings are left alone (a read clears the range itself).
+    void ResetQueryCondition();
+    // The page window of the current conditions: rows to skip and rows to
+    // take; returns first + rows (no limit when it is not positive).
+    int GetPageRange(int& first, int& rows) const { return m_cond.GetPageRange(first, rows); }
+    // The conditions the next read would use.
+    const CQueryCondition& GetQueryCondition() const { return m_cond; }
+
+    // ---- reading -----------------------------------------------------------
+
+    // Appends one new record per row of dataType matching the conditions to
+    // out (which is not emptied first; the caller owns the records), then
+    // clears the conditions. A null connection means the general one (the
+    // file one for attachments, 5070). 0 on success; -1 when the read could
+    // not run, after the log line "Type [%d] Where [%s]" and message 10244.
+    int GetData(int dataType, CRecordPtrList& out, CQDDatabase* db = nullptr);
+    // The same under the given conditions, leaving the document's alone:
+    // for sync workers on connections of their own (a message raised on a
+    // worker is posted to the UI thread).
+    int GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, const CQueryCondition& condition);
+    // GetData into the document's shared result list, which out is set to;
+    // the caller empties it when done.
+    int GetDataList(int dataType, CRecordPtrList*& out, CQDDatabase* db = nullptr);
+    // Number of rows. With a record, of that record's children by its key:
+    // 5055 middle steps (deleted ones too), 5070 live attachments of a daily
+    // record, 5110 live daily records of a group, 5150 live exception rows
+    // whose ChildFK is the key, 5140 live exception rows whose RepeatFK is
+    // the key from startDay on. Without one, the live rows of the kind, or
+    // in search mode the rows the search read would find (paging aside).
+    // The conditions are left for the read. 0 when the count cannot run.
+    int GetDataCount(int dataType, const CBaseData* record = nullptr, CQDDatabase* db = nullptr,
+                     const COleDateTime& startDay = COleDateTime(0.0));
+    // The live attachments of a daily record, in FileOrder, without their
+    // bodies (file connection). 0, or -1 when the read failed.
+    int GetFileDataInfo(const CBaseData* plog, CRecordPtrList& out);
+    // Unfinished (Status 1, 3, 6 or 7), non-repeating, not carried-over
+    // primary tasks of the seven days before today. 0, or -1.
+    int GetOverdueTasks(CRecordPtrList& out);
+    // The live records that replace occurrences of the repeating record
+    // after date. 0, or -1.
+    int GetMaskChildren(const CBaseData* record, const COleDateTime& date, CRecordPtrList& out);
+    // Carries each listed primary task over to now: the stored task is
+    // marked carried (Delayed 1, DelayTime now) and a copy is added for
+    // today (Status 6, new key), both in one transaction per task. 1; 0 for
+    // a null list.
+    int CarryOverTasks(CRecordPtrList* tasks);
+    // Replaces the link's children with its stored live goals, oldest first:
+    // at database versions 1 to 103 by the role's key, otherwise (0 = the
+    // current schema) by the link's key. A null connection means the general
+    // one. Nothing happens for a null link or when the read fails.
+    void LoadLinkGoals(CWLLink* link, CQDDatabase* db, int version);
+    // Fills the record (its DataType already set) from the current row.
+    //  joined:   the row comes from a read with joins and carries aliased
+    //            columns ("p.Content", "g.Content", a Google row's alarms);
+    //  partial:  the row carries only part of the columns; GUIDKey and
+    //            IsDelete are not read and the set is not advanced;
+    //  moveNext: afterwards the set moves to the next row (not with partial);
+    //  legacyMode 100: a weekly sheet or a goal in an older file's layout.
+    // db is the connection the rows came from, for the middle-step count of
+    // a goal (null: the general one). A column the row lacks is logged
+    // ("Msg [...]", "DataType [%d]"); the other fields are still read.
+    void SetRSToBaseData(CQDRecordset* rs, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+                         int legacyMode = 0, CQDDatabase* db = nullptr);
+    // Runs a SELECT of fixed text with bound values on the general
+    // connection; null when it fails.
+    CQDRecordsetPtr QuerySelect(const QString& sql, const CSqlParams& params = {});
+
+    // ---- writing -----------------------------------------------------------
+
+    // Writes the record's row, with the rows of the records it owns, in one
+    // savepoint on db (null: the general connection). A non-empty key becomes
+    // the record's GUIDKey; otherwise it gets a new one (32 lower-case digits
+    // for a Google appointment). Groups already stored are reused, and a link
+    // whose sheet and role are stored only has its row touched. 0 when
+    // written (or when nothing had to be); -1 on failure, with nothing
+    // written, after message 10187 or, in deferred mode, a kind-0 entry. A
+    // null record gives -1 and touches nothing. A schedule with an alarm is
+    // offered to the alarm list once written.
+    int NewData(CBaseData* record, const QString& key = QString(), CQDDatabase* db = nullptr,
+                BOOL flag = TRUE);
+    // Physically deletes the record's row and, for a weekly sheet, link or
+    // goal, its children's rows first; a failed child does not stop the
+    // parent. 0 when every statement ran; -1 otherwise, after message 10188
+    // or a kind-1 entry. A null record gives -1.
+    int DeleteData(CBaseData* record, CQDDatabase* db = nullptr, BOOL flag = TRUE);
+    // Replaces the stored rows of the record with it (delete, then insert
+    // under the same key) in one savepoint: on any failure the stored rows
+    // stay as they were and -1 is returned after the failing step's message
+    // (10188 delete, 10187 insert) or one kind-1 entry. Once written, a
+    // schedule's old alarm entry is replaced by the offer of the new one.
+    int UpdateData(CBaseData* record, CQDDatabase* db = nullptr, BOOL flag = TRUE);
+
+    // ---- soft deletes and other changes (TrellaneDocChange.cpp) -------------
+
+    // Marks the record deleted (IsDelete 1, ModifyTime now) with its
+    // dependants, all in one transaction: the exception rows of a repeating
+    // task or appointment, the links' goals, the daily records of a journal
+    // group (and afterwards their attachments), the attachments of a daily
+    // record; a contact group's members move to the built-in group "기타",
+    // which itself is never removed. A mask marks every exception of its
+    // RepeatFK (or ChildFK) from its StartDay on. 0 on success; on failure
+    // nothing changes and -1 follows "Fail" and message 10189, or in deferred
+    // mode a kind-2 entry is queued and 0 returned without a message.
+    int RemoveData(CBaseData* record, BOOL sync = TRUE);
+    // Marks every live or deleted row of a kind that matches condition,
+    // fixed text that is empty or begins with " Where ", with its "?" values
+    // in params. Google kinds are left alone. 0, or -1 after 10189.
+    int RemoveAllData(int dataType, const QString& condition = QString(), const CSqlParams& params = {});
+    // Marks every task of that progress state. 0, or -1 after 10189.
+    int RemoveCompleteTask(int status);
+    // Marks the appointments that ended before date: single ones, and
+    // series with an end date before it. 0, or -1 after 10189.
+    int RemoveOldSchedule(const COleDateTime& date);
+    // Points every weekly link of role at target instead; only for a role.
+    // 0, or -1 when the statement failed.
+    int MoveRoleLinks(const CBaseData* role, const CBaseData* target);
+    // Non-zero when the occurrence of a repeating task (by its day) or
+    // appointment (by its start or end) has a live exception row; 0 for
+    // other kinds and when there is none.
+    int IsRepeatMasked(const CBaseData* record, const COleDateTime& start, const COleDateTime& end);
+
+    // ---- attachments (TrellaneDocFiles.cpp) --------------------------------
+
+    // Stores an attachment by its operation code (CPlogFile::State): codes
+    // 1, 4, 7, 8, 9, 10 store it, any other code stores nothing (1). Where
+    // it goes follows the UserInfo value "FileSaveLocationType": 0 the body
+    // as a blob in the file-data file (read from FilePath when the record
+    // holds none); otherwise a new file in the attachment folder, under the
+    // base name of FileName made unique, copied (moved only under bit 4,
+    // once the row is stored). Code 7 above 10 MiB asks 10245: Cancel stores
+    // nothing (0), OK stores the body as a file in the folder (1). The row
+    // replaces any row of the same key, in one transaction. 1 when stored;
+    // 0 when nothing was stored.
+    int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr);
+    // By the attachment's operation code: 11 or 12 stores FileOrder; 3 marks
+    // it deleted (FileStream null) and, when attachments go to a folder,
+    // deletes its file there (only a regular file inside the attachment
+    // folder); 13 stores FileName and FilePath. Other codes: nothing. 0, or
+    // -1 after message 10057 (3, 13) or 10058 (11, 12).
+    int UpdatePlogFile(CPlogFile* file);
+    // Marks every attachment of the daily record deleted. 0, or -1 after
+    // 10058.
+    int RemovePlogFiles(const CBaseData* plog);
+    // Reads the stored bodies: for a daily record those of its live
+    // attachments, for an attachment its own; each body goes into the
+    // attachment of the same key in out (and into record itself when it is
+    // an attachment). 0, or -1 when the read failed.
+    int GetPlogFiles(CBaseData* record, CRecordPtrList& out);
+
+    // ---- record clipboard (TrellaneDocClipboard.cpp) -----------------------
+
+    // Deletes every copy and empties the clipboard.
+    void ClearClipboardData();
+    // Appends a copy of the record. keepKey non-zero keeps every field, but a
+    // repeating task's or appointment's copy takes occurrence as CreateTime;
+    // keepKey 0 empties the copy's key. The move from empty to filled sends
+    // UM_COPY_DATA_READY to the main window first.
+    void AddClipboardData(const CBaseData* record, int keepKey, const COleDateTime& occurrence);
+    const CRecordPtrList& GetClipboardList() const { return m_clipboard; }
+
+    // ---- alarms ------------------------------------------------------------
+
+    // With a schedule that was just written: a copy joins the alarm list when
+    // its alarm is set, it starts no later than a week from today and it (or
+    // its repetition) has not ended before today. Without one: the hourly
+    // rescan, which the alarm logic provides.
+    void GetAlarmData(CSchedule* added = nullptr);
+    // Candidates of the alarm check, and the alarms shown since the last rescan.
+    CRecordPtrList& GetAlarmList() { return m_alarmList; }
+    CRecordPtrList& GetFiredList() { return m_firedList; }
+    // The calendars of the linked Google account (filled by the sync).
+    CRecordPtrList& GetCalendarList() { return m_calendarList; }
+    // The alarm notice: the text shown non-modally on top of every window
+    // with the show command given.
+    void ShowAlarmMessage(const QString& text, int showCommand);
+
+    // ---- holidays ----------------------------------------------------------
+
+    void InitHolidays(int flags) { m_holidays.InitHolidays(flags); }
+    void ClearHolidays() { m_holidays.InitHolidays(0); }
+    void GetLunarDateText(const COleDateTime& day, int& dayKind, QString* text) const
+    {
+        m_holidays.GetLunarDateText(day, dayKind, text);
+    }
+    const CHolidayTable& GetHolidayTable() const { return m_holidays; }
+
+    // ---- the settings key (pass-throughs) ----------------------------------
+
+    LONG SetRegInt(const QString& name, int value);
+    BOOL GetRegInt(const QString& name, int* value);
+    LONG SetRegString(const QString& name, const QString& value);
+    BOOL GetRegString(const QString& name, QString& value);
+
+    // ---- UserInfo settings -------------------------------------------------
+
+    // Writes one setting (update, else insert), stored exactly as given.
+    // TRUE when the row was written.
+    BOOL SetUserInfo(const QString& name, const QString& content);
+    // The setting's text; "" when there is none or the read fails.
+    QString GetUserInfo(const QString& name);
+    // 1 while no setting whose name contains "LastSyncTime" exists, else 0
+    // (also when the count cannot run).
+    int IsFirstSync();
+
+    // ---- deferred-change mode ----------------------------------------------
+
+    // While on, a failed write queues a DeferredChange instead of a message.
+    void SetDeferredMode(int on) { m_deferredMode = on; }
+    int GetDeferredMode() const { return m_deferredMode; }
+    // Hands over every queued change at once and leaves the list empty, so
+    // applying them can never feed the list being applied.
+    std::vector<std::unique_ptr<DeferredChange>> TakeDeferredChanges();
+    qsizetype GetDeferredCount() const { return qsizetype(m_deferredList.size()); }
+
+    // ---- time --------------------------------------------------------------
+
+    // The current time of the document's clock, to the second.
+    COleDateTime Now() const;
+    // The document time stamp: set to now by the overdue read, the
+    // carry-over, the soft deletes and where a write stamps an embedded
+    // group; the creation time of records an older file's layout yields.
+    COleDateTime GetLastCheckTime() const { return m_lastCheckTime; }
+    void SetLastCheckTime(const COleDateTime& time) { m_lastCheckTime = time; }
+
+private:
+    // The connection for a kind when the caller gives none.
+    CQDDatabase& Connection(int dataType, CQDDatabase* db);
+    // Shows a string-table message through the document's prompt. On a
+    // worker thread an OK-only message is posted to the UI thread and IDOK
+    // returned; a question waits for the UI thread's answer.
+    int Message(int stringId, int layout = 0);
+
+    // Reading (TrellaneDocRead.cpp, TrellaneDocQuery.cpp).
+    int ReadRecords(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,
+                    CRecordPtrList& out, int skip = 0, int cap = -1);
+    int ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryCondition& cond, QString& condition);
+    int ReadLinks(CBaseData* sheet, CQDDatabase& db);
+    void ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+                 int legacyMode, CQDDatabase& db);
+    void ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined, BOOL partial, int legacyMode,
+                    CQDDatabase& db, bool& moved);
+    void ReadGoalSteps(CDocRowReader& rs, CBaseData* goal, int legacyMode, CQDDatabase& db);
+    void ReadLegacyWeekly(CDocRowReader& rs, CBaseData* sheet);
+    int CountRows(int dataType, const CQueryCondition& cond, CQDDatabase& db);
+    bool CollectWeeklyKeys(CQDDatabase& db, const QString& pattern, QStringList& keys);
+
+    // Writing (TrellaneDocWrite.cpp). These report nothing; the public
+    // operations report once.
+    int InsertRecord(CBaseData* record, const QString& key, CQDDatabase& db, BOOL flag);
+    int DeleteRecord(CBaseData* record, CQDDatabase& db, BOOL flag);
+    int ReplaceRecord(CBaseData* record, CQDDatabase& db, BOOL flag, int* failedMessage);
+    int ApplyGroupRule(CBaseData* group, QString& name, CQDDatabase& db, BOOL flag);
+    int ApplyDuplicateRule(CBaseData* group, CQDDatabase& db, bool& found);
+    int ApplyLinkRule(CWLLink* link, CQDDatabase& db, bool& found);
+    int StoreAlarmSet(CGoogleAlarm& alarm, CQDDatabase& db, BOOL flag);
+    void ReportFailure(const char* function, int kind, const CBaseData* record, int messageId);
+
+    // Soft deletes (TrellaneDocChange.cpp), without reports. Keys of the
+    // daily records whose attachments are to be marked once the rows are.
+    int RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime& now, QStringList& plogKeys);
+    int MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& now);
+    void ForgetAlarm(const QString& key);
+
+    // Attachments (TrellaneDocFiles.cpp).
+    QString AttachmentFolder();
+    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource);
+    bool IsInsideAttachmentFolders(const QString& path);
+
+    // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).
+    enum OpenOutcome { OpenedFile = 0, DamagedFile = 1, UnavailableFile = 2 };
+    int OpenGeneralFile();
+    bool RecoverGeneralFile();
+    int ReadDatabaseVersion(bool& ok);
+    bool RunStep(int version, bool (CTrellaneDoc::*step)());
+    bool TableExists(const QString& table);
+    bool CreateTableOnce(const QString& table, const QStringList& columns, const QStringList& types);
+    bool Step101();
+    bool Step103();
+    bool Step104();
+    bool Step105();
+    bool Step106();
+    bool Step107();
+    std::unique_ptr<CDocMerge> MakeMerge();
+
+    CDocPaths m_paths;
+    // Services (see CDocContext).
+    std::unique_ptr<CDocRegistry> m_ownRegistry;
+    CDocRegistry* m_registry = nullptr;
+    CUserPrompt* m_prompt = nullptr;
+    QPointer<QObject> m_mainWindow;
+    CClock* m_clock = nullptr;
+    DocMergeFactory m_mergeFactory;
+
+    // Members, in the order they are made.
+    CQDDatabase m_db;            // general-data file "KVEData.vdb"
+    CQDDatabase m_fileDb;        // file-data file "KVEFile.vdb"
+    CRecordPtrList m_resultList; // shared result list of GetDataList
+    CRecordPtrList m_alarmList;  // schedules whose alarm may come due soon
+    CRecordPtrList m_firedList;  // alarms shown since the last rescan
+    CRecordPtrList m_calendarList;
+    COleDateTime m_lastCheckTime;
+    int m_deferredMode = 0;
+    std::vector<std::unique_ptr<DeferredChange>> m_deferredList;
+    QString m_findText;          // highlight text, token form
+    CQueryCondition m_cond;      // conditions of the next read
+    std::atomic<int> m_googleSyncFlag{0};
+    CRecordPtrList m_clipboard;  // record clipboard (copies)
+    CHolidayTable m_holidays;
+};
+
+// The program's one document, set by its constructor (null before and after).
+extern CTrellaneDoc* theDoc;

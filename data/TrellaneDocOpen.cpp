@@ -1,0 +1,173 @@
+// Opening the two data files, recovering a damaged general-data file from
+// its backup copy, and the entry for merging the other edition's file.
+//
+// Recovery only ever adds files: the damaged file is renamed aside under a
+// time-stamped name that replaces nothing, and the backup is copied (not
+// moved) into place through a temporary file, so it survives. A file that
+// is merely locked, busy or inaccessible is never touched.
+#include "data/TrellaneDoc.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <sqlite3.h>
+
+#include "common/LogWriter.h"
+#include "data/FileStore.h"
+#include "data/QDRecordset.h"
+#include "platform/Guid.h"
+#include "platform/StringTable.h"
+#include "platform/UserPrompt.h"
+
+namespace {
+
+bool IsDamageCode(int code)
+{
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+} // namespace
+
+int CTrellaneDoc::InItDB(BOOL checkVersion)
+{
+    if (m_db.IsOpen() && m_fileDb.IsOpen())
+        return 1;
+    const QString password = QString::fromLatin1(kDatabasePassword);
+
+    if (!m_db.IsOpen()) {
+        const int outcome = OpenGeneralFile();
+        if (outcome != OpenedFile) {
+            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                        QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
+            if (outcome == DamagedFile) {
+                const bool recovered = RecoverGeneralFile();
+                theLog.Log("CTrellaneDoc::InItDB", __LINE__, 3, "database recovery [%d]", recovered ? 1 : 0);
+                if (!recovered)
+                    Message(IDS_10242, CUserPrompt::LayoutOk);
+            } else {
+                // Locked, busy, not a file or not accessible: left alone.
+                Message(IDS_10242, CUserPrompt::LayoutOk);
+            }
+        }
+    }
+
+    if (!m_fileDb.IsOpen() && !m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                    QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');
+        Message(IDS_10243, CUserPrompt::LayoutOk);
+    }
+
+    if (checkVersion) {
+        // A file that could not be opened keeps its version and its backup.
+        return m_db.IsOpen() ? DataBaseVersionCheck() : 0;
+    }
+    return m_db.IsOpen() && m_fileDb.IsOpen() ? 1 : 0;
+}
+
+int CTrellaneDoc::OpenGeneralFile()
+{
+    const QFileInfo info(m_paths.dataFilePath);
+    if (!m_db.OpenFile(m_paths.dataFilePath, QString::fromLatin1(kDatabasePassword))) {
+        // Missing, empty or not a database: damaged. Anything else (locked,
+        // busy, a folder, no access) is no reason to touch the file.
+        if (!info.exists() && !info.isSymLink())
+            return DamagedFile;
+        if (info.isFile() && (info.size() == 0 || IsDamageCode(m_db.GetLastErrorCode())))
+            return DamagedFile;
+        return UnavailableFile;
+    }
+
+    // An empty file opens as an empty database, and a damaged one may open
+    // too: the settings table must be there and readable.
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db.GetConnection(), "Select VariableName From UserInfo Limit 1", -1, &statement,
+                                nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db.GetConnection()));
+    sqlite3_finalize(statement);
+    if (rc == SQLITE_OK)
+        return OpenedFile;
+    theLog.LogComError("CTrellaneDoc::InItDB", __LINE__, message, QString::fromUtf8(sqlite3_errstr(rc)),
+                       QStringLiteral("SQLite"));
+    m_db.Close();
+    const int code = rc & 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_NOMEM
+               ? UnavailableFile
+               : DamagedFile;
+}
+
+bool CTrellaneDoc::RecoverGeneralFile()
+{
+    const QString dataPath = m_paths.dataFilePath;
+    const QString backup = m_paths.BackupPath();
+    if (!QFileInfo(backup).isFile()) {
+        // Without a backup the damaged file stays where it is: setting it
+        // aside would only make the next start copy a blank template.
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("no backup [") + backup + u']');
+        return false;
+    }
+
+    // 1. The backup, copied beside the data file's place.
+    const QString temp = m_paths.InDataFolder(QStringLiteral(".KVERecover-") + CreateGuidText(false)
+                                              + QStringLiteral(".tmp"));
+    if (!CopyToNewFile(backup, temp)) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("backup copy failed [") + temp + u']');
+        return false;
+    }
+
+    // 2. The damaged file set aside: month, day, hour and minute as plain
+    //    numbers before the backup's name, "(n)" added while that is taken.
+    const QFileInfo damaged(dataPath);
+    if (damaged.exists() || damaged.isSymLink()) {
+        const COleDateTime now = Now();
+        const QString stamp = QString::number(now.GetMonth()) + QString::number(now.GetDay())
+                              + QString::number(now.GetHour()) + QString::number(now.GetMinute());
+        bool moved = false;
+        for (int counter = 1; counter < 1000 && !moved; ++counter) {
+            const QString name = counter == 1 ? stamp + QStringLiteral("KVEBack.bvdb")
+                                              : stamp + QStringLiteral("KVEBack(") + QString::number(counter)
+                                                    + QStringLiteral(").bvdb");
+            moved = RenameNoReplace(dataPath, m_paths.InDataFolder(name));
+            if (!moved && errno != EEXIST)
+                break;
+        }
+        if (!moved) {
+            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("set aside failed [") + dataPath + u']');
+            QFile::remove(temp);
+            return false;
+        }
+    }
+
+    // 3. The copy into the data file's place.
+    if (!RenameNoReplace(temp, dataPath)) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("restore failed [") + dataPath + u']');
+        QFile::remove(temp);
+        return false;
+    }
+    return OpenGeneralFile() == OpenedFile;
+}
+
+int CTrellaneDoc::MergeOtherEditionDB(int mode)
+{
+    switch (mode) {
+    case 0: {
+        std::unique_ptr<CDocMerge> merge = MakeMerge();
+        // Every category (bits 1 to 8), asking the user first.
+        return merge ? merge->MergeDatabase(m_paths.InDataFolder(QStringLiteral("QDData.vdb")), &m_db, 0, 510) : 0;
+    }
+    case 1: {
+        std::unique_ptr<CDocMerge> merge = MakeMerge();
+        if (merge)
+            merge->RemoveAllDuplicateData();
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}

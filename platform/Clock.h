@@ -1,0 +1,29 @@
+#pragma once
+// Where "now" comes from. Everything that reads the time of day or runs timers
+// by id (platform/MessageTarget.h) asks the installed clock, so tests can put
+// in a CFakeClock (platform/FakeClock.h) and move time themselves.
+#include <QtGlobal>
+
+#include "platform/OleDateTime.h"
+
+class CClock
+{
+public:
+    CClock() = default;
+    CClock(const CClock&) = delete;
+    CClock& operator=(const CClock&) = delete;
+    // A clock that is destroyed while installed uninstalls itself.
+    virtual ~CClock();
+
+    // Local wall-clock time to the whole second.
+    virtual COleDateTime Now() const = 0;
+    // Milliseconds on a clock that never goes back; only differences count.
+    virtual qint64 MonotonicMs() const = 0;
+
+    // The installed clock; the system clock unless another was installed.
+    // Safe to call from any thread.
+    static CClock& Current();
+    // Installs a clock the caller keeps alive; nullptr restores the system
+    // clock.
+    static void Install(CClock* clock);
+};

@@ -1,0 +1,217 @@
+#pragma once
+// Every window-message, timer and command id of the program, in one place.
+//
+// Each family lives in its own enum because their numbers overlap on purpose
+// (timer 10000, command 10201 and string 10201 are unrelated). Inside a family
+// a number belongs to one name: the lists below are the single source of the
+// enums and of a compile-time check that rejects a second name for a number
+// already taken. Two names for one message are allowed only as a declared
+// alias, which is defined by the name it stands for and so cannot drift.
+//
+// String ids are generated from resources/strings.txt (enum StringId in
+// StringIds.h, reached through platform/StringTable.h).
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+// ---------------------------------------------------------------------------
+// Window messages: (name, number).
+#define TRELLANE_MESSAGE_IDS(X)                                                   \
+    X(WM_COMMAND, 0x0111) /* id in the low word of wParam, code in the high */   \
+    /* Frame, views and panes. */                                                 \
+    X(UM_RELOAD_SCHEDULE, 0x7EB)                                                  \
+    X(UM_RELOAD_TASK, 0x7EC)                                                      \
+    X(UM_RELOAD_MAINTASK, 0x7ED)                                                  \
+    X(UM_RELOAD_TODAYPLOG, 0x7EE)                                                 \
+    X(UM_SHOW_DAY, 0x7F1)                                                         \
+    X(UM_SELECT_TAB, 0x7F2)                                                       \
+    X(UM_DATETIME_CHANGED, 0x7F4)                                                 \
+    X(UM_DRAG_START, 0x7F5)                                                       \
+    X(UM_NEXT_TAB, 0x7F7)                                                         \
+    X(UM_GET_VIEW_ID, 0x7FC)                                                      \
+    X(UM_LIST_DBLCLK, 0x806)                                                      \
+    X(UM_LIST_CLICK, 0x807)                                                       \
+    X(UM_SET_VIEW_DATE, 0x809)                                                    \
+    X(UM_TASK_STATUS_CHOSEN, 0x80D)                                               \
+    X(UM_TASK_PRIORITY_CHOSEN, 0x80E)                                             \
+    X(UM_LIST_EDITED, 0x810)                                                      \
+    X(UM_SET_MONTHVIEW_TYPE, 0x811)                                               \
+    X(UM_REFRESH_VIEW, 0x812)                                                     \
+    X(UM_ITEM_COPIED, 0x818)                                                      \
+    X(UM_DROP_ITEM, 0x8B0)                                                        \
+    X(UM_SEARCHWND_DESTROYED, 0x914)                                              \
+    X(UM_GX_TOOLTIP, 0xA14)                                                       \
+    X(UM_CONFIG_APPLY, 0xAA4)                                                     \
+    X(UM_CONFIG_LOAD, 0xAA5)                                                      \
+    X(UM_SCHEDCTRL_ADD, 0xAA6) /* first of the grid-control host's events */      \
+    X(UM_SCHEDULE_CLICK_OUTSIDE, 0xAAC)                                           \
+    X(UM_LOCK_PANE_BUTTONS, 0xAAE)                                                \
+    X(UM_EDIT_RETURN, 0xAAF)                                                      \
+    X(UM_RELOAD_ADDRESS, 0xAB9)                                                   \
+    X(UM_TRAY_NOTIFY, 0xABA)                                                      \
+    X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
+    X(UM_PANE_TAB_NAV, 0xABE)                                                     \
+    X(UM_STEP_DATE, 0xAC2)                                                        \
+    X(UM_GO_TODAY, 0xAC3)                                                         \
+    X(UM_FORWARD_TASK, 0xAC5)                                                     \
+    X(UM_FORWARD_SCHEDULE, 0xAC6)                                                 \
+    X(UM_FORWARD_TODAYPLOG, 0xAC7)                                                \
+    X(UM_FORWARD_FOCUSED, 0xAC8)                                                  \
+    X(UM_MESSAGEDLG_RESULT, 0xACE)                                                \
+    X(UM_BGCOLOR_CHANGED, 0xAD4)                                                  \
+    X(UM_COPY_DATA_READY, 0xAD5)                                                  \
+    /* Grid list control to its owner, and to its own body. */                    \
+    X(UM_GX_DBLCLK, 0x271E)                                                       \
+    X(UM_GX_RCLICK, 0x271F)                                                       \
+    X(UM_GX_SELECTRECT, 0x2720)                                                   \
+    X(UM_GX_REPAINT, 0x2721)                                                      \
+    X(UM_GX_SELECTALL, 0x2722)                                                    \
+    X(UM_GX_DELETE_KEY, 0x2723)                                                   \
+    X(UM_GX_CLIPBOARD, 0x2724)                                                    \
+    X(UM_GX_HEADER_CLICK, 0x2725)                                                 \
+    X(UM_GX_SELECTCLEARED, 0x2726)                                                \
+    X(UM_GX_EDGE, 0x2727)
+
+// Second names of one message: (alias, the name it stands for). The panes
+// call the grid's notifications by what they do for them.
+#define TRELLANE_MESSAGE_ALIASES(A)                                               \
+    A(UM_CLICK_NOTIFY, UM_SCHEDULE_CLICK_OUTSIDE)                                 \
+    A(UM_GX_ACTIVATE, UM_GX_DBLCLK)                                               \
+    A(UM_GX_CONTEXTMENU, UM_GX_RCLICK)                                            \
+    A(UM_GX_DELETE, UM_GX_DELETE_KEY)                                             \
+    A(UM_GX_SORT, UM_GX_HEADER_CLICK)                                             \
+    A(UM_GX_PAGESTEP, UM_GX_EDGE)
+
+// ---------------------------------------------------------------------------
+// Timers, by the id they are set with on their owner.
+#define TRELLANE_TIMER_IDS(X)                                                     \
+    X(TIMER_BUSY_ANIMATION, 10000)                                                \
+    X(TIMER_WEEK_CALENDAR_POLL, 10302)                                            \
+    X(TIMER_MENU_HOVER, 10303)                                                    \
+    X(TIMER_TOOLBAR_HOVER, 10304)                                                 \
+    X(TIMER_ALARM_CHECK, 10308)                                                   \
+    X(TIMER_ALARM_SCAN, 10309)                                                    \
+    X(TIMER_ALARM_FLASH, 10310)                                                   \
+    X(TIMER_INCOMPLETE_TASK_IMPORT, 10311)                                        \
+    X(TIMER_GOOGLE_SYNC, 10312)                                                   \
+    X(TIMER_TODAY_DATE_MINUTE, 12301)                                             \
+    X(TIMER_TOOLTIP_TRACK, 20000)
+
+#define TRELLANE_TIMER_ALIASES(A)
+
+// ---------------------------------------------------------------------------
+// Commands (WM_COMMAND ids). The tab strip's commands are 10200 + ViewId.
+#define TRELLANE_COMMAND_IDS(X)                                                   \
+    /* Child controls fixed by the skinned kit. */                                \
+    X(IDC_MESSAGE_CHECK, 8000) /* check box of the message box */                 \
+    X(IDC_CAPTION_RESTORE, 10106) /* caption buttons of the skinned dialogs */    \
+    X(IDC_CAPTION_MAXIMIZE, 10107)                                                \
+    X(IDC_CAPTION_CLOSE, 10108)                                                   \
+    X(IDC_WEB_BROWSER, 10221) /* the browser panel's control */                   \
+    X(IDC_LIST_EDITOR, 10010) /* in-place editor of the record list */           \
+    X(IDC_MINI_CALENDAR, 10033) /* month calendar inside the week pop-up */       \
+    X(IDC_TASK_POPUP, 10090) /* status and priority pop-ups of the grid */        \
+    /* Date header buttons: one day or week (modes 0-2), a range (mode 4). */     \
+    X(ID_DATEHEADER_PREV, 10051)                                                  \
+    X(ID_DATEHEADER_NEXT, 10052)                                                  \
+    X(ID_DATEHEADER_RANGE_PREV, 10055)                                            \
+    X(ID_DATEHEADER_RANGE_NEXT, 10056)                                            \
+    /* Pager strip: button i has this id + i. */                                  \
+    X(ID_PAGE_BUTTON_FIRST, 7043)                                                 \
+    /* Tab strip. */                                                              \
+    X(ID_VIEW_TAB_1, 10201)                                                       \
+    X(ID_VIEW_TAB_2, 10202)                                                       \
+    X(ID_VIEW_TAB_3, 10203)                                                       \
+    X(ID_VIEW_TAB_4, 10204)                                                       \
+    X(ID_VIEW_TAB_5, 10205)                                                       \
+    X(ID_VIEW_TAB_6, 10206)                                                       \
+    X(ID_VIEW_TAB_7, 10207)                                                       \
+    X(ID_VIEW_TAB_8, 10208)                                                       \
+    X(ID_VIEW_TAB_9, 10209)
+
+#define TRELLANE_COMMAND_ALIASES(A)
+
+// The main views (16-bit numbers).
+#define TRELLANE_VIEW_IDS(X)                                                      \
+    X(VIEW_DAY, 1)                                                                \
+    X(VIEW_WEEK, 2)                                                               \
+    X(VIEW_MONTH, 3)                                                              \
+    X(VIEW_WEEKLY_VELLICOR, 4)                                                    \
+    X(VIEW_MAIN_TASK, 5)                                                          \
+    X(VIEW_GOAL, 6)                                                               \
+    X(VIEW_MISSION, 7)                                                            \
+    X(VIEW_PLOG, 8)                                                               \
+    X(VIEW_ADDRESS, 9)                                                            \
+    X(VIEW_SEARCH, 12)
+
+#define TRELLANE_VIEW_ALIASES(A)
+
+// ---------------------------------------------------------------------------
+#define TRELLANE_ID_ENUMERATOR(name, value) name = value,
+#define TRELLANE_ALIAS_ENUMERATOR(alias, name) alias = name,
+
+enum MessageId : UINT {
+    TRELLANE_MESSAGE_IDS(TRELLANE_ID_ENUMERATOR)
+    TRELLANE_MESSAGE_ALIASES(TRELLANE_ALIAS_ENUMERATOR)
+};
+
+enum TimerId : UINT {
+    TRELLANE_TIMER_IDS(TRELLANE_ID_ENUMERATOR)
+    TRELLANE_TIMER_ALIASES(TRELLANE_ALIAS_ENUMERATOR)
+};
+
+enum CommandId : UINT {
+    TRELLANE_COMMAND_IDS(TRELLANE_ID_ENUMERATOR)
+    TRELLANE_COMMAND_ALIASES(TRELLANE_ALIAS_ENUMERATOR)
+};
+
+enum ViewId : WORD {
+    TRELLANE_VIEW_IDS(TRELLANE_ID_ENUMERATOR)
+    TRELLANE_VIEW_ALIASES(TRELLANE_ALIAS_ENUMERATOR)
+};
+
+// The first command of the tab strip; a view's tab command is this plus its id.
+constexpr UINT ID_VIEW_TAB_BASE = 10200;
+constexpr UINT ViewTabCommand(WORD viewId) { return ID_VIEW_TAB_BASE + viewId; }
+
+// ---------------------------------------------------------------------------
+// The uniqueness check.
+namespace ids {
+
+struct Entry {
+    std::string_view name;
+    UINT value;
+};
+
+// True when no two entries share a number.
+template <std::size_t N>
+constexpr bool AllDistinct(const std::array<Entry, N>& entries)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (entries[i].value == entries[j].value)
+                return false;
+    return true;
+}
+
+#define TRELLANE_ID_ENTRY(name, value) Entry{#name, UINT(value)},
+
+inline constexpr std::array kMessages{TRELLANE_MESSAGE_IDS(TRELLANE_ID_ENTRY)};
+inline constexpr std::array kTimers{TRELLANE_TIMER_IDS(TRELLANE_ID_ENTRY)};
+inline constexpr std::array kCommands{TRELLANE_COMMAND_IDS(TRELLANE_ID_ENTRY)};
+inline constexpr std::array kViews{TRELLANE_VIEW_IDS(TRELLANE_ID_ENTRY)};
+
+#undef TRELLANE_ID_ENTRY
+
+static_assert(AllDistinct(kMessages),
+              "two message names share a number; declare the second as an alias");
+static_assert(AllDistinct(kTimers), "two timer names share a number");
+static_assert(AllDistinct(kCommands), "two command names share a number");
+static_assert(AllDistinct(kViews), "two view names share a number");
+
+} // namespace ids
+
+#undef TRELLANE_ID_ENUMERATOR
+#undef TRELLANE_ALIAS_ENUMERATOR

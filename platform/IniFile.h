@@ -1,0 +1,44 @@
+#pragma once
+// A small ini file reader and writer with the semantics of the Windows
+// profile functions that the settings code relies on:
+//  - section and key names compare case-insensitively; blanks around names
+//    and values are ignored; values are otherwise taken as they stand
+//    (no quoting or escapes);
+//  - a missing file, section or key gives the caller's default, an existing
+//    empty value reads as "";
+//  - lines that are neither a section header nor a key line are kept as they
+//    are and otherwise ignored; a write keeps every other section, key, line
+//    and their order.
+// The file is read again on every call, since other processes write it too.
+// A write takes an exclusive lock on "<path>.lock" (waiting at most 5 s),
+// re-reads the file, changes it and replaces it atomically (QSaveFile) with
+// mode 0600. A failed write returns false and leaves the old file whole.
+#include <QString>
+
+#include <optional>
+
+class CIniFile
+{
+public:
+    explicit CIniFile(QString path);
+
+    const QString& Path() const { return m_path; }
+
+    // The value, or nothing when the file, the section or the key is missing.
+    std::optional<QString> Read(const QString& section, const QString& key) const;
+    QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+
+    // Sets the value, adding the key (and the section) when missing. Names and
+    // values that cannot be stored on one line are refused.
+    bool SetString(const QString& section, const QString& key, const QString& value);
+    // Removes the key; true when it is gone afterwards.
+    bool RemoveKey(const QString& section, const QString& key);
+
+    static constexpr int kLockTimeoutMs = 5000;
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+private:
+    bool Write(const QString& section, const QString& key, const std::optional<QString>& value);
+
+    QString m_path;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Per-user and per-process folders. Every folder returned here ends with "/".
+// The environment is read at each call, so a process (or a test) that changes
+// XDG_DATA_HOME / XDG_CONFIG_HOME sees the change at once.
+#include <QString>
+
+// $XDG_DATA_HOME/TolvaranPlanner/ (XDG_DATA_HOME defaults to ~/.local/share).
+// The folder is created with mode 0700 when it does not exist yet. The path is
+// returned even when it could not be created: the callers' file operations
+// then fail and report it.
+QString GetDataFolder();
+
+// $XDG_CONFIG_HOME/DUNMARROW/registry.ini (XDG_CONFIG_HOME defaults to
+// ~/.config): the file that stands in for the current user's registry keys.
+// Nothing is created here; the ini writer creates the folder on first write.
+QString GetRegistryStorePath();
+
+// A folder private to this process under QDir::tempPath(), mode 0700, made on
+// first use (and made again if something removed it) and removed at exit.
+// Empty when it cannot be made.
+QString GetPrivateTempFolder();
+
+// The folder of the running executable.
+QString GetProgramFolder();
+
+// Creates one folder level with mode 0700 (its parents with the default mode).
+// True when the folder exists afterwards.
+bool MakePrivateFolder(const QString& folder);

@@ -1,0 +1,138 @@
+#include "platform/UserPrompt.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <type_traits>
+
+#include "platform/WinTypes.h"
+
+namespace {
+
+std::atomic<CUserPrompt*> g_installed{nullptr};
+
+// What a prompt answers when nobody can be asked.
+int UnaskedAnswer(int layout)
+{
+    return layout == CUserPrompt::LayoutOk ? IDOK : IDCANCEL;
+}
+
+// Stands in when nothing is installed: every question is left unasked.
+class CUnaskedPrompt final : public CUserPrompt
+{
+public:
+    int ShowMessage(int, int layout, QObject*) override { return UnaskedAnswer(layout); }
+};
+
+// Runs call on the UI thread (the application object's thread) and returns
+// its result; directly when already there or when there is no application.
+// fallback is the answer when the call cannot be delivered.
+template <typename Call, typename Result = std::invoke_result_t<Call>>
+Result OnUiThread(Call call, Result fallback = Result())
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return call();
+    Result result = fallback;
+    if (!QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection, &result))
+        return fallback;
+    return result;
+}
+
+// Current(): hands each call to the installed prompt on the UI thread.
+class CPromptDispatch final : public CUserPrompt
+{
+public:
+    int ShowMessage(int stringId, int layout, QObject* parent) override
+    {
+        return OnUiThread([=] { return Target().ShowMessage(stringId, layout, parent); },
+                          UnaskedAnswer(layout));
+    }
+
+    QString GetOpenFileName(const QString& title, const QString& startPath,
+                            const QString& filter, QObject* parent) override
+    {
+        return OnUiThread(
+            [&] { return Target().GetOpenFileName(title, startPath, filter, parent); });
+    }
+
+    QString GetSaveFileName(const QString& title, const QString& startPath, const QString& filter,
+                            const QString& defaultSuffix, bool promptOverwrite,
+                            QObject* parent) override
+    {
+        return OnUiThread([&] {
+            return Target().GetSaveFileName(title, startPath, filter, defaultSuffix,
+                                            promptOverwrite, parent);
+        });
+    }
+
+    QString GetFolder(const QString& title, const QString& startFolder, QObject* parent) override
+    {
+        return OnUiThread([&] { return Target().GetFolder(title, startFolder, parent); });
+    }
+
+    void ShowAlarmNotice(const QString& text, int showCommand) override
+    {
+        // A void call: deliver it and wait, so it is shown when this returns.
+        OnUiThread([&] {
+            Target().ShowAlarmNotice(text, showCommand);
+            return 0;
+        });
+    }
+
+private:
+    static CUserPrompt& Target()
+    {
+        static CUnaskedPrompt unasked;
+        CUserPrompt* installed = g_installed.load();
+        return installed ? *installed : unasked;
+    }
+};
+
+CPromptDispatch& Dispatch()
+{
+    static CPromptDispatch dispatch;
+    return dispatch;
+}
+
+} // namespace
+
+CUserPrompt::~CUserPrompt() = default;
+
+QString CUserPrompt::GetOpenFileName(const QString&, const QString&, const QString&, QObject*)
+{
+    return QString();
+}
+
+QString CUserPrompt::GetSaveFileName(const QString&, const QString&, const QString&,
+                                     const QString&, bool, QObject*)
+{
+    return QString();
+}
+
+QString CUserPrompt::GetFolder(const QString&, const QString&, QObject*)
+{
+    return QString();
+}
+
+void CUserPrompt::ShowAlarmNotice(const QString&, int) {}
+
+CUserPrompt& CUserPrompt::Current()
+{
+    return Dispatch();
+}
+
+void CUserPrompt::Install(CUserPrompt* prompt)
+{
+    // Installing the dispatcher itself would make every call loop.
+    if (prompt == &Dispatch())
+        return;
+    g_installed.store(prompt);
+}
+
+CUserPrompt* CUserPrompt::Installed()
+{
+    return g_installed.load();
+}

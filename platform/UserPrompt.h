@@ -1,0 +1,58 @@
+#pragma once
+// The one way non-widget code asks the user something: message boxes by
+// string id, the file and folder pickers, and the alarm notice.
+//
+// One implementation is installed for the process: the dialogs in the
+// program, a logging stand-in until they exist, a scripted double in tests.
+// Callers always go through Current(), which carries a call made on a worker
+// thread over to the UI thread and waits there for the answer, so no window is
+// ever opened from a worker. (A worker that the UI thread is blocked waiting
+// for must therefore not ask.)
+#include <QString>
+
+class QObject;
+
+class CUserPrompt
+{
+public:
+    // Message-box layouts: the buttons shown; every answer is IDOK or IDCANCEL.
+    enum Layout {
+        LayoutOk = 0,       // OK only
+        LayoutOkCancel = 1, // OK and Cancel
+        LayoutYesNo = 4,    // the same two buttons, for yes/no questions
+        LayoutCancel = 7,   // Cancel only
+    };
+
+    virtual ~CUserPrompt();
+
+    // Shows string-table entry stringId with the layout's buttons, modal to
+    // parent (a widget, or null for the main window). Returns IDOK or IDCANCEL.
+    virtual int ShowMessage(int stringId, int layout, QObject* parent = nullptr) = 0;
+
+    // File pickers. startPath is a folder, or a file path to preselect; filter
+    // is in Qt's form ("Backup (*.mbk);;All files (*)"). The answer is the
+    // chosen path, or "" when the user cancelled. The defaults cancel.
+    virtual QString GetOpenFileName(const QString& title, const QString& startPath,
+                                    const QString& filter, QObject* parent = nullptr);
+    // defaultSuffix (without the dot) is added to a name typed without one;
+    // with promptOverwrite set the user confirms replacing an existing file.
+    virtual QString GetSaveFileName(const QString& title, const QString& startPath,
+                                    const QString& filter, const QString& defaultSuffix,
+                                    bool promptOverwrite, QObject* parent = nullptr);
+    virtual QString GetFolder(const QString& title, const QString& startFolder,
+                              QObject* parent = nullptr);
+
+    // The non-modal notice of a due alarm. showCommand is the window show
+    // state asked for (1 normal, 0 hidden until the user opens it). The
+    // default shows nothing.
+    virtual void ShowAlarmNotice(const QString& text, int showCommand);
+
+    // The entry point for every caller, from any thread.
+    static CUserPrompt& Current();
+    // Makes prompt the process's implementation (null: nothing installed,
+    // where messages answer IDCANCEL, IDOK for LayoutOk, and pickers cancel).
+    // The prompt must outlive its use; install it before any worker runs.
+    static void Install(CUserPrompt* prompt);
+    // The implementation Current() hands calls to, or null.
+    static CUserPrompt* Installed();
+};

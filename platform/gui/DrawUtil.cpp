@@ -1,0 +1,281 @@
+#include "platform/gui/DrawUtil.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "platform/gui/ColorUtil.h"
+
+namespace {
+
+// Kerning would make a character's advance depend on the one after it; the
+// wrap measures every prefix on its own, so it measures without kerning.
+QFont MeasuringFont(const QFont& font)
+{
+    QFont f(font);
+    f.setKerning(false);
+    return f;
+}
+
+bool HasRightToLeft(const QString& text)
+{
+    for (const QChar c : text) {
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO ||
+            d == QChar::DirRLI)
+            return true;
+    }
+    return false;
+}
+
+// Prefix widths of one text, laid out once. x(p) is the pen position after
+// the first p code units, so the extent of [from, to) is x(to) - x(from).
+class CPrefixWidths
+{
+public:
+    CPrefixWidths(const QString& text, const QFont& font) : m_text(text), m_layout(text, font), m_metrics(font)
+    {
+        // Bidirectional text has no monotone pen positions: it is measured
+        // prefix by prefix instead.
+        m_direct = HasRightToLeft(text);
+        if (m_direct)
+            return;
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        if (m_line.isValid())
+            m_line.setLineWidth(1.0e7);
+        m_layout.endLayout();
+        m_end = X(m_text.size());
+    }
+
+    qsizetype Size() const { return m_text.size(); }
+    qsizetype Next(qsizetype p) const
+    {
+        return m_direct ? NextGrapheme(p) : m_layout.nextCursorPosition(int(p));
+    }
+    qsizetype Previous(qsizetype p) const
+    {
+        return m_direct ? PreviousGrapheme(p) : m_layout.previousCursorPosition(int(p));
+    }
+
+    // Extent of [from, to) in whole pixels, as QFontMetrics rounds it.
+    int Extent(qsizetype from, qsizetype to) const
+    {
+        if (m_direct)
+            return m_metrics.horizontalAdvance(m_text.mid(from, to - from));
+        return qRound(X(to) - X(from));
+    }
+
+    // The line that starts at from: its end (the largest grapheme boundary e
+    // > from with Extent(from, e) <= width, or Next(from) when even one
+    // grapheme is wider) and, when the rest of the text does not fit, the
+    // extent that overflowed (with the grapheme after the end).
+    struct Fit
+    {
+        qsizetype end;
+        int overflow;  // -1 when the rest fits
+        int extent;    // of [from, end)
+    };
+    Fit LineFrom(qsizetype from, int width) const
+    {
+        const qsizetype size = Size();
+        if (m_direct) {
+            qsizetype p = Next(from);
+            while (p < size) {
+                const qsizetype q = Next(p);
+                const int e = Extent(from, q);
+                if (e > width)
+                    return {p, e, Extent(from, p)};
+                p = q;
+            }
+            return {p, -1, Extent(from, p)};
+        }
+        const qreal x0 = X(from);
+        const int whole = qRound(m_end - x0);
+        if (whole <= width || Next(from) >= size)
+            return {size, -1, whole};
+        const qsizetype first = Next(from);
+        qsizetype p = m_line.xToCursor(x0 + width, QTextLine::CursorBetweenCharacters);
+        if (p < first)
+            p = first;
+        qreal xp = X(p);
+        while (p > first && qRound(xp - x0) > width) {
+            p = Previous(p);
+            xp = X(p);
+        }
+        while (true) {
+            const qsizetype q = Next(p);
+            const qreal xq = q >= size ? m_end : X(q);
+            if (qRound(xq - x0) > width)
+                return {p, qRound(xq - x0), qRound(xp - x0)};
+            p = q;
+            xp = xq;
+        }
+    }
+
+    // The largest grapheme boundary e > from with Extent(from, e) <= width,
+    // or Next(from) when even one grapheme is wider.
+    qsizetype LastFitting(qsizetype from, int width) const { return LineFrom(from, width).end; }
+
+private:
+    qreal X(qsizetype p) const { return m_line.cursorToX(int(p)); }
+
+    qsizetype NextGrapheme(qsizetype p) const
+    {
+        if (p >= m_text.size())
+            return m_text.size();
+        ++p;
+        if (p < m_text.size() && m_text.at(p - 1).isHighSurrogate() && m_text.at(p).isLowSurrogate())
+            ++p;
+        while (p < m_text.size() && m_text.at(p).category() == QChar::Mark_NonSpacing)
+            ++p;
+        return p;
+    }
+    qsizetype PreviousGrapheme(qsizetype p) const
+    {
+        if (p <= 0)
+            return 0;
+        --p;
+        while (p > 0 && m_text.at(p).category() == QChar::Mark_NonSpacing)
+            --p;
+        if (p > 0 && m_text.at(p).isLowSurrogate() && m_text.at(p - 1).isHighSurrogate())
+            --p;
+        return p;
+    }
+
+    QString m_text;
+    QTextLayout m_layout;
+    QTextLine m_line;
+    QFontMetrics m_metrics;
+    qreal m_end = 0;  // pen position after the whole text
+    bool m_direct = false;
+};
+
+} // namespace
+
+WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth)
+{
+    WrapResult result;
+    if (piece.isEmpty())
+        return result;
+    const CPrefixWidths widths(piece, MeasuringFont(font));
+    const qsizetype size = widths.Size();
+    qsizetype start = 0;
+    while (true) {
+        result.starts.append(start);
+        const CPrefixWidths::Fit fit = widths.LineFrom(start, maxWidth);
+        // The widest extent a character-by-character walk measures: the
+        // overflowing one on a broken line, the whole line on the last.
+        result.widestMeasured = qMax(result.widestMeasured, fit.overflow >= 0 ? fit.overflow : fit.extent);
+        if (fit.overflow < 0 || fit.end >= size)
+            break;
+        start = fit.end;
+    }
+    return result;
+}
+
+int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines, int* widest, int* lineHeight)
+{
+    QString source = text;
+    source.replace(u'\t', QStringLiteral("    "));
+    source.remove(u'\r');
+    const QStringList pieces = source.split(u'\n', Qt::SkipEmptyParts);
+
+    int count = 0;
+    int widestMeasured = 0;
+    QString wrapped;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        const WrapResult r = WrapPiece(piece, font, maxWidth);
+        widestMeasured = qMax(widestMeasured, r.widestMeasured);
+        for (qsizetype j = 0; j < r.starts.size(); ++j) {
+            const qsizetype from = r.starts.at(j);
+            const bool lastOfPiece = j + 1 == r.starts.size();
+            const qsizetype to = lastOfPiece ? piece.size() : r.starts.at(j + 1);
+            const QString segment = piece.mid(from, to - from);
+            if (lines) {
+                lines->append(lastOfPiece ? segment : segment + u' ');
+            } else {
+                wrapped += segment;
+                if (!lastOfPiece || i + 1 < pieces.size())
+                    wrapped += QStringLiteral("\r\n");
+            }
+        }
+        count += int(r.starts.size());
+    }
+    if (!lines)
+        text = wrapped;
+    if (widest)
+        *widest = qMax(0, qMin(widestMeasured, maxWidth));
+    if (lineHeight)
+        *lineHeight = QFontMetrics(font).height();
+    return count;
+}
+
+void WrapAndTruncateText(QString& text, const QFont& font, int maxChars)
+{
+    WrapText(font, 600, text);
+    if (maxChars < 0 || text.size() <= maxChars)
+        return;
+    text.truncate(maxChars);
+    for (qsizetype i = qMax<qsizetype>(0, maxChars - 3); i < maxChars; ++i)
+        text[i] = u'.';
+}
+
+QString FitTextToWidth(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    const CPrefixWidths widths(text, font);
+    const int limit = int(width - 22.5);  // truncation toward zero, as the look was laid out
+    // The shortest prefix whose extent reaches the limit.
+    qsizetype end = 0;
+    if (limit > 0) {
+        end = widths.LastFitting(0, limit - 1);
+        if (widths.Extent(0, end) < limit && end < widths.Size())
+            end = widths.Next(end);
+    }
+    // Never wider than the rectangle.
+    while (end > 0 && metrics.horizontalAdvance(text.left(end) + dots) > width)
+        end = widths.Previous(end);
+    return text.left(end) + dots;
+}
+
+void DrawTextFitted(QPainter& painter, const QString& text, const QRect& rect, int flags)
+{
+    if (text.isEmpty() || rect.width() < 1 || rect.height() < 1)
+        return;
+    const QString shown = FitTextToWidth(text, painter.font(), rect.width());
+    painter.drawText(rect, flags | Qt::TextSingleLine, shown);
+}
+
+void FillGradient(QPainter* painter, const QRect& rect, const COLORREF* colours, int count, int mode, BOOL shift)
+{
+    if (!painter || rect.isEmpty() || !colours || count <= 0)
+        return;
+    QRect area = rect;
+    if (shift)
+        area.setLeft(rect.left() + rect.width() / 5);
+    if (area.isEmpty())
+        return;
+    const COLORREF from = colours[0];
+    const COLORREF to = count > 1 ? colours[1] : colours[0];
+    const bool vertical = mode == GRADIENT_FILL_RECT_V;
+    const int steps = vertical ? area.height() : area.width();
+    auto channel = [steps](int a, int b, int i) { return a + (b - a) * i / steps; };
+    for (int i = 0; i < steps; ++i) {
+        const QColor c(channel(RedOf(from), RedOf(to), i), channel(GreenOf(from), GreenOf(to), i),
+                       channel(BlueOf(from), BlueOf(to), i));
+        if (vertical)
+            painter->fillRect(QRect(area.left(), area.top() + i, area.width(), 1), c);
+        else
+            painter->fillRect(QRect(area.left() + i, area.top(), 1, area.height()), c);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Text fitting and small drawing helpers shared by the kit.
+//
+// Korean text has few blanks, so wrapping is done character by character
+// (Qt's word wrap breaks elsewhere): a line takes characters while the line
+// measured so far is at most maxWidth pixels wide; the character that makes
+// it wider starts the next line. A line always takes at least one character,
+// so a character wider than maxWidth (or maxWidth <= 0) stands alone on its
+// line and wrapping goes on. "Character" is a grapheme (a surrogate pair or a
+// base with its combining marks is never split).
+//
+// Widths are measured once per piece with QTextLayout (prefix positions);
+// the result equals measuring every prefix with QFontMetrics.
+#include <QList>
+#include <QRect>
+#include <QtCore/qnamespace.h>
+#include <QString>
+#include <QStringList>
+
+#include "platform/WinTypes.h"
+
+class QFont;
+class QPainter;
+
+// One piece of text (no line feeds) split into lines.
+struct WrapResult
+{
+    QList<qsizetype> starts;  // offset in the piece of each line's first character
+    int widestMeasured = 0;   // widest extent measured, including an overflowing one
+};
+
+// Splits one piece at maxWidth. An empty piece gives no lines.
+WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth);
+
+// The classic wrap of the kit:
+//  1. tabs become four blanks, CRs are removed;
+//  2. the text is split at LF, empty pieces are skipped;
+//  3. each piece is wrapped as above.
+// With lines: every line is appended; a line that was broken ends with one
+//  blank in place of the character that moved on (the last line of a piece
+//  is added as it is). text is left unchanged.
+// Without lines: text is replaced by the wrapped text, every line ending in
+//  CR LF except the very last one.
+// *widest (when given) = the widest measured extent, cut to maxWidth (never
+// below 0); *lineHeight = the font's line height. Returns the number of lines.
+int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines = nullptr,
+             int* widest = nullptr, int* lineHeight = nullptr);
+
+// A tip text: wrapped at 600 pixels into CR LF breaks with font, then, when it
+// is longer than maxChars code units, cut to maxChars with its last three
+// replaced by "...". (Callers pass 512.)
+void WrapAndTruncateText(QString& text, const QFont& font, int maxChars);
+
+// The text as DrawTextFitted draws it in a rectangle of the given width: the
+// whole text when it fits; else the shortest prefix whose extent reaches
+// width - 22.5 (truncated), followed by "...", shortened further if that
+// would still be wider than the rectangle.
+QString FitTextToWidth(const QString& text, const QFont& font, int width);
+
+// Draws text in rect with the painter's font: nothing for an empty text or a
+// rectangle less than one pixel wide or high; a text wider than the rectangle
+// is cut as FitTextToWidth says. flags are Qt alignment flags (callers pass
+// Qt::AlignLeft | Qt::AlignVCenter); the text is drawn on one line, '&' is
+// not a mnemonic.
+void DrawTextFitted(QPainter& painter, const QString& text, const QRect& rect,
+                    int flags = Qt::AlignLeft | Qt::AlignVCenter);
+
+// Gradient modes of FillGradient.
+constexpr int GRADIENT_FILL_RECT_H = 0;  // colours run from left to right
+constexpr int GRADIENT_FILL_RECT_V = 1;  // colours run from top to bottom
+
+// Fills rect with a two-colour gradient from colours[0] to colours[1] (with
+// one colour: flat). With shift the fill starts one fifth of the width in
+// from the left. Nothing without a painter, with an empty rectangle or no
+// colours. Each row (vertical) or column (horizontal) gets one colour, the
+// channels interpolated in integers, so the result is the same on every
+// device.
+void FillGradient(QPainter* painter, const QRect& rect, const COLORREF* colours, int count, int mode,
+                  BOOL shift = FALSE);

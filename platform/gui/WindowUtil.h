@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers on windows and edit controls.
+#include "platform/WinTypes.h"
+
+class QLineEdit;
+class QObject;
+class QPlainTextEdit;
+class QTextEdit;
+class QWidget;
+
+// The program's main window as the shell registered it; null until then and
+// after that window is destroyed.
+QWidget* GetMainWindow();
+// Registers the main window (the shell does, once its frame exists); null
+// clears it.
+void SetMainWindow(QWidget* window);
+
+// Sends WM_COMMAND to the window with the command id in the low word of
+// wParam and the notification code in the high word, lParam 0, and returns
+// the answer; 0 when the window is null.
+LRESULT SendCommand(QObject* window, UINT id, UINT code);
+
+// Whether the window exists. A Qt widget has its window for its whole life,
+// so this is a null check: keep widgets that may go away in a QPointer and
+// pass that, and a destroyed one reads as null.
+BOOL HasSafeHwnd(const QWidget* window);
+
+// Limits the text the user can enter to count characters (UTF-16 code units);
+// 0 or less lifts the limit. Nothing happens for a null edit.
+// A line edit takes the limit as its maximum length, which also cuts text the
+// program sets. A text edit limits typing, pasting and inserted text and
+// keeps what does not fit out, but text the program sets whole (setPlainText,
+// setText, setHtml) is kept whole, as a multi-line edit control keeps text
+// set with its window text.
+void LimitEditText(QLineEdit* edit, int count);
+void LimitEditText(QTextEdit* edit, int count);
+void LimitEditText(QPlainTextEdit* edit, int count);

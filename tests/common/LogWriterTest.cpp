@@ -1,0 +1,188 @@
+#include "common/LogWriter.h"
+#include "platform/FakeClock.h"
+#include "platform/Paths.h"
+
+#include "FileTestUtil.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace filetest;
+
+namespace {
+
+class LogWriterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = FreshFolder(QStringLiteral("log"));
+        m_path = m_folder + QStringLiteral("TolvaranPlannerForMobile.log");
+        CClock::Install(&m_clock);
+    }
+    void TearDown() override { CClock::Install(nullptr); }
+
+    QList<QByteArray> Lines() const
+    {
+        QList<QByteArray> lines = ReadAll(m_path).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    CFakeClock m_clock{COleDateTime(2025, 3, 7, 14, 5, 9)};
+    QString m_folder;
+    QString m_path;
+};
+
+// The lines of a log of exactly size bytes, made of numbered 1000-byte lines.
+QByteArray BigLog(int size)
+{
+    QByteArray log;
+    for (int i = 0; log.size() < size; ++i) {
+        QByteArray line = QByteArray::number(i).rightJustified(6, '0') + ' ';
+        line += QByteArray(std::min(1000, size - int(log.size())) - line.size() - 2, 'x');
+        log += line + "\r\n";
+    }
+    return log;
+}
+
+} // namespace
+
+TEST_F(LogWriterTest, LineFormatPerLevel)
+{
+    CLogWriter log(m_folder);
+    log.Log("CTrellaneDoc::InItDB", 120, 1, "text");
+    log.Log("F", 1, 0, "debug is dropped %d", 1);
+    log.Log("F", 2, 2, "w %d %s %.2f", 7, "s", 1.5);
+    log.Log("F", 3, 3, "e");
+    log.Log("F", 4, 4, "f");
+    log.Log("F", 5, 5, "no prefix");
+    log.LogW("F", 6, 1, QStringLiteral("한글 100%d\r\nsecond"));
+    log.LogException("CQDDatabase::Open", 7, std::runtime_error(std::string(300, 'm')));
+    log.LogComError("CQDDatabase::Execute", 8, QStringLiteral("m"), QStringLiteral("d"), QStringLiteral("s"));
+    const QByteArray stamp = "[25/03/07 14:05:09] ";
+    EXPECT_EQ(ReadAll(m_path), stamp + "Info    : CTrellaneDoc::InItDB(120) - text\r\n"
+                                   + stamp + "Warning : F(2) - w 7 s 1.50\r\n"
+                                   + stamp + "Error   : F(3) - e\r\n"
+                                   + stamp + "Fatal   : F(4) - f\r\n"
+                                   + stamp + "F(5) - no prefix\r\n"
+                                   + stamp + "Info    : F(6) - " + QStringLiteral("한글 100%d  second").toUtf8() + "\r\n"
+                                   + stamp + "Error   : CQDDatabase::Open(7) - Msg [" + QByteArray(300, 'm') + "]\r\n"
+                                   + stamp + "Error   : CQDDatabase::Execute(8) - Msg [m]\r\n"
+                                   + stamp + "Error   : CQDDatabase::Execute(8) - Description [d]\r\n"
+                                   + stamp + "Error   : CQDDatabase::Execute(8) - Source [s]\r\n");
+    EXPECT_EQ(Mode(m_path), 0600);
+}
+
+TEST_F(LogWriterTest, LongTextIsCutAtACharacterBoundary)
+{
+    CLogWriter log(m_folder);
+    // 5,000 bytes: one ASCII byte, then three-byte characters, so a cut at a
+    // fixed byte count would split a character.
+    const QByteArray message = "a" + QStringLiteral("가").repeated(1666).toUtf8() + "b";
+    ASSERT_EQ(message.size(), 5000);
+    log.Log("F", 1, 1, "%s", message.constData());
+    log.LogW("F", 2, 1, QString::fromUtf8(message));
+    const QList<QByteArray> lines = Lines();
+    ASSERT_EQ(lines.size(), 2);
+    for (const QByteArray& line : lines) {
+        EXPECT_LE(line.size() + 1, qsizetype(CLogWriter::kLineBytes));
+        EXPECT_GT(line.size() + 1, qsizetype(CLogWriter::kLineBytes) - 3);
+        EXPECT_TRUE(line.endsWith('\r'));
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(line);
+        EXPECT_FALSE(decoder.hasError());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("가\r")));
+    }
+}
+
+TEST_F(LogWriterTest, TrimAtConstructionKeepsWholeLines)
+{
+    for (const int size : {1048576, 1048575}) {
+        const QByteArray before = BigLog(size);
+        ASSERT_EQ(before.size(), size);
+        ASSERT_TRUE(WriteAll(m_path, before));
+        CLogWriter log(m_folder);
+        // The first 210 lines add up to 210,000 >= 209,715 bytes.
+        EXPECT_EQ(ReadAll(m_path), size == 1048576 ? before.mid(210000) : before) << size;
+        EXPECT_TRUE(ReadAll(m_path).startsWith(size == 1048576 ? "000210 " : "000000 "));
+        EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("TolvaranPlannerForMobile.temp")));
+    }
+}
+
+TEST_F(LogWriterTest, FailedTrimLeavesTheLogAsItWas)
+{
+    const QByteArray before = BigLog(1048576);
+    ASSERT_TRUE(WriteAll(m_path, before));
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("TolvaranPlannerForMobile.temp")));
+    CLogWriter log(m_folder);
+    EXPECT_EQ(ReadAll(m_path), before);
+    log.Log("F", 1, 1, "after");
+    EXPECT_TRUE(ReadAll(m_path).endsWith("Info    : F(1) - after\r\n"));
+}
+
+TEST_F(LogWriterTest, UnwritableLinesAreQueuedAndWrittenInOrder)
+{
+    CLogWriter log(m_folder);
+    ASSERT_TRUE(QDir().mkpath(m_path));
+    for (int i = 1; i <= 3; ++i)
+        log.Log("F", i, 1, "line %d", i);
+    EXPECT_EQ(log.GetPendingCount(), 3u);
+    ASSERT_TRUE(QDir(m_path).removeRecursively());
+    log.Log("F", 4, 1, "line %d", 4);
+    EXPECT_EQ(log.GetPendingCount(), 0u);
+    const QList<QByteArray> lines = Lines();
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].endsWith("line " + QByteArray::number(i + 1) + "\r")) << lines[i].constData();
+}
+
+TEST_F(LogWriterTest, ThreadsAndProcessesWriteWholeLines)
+{
+    CClock::Install(nullptr); // the writers use the real clock
+    {
+        CLogWriter log(m_folder);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < 500; ++i)
+                    log.Log("CTestWriter::Run", 1, 1, "T%d %d", t, i);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    ASSERT_TRUE(RunWritersAtOnce({{"log", m_folder, "A", "5000"}, {"log", m_folder, "B", "5000"}}));
+
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] Info    : CTestWriter::Run\\(\\d+\\) - (\\w+) (\\d+)\r$"));
+    QMap<QString, int> counts;
+    QMap<QString, int> next;
+    for (const QByteArray& line : Lines()) {
+        const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(line));
+        ASSERT_TRUE(match.hasMatch()) << line.constData();
+        const QString tag = match.captured(1);
+        // Each writer's own lines stay in its order.
+        EXPECT_EQ(match.captured(2).toInt(), next[tag]++) << line.constData();
+        ++counts[tag];
+    }
+    EXPECT_EQ(counts.value(QStringLiteral("A")), 5000);
+    EXPECT_EQ(counts.value(QStringLiteral("B")), 5000);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(counts.value(QStringLiteral("T%1").arg(t)), 500);
+}
+
+TEST_F(LogWriterTest, ProgramLogLivesInTheDataFolder)
+{
+    EXPECT_EQ(theLog.GetPath(), GetDataFolder() + QStringLiteral("TolvaranPlannerForMobile.log"));
+    theLog.Log("LogWriterTest::Program", __LINE__, 1, "hello");
+    EXPECT_TRUE(ReadAll(theLog.GetPath()).endsWith("- hello\r\n"));
+    EXPECT_EQ(Mode(theLog.GetPath()), 0600);
+}

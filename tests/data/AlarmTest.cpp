@@ -1,0 +1,221 @@
+// Alarms on a fake clock: which appointments the rescan keeps, and in which
+// minute the check shows each alarm through the scripted prompt.
+#include <QFile>
+
+#include <memory>
+
+#include "DocTestSupport.h"
+#include "common/DateUtil.h"
+#include "common/LogWriter.h"
+#include "data/AlarmScanner.h"
+#include "data/Mask.h"
+#include "data/Schedule.h"
+
+using namespace doctest;
+
+namespace {
+
+COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return COleDateTime(y, mo, d, h, mi, s);
+}
+
+class AlarmTest : public DocFixture
+{
+protected:
+    // Stores an appointment of an hour from start.
+    CSchedule* Store(const QString& content, const COleDateTime& start, WORD alarm, WORD repeat = 0)
+    {
+        auto s = std::make_unique<CSchedule>();
+        s->Content = content;
+        s->StartTime = start;
+        s->EndTime = start + COleDateTimeSpan(0, 1, 0, 0);
+        s->Alarm = alarm;
+        s->Repeat = repeat;
+        s->RepeatStartDate = start;
+        s->SetCreateTime(TestNow());
+        s->SetModifyTime(TestNow());
+        m_keep.push_back(std::move(s));
+        return m_keep.back().get();
+    }
+    void Save(CSchedule* s) { ASSERT_EQ(m_doc->NewData(s), 0); }
+
+    // The hourly rescan, run at that moment.
+    void RescanAt(const COleDateTime& when)
+    {
+        m_clock->Set(when);
+        CAlarmScanner(*m_doc).Rescan();
+    }
+    bool IsListed(const CSchedule* s) { return m_doc->GetAlarmList().FindByKey(s) != 0; }
+
+    // The alarm texts shown by a check at that moment.
+    QStringList CheckAt(const COleDateTime& when)
+    {
+        testsupport::Prompt().Reset();
+        m_clock->Set(when);
+        CAlarmScanner(*m_doc).CheckAlarmTime();
+        QStringList shown;
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls()) {
+            EXPECT_EQ(call.kind, CScriptedPrompt::Kind::AlarmNotice);
+            EXPECT_EQ(call.showCommand, 7);
+            shown << call.text;
+        }
+        return shown;
+    }
+
+    void ClearSchedules() { ASSERT_TRUE(Db().QueryExecute(QStringLiteral("Delete From Schedule"))); }
+
+    std::vector<std::unique_ptr<CSchedule>> m_keep;
+};
+
+} // namespace
+
+TEST_F(AlarmTest, FiresOnceInItsMinute)
+{
+    Save(Store(QStringLiteral("%1 dentist"), At(2025, 3, 7, 10, 0), 3));
+    RescanAt(At(2025, 3, 7, 9, 0));
+    EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 44, 40)).isEmpty());
+    EXPECT_EQ(CheckAt(At(2025, 3, 7, 9, 45, 0)), QStringList{QStringLiteral("%1 dentist")});
+    EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 45, 20)).isEmpty());
+    EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 45, 40)).isEmpty());
+    EXPECT_EQ(m_doc->GetFiredList().GetCount(), 1);
+    // The next rescan forgets what fired; the minute has passed by then.
+    RescanAt(At(2025, 3, 7, 9, 46, 0));
+    EXPECT_EQ(m_doc->GetFiredList().GetCount(), 0);
+    EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 46, 20)).isEmpty());
+}
+
+TEST_F(AlarmTest, CandidatesLookOneWeekAhead)
+{
+    CSchedule* inEightDays = Store(QStringLiteral("eight days"), At(2025, 3, 15, 10, 0), 3);
+    Save(inEightDays);
+    // Alarm 8 (a week before) of a start two weeks away.
+    CSchedule* weekLead = Store(QStringLiteral("week lead"), At(2025, 3, 21, 10, 0), 8);
+    Save(weekLead);
+    // A weekly series begun a month ago.
+    CSchedule* series = Store(QStringLiteral("series"), At(2025, 2, 3, 10, 0), 3, 3);
+    series->RepeatDayOfWeek = WeekdayMaskMonday | WeekdayMaskWednesday;
+    Save(series);
+    // A series that ended yesterday, and one without an alarm.
+    CSchedule* ended = Store(QStringLiteral("ended"), At(2025, 2, 3, 10, 0), 3, 2);
+    ended->IsSetRepeatEndDate = 1;
+    ended->RepeatEndDate = At(2025, 3, 6);
+    Save(ended);
+    CSchedule* silent = Store(QStringLiteral("silent"), At(2025, 3, 8, 10, 0), 0);
+    Save(silent);
+
+    RescanAt(At(2025, 3, 7, 0, 30));
+    EXPECT_FALSE(IsListed(inEightDays));
+    EXPECT_FALSE(IsListed(weekLead));
+    EXPECT_TRUE(IsListed(series));
+    EXPECT_FALSE(IsListed(ended));
+    EXPECT_FALSE(IsListed(silent));
+    RescanAt(At(2025, 3, 8, 23, 0));
+    EXPECT_FALSE(IsListed(inEightDays)); // its moment, 15 March 09:45, is after 15 March 00:00
+    EXPECT_TRUE(IsListed(weekLead));     // 14 March 10:00
+    RescanAt(At(2025, 3, 9, 0, 0));
+    EXPECT_TRUE(IsListed(inEightDays));
+
+    // The offer of a record just written follows the same rule.
+    m_doc->GetAlarmList().RemoveAll();
+    CAlarmScanner scanner(*m_doc);
+    m_clock->Set(At(2025, 3, 7, 9, 0));
+    scanner.Offer(*inEightDays);
+    scanner.Offer(*series);
+    scanner.Offer(*ended);
+    EXPECT_FALSE(IsListed(inEightDays));
+    EXPECT_TRUE(IsListed(series));
+    EXPECT_FALSE(IsListed(ended));
+}
+
+// Each kind fires at its occurrence start minus the lead, in the minute the
+// table gives and not in the minute before.
+TEST_F(AlarmTest, MomentsOfEachKind)
+{
+    struct Case {
+        const char* name;
+        COleDateTime start;
+        WORD alarm, repeat;
+        int mask, order, calendar;
+        COleDateTime fires;
+    };
+    const Case cases[] = {
+        {"weekly Mon+Wed", At(2025, 2, 3, 10, 0), 3, 3, WeekdayMaskMonday | WeekdayMaskWednesday, 0, 0,
+         At(2025, 3, 5, 9, 45)},
+        {"weekly Sunday, a day before", At(2025, 3, 2, 10, 0), 6, 3, WeekdayMaskSunday, 0, 0, At(2025, 3, 8, 10, 0)},
+        {"monthly 31st", At(2025, 1, 31, 10, 0), 1, 4, 0, 0, 0, At(2025, 3, 31, 10, 0)},
+        {"2nd Tuesday, a day before", At(2025, 3, 11, 10, 0), 6, 5, 0, 2, 0, At(2025, 4, 7, 10, 0)},
+        {"lunar yearly", At(2019, 5, 12, 10, 0), 3, 6, 0, 0, 1, At(2025, 5, 5, 9, 45)},
+        {"daily, an hour before midnight", At(2025, 3, 1, 0, 30), 5, 2, 0, 0, 0, At(2025, 3, 9, 23, 30)},
+        {"one-off a week before", At(2025, 3, 20, 10, 0), 8, 0, 0, 0, 0, At(2025, 3, 13, 10, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSchedules();
+        CSchedule* s = Store(QString::fromUtf8(c.name), c.start, c.alarm, c.repeat);
+        s->RepeatDayOfWeek = WORD(c.mask);
+        s->RepeatWeekOrder = WORD(c.order);
+        s->CalendarType = c.calendar;
+        Save(s);
+        RescanAt(MakeDateTime(c.fires, 0, 0, 0));
+        ASSERT_TRUE(IsListed(s));
+        const COleDateTime before = c.fires - COleDateTimeSpan(0, 0, 1, 0);
+        EXPECT_TRUE(CheckAt(before).isEmpty());
+        EXPECT_EQ(CheckAt(c.fires + COleDateTimeSpan(0, 0, 0, 30)), QStringList{s->Content});
+    }
+
+    // A monthly series on the 31st has nothing in February.
+    ClearSchedules();
+    CSchedule* monthly = Store(QStringLiteral("monthly"), At(2025, 1, 31, 10, 0), 1, 4);
+    Save(monthly);
+    RescanAt(At(2025, 2, 28, 0, 0));
+    EXPECT_TRUE(CheckAt(At(2025, 2, 28, 10, 0)).isEmpty());
+    EXPECT_TRUE(CheckAt(At(2025, 2, 28, 23, 23)).isEmpty());
+}
+
+TEST_F(AlarmTest, MaskedOccurrenceHasNoAlarm)
+{
+    CSchedule* daily = Store(QStringLiteral("daily"), At(2025, 3, 1, 10, 0), 1, 2);
+    Save(daily);
+    CMask mask;
+    mask.RecordType = MASK_SCHEDULE;
+    mask.RepeatFK = daily->GetGUIDKey();
+    mask.StartDay = At(2025, 3, 10, 10, 0);
+    mask.EndDay = At(2025, 3, 10, 11, 0);
+    ASSERT_EQ(m_doc->NewData(&mask), 0);
+    RescanAt(At(2025, 3, 10, 0, 0));
+    EXPECT_TRUE(CheckAt(At(2025, 3, 10, 10, 0)).isEmpty());
+    EXPECT_EQ(CheckAt(At(2025, 3, 11, 10, 0)), QStringList{QStringLiteral("daily")});
+}
+
+TEST_F(AlarmTest, InvalidMomentIsLoggedAndOthersStillFire)
+{
+    CSchedule* ancient = Store(QStringLiteral("ancient"), At(2025, 3, 7, 10, 0), 2, 2);
+    Save(ancient);
+    Save(Store(QStringLiteral("valid"), At(2025, 3, 7, 10, 5), 2));
+    RescanAt(At(2025, 3, 7, 9, 0));
+    // An appointment whose series starts where a date can hold no alarm
+    // moment (0100-01-01 00:00 less 5 minutes).
+    auto* listed = static_cast<CSchedule*>(m_doc->GetAlarmList().GetAt(m_doc->GetAlarmList().FindByKey(ancient)));
+    ASSERT_NE(listed, nullptr);
+    listed->RepeatStartDate = At(100, 1, 1, 0, 0);
+    m_doc->GetAlarmList().AddTail(nullptr); // null entries are passed over
+    EXPECT_EQ(CheckAt(At(2025, 3, 7, 10, 0)), QStringList{QStringLiteral("valid")});
+
+    QFile log(CLogWriter::Instance().GetPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("CTrellaneDoc::CheckAlarmTime(")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[ancient] AlarmTime is invalid")));
+}
+
+TEST_F(AlarmTest, FailedRescanLeavesTheListEmpty)
+{
+    Save(Store(QStringLiteral("soon"), At(2025, 3, 7, 10, 0), 3));
+    RescanAt(At(2025, 3, 7, 9, 0));
+    ASSERT_EQ(m_doc->GetAlarmList().GetCount(), 1);
+    ASSERT_TRUE(Db().QueryExecute(QStringLiteral("Alter Table Schedule Rename To Elsewhere")));
+    RescanAt(At(2025, 3, 7, 9, 30));
+    EXPECT_EQ(m_doc->GetAlarmList().GetCount(), 0);
+    EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 45)).isEmpty());
+}

@@ -1,0 +1,188 @@
+// Compaction of a closed data file: a compact copy replaces the file in one
+// rename, and any failure leaves the original as it was.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "common/LogWriter.h"
+#include "data/CompackDatabase.h"
+#include "data/QDDatabase.h"
+#include "data/QDTransaction.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString CopyTemplate(const char* name, const QString& folder)
+{
+    const QString target = folder + u'/' + QLatin1StringView(name);
+    QFile::remove(target);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(name), target))
+        return QString();
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
+    return target;
+}
+
+QString IntegrityCheck(const QString& path)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return QStringLiteral("sqlite3 shell missing");
+    QProcess p;
+    p.start(shell, {path, QStringLiteral("PRAGMA integrity_check")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+unsigned FileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+class CompactTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path();
+        m_temp = m_folder + QStringLiteral("/QDdata.tmp");
+        m_data = CopyTemplate("KVEData.vdb", m_folder);
+        ASSERT_FALSE(m_data.isEmpty()) << "the blank templates are built beside the tests";
+    }
+
+    int ScheduleCount()
+    {
+        CQDDatabase db;
+        if (!db.OpenFile(m_data, QStringLiteral("qvz")))
+            return -1;
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select count(*) As N From Schedule"));
+        return rs ? rs->GetInt("N") : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_temp;
+    QString m_data;
+};
+
+TEST_F(CompactTest, RowsAreKeptAndTheFileShrinks)
+{
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(m_data, QStringLiteral("qvz")));
+        const QString text(4000, u'x');
+        CQDTransaction tx(db);
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(db.QueryExecute(
+                QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
+                {QString::number(i), text}));
+        }
+        ASSERT_TRUE(db.DeleteWhere(QStringLiteral("Schedule"), QStringLiteral("CAST(GUIDKey AS INTEGER) >= ?"), {20}));
+        ASSERT_TRUE(tx.Commit());
+    }
+    const qint64 before = QFileInfo(m_data).size();
+
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QStringLiteral("qvz")));
+    EXPECT_EQ(ScheduleCount(), 20);
+    EXPECT_LT(QFileInfo(m_data).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(m_temp));
+    EXPECT_EQ(FileMode(m_data), 0600u);
+    EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
+}
+
+TEST_F(CompactTest, AStaleTemporaryFileIsRemovedFirst)
+{
+    {
+        QFile stale(m_temp);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("left over from an interrupted run");
+    }
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+    EXPECT_FALSE(QFileInfo::exists(m_temp));
+    EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
+}
+
+TEST_F(CompactTest, BothFilesOfOneFolderInTurn)
+{
+    const QString file = CopyTemplate("KVEFile.vdb", m_folder);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QStringLiteral("qvz")));
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(file, QStringLiteral("qvz")));
+    EXPECT_FALSE(QFileInfo::exists(m_temp));
+    EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
+    EXPECT_EQ(IntegrityCheck(file), QStringLiteral("ok"));
+
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(file, QStringLiteral("qvz")));
+    EXPECT_TRUE(db.Select(QStringLiteral("Select FileStream From PlogFile")));
+    ASSERT_TRUE(db.OpenFile(m_data, QStringLiteral("qvz")));
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("Select Content From UserInfo Where VariableName = ?"),
+                                   {QStringLiteral("DatabaseVersion")});
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("107"));
+}
+
+TEST_F(CompactTest, APathWithoutAFolderIsLeftAlone)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_folder));
+    const QByteArray bytes = ReadAll(m_data);
+    EXPECT_FALSE(CCompackDatabase::CompackDatabase(QStringLiteral("KVEData.vdb"), QString()));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(ReadAll(m_data), bytes);
+    EXPECT_FALSE(QFileInfo::exists(m_temp));
+}
+
+TEST_F(CompactTest, FailuresLeaveTheOriginalAndAreLogged)
+{
+    const QFileInfo logInfo(theLog.GetPath());
+    const qint64 logStart = logInfo.exists() ? logInfo.size() : 0;
+
+    // Something that is not a plain file sits on the temporary name.
+    ASSERT_TRUE(QDir().mkpath(m_temp));
+    {
+        QFile inside(m_temp + QStringLiteral("/keep.txt"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("not ours");
+    }
+    const QByteArray bytes = ReadAll(m_data);
+    EXPECT_FALSE(CCompackDatabase::CompackDatabase(m_data, QString()));
+    EXPECT_EQ(ReadAll(m_data), bytes);
+    EXPECT_TRUE(QFileInfo::exists(m_temp + QStringLiteral("/keep.txt")));
+    ASSERT_TRUE(QDir(m_temp).removeRecursively());
+
+    // A file that is not a database fails inside SQLite; no copy is left.
+    const QString notes = m_folder + QStringLiteral("/notes.vdb");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("plain text, not a data file\n").repeated(40));
+    }
+    const QByteArray noteBytes = ReadAll(notes);
+    EXPECT_FALSE(CCompackDatabase::CompackDatabase(notes, QString()));
+    EXPECT_EQ(ReadAll(notes), noteBytes);
+    EXPECT_FALSE(QFileInfo::exists(m_temp));
+
+    QFile log(theLog.GetPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("CCompackDatabase::CompackDatabase(")) >= 2, true) << text.toStdString();
+}
+
+} // namespace

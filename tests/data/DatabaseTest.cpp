@@ -1,0 +1,416 @@
+// The data-file wrapper: statements, record sets, failures and their log
+// lines, open modes and nested transactions.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "common/LogWriter.h"
+#include "data/QDDatabase.h"
+#include "data/QDTransaction.h"
+
+namespace {
+
+// The part of the log written since construction.
+class LogTail
+{
+public:
+    LogTail() : m_start(QFileInfo(theLog.GetPath()).size()) {}
+    QString Text() const
+    {
+        QFile f(theLog.GetPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        f.seek(m_start);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    qint64 m_start;
+};
+
+// Statement texts as SQLite prepared them.
+int TraceStatement(unsigned, void* context, void*, void* text)
+{
+    static_cast<QStringList*>(context)->append(QString::fromUtf8(static_cast<const char*>(text)));
+    return 0;
+}
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("test.vdb"));
+        ASSERT_TRUE(m_db.OpenFile(m_path, QStringLiteral("qvz"), CQDDatabase::CreateNew));
+        ASSERT_TRUE(m_db.CreateTable(QStringLiteral("T"),
+                                     {"GUIDKey", "Content", "Location", "N", "D"},
+                                     {"text(36)", "memo", "memo", "int", "datetime"}, 5));
+    }
+
+    void Insert(const QString& key, const CSqlValue& content, const CSqlValue& n = 0, const CSqlValue& d = nullptr)
+    {
+        ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Insert Into T Values (?, ?, ?, ?, ?)"),
+                                      {key, content, QStringLiteral("here"), n, d}));
+    }
+
+    int Count(const QString& table = QStringLiteral("T"))
+    {
+        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select count(*) As N From ") + table);
+        return rs ? rs->GetInt("N") : -1;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    CQDDatabase m_db;
+};
+
+TEST_F(DatabaseTest, SyntaxErrorIsLoggedAndTheConnectionStaysOpen)
+{
+    LogTail log;
+    EXPECT_EQ(m_db.QueryExecute(QStringLiteral("Selec * From T Where GUIDKey = ?"), {QStringLiteral("secret")}), 0);
+    EXPECT_EQ(m_db.Select(QStringLiteral("Select * From Nowhere")), nullptr);
+    EXPECT_TRUE(m_db.IsOpen());
+    EXPECT_EQ(m_db.GetLastErrorCode(), SQLITE_ERROR);
+
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("CQDDatabase::QueryExecute(")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SQL MSG [Selec * From T Where GUIDKey = ?]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Msg [near \"Selec\": syntax error]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Description [SQL logic error]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Source [SQLite]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SQL MSG [Select * From Nowhere]")));
+    EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << "values never reach the log";
+
+    Insert(QStringLiteral("A"), QStringLiteral("after"));
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(m_db.GetLastErrorCode(), 0);
+}
+
+TEST_F(DatabaseTest, SelectMaterialisesRowsAndStartsOnTheFirst)
+{
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select * From T"));
+    ASSERT_TRUE(rs);
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_EQ(rs->GetRecordCount(), 0);
+    EXPECT_EQ(m_db.GetRecordCount(), 0);
+
+    Insert(QStringLiteral("A"), QStringLiteral("one"), 1);
+    Insert(QStringLiteral("B"), QStringLiteral("two"), 2);
+    Insert(QStringLiteral("C"), QStringLiteral("three"), 3);
+    rs = m_db.Select(QStringLiteral("Select * From T Where N >= ? Order By N"), {1});
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(m_db.GetRecordCount(), 3);
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+    EXPECT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("one"));
+    EXPECT_EQ(m_db.GetRecordset(), rs);
+
+    // A later statement does not disturb rows already read.
+    ASSERT_TRUE(m_db.DeleteAll(QStringLiteral("T")));
+    rs->Move(2);
+    EXPECT_EQ(rs->GetInt("n"), 3);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    rs->MoveFirst();
+    rs->MoveNext();
+    EXPECT_EQ(rs->GetString("CONTENT"), QStringLiteral("two"));
+}
+
+TEST_F(DatabaseTest, TypedReadsByNameAndNeutralValues)
+{
+    Insert(QStringLiteral("A"), nullptr, nullptr, nullptr);
+    Insert(QStringLiteral("B"), QStringLiteral("007"), 45723, 45723.5);
+    Insert(QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("12"), QStringLiteral("not a date"));
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select * From T Order By GUIDKey"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 3);
+
+    // NULL gives "", 0 and an invalid date.
+    EXPECT_EQ(rs->GetString("Content"), QString());
+    EXPECT_EQ(rs->GetInt("N"), 0);
+    EXPECT_EQ(rs->GetDate("D").GetStatus(), COleDateTime::invalid);
+    EXPECT_TRUE(rs->IsNull("D"));
+    EXPECT_FALSE(rs->HasColumnError());
+    rs->MoveNext();
+
+    // A memo keeps "007" as text; INTEGER and REAL in a date column give dates.
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("007"));
+    EXPECT_EQ(rs->GetValue("Content").GetType(), CSqlValue::Text);
+    EXPECT_EQ(rs->GetDate("N"), COleDateTime(2025, 3, 7, 0, 0, 0));
+    EXPECT_EQ(rs->GetDate("D"), COleDateTime(2025, 3, 7, 12, 0, 0));
+    EXPECT_EQ(rs->GetString("location"), QStringLiteral("here"));
+    rs->MoveNext();
+
+    // Text in an int column converts; text in a date column is no date.
+    EXPECT_EQ(rs->GetInt("N"), 12);
+    EXPECT_EQ(rs->GetDate("D").GetStatus(), COleDateTime::invalid);
+
+    // A column the row does not have: neutral value and a column error.
+    EXPECT_EQ(rs->GetString("Missing"), QString());
+    EXPECT_TRUE(rs->HasColumnError());
+    EXPECT_EQ(rs->FindColumn("Missing"), -1);
+    rs->ClearColumnError();
+    EXPECT_FALSE(rs->HasColumnError());
+
+    CQDRecordsetPtr types = m_db.Select(QStringLiteral("Select typeof(Content) As K From T Where GUIDKey = 'B'"));
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->GetString("K"), QStringLiteral("text"));
+}
+
+TEST_F(DatabaseTest, DatesAreStoredInWholeSeconds)
+{
+    COleDateTime start(2025, 3, 7, 14, 5, 9);
+    start.m_dt += 0.4 / 86400.0;
+    Insert(QStringLiteral("A"), QStringLiteral("x"), 0, start);
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    Insert(QStringLiteral("B"), QStringLiteral("y"), 0, invalid);
+
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select D, typeof(D) As K From T Order By GUIDKey"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 2);
+    EXPECT_EQ(rs->GetString("K"), QStringLiteral("real"));
+    EXPECT_EQ(rs->GetValue("D").RealValue(), 45723.0 + 50709.0 / 86400.0);
+    rs->MoveNext();
+    EXPECT_EQ(rs->GetString("K"), QStringLiteral("null"));
+
+    rs = m_db.Select(QStringLiteral("Select GUIDKey From T Where D <= ? And D >= ?"),
+                     {COleDateTime(2025, 3, 7, 14, 5, 9), COleDateTime(2025, 3, 7, 0, 0, 0)});
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->GetRecordCount(), 1);
+}
+
+TEST_F(DatabaseTest, ValuesAreBoundAndMatchedLiterally)
+{
+    const QString hostile = QStringLiteral("x' or '1'='1");
+    Insert(QStringLiteral("A"), QStringLiteral("O'Brien"));
+    Insert(hostile, QStringLiteral("100%_[a]"));
+    ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Update T Set N = 9 Where GUIDKey = ?"), {hostile}));
+    EXPECT_EQ(m_db.GetRecordsAffected(), 1);
+
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select * From T Where N = 9"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+    EXPECT_EQ(rs->GetString("GUIDKey"), hostile);
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("100%_[a]"));
+    rs = m_db.Select(QStringLiteral("Select Content From T Where GUIDKey = 'A'"));
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("O'Brien"));
+
+    // Text comparison ignores case, as the Jet files did.
+    rs = m_db.Select(QStringLiteral("Select * From T Where Content = ?"), {QStringLiteral("o'brien")});
+    EXPECT_EQ(rs->GetRecordCount(), 1);
+}
+
+TEST_F(DatabaseTest, RecordsAffectedIsThatOfTheLastStatement)
+{
+    Insert(QStringLiteral("A"), QStringLiteral("x"));
+    Insert(QStringLiteral("B"), QStringLiteral("x"));
+    ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Update T Set N = 1"), TRUE));
+    EXPECT_EQ(m_db.GetRecordsAffected(), 2);
+    ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Update T Set N = 1 Where GUIDKey = ?"), {QStringLiteral("none")}));
+    EXPECT_EQ(m_db.GetRecordsAffected(), 0);
+    ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Update T Set N = 2")));
+    ASSERT_TRUE(m_db.Select(QStringLiteral("Select * From T")));
+    EXPECT_EQ(m_db.GetRecordsAffected(), 0);
+}
+
+TEST_F(DatabaseTest, TextEntryPointsSendExactlyTheirStatement)
+{
+    QStringList sent;
+    sqlite3_trace_v2(m_db.GetConnection(), SQLITE_TRACE_STMT, TraceStatement, &sent);
+
+    EXPECT_TRUE(m_db.DeleteWhere(QStringLiteral("T"), QStringLiteral("N = 1 and Content <> 'x'")));
+    EXPECT_TRUE(m_db.DeleteWhere(QStringLiteral("T"), QStringLiteral("GUIDKey = ?"), {QStringLiteral("k")}));
+    EXPECT_TRUE(m_db.CreateTable(QStringLiteral("U"), {"GUIDKey", "Content", "Unused"}, {"text(36)", "memo", "int"}, 2));
+    EXPECT_TRUE(m_db.DeleteAll(QStringLiteral("U")));
+    EXPECT_TRUE(m_db.DropTable(QStringLiteral("U")));
+    sqlite3_trace_v2(m_db.GetConnection(), 0, nullptr, nullptr);
+
+    const QStringList expected = {
+        QStringLiteral("delete from T where N = 1 and Content <> 'x'"),
+        QStringLiteral("delete from T where GUIDKey = ?"),
+        QStringLiteral("Create Table U (GUIDKey TEXT COLLATE NOCASE,Content TEXT COLLATE NOCASE)"),
+        QStringLiteral("delete from U"),
+        QStringLiteral("Drop Table U"),
+    };
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(DatabaseTest, RefusesWhatCouldChangeTheStatement)
+{
+    Insert(QStringLiteral("A"), QStringLiteral("x"));
+    LogTail log;
+    // Table names outside [A-Za-z_][A-Za-z0-9_]*.
+    EXPECT_EQ(m_db.DeleteAll(QStringLiteral("T; drop table T")), 0);
+    EXPECT_EQ(m_db.DeleteWhere(QStringLiteral("T where 1=1 --"), QStringLiteral("N = 0")), 0);
+    EXPECT_EQ(m_db.DropTable(QStringLiteral("1T")), 0);
+    EXPECT_EQ(m_db.CreateTable(QStringLiteral("V"), {"a b"}, {"int"}, 1), 0);
+    EXPECT_EQ(m_db.CreateTable(QStringLiteral("V"), {"a"}, {"int) ; drop table T --"}, 1), 0);
+    EXPECT_EQ(m_db.CreateTable(QStringLiteral("V"), {"a"}, {"int"}, 2), 0);
+    // A second statement in one text, and placeholders without their values.
+    EXPECT_EQ(m_db.QueryExecute(QStringLiteral("Delete From T Where N = 0; Drop Table T")), 0);
+    EXPECT_EQ(m_db.QueryExecute(QStringLiteral("Delete From T Where GUIDKey = ?")), 0);
+    EXPECT_EQ(m_db.QueryExecute(QStringLiteral("Delete From T Where GUIDKey = ?"), {1, 2}), 0);
+
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Msg [invalid table name]")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Msg [more than one statement in one call]")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Msg [0 values given for 1 parameters]")));
+}
+
+TEST_F(DatabaseTest, AClosedConnectionOpensOnTheNextStatement)
+{
+    Insert(QStringLiteral("A"), QStringLiteral("x"));
+    EXPECT_EQ(m_db.Close(), 1);
+    EXPECT_EQ(m_db.Close(), 0);
+    EXPECT_FALSE(m_db.IsOpen());
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(m_db.IsOpen());
+}
+
+TEST(DatabaseOpenTest, FailuresKeepTheSqliteCode)
+{
+    QTemporaryDir dir;
+    LogTail log;
+
+    // A missing file is not created.
+    const QString missing = dir.filePath(QStringLiteral("KVEData.vdb"));
+    CQDDatabase db;
+    EXPECT_EQ(db.OpenFile(missing, QStringLiteral("qvz")), 0);
+    EXPECT_EQ(db.GetLastErrorCode(), SQLITE_CANTOPEN);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(db.QueryExecute(QStringLiteral("Select 1")), 0);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A file that is not a database fails at open and stays as it was.
+    const QString textFile = dir.filePath(QStringLiteral("notes.vdb"));
+    {
+        QFile f(textFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("just some text, long enough to hold a header of a database file.\n").repeated(20));
+    }
+    const QByteArray before = [&] { QFile f(textFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    CQDDatabase bad;
+    EXPECT_EQ(bad.OpenFile(textFile, QStringLiteral("qvz")), 0);
+    EXPECT_EQ(bad.GetLastErrorCode(), SQLITE_NOTADB);
+    const QByteArray after = [&] { QFile f(textFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("CQDDatabase::Open(")));
+
+    // A name that looks like a URI is still a file name.
+    CQDDatabase uri;
+    EXPECT_EQ(uri.OpenFile(QStringLiteral("file:x.vdb?mode=memory"), QString()), 0);
+}
+
+TEST(DatabaseOpenTest, NewFilesArePrivateAndUseARollbackJournal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.vdb"));
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(path, QString(), CQDDatabase::CreateNew));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("delete"));
+}
+
+TEST(DatabaseOpenTest, OutsideFilesOpenReadOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Receive.db"));
+    {
+        CQDDatabase make;
+        ASSERT_TRUE(make.OpenFile(path, QString(), CQDDatabase::CreateNew));
+        ASSERT_TRUE(make.QueryExecute(QStringLiteral("Create Table R (A int)")));
+        ASSERT_TRUE(make.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {7}));
+    }
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(path, QString(), CQDDatabase::ReadOnlyUntrusted));
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("Select A From R"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->GetInt("A"), 7);
+    EXPECT_EQ(db.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {8}), 0);
+    EXPECT_EQ(db.GetLastErrorCode(), SQLITE_READONLY);
+    // Defensive, and no code from the file's schema is trusted.
+    int defensive = -1;
+    int trusted = -1;
+    sqlite3_db_config(db.GetConnection(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(db.GetConnection(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(trusted, 0);
+}
+
+TEST(DatabaseOpenTest, ALockedFileFailsWithTheBusyCodeKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KVEData.vdb"));
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(path, QString(), CQDDatabase::CreateNew));
+    ASSERT_TRUE(db.QueryExecute(QStringLiteral("Create Table R (A int)")));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(db.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {1}), 0);
+    EXPECT_EQ(db.GetLastErrorCode(), SQLITE_BUSY);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(db.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {1}), 1);
+}
+
+TEST_F(DatabaseTest, NestedTransactionsBecomeSavepoints)
+{
+    {
+        CQDTransaction outer(m_db);
+        ASSERT_TRUE(outer.IsActive());
+        Insert(QStringLiteral("A"), QStringLiteral("kept"));
+        {
+            CQDTransaction inner(m_db);
+            ASSERT_TRUE(inner.IsActive());
+            EXPECT_EQ(m_db.GetSavepointDepth(), 2);
+            Insert(QStringLiteral("B"), QStringLiteral("undone"));
+            // Leaving the scope without Commit rolls the inner work back.
+        }
+        {
+            CQDTransaction inner(m_db);
+            Insert(QStringLiteral("C"), QStringLiteral("kept"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(m_db.GetSavepointDepth(), 0);
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select GUIDKey From T Order By GUIDKey"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 2);
+    EXPECT_EQ(rs->GetString("GUIDKey"), QStringLiteral("A"));
+
+    {
+        CQDTransaction outer(m_db);
+        Insert(QStringLiteral("D"), QStringLiteral("undone"));
+        CQDTransaction inner(m_db);
+        Insert(QStringLiteral("E"), QStringLiteral("undone"));
+        EXPECT_TRUE(inner.Commit());
+        outer.Rollback();
+    }
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(DatabaseTest, ATransactionNeverTouchesALaterConnection)
+{
+    {
+        CQDTransaction tx(m_db);
+        Insert(QStringLiteral("A"), QStringLiteral("lost with the close"));
+        m_db.Close(); // closing rolls back
+        Insert(QStringLiteral("B"), QStringLiteral("kept")); // reopens, outside any transaction
+        EXPECT_FALSE(tx.Commit());
+    }
+    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select GUIDKey From T"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+    EXPECT_EQ(rs->GetString("GUIDKey"), QStringLiteral("B"));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "platform/Paths.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+// Sets (or unsets) an environment variable for one test.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+mode_t Mode(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(Paths, DataFolderFollowsXdgDataHomeAtEachCall)
+{
+    const QString root = testsupport::PrivateRoot();
+    const QString x = root + QStringLiteral("/xdg-x");
+    {
+        ScopedEnv env("XDG_DATA_HOME", x.toLocal8Bit().constData());
+        EXPECT_EQ(GetDataFolder(), x + QStringLiteral("/TolvaranPlanner/"));
+        EXPECT_EQ(Mode(GetDataFolder()), mode_t(0700));
+    }
+    {
+        ScopedEnv env("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(GetDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/TolvaranPlanner/"));
+        EXPECT_TRUE(QFileInfo(GetDataFolder()).isDir());
+        EXPECT_EQ(Mode(GetDataFolder()), mode_t(0700));
+    }
+    {
+        // A relative value is not a base folder.
+        ScopedEnv env("XDG_DATA_HOME", "relative/folder");
+        EXPECT_EQ(GetDataFolder(), QDir::homePath() + QStringLiteral("/.local/share/TolvaranPlanner/"));
+    }
+}
+
+TEST(Paths, RegistryStoreUnderXdgConfigHome)
+{
+    {
+        ScopedEnv env("XDG_CONFIG_HOME", "/some/where");
+        EXPECT_EQ(GetRegistryStorePath(), QStringLiteral("/some/where/DUNMARROW/registry.ini"));
+    }
+    ScopedEnv env("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(GetRegistryStorePath(), QDir::homePath() + QStringLiteral("/.config/DUNMARROW/registry.ini"));
+}
+
+TEST(Paths, PrivateTempFolderIsPerProcessAndPrivate)
+{
+    const QString folder = GetPrivateTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.endsWith(u'/'));
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath() + u'/'));
+    EXPECT_EQ(Mode(folder), mode_t(0700));
+    EXPECT_EQ(GetPrivateTempFolder(), folder);
+
+    // Removed behind the program's back: made again.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString again = GetPrivateTempFolder();
+    EXPECT_TRUE(QFileInfo(again).isDir());
+    EXPECT_EQ(Mode(again), mode_t(0700));
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include "common/DefaultUserPrompt.h"
+#include "common/LogWriter.h"
+#include "platform/StringTable.h"
+#include "platform/UserPrompt.h"
+#include "platform/WinTypes.h"
+#include "support/ScriptedPrompt.h"
+
+namespace {
+
+// Runs work on a fresh thread while the UI thread keeps its event loop going,
+// as the program's own UI thread would.
+template <typename Work>
+auto RunOnWorker(Work work)
+{
+    decltype(work()) result{};
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    EXPECT_TRUE(thread->wait(10000));
+    return result;
+}
+
+} // namespace
+
+TEST(UserPrompt, WorkerCallIsAnsweredOnTheUiThread)
+{
+    CScriptedPrompt& prompt = testsupport::Prompt();
+    prompt.QueueAnswer(IDCANCEL, IDS_10245);
+    prompt.QueuePath(QStringLiteral("/tmp/x.mbk"));
+
+    EXPECT_EQ(RunOnWorker([] { return CUserPrompt::Current().ShowMessage(IDS_10245, 1); }),
+              IDCANCEL);
+    EXPECT_EQ(RunOnWorker([] {
+                  return CUserPrompt::Current().GetSaveFileName(
+                      QStringLiteral("Export"), QStringLiteral("/tmp"), QStringLiteral("(*.mbk)"),
+                      QStringLiteral("mbk"), true);
+              }),
+              QStringLiteral("/tmp/x.mbk"));
+
+    const QList<CScriptedPrompt::Call> calls = prompt.Calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].kind, CScriptedPrompt::Kind::Message);
+    EXPECT_EQ(calls[0].id, 10245);
+    EXPECT_EQ(calls[0].layout, 1);
+    EXPECT_EQ(calls[0].thread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(calls[1].kind, CScriptedPrompt::Kind::SaveFile);
+    EXPECT_EQ(calls[1].defaultSuffix, QStringLiteral("mbk"));
+    EXPECT_TRUE(calls[1].promptOverwrite);
+    EXPECT_EQ(calls[1].thread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(prompt.PendingAnswers(), 0);
+}
+
+TEST(UserPrompt, UnexpectedQuestionFailsInsteadOfWaiting)
+{
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_EQ(CUserPrompt::Current().ShowMessage(IDS_10187, CUserPrompt::LayoutOk), IDCANCEL),
+        "unexpected message 10187");
+    EXPECT_NONFATAL_FAILURE(
+        EXPECT_EQ(CUserPrompt::Current().GetFolder(QStringLiteral("Folder"), QString()), QString()),
+        "unexpected picker");
+
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10244);
+    EXPECT_NONFATAL_FAILURE(CUserPrompt::Current().ShowMessage(IDS_10243, 1),
+                            "10243 asked where 10244 was expected");
+}
+
+TEST(UserPrompt, WithoutAnImplementationNothingIsAsked)
+{
+    CUserPrompt::Install(nullptr);
+    const int ok = CUserPrompt::Current().ShowMessage(IDS_10187, CUserPrompt::LayoutOk);
+    const int question = CUserPrompt::Current().ShowMessage(IDS_10245, CUserPrompt::LayoutYesNo);
+    const int fromWorker = RunOnWorker(
+        [] { return CUserPrompt::Current().ShowMessage(IDS_10245, CUserPrompt::LayoutOkCancel); });
+    const QString path = CUserPrompt::Current().GetOpenFileName(QString(), QString(), QString());
+    CUserPrompt::Install(&testsupport::Prompt());
+
+    EXPECT_EQ(ok, IDOK);
+    EXPECT_EQ(question, IDCANCEL);
+    EXPECT_EQ(fromWorker, IDCANCEL);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
+}
+
+TEST(UserPrompt, DefaultLogsTheIdAndCancels)
+{
+    CDefaultUserPrompt prompt;
+    CUserPrompt::Install(&prompt);
+    const int question = RunOnWorker(
+        [] { return CUserPrompt::Current().ShowMessage(IDS_10245, CUserPrompt::LayoutOkCancel); });
+    const int notice = CUserPrompt::Current().ShowMessage(IDS_10244, CUserPrompt::LayoutOk);
+    const QString folder = CUserPrompt::Current().GetFolder(QStringLiteral("Pick"), QString());
+    CUserPrompt::Install(&testsupport::Prompt());
+
+    EXPECT_EQ(question, IDCANCEL);
+    EXPECT_EQ(notice, IDOK);
+    EXPECT_TRUE(folder.isEmpty());
+    QFile log(theLog.GetPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("CDefaultUserPrompt::ShowMessage"));
+    EXPECT_TRUE(text.contains("Message 10245 not shown (layout 1), answered 2"));
+    EXPECT_TRUE(text.contains("Message 10244 not shown (layout 0), answered 1"));
+}

@@ -1,0 +1,156 @@
+#include "support/ScriptedPrompt.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "platform/WinTypes.h"
+
+void CScriptedPrompt::QueueAnswer(int answer, int expectedId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.push_back({answer, expectedId});
+}
+
+void CScriptedPrompt::QueuePath(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_paths.push_back(path);
+}
+
+QList<CScriptedPrompt::Call> CScriptedPrompt::Calls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_calls;
+}
+
+int CScriptedPrompt::PendingAnswers() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_answers.size() + m_paths.size());
+}
+
+void CScriptedPrompt::Reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.clear();
+    m_answers.clear();
+    m_paths.clear();
+}
+
+void CScriptedPrompt::Record(Call call)
+{
+    call.thread = QThread::currentThread();
+    m_calls.append(call);
+}
+
+int CScriptedPrompt::ShowMessage(int stringId, int layout, QObject* parent)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::Message;
+    call.id = stringId;
+    call.layout = layout;
+    call.parent = parent;
+    Record(call);
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unexpected message " << stringId << " (layout " << layout << ")";
+        return IDCANCEL;
+    }
+    const Answer next = m_answers.front();
+    m_answers.pop_front();
+    if (next.expectedId != 0 && next.expectedId != stringId)
+        ADD_FAILURE() << "message " << stringId << " asked where " << next.expectedId
+                      << " was expected";
+    return next.answer;
+}
+
+QString CScriptedPrompt::NextPath(const Call& call)
+{
+    Record(call);
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unexpected picker \"" << call.text.toStdString() << "\"";
+        return QString();
+    }
+    QString path = m_paths.front();
+    m_paths.pop_front();
+    return path;
+}
+
+QString CScriptedPrompt::GetOpenFileName(const QString& title, const QString& startPath,
+                                         const QString& filter, QObject* parent)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::OpenFile;
+    call.text = title;
+    call.startPath = startPath;
+    call.filter = filter;
+    call.parent = parent;
+    return NextPath(call);
+}
+
+QString CScriptedPrompt::GetSaveFileName(const QString& title, const QString& startPath,
+                                         const QString& filter, const QString& defaultSuffix,
+                                         bool promptOverwrite, QObject* parent)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::SaveFile;
+    call.text = title;
+    call.startPath = startPath;
+    call.filter = filter;
+    call.defaultSuffix = defaultSuffix;
+    call.promptOverwrite = promptOverwrite;
+    call.parent = parent;
+    return NextPath(call);
+}
+
+QString CScriptedPrompt::GetFolder(const QString& title, const QString& startFolder,
+                                   QObject* parent)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::Folder;
+    call.text = title;
+    call.startPath = startFolder;
+    call.parent = parent;
+    return NextPath(call);
+}
+
+void CScriptedPrompt::ShowAlarmNotice(const QString& text, int showCommand)
+{
+    // A notice asks nothing, so it is only recorded.
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::AlarmNotice;
+    call.text = text;
+    call.showCommand = showCommand;
+    Record(call);
+}
+
+namespace testsupport {
+
+CScriptedPrompt& Prompt()
+{
+    static CScriptedPrompt prompt;
+    return prompt;
+}
+
+namespace {
+
+class ResetPromptListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { Prompt().Reset(); }
+};
+
+} // namespace
+
+void InstallScriptedPrompt()
+{
+    CUserPrompt::Install(&Prompt());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetPromptListener);
+}
+
+} // namespace testsupport

@@ -1,0 +1,61 @@
+// Draws the skin atlas at build time.
+//   skin_atlas_gen <out folder>    writes atlas.png and atlas@2x.png after the checks pass
+//   skin_atlas_gen --probe <file>  writes the probe atlas for tests
+// Runs on the offscreen platform; exits non-zero (failing the build) when a
+// check fails or a file cannot be written.
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include <cstdio>
+
+#include "tools/atlas/AtlasChecks.h"
+#include "tools/atlas/AtlasRender.h"
+
+namespace {
+
+bool Save(const QImage& image, const QString& path)
+{
+    QImageWriter writer(path, "png");
+    writer.setQuality(0);  // for PNG: the strongest zlib compression
+    if (!writer.write(image)) {
+        std::fprintf(stderr, "skin atlas: cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args.at(0) == QLatin1String("--probe"))
+        return Save(atlas::RenderProbe(atlas::SkinCellTable()), args.at(1)) ? 0 : 1;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file>\n");
+        return 2;
+    }
+    if (!QFontDatabase::families().contains(QStringLiteral("NanumGothic"))) {
+        std::fprintf(stderr, "skin atlas: the Korean labels need the NanumGothic font (Debian package fonts-nanum)\n");
+        return 1;
+    }
+    const auto& table = atlas::SkinCellTable();
+    const QImage image = atlas::RenderAtlas(table, 1);
+    const QImage image2x = atlas::RenderAtlas(table, 2);
+    const QStringList faults = atlas::CheckAtlas(image, image2x, table);
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "skin atlas: %s\n", qPrintable(fault));
+    if (!faults.isEmpty())
+        return 1;
+    const QDir out(args.at(0));
+    if (!QDir().mkpath(out.path()))
+        return 1;
+    return Save(image, out.filePath(QStringLiteral("atlas.png"))) &&
+                   Save(image2x, out.filePath(QStringLiteral("atlas@2x.png")))
+               ? 0
+               : 1;
+}

@@ -1,0 +1,60 @@
+#include "ui/DialogPrompt.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+#include "platform/WinTypes.h"
+#include "platform/gui/WindowUtil.h"
+#include "ui/MessageDlg.h"
+
+QWidget* CDialogPrompt::ParentWidget(QObject* parent)
+{
+    // As a dialog without a parent is owned by the main window.
+    if (auto* widget = qobject_cast<QWidget*>(parent))
+        return widget;
+    return GetMainWindow();
+}
+
+int CDialogPrompt::ShowMessage(int stringId, int layout, QObject* parent)
+{
+    CMessageDlg dialog(ParentWidget(parent));
+    dialog.SetMessage(UINT(stringId), layout);
+    const int result = dialog.exec();
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
+QString CDialogPrompt::RunPicker(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString CDialogPrompt::GetOpenFileName(const QString& title, const QString& startPath, const QString& filter,
+                                       QObject* parent)
+{
+    QFileDialog dialog(ParentWidget(parent), title, startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunPicker(dialog);
+}
+
+QString CDialogPrompt::GetSaveFileName(const QString& title, const QString& startPath, const QString& filter,
+                                       const QString& defaultSuffix, bool promptOverwrite, QObject* parent)
+{
+    QFileDialog dialog(ParentWidget(parent), title, startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !promptOverwrite);
+    return RunPicker(dialog);
+}
+
+QString CDialogPrompt::GetFolder(const QString& title, const QString& startFolder, QObject* parent)
+{
+    QFileDialog dialog(ParentWidget(parent), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return RunPicker(dialog);
+}

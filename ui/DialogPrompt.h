@@ -1,0 +1,28 @@
+#pragma once
+// The program's answer to the user-prompt interface: message boxes are the
+// planner's own CMessageDlg, the pickers are Qt file dialogs. The shell
+// installs one (CUserPrompt::Install) at start-up. The alarm notice is the
+// main window's and is not shown here.
+#include "platform/UserPrompt.h"
+
+class QFileDialog;
+class QWidget;
+
+class CDialogPrompt : public CUserPrompt
+{
+public:
+    // Runs a CMessageDlg modally over parent (a widget; else the main
+    // window) and answers IDOK or IDCANCEL.
+    int ShowMessage(int stringId, int layout, QObject* parent = nullptr) override;
+
+    QString GetOpenFileName(const QString& title, const QString& startPath, const QString& filter,
+                            QObject* parent = nullptr) override;
+    QString GetSaveFileName(const QString& title, const QString& startPath, const QString& filter,
+                            const QString& defaultSuffix, bool promptOverwrite,
+                            QObject* parent = nullptr) override;
+    QString GetFolder(const QString& title, const QString& startFolder, QObject* parent = nullptr) override;
+
+private:
+    static QWidget* ParentWidget(QObject* parent);
+    static QString RunPicker(QFileDialog& dialog);
+};

@@ -1,0 +1,318 @@
+#include "ui/ImageRgnButton.h"
+
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVariant>
+
+#include "platform/StringTable.h"
+#include "platform/gui/ColorUtil.h"
+#include "platform/gui/DrawUtil.h"
+#include "platform/gui/SkinAtlas.h"
+#include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowUtil.h"
+
+namespace {
+
+struct KindRow
+{
+    int x, y, w, h;
+    UINT tipId;
+    bool focusFrame;
+};
+
+// The normal cells of the button kinds; the pressed and hot cells follow to
+// the right. Kinds 10 and 11 are unused (an empty cell). The caption buttons
+// 19-21 give their first-block rows; SetImage moves them to the second block.
+constexpr KindRow kKinds[CImageRgnButton::kKindCount] = {
+    {0, 348, 20, 20, 10128, false},   // 0 add
+    {0, 370, 20, 20, 10129, false},   // 1 edit
+    {0, 392, 20, 20, 10130, false},   // 2 delete
+    {0, 414, 20, 20, 10131, false},   // 3 delete all
+    {0, 568, 50, 20, 10132, true},    // 4 save
+    {0, 458, 50, 20, 10133, true},    // 5 OK
+    {0, 480, 50, 20, 10134, true},    // 6 cancel
+    {0, 326, 50, 20, 10135, true},    // 7 search
+    {81, 718, 42, 20, 10136, false},  // 8 today
+    {0, 502, 42, 20, 10137, false},   // 9 delete middle step
+    {0, 0, 0, 0, 0, false},           // 10 unused
+    {0, 0, 0, 0, 0, false},           // 11 unused
+    {518, 204, 125, 21, 0, false},    // 12 first account button
+    {518, 225, 125, 21, 0, false},    // 13 second account button
+    {0, 524, 20, 20, 10139, false},   // 14 switch list
+    {0, 524, 20, 20, 10140, false},   // 15 list
+    {0, 590, 20, 20, 10138, false},   // 16 previous
+    {0, 546, 20, 20, 10141, false},   // 17 copy
+    {82, 524, 20, 20, 10142, false},  // 18 take into this week
+    {0, 148, 14, 14, 0, false},       // 19 close (208 from colour 12)
+    {0, 163, 14, 14, 0, false},       // 20 restore (223)
+    {0, 133, 14, 14, 0, false},       // 21 maximise (193)
+    {82, 546, 20, 20, 10143, false},  // 22 export to a workbook
+    {572, 419, 49, 20, 10144, true},  // 23 reset data
+    {572, 398, 49, 20, 10145, true},  // 24 send key
+    {572, 377, 49, 20, 10146, true},  // 25 find password
+    {572, 335, 49, 20, 10147, false}, // 26 set password
+    {572, 356, 49, 20, 10148, false}, // 27 clear password
+    {202, 322, 153, 12, 0, false},    // 28 link bar (no focus highlight)
+    {0, 436, 50, 20, 10149, true},    // 29 run
+    {0, 634, 50, 20, 10150, false},   // 30 apply
+    {0, 694, 20, 20, 10151, false},   // 31 import file
+    {0, 673, 20, 20, 10152, false},   // 32 export file
+    {0, 715, 20, 20, 10153, false},   // 33 delete file
+    {66, 306, 16, 16, 0, false},      // 34
+    {0, 306, 16, 16, 0, false},       // 35
+    {572, 440, 22, 20, 10154, false}, // 36 roles
+    {484, 704, 22, 20, 10155, false}, // 37 show tasks
+    {506, 704, 22, 20, 10156, false}, // 38 hide tasks
+    {573, 704, 22, 20, 10157, false}, // 39 show schedules
+    {595, 704, 22, 20, 10158, false}, // 40 hide schedules
+    {662, 704, 22, 20, 10159, false}, // 41 show records
+    {684, 704, 22, 20, 10160, false}, // 42 hide records
+};
+
+constexpr int kCaptionSecondBlockShift = 60; // rows 133/148/163 -> 193/208/223
+constexpr int kTipMaxWidth = 200;
+
+bool KnownKind(int kind)
+{
+    return kind >= 0 && kind < CImageRgnButton::kKindCount && kKinds[kind].w > 0;
+}
+
+// The text property of a buddy (line edits, labels and buttons all have one).
+QString BuddyText(const QWidget* buddy)
+{
+    return buddy->property("text").toString();
+}
+
+} // namespace
+
+CImageRgnButton::CImageRgnButton(QWidget* parent, int id)
+    : QAbstractButton(parent)
+    , m_id(id)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // Keyboard clicks (Space) come through QAbstractButton; mouse clicks are
+    // emitted by the press logic below. Both end here, once each.
+    connect(this, &QAbstractButton::clicked, this, [this] { NotifyCommand(); });
+}
+
+CImageRgnButton::~CImageRgnButton() = default;
+
+QRect CImageRgnButton::KindCell(int kind, int colorIndex)
+{
+    if (!KnownKind(kind))
+        return QRect();
+    const KindRow& row = kKinds[kind];
+    int y = row.y;
+    if (kind >= 19 && kind <= 21 && colorIndex >= 12)
+        y += kCaptionSecondBlockShift;
+    return QRect(row.x, y, row.w, row.h);
+}
+
+UINT CImageRgnButton::KindTipId(int kind)
+{
+    return KnownKind(kind) ? kKinds[kind].tipId : 0;
+}
+
+bool CImageRgnButton::KindHasFocusFrame(int kind)
+{
+    return KnownKind(kind) && kKinds[kind].focusFrame;
+}
+
+void CImageRgnButton::SetImage(int kind, int colorIndex)
+{
+    if (const UINT tip = KindTipId(kind))
+        SetToolTipId(tip);
+    if (KindHasFocusFrame(kind))
+        m_focusFrame = TRUE;
+    if (kind == 28)
+        m_focusHighlight = FALSE;
+
+    const QRect cell = KindCell(kind, colorIndex);
+    const bool changed = cell != m_cell;
+    m_cell = cell;
+    // Any other cell needs its own size and mask; the same cell only repaints.
+    if (changed)
+        ApplySkin();
+    update();
+}
+
+void CImageRgnButton::SetToolTipId(UINT id)
+{
+    setToolTip(StringTableText(int(id)));
+}
+
+void CImageRgnButton::ApplySkin()
+{
+    const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
+    // Without the atlas the button keeps its rectangle and has no mask.
+    if (atlas.IsEmpty() || m_cell.isEmpty())
+        return;
+    resize(m_cell.size());
+    setMask(atlas.CellMask(m_cell));
+    updateGeometry();
+}
+
+QSize CImageRgnButton::sizeHint() const
+{
+    return m_cell.isEmpty() ? QSize(0, 0) : m_cell.size();
+}
+
+bool CImageRgnButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        QString tip = toolTip();
+        if (tip.isEmpty()) {
+            event->ignore();
+            return true;
+        }
+        // Broken character by character at most 200 pixels wide.
+        QStringList lines;
+        WrapText(QToolTip::font(), kTipMaxWidth, tip, &lines);
+        for (QString& line : lines)
+            line = line.trimmed();
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), lines.join(u'\n'), this, rect());
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void CImageRgnButton::paintEvent(QPaintEvent*)
+{
+    if (m_cell.isEmpty())
+        return;
+    QPainter painter(this);
+    const int state = isDown() ? StatePressed : m_state;
+    const QRect source = m_cell.translated((state - 1) * m_cell.width(), 0);
+    CSkinContext::Current().Atlas().DrawCell(painter, QPoint(0, 0), source);
+    if (m_focusFrame && hasFocus()) {
+        QPen pen(ColorFromRef(kFocusFrameColor));
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        // A 5 x 5 corner ellipse: radius 2.5 round a rectangle whose right
+        // and bottom lines lie on the last pixel column and row.
+        painter.drawRoundedRect(QRectF(0, 0, m_cell.width() - 1, m_cell.height() - 1), 2.5, 2.5);
+    }
+}
+
+void CImageRgnButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractButton::mousePressEvent(event);
+        return;
+    }
+    SyncBuddyText(TRUE);
+    m_pressed = TRUE;
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    m_state = StatePressed;
+    update();
+    event->accept();
+}
+
+void CImageRgnButton::mouseMoveEvent(QMouseEvent* event)
+{
+    SyncBuddyText(FALSE);
+    const bool inside = rect().contains(event->position().toPoint());
+    if (!inside) {
+        // Leaving ends hover and cancels a press; coming back does not
+        // revive it.
+        if (m_tracking || m_pressed || m_state != StateNormal)
+            CancelPress();
+    } else if (!m_tracking) {
+        m_tracking = TRUE;
+        m_state = m_pressed ? StatePressed : StateHot;
+        update();
+    }
+    event->accept();
+}
+
+void CImageRgnButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractButton::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_pressed)
+        return;
+    m_pressed = FALSE;
+    m_tracking = FALSE;
+    if (hasFocus()) {
+        m_state = StateNormal;
+        update();
+    } else {
+        setFocus(Qt::MouseFocusReason);
+    }
+    if (rect().contains(event->position().toPoint()))
+        emit clicked(false);
+}
+
+void CImageRgnButton::enterEvent(QEnterEvent* event)
+{
+    if (!m_tracking && !m_pressed) {
+        m_tracking = TRUE;
+        m_state = StateHot;
+        update();
+    }
+    QAbstractButton::enterEvent(event);
+}
+
+void CImageRgnButton::leaveEvent(QEvent* event)
+{
+    if (m_tracking || m_state != StateNormal)
+        CancelPress();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CImageRgnButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    if (m_focusHighlight) {
+        m_state = m_pressed ? StatePressed : StateHot;
+        update();
+    }
+}
+
+void CImageRgnButton::focusOutEvent(QFocusEvent* event)
+{
+    m_state = StateNormal;
+    m_tracking = FALSE;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void CImageRgnButton::CancelPress()
+{
+    m_tracking = FALSE;
+    m_pressed = FALSE;
+    m_state = StateNormal;
+    update();
+}
+
+void CImageRgnButton::SyncBuddyText(BOOL pressing)
+{
+    if (!m_buddy)
+        return;
+    if (pressing) {
+        m_savedText = BuddyText(m_buddy);
+    } else if (m_pressed && BuddyText(m_buddy) != m_savedText) {
+        m_buddy->setProperty("text", m_savedText);
+    }
+}
+
+void CImageRgnButton::NotifyCommand()
+{
+    // The parent hears of the click once, whether the button notifies it
+    // itself (NotifyParent) or reports the click as a standard button does.
+    if (QWidget* parent = parentWidget())
+        SendCommand(parent, UINT(m_id), 0);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// A push button cut from the skin atlas: one of a fixed table of kinds, each a
+// row of three equal cells (normal, pressed, hot). The button takes the size
+// of its cell and a mask of the cell's opaque pixels, shows a tip from the
+// string table and, for some kinds, a rounded focus frame.
+//
+// A click sends WM_COMMAND (id in the low word, notification 0) to the parent
+// and emits clicked(): exactly once per press and release on the button.
+// Moving the pressed mouse off the button cancels the press for good.
+#include <QAbstractButton>
+#include <QPointer>
+#include <QRect>
+
+#include "platform/WinTypes.h"
+
+class CImageRgnButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum ButtonState { StateNormal = 1, StatePressed = 2, StateHot = 3 };
+
+    // The kinds SetImage knows: 0-9 and 12-42.
+    static constexpr int kKindCount = 43;
+
+    explicit CImageRgnButton(QWidget* parent = nullptr, int id = 0);
+    ~CImageRgnButton() override;
+
+    // The command id reported to the parent.
+    void SetDlgCtrlID(int id) { m_id = id; }
+    int GetDlgCtrlID() const { return m_id; }
+
+    // Chooses the kind's cell (colorIndex matters for the caption buttons
+    // 19-21 only: from 12 on they use the second block), its tip and focus
+    // look. Any change of the cell re-sizes the button and rebuilds its mask.
+    // An unknown kind sets an empty cell (nothing drawn) and keeps the tip.
+    void SetImage(int kind, int colorIndex);
+    // Tip text = string-table entry id, shown at most 200 pixels wide.
+    void SetToolTipId(UINT id);
+
+    void SetNotifyParent(BOOL notify = TRUE) { m_notifyParent = notify; }
+    BOOL GetNotifyParent() const { return m_notifyParent; }
+    void SetFocusFrame(BOOL frame) { m_focusFrame = frame; }
+    BOOL HasFocusFrame() const { return m_focusFrame; }
+    BOOL HasFocusHighlight() const { return m_focusHighlight; }
+    // A widget whose text is kept as it was while the button is pressed.
+    void SetBuddyWnd(QWidget* buddy) { m_buddy = buddy; }
+
+    QRect GetCell() const { return m_cell; }
+    int GetCellWidth() const { return m_cell.width(); }
+    int GetCellHeight() const { return m_cell.height(); }
+    int GetState() const { return m_state; }
+
+    // The cell of the kind's normal image, empty for an unknown kind.
+    static QRect KindCell(int kind, int colorIndex);
+    // The kind's tip string id, 0 when it has none.
+    static UINT KindTipId(int kind);
+    static bool KindHasFocusFrame(int kind);
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ApplySkin();
+    void SyncBuddyText(BOOL pressing);
+    void CancelPress();
+    void NotifyCommand();
+
+    int m_id = 0;
+    int m_state = StateNormal;
+    BOOL m_pressed = FALSE;
+    BOOL m_tracking = FALSE;
+    BOOL m_notifyParent = FALSE;
+    BOOL m_focusFrame = FALSE;
+    BOOL m_focusHighlight = TRUE;
+    QRect m_cell;
+    QPointer<QWidget> m_buddy;
+    QString m_savedText;
+};
