@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/DateUtil.h"
@@ -12,7 +13,6 @@
 #include "data/RecordFactory.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
-#include "platform/Clock.h"
 
 namespace {
 
@@ -49,11 +49,6 @@ double LeadDays(int code)
     case 8: return 7.0;
     default: return 0.0;
     }
-}
-
-COleDateTime TodayStart()
-{
-    return RecordDayStart(CClock::Current().Now());
 }
 
 bool IsScheduleKind(const CBaseData* record)
@@ -108,15 +103,20 @@ BOOL CAlarmScanner::FindAlarmMoment(const CSchedule& schedule, const COleDateTim
         return FALSE;
     // The occurrences that can give a moment in [from, until] start within
     // the same window moved on by the lead (a minute of slack each side, as
-    // minute leads drop the seconds). The walk runs to the series end, so
-    // each occurrence keeps its whole span for the exception rows.
+    // minute leads drop the seconds). The walk goes one step of the series
+    // further (a year per interval covers every kind), so each occurrence
+    // keeps its whole span for the exception rows, and a series without
+    // occurrences still ends its walk soon.
     const COleDateTimeSpan lead(LeadDays(code));
     const COleDateTimeSpan slack(1.0 / 1440.0);
     const COleDateTime windowStart = from + lead - slack;
     const COleDateTime windowEnd = until + lead + slack;
     if (!IsValid(windowStart) || !IsValid(windowEnd))
         return FALSE;
-    COccurrenceStepper stepper(series, windowStart, series.end);
+    COleDateTime walkEnd = windowEnd + COleDateTimeSpan(367.0 * std::max(1, int(schedule.RepeatTime)));
+    if (!IsValid(walkEnd) || walkEnd > series.end)
+        walkEnd = series.end;
+    COccurrenceStepper stepper(series, windowStart, walkEnd);
     COleDateTime occStart, occEnd;
     while (stepper.Next(occStart, occEnd)) {
         if (occStart > windowEnd)
@@ -161,7 +161,7 @@ void CAlarmScanner::Rescan()
     m_doc.GetAlarmList().RemoveAll(TRUE);
     m_doc.GetFiredList().RemoveAll(TRUE);
 
-    const COleDateTime today = TodayStart();
+    const COleDateTime today = RecordDayStart(m_doc.Now());
     const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
     // Appointments that can have an alarm moment within the coming week:
     // single ones starting within two weeks, series that have begun by then
@@ -188,7 +188,7 @@ void CAlarmScanner::Rescan()
 
 void CAlarmScanner::Offer(const CSchedule& schedule)
 {
-    if (!IsAlarmCandidate(schedule, TodayStart()))
+    if (!IsAlarmCandidate(schedule, RecordDayStart(m_doc.Now())))
         return;
     if (CBaseData* copy = CreateDataCopy(schedule.GetDataType(), &schedule))
         m_doc.GetAlarmList().AddTail(copy);
@@ -196,7 +196,7 @@ void CAlarmScanner::Offer(const CSchedule& schedule)
 
 void CAlarmScanner::CheckAlarmTime()
 {
-    const COleDateTime clockNow = CClock::Current().Now();
+    const COleDateTime clockNow = m_doc.Now();
     const COleDateTime now = MakeDateTime(clockNow, clockNow.GetHour(), clockNow.GetMinute(), 0);
     if (!IsValid(now))
         return;

@@ -39,7 +39,7 @@ public:
     // The offer of an appointment just written: a copy joins the alarm list
     // when it is a candidate.
     void Offer(const CSchedule& schedule);
-    // Shows every alarm due in the current minute (the installed clock)
+    // Shows every alarm due in the current minute (the document's clock)
     // through the document's alarm message, and remembers it as fired.
     void CheckAlarmTime();
 

@@ -332,10 +332,13 @@ public:
     // ---- alarms ------------------------------------------------------------
 
     // With a schedule that was just written: a copy joins the alarm list when
-    // its alarm is set, it starts no later than a week from today and it (or
-    // its repetition) has not ended before today. Without one: the hourly
-    // rescan, which the alarm logic provides.
+    // it can come due within the coming week. Without one: the hourly rescan
+    // that rebuilds the list (data/AlarmScanner.h has the rules).
     void GetAlarmData(CSchedule* added = nullptr);
+    // Shows the alarms due in the current minute; run every 20 seconds.
+    void CheckAlarmTime();
+    // The record's summary for tool tips.
+    void GetDataTooltipText(CBaseData* record, QString& text);
     // Candidates of the alarm check, and the alarms shown since the last rescan.
     CRecordPtrList& GetAlarmList() { return m_alarmList; }
     CRecordPtrList& GetFiredList() { return m_firedList; }

@@ -129,11 +129,13 @@ bool CTrellaneDoc::RecoverGeneralFile()
         const QString stamp = QString::number(now.GetMonth()) + QString::number(now.GetDay())
                               + QString::number(now.GetHour()) + QString::number(now.GetMinute());
         bool moved = false;
+        QString aside;
         for (int counter = 1; counter < 1000 && !moved; ++counter) {
             const QString name = counter == 1 ? stamp + QStringLiteral("KVEBack.bvdb")
                                               : stamp + QStringLiteral("KVEBack(") + QString::number(counter)
                                                     + QStringLiteral(").bvdb");
-            moved = RenameNoReplace(dataPath, m_paths.InDataFolder(name));
+            aside = m_paths.InDataFolder(name);
+            moved = RenameNoReplace(dataPath, aside);
             if (!moved && errno != EEXIST)
                 break;
         }
@@ -142,6 +144,11 @@ bool CTrellaneDoc::RecoverGeneralFile()
             QFile::remove(temp);
             return false;
         }
+        // A journal left beside the damaged file belongs to it: applied to
+        // the backup copy it would damage that too.
+        const QString journal = dataPath + QStringLiteral("-journal");
+        if (QFileInfo::exists(journal) && !RenameNoReplace(journal, aside + QStringLiteral("-journal")))
+            QFile::remove(journal);
     }
 
     // 3. The copy into the data file's place.

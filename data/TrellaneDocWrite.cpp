@@ -8,6 +8,7 @@
 #include "common/TextUtil.h"
 #include "data/AddressBook.h"
 #include "data/AddressGroup.h"
+#include "data/AlarmScanner.h"
 #include "data/GoalSet.h"
 #include "data/GoogleAlarm.h"
 #include "data/GoogleInfo.h"
@@ -18,6 +19,7 @@
 #include "data/Mission.h"
 #include "data/Plog.h"
 #include "data/PlogGroup.h"
+#include "data/RecordSummary.h"
 #include "data/PrimaryTask.h"
 #include "data/QDCalender.h"
 #include "data/QDTransaction.h"
@@ -187,19 +189,21 @@ int CTrellaneDoc::UpdateData(CBaseData* record, CQDDatabase* db, BOOL flag)
 
 void CTrellaneDoc::GetAlarmData(CSchedule* added)
 {
-    if (!added) {
-        // The hourly rescan of the alarm list belongs to the alarm logic.
-        return;
-    }
-    if (added->Alarm <= 0)
-        return;
-    const COleDateTime today = RecordDayStart(Now());
-    if (added->StartTime > today + COleDateTimeSpan(7.0))
-        return;
-    if (added->EndTime < today && added->GetRepeatEndTime() < today)
-        return;
-    if (CBaseData* copy = ::CreateDataCopy(added->GetDataType(), added))
-        m_alarmList.AddTail(copy);
+    CAlarmScanner scanner(*this);
+    if (added)
+        scanner.Offer(*added);
+    else
+        scanner.Rescan();
+}
+
+void CTrellaneDoc::CheckAlarmTime()
+{
+    CAlarmScanner(*this).CheckAlarmTime();
+}
+
+void CTrellaneDoc::GetDataTooltipText(CBaseData* record, QString& text)
+{
+    GetRecordSummaryText(record, text);
 }
 
 // ---- the work, without reports ---------------------------------------------

@@ -1,19 +1,25 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "common/DefaultUserPrompt.h"
-#include "platform/StringTable.h"
-#include "platform/UserPrompt.h"
+#include "shell/ShellDocServices.h"
+#include "shell/TrellaneApp.h"
+#include "shell/ShellPrompt.h"
+#include "ui/DocServices.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Until the skinned message box is wired in, prompts are logged and cancelled.
-    static CDefaultUserPrompt prompt;
+    // Messages and pickers are the program's own dialogs.
+    static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);
-    QMainWindow window;
-    window.setWindowTitle(StringTableText(IDS_10002));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+
+    CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
+    CShellDocServices services(trellane);
+    IDocServices::Install(&services);
+    if (!trellane.InitInstance()) {
+        IDocServices::Install(nullptr);
+        return trellane.ExitCode();
+    }
+    const int result = trellane.ExitInstance(app.exec());
+    IDocServices::Install(nullptr);
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "ui/PageButton.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,7 +67,7 @@ void CPageButton::paintEvent(QPaintEvent*)
     Qt::Alignment alignment = m_alignment;
     if (!(alignment & Qt::AlignVertical_Mask))
         alignment |= Qt::AlignTop;
-    painter.drawText(textRect, int(alignment) | Qt::TextSingleLine, shown);
+    painter.drawText(textRect, int(alignment.toInt()) | int(Qt::TextSingleLine), shown);
 }
 
 void CPageButton::mousePressEvent(QMouseEvent* event)

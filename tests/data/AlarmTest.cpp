@@ -103,6 +103,9 @@ TEST_F(AlarmTest, CandidatesLookOneWeekAhead)
     Save(ended);
     CSchedule* silent = Store(QStringLiteral("silent"), At(2025, 3, 8, 10, 0), 0);
     Save(silent);
+    // A weekly series on no weekday has no occurrence, hence no alarm.
+    CSchedule* noDays = Store(QStringLiteral("no days"), At(2025, 3, 3, 10, 0), 3, 3);
+    Save(noDays);
 
     RescanAt(At(2025, 3, 7, 0, 30));
     EXPECT_FALSE(IsListed(inEightDays));
@@ -110,6 +113,7 @@ TEST_F(AlarmTest, CandidatesLookOneWeekAhead)
     EXPECT_TRUE(IsListed(series));
     EXPECT_FALSE(IsListed(ended));
     EXPECT_FALSE(IsListed(silent));
+    EXPECT_FALSE(IsListed(noDays));
     RescanAt(At(2025, 3, 8, 23, 0));
     EXPECT_FALSE(IsListed(inEightDays)); // its moment, 15 March 09:45, is after 15 March 00:00
     EXPECT_TRUE(IsListed(weekLead));     // 14 March 10:00
@@ -190,15 +194,14 @@ TEST_F(AlarmTest, MaskedOccurrenceHasNoAlarm)
 
 TEST_F(AlarmTest, InvalidMomentIsLoggedAndOthersStillFire)
 {
+    // A daily series from the first day a date can hold: its first alarm
+    // moment (0100-01-01 00:00 less 5 minutes) cannot be formed.
     CSchedule* ancient = Store(QStringLiteral("ancient"), At(2025, 3, 7, 10, 0), 2, 2);
+    ancient->RepeatStartDate = At(100, 1, 1, 0, 0);
     Save(ancient);
     Save(Store(QStringLiteral("valid"), At(2025, 3, 7, 10, 5), 2));
     RescanAt(At(2025, 3, 7, 9, 0));
-    // An appointment whose series starts where a date can hold no alarm
-    // moment (0100-01-01 00:00 less 5 minutes).
-    auto* listed = static_cast<CSchedule*>(m_doc->GetAlarmList().GetAt(m_doc->GetAlarmList().FindByKey(ancient)));
-    ASSERT_NE(listed, nullptr);
-    listed->RepeatStartDate = At(100, 1, 1, 0, 0);
+    ASSERT_TRUE(IsListed(ancient));
     m_doc->GetAlarmList().AddTail(nullptr); // null entries are passed over
     EXPECT_EQ(CheckAt(At(2025, 3, 7, 10, 0)), QStringList{QStringLiteral("valid")});
 

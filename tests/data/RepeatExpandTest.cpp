@@ -216,6 +216,13 @@ TEST(RepeatExpand, EachKindGivesItsOccurrences)
     EXPECT_EQ(Expand(leapDay.get(), view, view.visibleStart, view.visibleEnd),
               Days({"2028-02-29", "2032-02-29"}, "10:00:00"));
 
+    // A solar yearly series needs no lunar date: one begun before the lunar
+    // table (1841) repeats as well.
+    auto old = Appointment(RepeatYearlyOnDate, At(1830, 6, 15, 10, 0), 1, At(2040, 1, 1));
+    ShowPane(view, At(2025, 6, 16), At(2026, 12, 31));
+    EXPECT_EQ(Expand(old.get(), view, view.visibleStart, view.visibleEnd),
+              Days({"2025-06-15", "2026-06-15"}, "10:00:00"));
+
     // Lunar 4/8 (2019-05-12) in the following years, in the ordinary fourth
     // month also when 2020 adds a leap fourth month.
     auto lunar = Appointment(RepeatYearlyOnDate, At(2019, 5, 12, 10, 0), 1, At(2040, 1, 1));

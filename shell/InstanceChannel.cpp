@@ -1,0 +1,197 @@
+#include "shell/InstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include "common/LogWriter.h"
+#include "platform/Paths.h"
+
+namespace {
+const char kLockName[] = "planner.lock";
+const char kSocketName[] = "planner.sock";
+const char kPayloadProperty[] = "trellanePayload";
+const char kDoneProperty[] = "trellaneDone";
+} // namespace
+
+CInstanceChannel::CInstanceChannel(uid_t expectedUid, QObject* parent)
+    : QObject(parent)
+    , m_expectedUid(expectedUid)
+{
+}
+
+CInstanceChannel::~CInstanceChannel()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString CInstanceChannel::DefaultFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return QString();
+    const QString folder = runtime + "/TolvaranPlanner/";
+    MakePrivateFolder(folder);
+    return folder;
+}
+
+bool CInstanceChannel::TryLock(const QString& folder)
+{
+    if (folder.isEmpty() || !MakePrivateFolder(folder))
+        return false;
+    m_folder = folder.endsWith('/') ? folder : folder + '/';
+    m_lock = std::make_unique<QLockFile>(m_folder + kLockName);
+    // Stale only when its owner has died, never because it is old.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    m_lock.reset();
+    return false;
+}
+
+QString CInstanceChannel::SocketPath() const
+{
+    return m_folder + kSocketName;
+}
+
+bool CInstanceChannel::IsListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool CInstanceChannel::Listen()
+{
+    if (!m_lock)
+        return false;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &CInstanceChannel::OnNewConnection);
+    }
+    // We own the lock, so a socket file left there belongs to a dead planner.
+    QLocalServer::removeServer(SocketPath());
+    return m_server->listen(SocketPath());
+}
+
+void CInstanceChannel::OnNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        struct ucred cred = {};
+        socklen_t length = sizeof(cred);
+        const int fd = static_cast<int>(socket->socketDescriptor());
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != m_expectedUid) {
+            theLog.Log("CInstanceChannel::OnNewConnection", __LINE__, 2,
+                       "Refused request from uid [%u] pid [%d]", static_cast<unsigned>(cred.uid),
+                       static_cast<int>(cred.pid));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setProperty(kPayloadProperty, QByteArray());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            QByteArray payload = socket->property(kPayloadProperty).toByteArray();
+            payload += socket->readAll();
+            socket->setProperty(kPayloadProperty, payload);
+            if (payload.size() > kMaxPayloadBytes)
+                Finish(socket);
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Finish(socket); });
+        QTimer::singleShot(kRequestTimeoutMs, socket, [this, socket] { Finish(socket); });
+        if (socket->bytesAvailable() > 0)
+            emit socket->readyRead();
+        if (socket->state() != QLocalSocket::ConnectedState)
+            Finish(socket);
+    }
+}
+
+void CInstanceChannel::Finish(QLocalSocket* socket)
+{
+    if (socket->property(kDoneProperty).toBool())
+        return;
+    socket->setProperty(kDoneProperty, true);
+    QByteArray payload = socket->property(kPayloadProperty).toByteArray();
+    payload += socket->readAll();
+    socket->abort();
+    socket->deleteLater();
+    switch (ParseRequest(payload)) {
+    case RequestShow:
+        emit showRequested();
+        break;
+    case RequestClose:
+        emit closeRequested();
+        break;
+    case RequestNone:
+        break;
+    }
+}
+
+QByteArray CInstanceChannel::EncodeText(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+CInstanceChannel::Request CInstanceChannel::ParseRequest(const QByteArray& payload)
+{
+    if (payload.isEmpty() || payload.size() > kMaxPayloadBytes)
+        return RequestNone;
+    if (payload == EncodeText(QStringLiteral("SHOW")))
+        return RequestShow;
+    // At most the first 13 characters, never beyond the byte count.
+    const int chars = std::min<int>(13, payload.size() / 2);
+    QString text;
+    for (int i = 0; i < chars; ++i)
+        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(payload[2 * i]) |
+                                                (static_cast<unsigned char>(payload[2 * i + 1]) << 8))));
+    if (text == QLatin1String("MAINAPP_CLOSE"))
+        return RequestClose;
+    return RequestNone;
+}
+
+bool CInstanceChannel::SendRequest(const QByteArray& payload, const QString& folder, int retryMs)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString path = (folder.endsWith('/') ? folder : folder + '/') + kSocketName;
+    QDeadlineTimer deadline(retryMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (socket.waitForConnected(std::max<qint64>(1, std::min<qint64>(500, deadline.remainingTime())))) {
+            qint64 written = 0;
+            while (written < payload.size()) {
+                const qint64 n = socket.write(payload.constData() + written, payload.size() - written);
+                if (n < 0)
+                    return false;
+                written += n;
+            }
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(500)) {
+            }
+            const bool sent = socket.bytesToWrite() == 0;
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(200);
+            return sent;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+        if (deadline.hasExpired())
+            return false;
+    }
+}

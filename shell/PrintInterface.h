@@ -1,0 +1,50 @@
+#pragma once
+// The planner's binding to the print library: loads libQDPrint.so from the
+// program folder by absolute path, resolves its exports and registers the
+// two data callbacks. An unbound object does nothing when asked to print.
+#include <QString>
+
+#include <memory>
+
+#include "shell/PrintExports.h"
+
+class QLibrary;
+class QWidget;
+
+class IPrintInterface
+{
+public:
+    // Loads <folder>/libQDPrint.so (folder: the program folder by default).
+    // A library that cannot be loaded is logged ("ErrorCode [%d]" with the
+    // load's errno, then the loader's text) and leaves the object unbound.
+    explicit IPrintInterface(const QString& folder = QString());
+    virtual ~IPrintInterface();
+    IPrintInterface(const IPrintInterface&) = delete;
+    IPrintInterface& operator=(const IPrintInterface&) = delete;
+
+    static const char* LibraryFileName() { return "libQDPrint.so"; }
+
+    // Resolves the exports and registers the callbacks that were found.
+    // TRUE only when Print, Preview, InsertData and RegisterCallback exist.
+    BOOL Bind();
+    // Run the library's print or preview with parentWindow; -1 always.
+    int Print(QWidget* parentWindow);
+    int Preview(QWidget* parentWindow);
+    // Unloads the library and forgets the exports.
+    void Release();
+
+    bool IsLoaded() const;
+
+private:
+    QDPrintPrintFunc m_print = nullptr;
+    QDPrintPreviewFunc m_preview = nullptr;
+    QDPrintInsertDataFunc m_insertData = nullptr;
+    QDPrintRegisterCallbackFunc m_registerCallback = nullptr;
+    QDPrintRegisterCallbackByTypeFunc m_registerCallbackByType = nullptr;
+    std::unique_ptr<QLibrary> m_module;
+};
+
+// The callbacks the binding registers (defined with the row builders).
+extern "C" int PrintDataCallback(int type, long startDay, long endDay, int* columns, QStringList* cells, BOOL all,
+                                 QString* group);
+extern "C" int PrintDataByTypeCallback(int type, void** list, COleDateTime start, COleDateTime end);

@@ -1,0 +1,7 @@
+#include "shell/ShellHooks.h"
+
+CShellHooks& ShellHooks()
+{
+    static CShellHooks hooks;
+    return hooks;
+}

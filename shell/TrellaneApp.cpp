@@ -1,0 +1,310 @@
+#include "shell/TrellaneApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <cstdio>
+
+#include "common/LogWriter.h"
+#include "common/SystemUtil.h"
+#include "data/DocPaths.h"
+#include "data/TrellaneDoc.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
+#include "platform/Paths.h"
+#include "platform/StringTable.h"
+#include "platform/UserPrompt.h"
+#include "platform/gui/FontUtil.h"
+#include "platform/gui/SkinAtlas.h"
+#include "platform/gui/WindowUtil.h"
+#include "shell/InstanceChannel.h"
+#include "shell/ShellHooks.h"
+
+CTrellaneApp* theApp = nullptr;
+
+namespace {
+const char kSettingsKey[] = "SOFTWARE\\DUNMARROW\\KV";
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+QString FolderOf(const QString& path)
+{
+    return WithSlash(QFileInfo(path).absolutePath());
+}
+
+// The plain window shown until the skinned frame takes its place.
+QWidget* CreatePlainMainWindow()
+{
+    auto* window = new QMainWindow;
+    window->setWindowTitle(StringTableText(IDS_10002));
+    window->resize(900, 712);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    return window;
+}
+} // namespace
+
+CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
+    : QObject(parent)
+    , m_arguments(arguments)
+{
+    theApp = this;
+}
+
+CTrellaneApp::~CTrellaneApp()
+{
+    delete m_mainWindow.data();
+    m_doc.reset();
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+QString CTrellaneApp::AppDataLocation()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QDir::cleanPath(xdg) != "/")
+        return QDir::cleanPath(xdg);
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home) && QDir::cleanPath(home) != "/")
+        return QDir::cleanPath(home) + "/.local/share";
+    return QString();
+}
+
+BOOL CTrellaneApp::InitInstance()
+{
+    // The log lives in the data folder: without a data location there is
+    // nowhere to write it, and nothing may be made under "/".
+    if (AppDataLocation().isEmpty()) {
+        std::fprintf(stderr, "Fatal : CTrellaneApp::InitInstance - no data folder: neither XDG_DATA_HOME "
+                             "nor HOME is an absolute path\n");
+        m_exitCode = 3;
+        return FALSE;
+    }
+
+    theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "ZKVE Program Start %s",
+               StringTableText(IDS_10000).toUtf8().constData());
+
+    if (!StartChannel())
+        return FALSE;
+
+    OpenSettingsKey();
+    ParseSwitch();
+    InitDataFolders();
+    SetAppFont(CreateResourceFont(IDS_10005, 12, 400));
+
+    CDocPaths paths;
+    paths.dataFolder = m_strDataDir;
+    paths.dataFilePath = m_strDatabasePath;
+    paths.fileDataFilePath = m_strFileDatabasePath;
+    CDocContext context;
+    context.registry = this;
+    m_doc.reset(CTrellaneDoc::CreateObject(paths, context));
+    if (!m_doc) {
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 4, "Document creation failed");
+        m_exitCode = 1;
+        return FALSE;
+    }
+
+    // The password is asked once the data file is open, since it lives there.
+    if (!CheckProgramPassword(QString(), TRUE)) {
+        m_exitCode = 0;
+        return FALSE;
+    }
+
+    QWidget* window = ShellHooks().createMainWindow ? ShellHooks().createMainWindow() : nullptr;
+    if (!window)
+        window = CreatePlainMainWindow();
+    m_mainWindow = window;
+    SetMainWindow(window);
+    window->show();
+
+    if (m_doc->MergeOtherEditionDB(0) != 0)
+        SendMessage(window, UM_REFRESH_VIEW);
+    return TRUE;
+}
+
+int CTrellaneApp::ExitInstance(int loopResult)
+{
+    SetMainWindow(nullptr);
+    delete m_mainWindow.data();
+    m_doc.reset();
+    return loopResult;
+}
+
+bool CTrellaneApp::StartChannel()
+{
+    m_channel = std::make_unique<CInstanceChannel>();
+    const QString folder = CInstanceChannel::DefaultFolder();
+    if (!m_channel->TryLock(folder)) {
+        // Another planner of this user runs: bring it to the front and end.
+        if (CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("SHOW")), folder)) {
+            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
+            m_exitCode = 0;
+        } else {
+            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3,
+                       "Planner already running but could not be reached [%s]",
+                       folder.toUtf8().constData());
+            m_exitCode = 1;
+        }
+        m_channel.reset();
+        return false;
+    }
+    if (!m_channel->Listen())
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Command channel not available [%s]",
+                   m_channel->SocketPath().toUtf8().constData());
+    connect(m_channel.get(), &CInstanceChannel::showRequested, this, &CTrellaneApp::ShowMainWindowGuarded);
+    connect(m_channel.get(), &CInstanceChannel::closeRequested, this, &CTrellaneApp::OnCloseRequest);
+    return true;
+}
+
+void CTrellaneApp::OpenSettingsKey()
+{
+    const LONG result = m_registry.Open(QString::fromLatin1(kSettingsKey));
+    if (result == ERROR_SUCCESS)
+        return;
+    theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "RegUtil Open Fail");
+    QString text = GetLastErrorText();
+    text.remove('\r');
+    text.remove('\n');
+    theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Error Code No. [%d] Msg [%s] ", static_cast<int>(result),
+               text.toUtf8().constData());
+}
+
+BOOL CTrellaneApp::ParseSwitch(const QString& switchText)
+{
+    for (const QString& argument : m_arguments) {
+        const QStringList tokens = argument.split(' ', Qt::SkipEmptyParts);
+        for (const QString& token : tokens) {
+            if (token.compare(QLatin1String("-D"), Qt::CaseInsensitive) == 0)
+                m_skinFromFile = true;
+            else if (!switchText.isEmpty() && token.compare(switchText, Qt::CaseInsensitive) == 0)
+                return TRUE;
+        }
+    }
+    m_pSkinBitmap = &GetImageBitmap(m_skinFromFile ? TRUE : FALSE);
+    return FALSE;
+}
+
+bool CTrellaneApp::InitDataFolders()
+{
+    m_strProgramDir = WithSlash(QCoreApplication::applicationDirPath());
+    m_strExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString location = AppDataLocation();
+    if (location.isEmpty())
+        return false;
+    m_strAppDataDir = WithSlash(location);
+    QDir().mkpath(m_strAppDataDir);
+    m_strDataDir = ParseSwitch(QStringLiteral("-I")) ? m_strProgramDir : m_strAppDataDir + "TolvaranPlanner/";
+
+    QString stored;
+    m_strDatabasePath = GetRegString(QStringLiteral("DatabaseLocation"), stored) ? stored : QString();
+    m_strFileDatabasePath = GetRegString(QStringLiteral("FileDatabaseLocation"), stored) ? stored : QString();
+    if ((m_strDatabasePath.isEmpty() || m_strFileDatabasePath.isEmpty()) && !QFileInfo::exists(m_strDataDir))
+        MakePrivateFolder(m_strDataDir);
+
+    PlaceDataFile(QStringLiteral("DatabaseLocation"), QStringLiteral("KVEData.vdb"), IDS_10585, m_strDatabasePath);
+    PlaceDataFile(QStringLiteral("FileDatabaseLocation"), QStringLiteral("KVEFile.vdb"), IDS_10586,
+                  m_strFileDatabasePath);
+    m_strDatabaseDir = FolderOf(m_strDatabasePath);
+    m_strFileDatabaseDir = FolderOf(m_strFileDatabasePath);
+    return true;
+}
+
+void CTrellaneApp::PlaceDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
+                                 QString& path)
+{
+    if (!path.isEmpty() && !QFileInfo(path).isFile()) {
+        ShowMessage(missingMessage, CUserPrompt::LayoutOk);
+        path.clear();
+        SetRegString(valueName, QString());
+    }
+    if (!path.isEmpty())
+        return;
+    path = m_strDataDir + fileName;
+    if (QFileInfo::exists(path))
+        return;
+    // A failed copy is not reported here: opening the document reports it.
+    const QString temp = path + ".part";
+    QFile::remove(temp);
+    if (!QFile::copy(m_strProgramDir + fileName, temp))
+        return;
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::rename(temp, path))
+        QFile::remove(temp);
+}
+
+UINT CTrellaneApp::ShowMessage(UINT stringId, UINT layout)
+{
+    return static_cast<UINT>(CUserPrompt::Current().ShowMessage(static_cast<int>(stringId), static_cast<int>(layout)));
+}
+
+UINT CTrellaneApp::ShowMessageEx(UINT stringId, UINT layout, QWidget* parent)
+{
+    return static_cast<UINT>(
+        CUserPrompt::Current().ShowMessage(static_cast<int>(stringId), static_cast<int>(layout), parent));
+}
+
+LONG CTrellaneApp::SetRegString(const QString& name, const QString& value)
+{
+    return m_registry.SetString(name, value);
+}
+
+BOOL CTrellaneApp::GetRegString(const QString& name, QString& value)
+{
+    return m_registry.GetString(name, value);
+}
+
+BOOL CTrellaneApp::CheckProgramPassword(const QString& databasePath, BOOL showFindButton)
+{
+    if (ShellHooks().checkProgramPassword)
+        return ShellHooks().checkProgramPassword(databasePath, showFindButton);
+    const QString stored = theDoc ? theDoc->GetUserInfo(QStringLiteral("ProgramPassword")) : QString();
+    if (stored.trimmed().isEmpty())
+        return TRUE;
+    theLog.Log("CTrellaneApp::CheckProgramPassword", __LINE__, 2,
+               "A program password is set but no password prompt is available");
+    return FALSE;
+}
+
+QWidget* CTrellaneApp::MainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void CTrellaneApp::ShowMainWindowGuarded()
+{
+    QWidget* window = m_mainWindow.data();
+    if (!window || m_showPromptOpen)
+        return;
+    if (theDoc && theDoc->GetUserInfo(QStringLiteral("TrayLock")) == QLatin1String("1")) {
+        m_showPromptOpen = true;
+        const BOOL accepted = CheckProgramPassword(QString(), FALSE);
+        m_showPromptOpen = false;
+        if (!accepted)
+            return;
+    }
+    theLog.Log("CTrellaneApp::ShowMainWindowGuarded", __LINE__, 1, "Show main window");
+    if (window->isMaximized())
+        window->showMaximized();
+    else
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void CTrellaneApp::OnCloseRequest()
+{
+    theLog.Log("CTrellaneApp::OnCloseRequest", __LINE__, 1, "Close requested");
+    if (QWidget* window = m_mainWindow.data())
+        window->hide();
+    QCoreApplication::exit(0);
+}

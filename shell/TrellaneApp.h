@@ -1,0 +1,105 @@
+#pragma once
+// The application object: prepares the process, keeps the planner to one
+// per user, decides where the data files live and puts blank ones in place,
+// makes the document and the main window, and owns the program's message
+// box and the accessors of the settings key.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "common/QDRegistry.h"
+#include "data/DocRegistry.h"
+#include "platform/WinTypes.h"
+
+class CInstanceChannel;
+class CSkinAtlas;
+class CTrellaneDoc;
+class QWidget;
+
+class CTrellaneApp : public QObject, public CDocRegistry
+{
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name.
+    explicit CTrellaneApp(const QStringList& arguments, QObject* parent = nullptr);
+    ~CTrellaneApp() override;
+
+    // The start-up sequence. FALSE ends the process with ExitCode().
+    BOOL InitInstance();
+    // Runs after the event loop: destroys the document (which compacts the
+    // data files). Returns the code the process ends with.
+    int ExitInstance(int loopResult);
+    int ExitCode() const { return m_exitCode; }
+
+    // The program's message box (IDOK or IDCANCEL), through the installed
+    // message interface; ShowMessageEx makes parent its owner.
+    UINT ShowMessage(UINT stringId, UINT layout);
+    UINT ShowMessageEx(UINT stringId, UINT layout, QWidget* parent);
+
+    // The settings key "SOFTWARE\DUNMARROW\KV".
+    LONG SetRegString(const QString& name, const QString& value) override;
+    BOOL GetRegString(const QString& name, QString& value) override;
+    // SetRegInt / GetRegInt ("%d" text; text that is no number reads as 0)
+    // come with the settings-key interface.
+    using CDocRegistry::GetRegInt;
+    using CDocRegistry::SetRegInt;
+
+    // With a switch: whether the command line holds it (ignoring case).
+    // Without one: notes "-D" and loads the skin (from "image/image.bmp"
+    // beside the executable with "-D", else the built-in one).
+    BOOL ParseSwitch(const QString& switchText = QString());
+    // The program-password prompt; TRUE when accepted.
+    BOOL CheckProgramPassword(const QString& databasePath, BOOL showFindButton);
+
+    // Chooses the data folders and puts the blank data files in place.
+    // False when there is no per-user data location at all.
+    bool InitDataFolders();
+    // XDG_DATA_HOME when it is absolute, else HOME + "/.local/share" when
+    // HOME is absolute, else "" (never a folder derived from "/"). No "/"
+    // at the end.
+    static QString AppDataLocation();
+
+    // The one guarded way the hidden main window comes back (tray double
+    // click, tray "열기", a second start): asks the program password first
+    // when "TrayLock" is "1"; requests during that prompt are ignored.
+    void ShowMainWindowGuarded();
+    // The updater's (or another process's) close request.
+    void OnCloseRequest();
+
+    QWidget* MainWindow() const;
+    CInstanceChannel* Channel() const { return m_channel.get(); }
+    bool IsSkinFromFile() const { return m_skinFromFile; }
+
+    QString m_strProgramDir;
+    QString m_strAppDataDir;
+    QString m_strDataDir;
+    QString m_strDatabaseDir;
+    QString m_strDatabasePath;
+    QString m_strFileDatabaseDir;
+    QString m_strFileDatabasePath;
+    QString m_strExeName;
+    CSkinAtlas* m_pSkinBitmap = nullptr;
+    CQDRegistry m_registry;
+
+private:
+    bool StartChannel();
+    void OpenSettingsKey();
+    // One data file: the stored location when it names a file, else the
+    // default in the data folder (copied from the template when absent).
+    void PlaceDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
+                       QString& path);
+
+    QStringList m_arguments;
+    bool m_skinFromFile = false;
+    bool m_showPromptOpen = false;
+    int m_exitCode = 0;
+    std::unique_ptr<CInstanceChannel> m_channel;
+    std::unique_ptr<CTrellaneDoc> m_doc;
+    QPointer<QWidget> m_mainWindow;
+};
+
+// The one application object, set by its constructor.
+extern CTrellaneApp* theApp;

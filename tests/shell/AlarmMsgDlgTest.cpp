@@ -1,0 +1,100 @@
+#include <QPointer>
+#include <QTest>
+
+#include "platform/Ids.h"
+#include "shell/AlarmMsgDlg.h"
+#include "shell/ShellPrompt.h"
+#include "support/FakeClockScope.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QList<CAlarmMsgDlg*> OpenPopups()
+{
+    QList<CAlarmMsgDlg*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CAlarmMsgDlg*>(w); d && d->isVisible())
+            found << d;
+    return found;
+}
+} // namespace
+
+TEST(AlarmMsgDlg, EachAlarmGetsItsOwnMinimisedPopup)
+{
+    testsupport::CFakeClockScope clock;
+    CShellPrompt prompt;
+    prompt.ShowAlarmNotice(QStringLiteral("회의 10:00"), 7);
+    prompt.ShowAlarmNotice(QStringLiteral("점심 약속"), 7);
+    const QList<CAlarmMsgDlg*> popups = OpenPopups();
+    ASSERT_EQ(popups.size(), 2);
+    QStringList texts;
+    for (CAlarmMsgDlg* d : popups) {
+        EXPECT_TRUE(d->isMinimized());
+        EXPECT_FALSE(d->isActiveWindow());
+        EXPECT_TRUE(d->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("예정일정 알람"));
+        EXPECT_EQ(d->parentWidget(), nullptr);
+        texts << d->GetMessage();
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("점심 약속"), QStringLiteral("회의 10:00")}));
+    for (CAlarmMsgDlg* d : popups)
+        delete d;
+}
+
+TEST(AlarmMsgDlg, FlashingStopsAfterTheLastTickOrOnActivation)
+{
+    testsupport::CFakeClockScope clock;
+    QPointer<CAlarmMsgDlg> dialog = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+    clock->Advance(301 * 1000);
+    EXPECT_TRUE(dialog->IsFlashing());
+    EXPECT_TRUE(dialog->HasTimer(TIMER_ALARM_FLASH));
+    clock->Advance(1000);
+    EXPECT_FALSE(dialog->IsFlashing());
+    EXPECT_FALSE(dialog->HasTimer(TIMER_ALARM_FLASH));
+    EXPECT_TRUE(dialog->isVisible());
+    delete dialog;
+
+    QPointer<CAlarmMsgDlg> second = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+    clock->Advance(3000);
+    EXPECT_TRUE(second->IsFlashing());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(second, &activate);
+    EXPECT_FALSE(second->IsFlashing());
+    clock->Advance(1000);
+    EXPECT_FALSE(second->HasTimer(TIMER_ALARM_FLASH));
+    delete second;
+}
+
+TEST(AlarmMsgDlg, EnterEscAndTheCloseGlyphCloseAndDelete)
+{
+    const struct {
+        const char* name;
+        std::function<void(CAlarmMsgDlg*)> act;
+    } cases[] = {
+        {"enter", [](CAlarmMsgDlg* d) { QTest::keyClick(d, Qt::Key_Return); }},
+        {"esc", [](CAlarmMsgDlg* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"glyph", [](CAlarmMsgDlg* d) { QTest::mouseClick(d, Qt::LeftButton, {}, d->CloseRect().center()); }},
+    };
+    for (const auto& c : cases) {
+        QPointer<CAlarmMsgDlg> dialog = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+        dialog->showNormal();
+        c.act(dialog);
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << c.name;
+        delete dialog;
+    }
+    // A press elsewhere keeps it open.
+    QPointer<CAlarmMsgDlg> dialog = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+    dialog->showNormal();
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(30, 60));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog.isNull());
+    if (dialog) {
+        QTest::qWait(0);
+        testsupport::SaveShot(dialog, "alarm_popup");
+    }
+    delete dialog;
+}

@@ -1,0 +1,135 @@
+#include <QLocalSocket>
+#include <QTest>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QSysInfo>
+
+#include "shell/InstanceChannel.h"
+#include "shell/ShellTestSupport.h"
+
+using shelltest::CUserFolders;
+using shelltest::WaitFor;
+
+TEST(InstanceChannel, ParsesRequests)
+{
+    const auto enc = [](const char* text) { return CInstanceChannel::EncodeText(QString::fromLatin1(text)); };
+    const struct {
+        QByteArray payload;
+        CInstanceChannel::Request expected;
+    } cases[] = {
+        {enc("SHOW"), CInstanceChannel::RequestShow},
+        {enc("SHOWS"), CInstanceChannel::RequestNone},
+        {enc("show"), CInstanceChannel::RequestNone},
+        {enc("SHOW").left(7), CInstanceChannel::RequestNone},
+        {enc("MAINAPP_CLOSE"), CInstanceChannel::RequestClose},
+        {enc("MAINAPP_CLOSExyz"), CInstanceChannel::RequestClose},
+        {enc("mainapp_close"), CInstanceChannel::RequestNone},
+        {enc("MAINAPP_CLOS"), CInstanceChannel::RequestNone},
+        {enc("MAINAPP_CLOSE") + QByteArray(1, 'x'), CInstanceChannel::RequestClose},
+        {QByteArray("MAINAPP_CLOSE"), CInstanceChannel::RequestNone},
+        {enc("MAINAPP_CLOSE") + QByteArray(244, 'x'), CInstanceChannel::RequestNone}, // 270 bytes
+        {QByteArray(), CInstanceChannel::RequestNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CInstanceChannel::ParseRequest(c.payload), c.expected) << c.payload.toHex().toStdString();
+}
+
+TEST(InstanceChannel, OneLockHolderAndRequestsReachIt)
+{
+    CUserFolders folders;
+    const QString folder = folders.ChannelFolder();
+    CInstanceChannel first;
+    ASSERT_TRUE(first.TryLock(folder));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    CInstanceChannel second;
+    EXPECT_FALSE(second.TryLock(folder));
+    EXPECT_FALSE(second.Listen());
+    ASSERT_TRUE(first.Listen());
+
+    QSignalSpy shows(&first, &CInstanceChannel::showRequested);
+    QSignalSpy closes(&first, &CInstanceChannel::closeRequested);
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folder, 1000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("mainapp_close"), folder, 1000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSExyz"), folder, 1000));
+    EXPECT_TRUE(WaitFor([&] { return shows.count() == 1 && closes.count() == 1; }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(shows.count(), 1);
+    EXPECT_EQ(closes.count(), 1);
+}
+
+TEST(InstanceChannel, NobodyListeningFailsAfterRetrying)
+{
+    CUserFolders folders;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folders.ChannelFolder(), 400));
+    EXPECT_GE(timer.elapsed(), 350);
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(InstanceChannel, ForeignUidIsRefusedAndLogged)
+{
+    CUserFolders folders;
+    folders.Apply();
+    CInstanceChannel server(getuid() + 1);
+    ASSERT_TRUE(server.TryLock(folders.ChannelFolder()));
+    ASSERT_TRUE(server.Listen());
+    QSignalSpy closes(&server, &CInstanceChannel::closeRequested);
+    CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSE"), folders.ChannelFolder(), 1000);
+    EXPECT_TRUE(WaitFor([&] { return shelltest::ProcessLogText().contains("Refused request from uid"); }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(closes.count(), 0);
+}
+
+TEST(InstanceChannel, SilentClientIsDroppedAndItsBytesCount)
+{
+    CUserFolders folders;
+    CInstanceChannel server;
+    ASSERT_TRUE(server.TryLock(folders.ChannelFolder()));
+    ASSERT_TRUE(server.Listen());
+    QSignalSpy shows(&server, &CInstanceChannel::showRequested);
+
+    // Writes "SHOW" and stays connected: the request ends after 500 ms.
+    QLocalSocket client;
+    client.connectToServer(server.SocketPath());
+    ASSERT_TRUE(client.waitForConnected(1000));
+    client.write(CInstanceChannel::EncodeText("SHOW"));
+    client.flush();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(WaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_EQ(shows.count(), 1);
+
+    // An oversized payload is dropped at once and asks nothing.
+    QLocalSocket big;
+    big.connectToServer(server.SocketPath());
+    ASSERT_TRUE(big.waitForConnected(1000));
+    big.write(CInstanceChannel::EncodeText("SHOW") + QByteArray(300, 'x'));
+    big.flush();
+    EXPECT_TRUE(WaitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_EQ(shows.count(), 1);
+}
+
+TEST(InstanceChannel, StaleLockOfADeadProcessIsTakenOver)
+{
+    CUserFolders folders;
+    const QString folder = folders.ChannelFolder();
+    QDir().mkpath(folder);
+    // The lock of a planner that crashed: its pid no longer runs.
+    QProcess child;
+    child.start("/bin/true");
+    ASSERT_TRUE(child.waitForFinished(5000));
+    const qint64 deadPid = child.processId() ? child.processId() : 4194000;
+    QFile lock(folder + "planner.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(deadPid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+               QSysInfo::machineHostName().toUtf8() + '\n');
+    lock.close();
+
+    CInstanceChannel channel;
+    EXPECT_TRUE(channel.TryLock(folder));
+    EXPECT_TRUE(channel.Listen());
+}

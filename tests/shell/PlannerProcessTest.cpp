@@ -1,0 +1,95 @@
+// The planner binary itself, started as a child process on private folders.
+#include <QElapsedTimer>
+
+#include "shell/InstanceChannel.h"
+#include "shell/ShellTestSupport.h"
+
+using shelltest::CUserFolders;
+using shelltest::WaitFor;
+
+namespace {
+
+// Starts the planner and waits until its channel answers.
+bool StartPlanner(QProcess& process, const CUserFolders& folders, const QStringList& args = {})
+{
+    process.setProcessEnvironment(folders.Environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(shelltest::PlannerPath(), args);
+    if (!process.waitForStarted(5000))
+        return false;
+    return WaitFor([&] { return QFileInfo::exists(folders.ChannelFolder() + "planner.sock"); }, 20000);
+}
+
+bool Send(const CUserFolders& folders, const char* text)
+{
+    return CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QString::fromLatin1(text)),
+                                         folders.ChannelFolder(), 3000);
+}
+
+} // namespace
+
+TEST(PlannerProcess, FreshStartSecondStartAndCloseRequest)
+{
+    CUserFolders folders;
+    QProcess planner;
+    // A failing check must not leave the planner running.
+    struct Killer {
+        QProcess& p;
+        ~Killer()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } killer{planner};
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("ZKVE Program Start Version 2.3.0.0"); }, 5000));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(folders.DataFolder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(folders.DataFolder() + "KVEFile.vdb"); }, 10000));
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+        EXPECT_EQ(::stat(QFile::encodeName(folders.DataFolder() + name).constData(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+
+    // A second start asks the first to show itself and ends with 0.
+    QProcess second;
+    second.setProcessEnvironment(folders.Environment());
+    QElapsedTimer timer;
+    timer.start();
+    second.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Show main window"); }, 5000));
+    EXPECT_EQ(planner.state(), QProcess::Running);
+
+    // Lower case is not the close request.
+    EXPECT_TRUE(Send(folders, "mainapp_close"));
+    EXPECT_FALSE(planner.waitForFinished(1000));
+
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSExyz"));
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(planner.exitCode(), 0);
+    EXPECT_TRUE(folders.LogText().contains("Close requested"));
+}
+
+TEST(PlannerProcess, NoDataLocationIsFatalAndCreatesNothing)
+{
+    CUserFolders folders;
+    QProcessEnvironment env = folders.Environment();
+    env.remove("HOME");
+    env.remove("XDG_DATA_HOME");
+    QProcess planner;
+    planner.setProcessEnvironment(env);
+    planner.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_NE(planner.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(planner.readAllStandardError()).contains("Fatal"));
+    EXPECT_FALSE(QFileInfo::exists("/TolvaranPlanner"));
+    EXPECT_FALSE(QFileInfo::exists("/.local/share/TolvaranPlanner"));
+}

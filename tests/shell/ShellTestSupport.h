@@ -1,0 +1,99 @@
+#pragma once
+// Shared by the shell tests: a private set of per-user folders for one case,
+// and the planner started as a child process in them.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/LogWriter.h"
+#include "support/TestSupport.h"
+
+namespace shelltest {
+
+// HOME, XDG_* and the runtime folder of one case, under the process's root.
+class CUserFolders
+{
+public:
+    CUserFolders()
+        : m_dir(testsupport::PrivateRoot() + "/case-XXXXXX")
+    {
+        for (const char* sub : {"home", "data", "config", "runtime", "tmp"}) {
+            QDir().mkpath(Path(sub));
+            ::chmod(QFile::encodeName(Path(sub)).constData(), 0700);
+        }
+    }
+    QString Path(const QString& sub) const { return m_dir.path() + '/' + sub; }
+    QString DataFolder() const { return Path("data") + "/TolvaranPlanner/"; }
+    QString LogText() const
+    {
+        QFile file(DataFolder() + "TolvaranPlannerForMobile.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString ChannelFolder() const { return Path("runtime") + "/TolvaranPlanner/"; }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", Path("home"));
+        env.insert("XDG_DATA_HOME", Path("data"));
+        env.insert("XDG_CONFIG_HOME", Path("config"));
+        env.insert("XDG_CACHE_HOME", Path("home") + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", Path("runtime"));
+        env.insert("TMPDIR", Path("tmp"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+
+    // Sets this process's environment to these folders (restored by the
+    // next case's own folders; every case that reads them makes its own).
+    void Apply() const
+    {
+        const QProcessEnvironment env = Environment();
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+            qputenv(name, env.value(name).toLocal8Bit());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Waits until pred holds or ms have passed, running the event loop.
+template <typename Pred>
+bool WaitFor(Pred pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The log of this test process. The program-wide writer keeps the folder
+// it first saw, which an earlier case may have removed: lines it could not
+// write wait in its queue and go out with the next line that can be.
+inline QString ProcessLogText()
+{
+    QDir().mkpath(QFileInfo(CLogWriter::Instance().GetPath()).absolutePath());
+    CLogWriter::Instance().Log("shelltest::ProcessLogText", __LINE__, 1, "read");
+    QFile file(CLogWriter::Instance().GetPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+inline QString PlannerPath()
+{
+    return QStringLiteral(TRELLANE_EXE);
+}
+
+} // namespace shelltest

@@ -1,0 +1,208 @@
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include "FakeDocServices.h"
+#include "UiTestSupport.h"
+#include "common/DateUtil.h"
+#include "platform/FakeClock.h"
+#include "ui/QDCalendarWnd.h"
+#include "ui/QDDateTimeCtrl.h"
+
+namespace {
+
+class Calendar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CClock::Install(&clock);
+        owner.resize(200, 200);
+        calendar = new CQDCalendarWnd(&owner);
+        calendar->Create(CQDCalendarWnd::WS_VISIBLE_STYLE, 0, 0, 161, 138, &owner, 10033);
+    }
+    void TearDown() override
+    {
+        delete calendar;
+        CClock::Install(nullptr);
+    }
+    const CQDCell* CellOf(int day, int month)
+    {
+        for (int i = 0; i < calendar->GetCellCount(); ++i) {
+            const CQDCell* cell = calendar->GetCell(i);
+            if (cell->m_date.GetDay() == day && cell->m_date.GetMonth() == month)
+                return cell;
+        }
+        return nullptr;
+    }
+    QRgb Background(const CQDCell* cell)
+    {
+        return calendar->grab().toImage().pixel(cell->m_rect.left() + 1, cell->m_rect.top() + 1);
+    }
+
+    CFakeClock clock{COleDateTime(2025, 10, 15, 9, 0, 0)};
+    uitest::CRecordingWidget owner;
+    CQDCalendarWnd* calendar = nullptr;
+};
+
+TEST_F(Calendar, FirstCellIsTheSundayOnOrBeforeTheFirst)
+{
+    struct Case
+    {
+        int year, month;
+        int firstYear, firstMonth, firstDay;
+    };
+    const Case cases[] = {{2025, 6, 2025, 6, 1}, {2025, 10, 2025, 9, 28}, {1800, 3, 1800, 2, 23},
+                          {2440, 12, 2440, 11, 25}};
+    for (const Case& c : cases) {
+        calendar->SelectDate(COleDateTime(c.year, c.month, 10, 0, 0, 0));
+        ASSERT_EQ(calendar->GetCellCount(), 42);
+        const COleDateTime first = calendar->GetCell(0)->m_date;
+        EXPECT_EQ(first.GetYear(), c.firstYear);
+        EXPECT_EQ(first.GetMonth(), c.firstMonth);
+        EXPECT_EQ(first.GetDay(), c.firstDay);
+        EXPECT_EQ(first.GetDayOfWeek(), 1);
+        EXPECT_EQ(DaysBetween(first, calendar->GetCell(41)->m_date), 41);
+        calendar->grab(); // paints without failing, far from the lunar table
+    }
+}
+
+TEST_F(Calendar, CellColours)
+{
+    CFakeDocServices services;
+    services.daysOff.insert(DayNumber(COleDateTime(2025, 10, 3, 0, 0, 0)));
+    calendar->SelectDate(COleDateTime(2025, 10, 20, 0, 0, 0));
+    struct Case
+    {
+        int day, month;
+        QColor text, background;
+    };
+    const Case cases[] = {
+        {3, 10, QColor(249, 168, 64), Qt::white},   // day off from the services
+        {12, 10, QColor(249, 168, 64), Qt::white},  // Sunday
+        {11, 10, QColor(150, 150, 255), Qt::white}, // Saturday
+        {14, 10, QColor(165, 152, 137), Qt::white}, // ordinary
+        {15, 10, Qt::white, QColor(193, 193, 255)}, // today
+        {20, 10, Qt::white, QColor(110, 100, 170)}, // selected
+        {1, 11, QColor(200, 200, 200), Qt::white},  // next month
+        {28, 9, QColor(200, 200, 200), Qt::white},  // previous month (a Sunday)
+    };
+    for (const Case& c : cases) {
+        const CQDCell* cell = CellOf(c.day, c.month);
+        ASSERT_TRUE(cell) << c.day;
+        EXPECT_EQ(cell->m_textColor, c.text) << c.month << "/" << c.day;
+        EXPECT_EQ(cell->m_bkColor, c.background) << c.month << "/" << c.day;
+        EXPECT_EQ(Background(cell), c.background.rgb()) << c.month << "/" << c.day;
+    }
+
+    // Week mode: the selected week instead of today.
+    calendar->SetWeekMode(1);
+    calendar->SelectDate(COleDateTime(2025, 10, 1, 0, 0, 0));
+    EXPECT_EQ(CellOf(28, 9)->m_bkColor, QColor(193, 193, 255));
+    EXPECT_EQ(CellOf(28, 9)->m_textColor, QColor(Qt::white));
+    EXPECT_EQ(CellOf(4, 10)->m_bkColor, QColor(193, 193, 255));
+    EXPECT_EQ(CellOf(1, 10)->m_bkColor, QColor(110, 100, 170));
+    EXPECT_EQ(CellOf(15, 10)->m_bkColor, QColor(Qt::white));
+    EXPECT_EQ(CellOf(1, 11)->m_textColor, QColor(200, 200, 200));
+    EXPECT_EQ(Background(CellOf(4, 10)), QColor(193, 193, 255).rgb());
+}
+
+TEST_F(Calendar, ClickingOtherMonthsFollowsTheMode)
+{
+    owner.show();
+    calendar->SelectDate(COleDateTime(2025, 10, 15, 0, 0, 0));
+    const CQDCell* next = CellOf(8, 11); // last row
+    ASSERT_TRUE(next);
+    ASSERT_GE(next->m_index, 35);
+    const QPoint at = next->m_rect.center();
+
+    calendar->SetOtherMonthsMode(0);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(owner.messages.isEmpty());
+    EXPECT_EQ(calendar->GetDate().GetMonth(), 10);
+
+    calendar->SetOtherMonthsMode(1);
+    calendar->SetWeekMode(1);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, at);
+    ASSERT_EQ(owner.messages.size(), 1);
+    EXPECT_EQ(owner.messages[0].msg, UINT(UM_SET_VIEW_DATE));
+    EXPECT_EQ(int(owner.messages[0].wParam), DayNumber(COleDateTime(2025, 11, 8, 0, 0, 0)));
+    EXPECT_EQ(owner.messages[0].lParam, 0);
+    EXPECT_EQ(calendar->GetDate().GetMonth(), 11);
+    EXPECT_EQ(CellOf(2, 11)->m_bkColor, QColor(193, 193, 255)); // the picked day's week
+
+    // A day of the shown month.
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, CellOf(20, 11)->m_rect.center());
+    ASSERT_EQ(owner.messages.size(), 2);
+    EXPECT_EQ(int(owner.messages[1].wParam), DayNumber(COleDateTime(2025, 11, 20, 0, 0, 0)));
+    owner.hide();
+}
+
+TEST(DateTimeCtrl, RangeHoldsTheUnsetDate)
+{
+    CQDDateTimeCtrl picker;
+    EXPECT_EQ(picker.minimumDateTime(), QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0)));
+    EXPECT_EQ(picker.maximumDateTime(), QDateTime(QDate(2440, 12, 31), QTime(23, 59, 59)));
+    picker.SetTime(COleDateTime(1900, 1, 1, 0, 0, 0));
+    EXPECT_EQ(picker.GetTime(), COleDateTime(1900, 1, 1, 0, 0, 0));
+    picker.SetTime(COleDateTime(2440, 12, 31, 23, 59, 59));
+    EXPECT_EQ(picker.GetTime(), COleDateTime(2440, 12, 31, 23, 59, 59));
+}
+
+TEST(DateTimeCtrl, FloatingReportsUserChangesOnly)
+{
+    for (const BOOL floating : {TRUE, FALSE}) {
+        uitest::CRecordingWidget owner;
+        owner.resize(300, 100);
+        auto* picker = new CQDDateTimeCtrl(&owner);
+        picker->setDisplayFormat("yyyy-MM-dd");
+        picker->SetNotify(floating);
+        picker->SetCellTime(3, 2, COleDateTime(2025, 10, 15, 0, 0, 0));
+        EXPECT_TRUE(owner.messages.isEmpty());
+        ASSERT_TRUE(uitest::ShowActive(&owner));
+        picker->setFocus();
+        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        QTest::keyClick(picker, Qt::Key_Up); // the year section steps
+        EXPECT_EQ(picker->GetTime().GetYear(), 2026);
+        const auto changed = owner.Of(UM_DATETIME_CHANGED);
+        if (floating) {
+            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(changed[0].wParam, WPARAM(3));
+            EXPECT_EQ(changed[0].lParam, LPARAM(2));
+        } else {
+            EXPECT_TRUE(changed.isEmpty());
+        }
+    }
+}
+
+TEST(DateTimeCtrl, EscAndEnterGiveTheFocusBackAndFloatingHides)
+{
+    for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+        uitest::CRecordingWidget owner;
+        owner.setFocusPolicy(Qt::StrongFocus);
+        owner.resize(300, 100);
+        auto* picker = new CQDDateTimeCtrl(&owner);
+        picker->SetNotify(TRUE);
+        ASSERT_TRUE(uitest::ShowActive(&owner));
+        picker->setFocus();
+        ASSERT_TRUE(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key(key));
+        EXPECT_TRUE(owner.hasFocus()) << key;
+        EXPECT_FALSE(picker->isVisible()) << key; // a floating one hides with the focus
+    }
+    uitest::CRecordingWidget owner;
+    owner.setFocusPolicy(Qt::StrongFocus);
+    auto* picker = new CQDDateTimeCtrl(&owner);
+    ASSERT_TRUE(uitest::ShowActive(&owner));
+    picker->setFocus();
+    owner.setFocus();
+    EXPECT_TRUE(picker->isVisible()); // not floating: stays
+    QPointer<CQDDateTimeCtrl> watched(picker);
+    picker->SetNotify(TRUE);
+    picker->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}
+
+} // namespace
