@@ -1,5 +1,6 @@
 // The data-file wrapper: statements, record sets, failures and their log
 // lines, open modes and nested transactions.
+#include "support/LogTail.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,23 +16,7 @@
 
 namespace {
 
-// The part of the log written since construction.
-class LogTail
-{
-public:
-    LogTail() : m_start(QFileInfo(theLog.GetPath()).size()) {}
-    QString Text() const
-    {
-        QFile f(theLog.GetPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        f.seek(m_start);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    qint64 m_start;
-};
+using testsupport::LogTail;
 
 // Statement texts as SQLite prepared them.
 int TraceStatement(unsigned, void* context, void*, void* text)

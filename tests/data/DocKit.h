@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tests of the document's searches, changes, attachments,
 // clipboard, opening and migration.
+#include "support/LogTail.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,23 +13,7 @@
 
 namespace doctest {
 
-// The part of the log written since construction.
-class LogSince
-{
-public:
-    LogSince() : m_start(QFileInfo(theLog.GetPath()).size()) {}
-    QString Text() const
-    {
-        QFile f(theLog.GetPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        f.seek(m_start);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    qint64 m_start;
-};
+using LogSince = testsupport::LogTail;
 
 inline COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {

@@ -1,6 +1,7 @@
 // The document's reads: the row reader's rules, reads by kind and date
 // range with their conditions cleared afterwards, the goals of a link by
 // schema version, and the child counts.
+#include "support/LogTail.h"
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -19,23 +20,7 @@ COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     return COleDateTime(y, mo, d, h, mi, s);
 }
 
-// The part of the log written since construction.
-class LogTail
-{
-public:
-    LogTail() : m_start(QFileInfo(theLog.GetPath()).size()) {}
-    QString Text() const
-    {
-        QFile f(theLog.GetPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        f.seek(m_start);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    qint64 m_start;
-};
+using testsupport::LogTail;
 
 class DocReadTest : public DocFixture
 {
