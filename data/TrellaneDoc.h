@@ -87,6 +87,14 @@ public:
     static CTrellaneDoc* CreateObject(const CDocPaths& paths, const CDocContext& context = CDocContext());
 
     const CDocPaths& GetPaths() const { return m_paths; }
+    // Points the document at other data files (the data folder stays), for
+    // the page that moves or switches them: call it while both connections
+    // are closed; the next InItDB opens the files named here.
+    void SetFilePaths(const QString& dataFilePath, const QString& fileDataFilePath)
+    {
+        m_paths.dataFilePath = dataFilePath;
+        m_paths.fileDataFilePath = fileDataFilePath;
+    }
 
     // ---- opening, migration, merge (TrellaneDocOpen.cpp, ...Migrate.cpp) ---
 

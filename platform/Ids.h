@@ -59,6 +59,9 @@
     X(UM_FORWARD_SCHEDULE, 0xAC6)                                                 \
     X(UM_FORWARD_TODAYPLOG, 0xAC7)                                                \
     X(UM_FORWARD_FOCUSED, 0xAC8)                                                  \
+    X(UM_CHECK_FIND_ANSWER, 0xACB) /* recovery dialog to the password prompt */   \
+    X(UM_RESET_PASSWORD, 0xACC)                                                   \
+    X(UM_RESET_ALL_DATA, 0xACD)                                                   \
     X(UM_MESSAGEDLG_RESULT, 0xACE)                                                \
     X(UM_BGCOLOR_CHANGED, 0xAD4)                                                  \
     X(UM_COPY_DATA_READY, 0xAD5)                                                  \
@@ -120,6 +123,21 @@
     X(ID_DATEHEADER_RANGE_NEXT, 10056)                                            \
     /* Pager strip: button i has this id + i. */                                  \
     X(ID_PAGE_BUTTON_FIRST, 7043)                                                 \
+    /* Menu bar: the window, its five popup buttons (10106-10108, the */          \
+    /* window buttons, are aliased below). */                                     \
+    X(IDC_MENU_BAR, 10100)                                                        \
+    X(ID_MENU_FILE, 10101)                                                        \
+    X(ID_MENU_TOOLS, 10102)                                                       \
+    X(ID_MENU_EXCHANGE, 10103)                                                    \
+    X(ID_MENU_VIEW, 10104)                                                        \
+    X(ID_MENU_HELP, 10105)                                                        \
+    /* Tool bar: the window and its five buttons. */                              \
+    X(IDC_TOOL_BAR, 10040)                                                        \
+    X(ID_TOOL_SEARCH, 10041)                                                      \
+    X(ID_TOOL_PRINT, 10042)                                                       \
+    X(ID_TOOL_MOBILE_SYNC, 10043)                                                 \
+    X(ID_TOOL_OUTLOOK_IMPORT, 10045)                                              \
+    X(ID_TOOL_ADDRESS, 10047)                                                     \
     /* Tab strip. */                                                              \
     X(ID_VIEW_TAB_1, 10201)                                                       \
     X(ID_VIEW_TAB_2, 10202)                                                       \
@@ -129,9 +147,72 @@
     X(ID_VIEW_TAB_6, 10206)                                                       \
     X(ID_VIEW_TAB_7, 10207)                                                       \
     X(ID_VIEW_TAB_8, 10208)                                                       \
-    X(ID_VIEW_TAB_9, 10209)
+    X(ID_VIEW_TAB_9, 10209)                                                       \
+    /* Record-list context menus (menu 156, popups 3-7). */                       \
+    X(ID_WEEKLY_EDIT, 32831)                                                      \
+    X(ID_WEEKLY_COPY, 32833)                                                      \
+    X(ID_MAINTASK_SPARE_1, 32850) /* no text; greyed like edit */                 \
+    X(ID_MAINTASK_SPARE_2, 32851)                                                 \
+    X(ID_MAINTASK_DELETE, 32852)                                                  \
+    X(ID_MISSION_ADD, 32862)                                                      \
+    X(ID_MISSION_EDIT, 32867)                                                     \
+    X(ID_MISSION_DELETE, 32868)                                                   \
+    X(ID_PLOG_ADD, 32872)                                                         \
+    X(ID_PLOG_EDIT, 32873)                                                        \
+    X(ID_PLOG_DELETE, 32874)                                                      \
+    X(ID_WEEKLY_DELETE, 32878)                                                    \
+    X(ID_WEEKLY_ADD, 32881)                                                       \
+    X(ID_WEEKLY_PREV_VIEW, 32884)                                                 \
+    X(ID_MAINTASK_ADD, 32886)                                                     \
+    X(ID_MAINTASK_EDIT, 32887)                                                    \
+    X(ID_GOAL_ADD, 32888)                                                         \
+    X(ID_GOAL_EDIT, 32889)                                                        \
+    X(ID_GOAL_DELETE, 32890)                                                      \
+    X(ID_WEEKLY_LIST_VIEW, 32891)                                                 \
+    X(ID_PLOG_CUT, 33009)                                                         \
+    X(ID_PLOG_COPY, 33010)                                                        \
+    X(ID_PLOG_PASTE, 33011)                                                       \
+    X(ID_MAINTASK_CUT, 33015)                                                     \
+    X(ID_MAINTASK_COPY, 33016)                                                    \
+    X(ID_MAINTASK_PASTE, 33017)                                                   \
+    X(ID_PLOG_GOTO_DAY, 33024)                                                    \
+    /* Main frame commands: menu 128, the tray menu and the accelerators. */      \
+    X(ID_CONFIGURE, 32775)                                                        \
+    X(ID_PRINT_DATA, 32776)                                                       \
+    X(ID_VIEW_SEARCH, 32777)                                                      \
+    X(ID_REMOVE_OLD_SCHEDULE, 32778)                                              \
+    X(ID_REMOVE_ALL_SCHEDULE, 32780)                                              \
+    X(ID_REMOVE_COMPLETE_TASK, 32781)                                             \
+    X(ID_MOBILE_SYNC, 32782)                                                      \
+    X(ID_OUTLOOK_IMPORT, 32784)                                                   \
+    X(ID_WEB_SITE, 32786)                                                         \
+    X(ID_HELP_MANUAL, 32861)                                                      \
+    X(ID_PRINT_PREVIEW, 32904)                                                    \
+    X(ID_VIEW_ADDRESS, 32922)                                                     \
+    X(ID_EXPORT_DATA, 32925)                                                      \
+    X(ID_IMPORT_DATA, 32926)                                                      \
+    X(ID_TRAY_OPEN, 32931)                                                        \
+    X(ID_TRAY_UPDATE, 32932)                                                      \
+    X(ID_TRAY_EXIT, 32935)                                                        \
+    X(ID_PRINT_DATA_KEY, 32938)                                                   \
+    X(ID_VIEW_SEARCH_KEY, 32939)                                                  \
+    X(ID_PRINT_PREVIEW_KEY, 32940)                                                \
+    X(ID_OUTLOOK_IMPORT_KEY, 32941)                                               \
+    X(ID_VIEW_ADDRESS_KEY, 32943)                                                 \
+    X(ID_REMOVE_ALL_TASK, 32946)                                                  \
+    X(ID_REMOVE_ALL_ADDRESS, 32958)                                               \
+    X(ID_INCOMPLETE_TASK_IMPORT, 32962)                                           \
+    X(ID_XLS_EXPORT, 32963)                                                       \
+    X(ID_XLS_IMPORT_ADDRESS, 32964)                                               \
+    X(ID_REMOVE_DUPLICATE, 32967)                                                 \
+    X(ID_HIDE_TO_TRAY, 33065) /* close without ending: hide to the tray */        \
+    X(ID_APP_ABOUT, 57664)                                                        \
+    X(ID_APP_EXIT, 57665)
 
-#define TRELLANE_COMMAND_ALIASES(A)
+#define TRELLANE_COMMAND_ALIASES(A)                                               \
+    A(ID_MENU_MINIMIZE, IDC_CAPTION_RESTORE) /* menu bar's window buttons */      \
+    A(ID_MENU_MAXIMIZE, IDC_CAPTION_MAXIMIZE)                                     \
+    A(ID_MENU_CLOSE, IDC_CAPTION_CLOSE)
 
 // The main views (16-bit numbers).
 #define TRELLANE_VIEW_IDS(X)                                                      \

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/PrintExports.h"
+#include "platform/PrintExports.h"
 
 class QLibrary;
 class QWidget;

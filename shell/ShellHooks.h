@@ -3,22 +3,103 @@
 // through this table so that it includes no later folder; the program's
 // main() fills the slots of what is built, and an empty slot gives the
 // fallback written beside it.
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
+#include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
+class CBaseData;
+class CPlannerView;
+class QObject;
+class QUrl;
 class QWidget;
+
+// The Outlook import choice dialog, as the frame drives it.
+class IOutlookSyncDlg
+{
+public:
+    virtual ~IOutlookSyncDlg();
+    // IDOK when data were read.
+    virtual int DoModal() = 0;
+    // The records read of each kind (empty when that kind was not chosen);
+    // they stay owned by the dialog.
+    virtual QList<CBaseData*> GetScheduleList() = 0;
+    virtual QList<CBaseData*> GetTaskList() = 0;
+    virtual QList<CBaseData*> GetMemoList() = 0;
+    virtual QList<CBaseData*> GetAddressList() = 0;
+};
+
+// Creates the view of one id as a child of parent; null when it fails.
+using ViewCreator = std::function<CPlannerView*(QWidget* parent)>;
 
 struct CShellHooks {
     // The program-password prompt (database path or "", show-find-button
     // flag): TRUE when accepted. Empty: TRUE when no "ProgramPassword" is
     // set, else FALSE with a log line (it never lets a locked planner in).
     std::function<BOOL(const QString& databasePath, BOOL showFindButton)> checkProgramPassword;
-    // The main window; empty: a plain window titled with the program name.
+    // The main window; empty: the skinned main frame.
     std::function<QWidget*()> createMainWindow;
+    // Page 1 of the configuration window (the mobile-sync settings), created
+    // as a child of the page area. Empty: a blank page that answers load and
+    // apply with 1.
+    std::function<QWidget*(QWidget* parent)> createMobileSyncConfigPage;
+    // The Google account dialog of the calendar page; returns its DoModal
+    // result. Empty: IDCANCEL (the calendar lists are not reloaded).
+    std::function<int(QWidget* parent)> runGoogleAuthDlg;
+
+    // ---- views ---------------------------------------------------------
+    // By view id (1-9, 12). A missing id: the placeholder view.
+    std::map<WORD, ViewCreator> viewCreators;
+
+    // ---- dialogs the frame runs ------------------------------------------
+    // The daily carry-over of incomplete primary tasks (source, automatic
+    // run); its DoModal result. Empty: IDCANCEL.
+    std::function<int(QWidget* parent, int source, BOOL autoRun)> runIncompleteTaskImport;
+    // The choice of a date before which old appointments go; IDOK with the
+    // date chosen. Empty: IDCANCEL.
+    std::function<int(QWidget* parent, COleDateTime& date)> runSelectScheduleDeleteTerm;
+    // Backup export and import, mobile synchronisation. Empty: nothing.
+    std::function<void(QWidget* parent)> runExportData;
+    std::function<void(QWidget* parent)> runImportData;
+    std::function<void(QWidget* parent)> runMobileSync;
+    // The list export to a workbook and the address-book import from one.
+    // Empty: nothing.
+    std::function<void(QWidget* parent)> xlsExport;
+    std::function<void(QWidget* parent)> xlsImportAddress;
+    // The Outlook import choice dialog. Empty: none (the import answers -1).
+    std::function<std::unique_ptr<IOutlookSyncDlg>(QWidget* parent)> createOutlookSyncDlg;
+    // The Outlook import result (appointments, tasks, memos, contacts).
+    // Empty: nothing.
+    std::function<void(QWidget* parent, int schedules, int tasks, int memos, int addresses)> showOutlookSyncResult;
+    // The configuration window; its result (IDOK or IDCANCEL). Empty: the
+    // program's own configuration window.
+    std::function<int(QWidget* parent, std::function<void()> applyDisplaySettings)> runConfigureWnd;
+
+    // ---- Google Calendar synchronisation ---------------------------------
+    // Start at frame creation (arms TIMER_GOOGLE_SYNC on frame when set up),
+    // one tick, and the stop request. Empty: not set up; the timer is never
+    // armed.
+    std::function<void(QObject* frame)> googleSyncStart;
+    std::function<void()> googleSyncOnTimer;
+    std::function<void()> googleSyncRequestStop;
+
+    // ---- the outside world -------------------------------------------------
+    // Starts a program detached. Empty: QProcess::startDetached.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+    // Opens a local file or web page. Empty: QDesktopServices::openUrl.
+    std::function<bool(const QUrl& url)> openUrl;
+    // Whether the desktop has a tray. Empty: QSystemTrayIcon's answer.
+    std::function<bool()> trayAvailable;
 };
 
 // The process's table.
 CShellHooks& ShellHooks();
+
+// The program-password prompt through the table (see checkProgramPassword).
+BOOL CallCheckProgramPassword(const QString& databasePath, BOOL showFindButton);

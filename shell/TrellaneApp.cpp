@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -23,8 +22,10 @@
 #include "platform/gui/FontUtil.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/WindowUtil.h"
-#include "shell/InstanceChannel.h"
+#include "platform/InstanceChannel.h"
+#include "shell/PlannerView.h"
 #include "shell/ShellHooks.h"
+#include "shell/TrellaneFrame.h"
 
 CTrellaneApp* theApp = nullptr;
 
@@ -41,17 +42,24 @@ QString FolderOf(const QString& path)
     return WithSlash(QFileInfo(path).absolutePath());
 }
 
-// The plain window shown until the skinned frame takes its place.
-QWidget* CreatePlainMainWindow()
-{
-    auto* window = new QMainWindow;
-    window->setWindowTitle(StringTableText(IDS_10002));
-    window->resize(900, 712);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    return window;
-}
 } // namespace
+
+// Hands the document's notices for the main window (UM_COPY_DATA_READY)
+// to the frame, which exists only after the document.
+class CFrameRelay : public QObject, public CMessageTarget
+{
+public:
+    CFrameRelay()
+        : CMessageTarget(this)
+    {
+    }
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return theFrame ? SendMessage(theFrame, msg, wParam, lParam) : 0;
+    }
+};
 
 CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
     : QObject(parent)
@@ -107,6 +115,8 @@ BOOL CTrellaneApp::InitInstance()
     paths.fileDataFilePath = m_strFileDatabasePath;
     CDocContext context;
     context.registry = this;
+    m_frameRelay = std::make_unique<CFrameRelay>();
+    context.mainWindow = m_frameRelay.get();
     m_doc.reset(CTrellaneDoc::CreateObject(paths, context));
     if (!m_doc) {
         theLog.Log("CTrellaneApp::InitInstance", __LINE__, 4, "Document creation failed");
@@ -120,12 +130,24 @@ BOOL CTrellaneApp::InitInstance()
         return FALSE;
     }
 
+    // The program ends by the frame's own close path, not when its window hides.
+    qApp->setQuitOnLastWindowClosed(false);
     QWidget* window = ShellHooks().createMainWindow ? ShellHooks().createMainWindow() : nullptr;
-    if (!window)
-        window = CreatePlainMainWindow();
+    CTrellaneFrame* frame = nullptr;
+    if (!window) {
+        frame = new CTrellaneFrame;
+        connect(frame, &CTrellaneFrame::programClosed, this, [] { QCoreApplication::exit(0); });
+        frame->Create();
+        window = frame;
+    }
     m_mainWindow = window;
     SetMainWindow(window);
     window->show();
+    // No framework runs the first view's initial update: do it once here.
+    if (frame) {
+        if (CPlannerView* day = frame->GetView(VIEW_DAY))
+            day->OnInitialUpdate();
+    }
 
     if (m_doc->MergeOtherEditionDB(0) != 0)
         SendMessage(window, UM_REFRESH_VIEW);
@@ -163,6 +185,10 @@ bool CTrellaneApp::StartChannel()
                    m_channel->SocketPath().toUtf8().constData());
     connect(m_channel.get(), &CInstanceChannel::showRequested, this, &CTrellaneApp::ShowMainWindowGuarded);
     connect(m_channel.get(), &CInstanceChannel::closeRequested, this, &CTrellaneApp::OnCloseRequest);
+    connect(m_channel.get(), &CInstanceChannel::peerRefused, this, [](uint uid, qint64 pid) {
+        theLog.Log("CTrellaneApp::OnChannelRequest", __LINE__, 2, "Refused request from uid [%u] pid [%lld]", uid,
+                   static_cast<long long>(pid));
+    });
     return true;
 }
 
@@ -265,14 +291,7 @@ BOOL CTrellaneApp::GetRegString(const QString& name, QString& value)
 
 BOOL CTrellaneApp::CheckProgramPassword(const QString& databasePath, BOOL showFindButton)
 {
-    if (ShellHooks().checkProgramPassword)
-        return ShellHooks().checkProgramPassword(databasePath, showFindButton);
-    const QString stored = theDoc ? theDoc->GetUserInfo(QStringLiteral("ProgramPassword")) : QString();
-    if (stored.trimmed().isEmpty())
-        return TRUE;
-    theLog.Log("CTrellaneApp::CheckProgramPassword", __LINE__, 2,
-               "A program password is set but no password prompt is available");
-    return FALSE;
+    return CallCheckProgramPassword(databasePath, showFindButton);
 }
 
 QWidget* CTrellaneApp::MainWindow() const
@@ -282,6 +301,10 @@ QWidget* CTrellaneApp::MainWindow() const
 
 void CTrellaneApp::ShowMainWindowGuarded()
 {
+    if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data())) {
+        frame->ShowGuarded();
+        return;
+    }
     QWidget* window = m_mainWindow.data();
     if (!window || m_showPromptOpen)
         return;
@@ -304,6 +327,10 @@ void CTrellaneApp::ShowMainWindowGuarded()
 void CTrellaneApp::OnCloseRequest()
 {
     theLog.Log("CTrellaneApp::OnCloseRequest", __LINE__, 1, "Close requested");
+    if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data())) {
+        frame->RequestClose();
+        return;
+    }
     if (QWidget* window = m_mainWindow.data())
         window->hide();
     QCoreApplication::exit(0);

@@ -14,6 +14,7 @@
 #include "data/DocRegistry.h"
 #include "platform/WinTypes.h"
 
+class CFrameRelay;
 class CInstanceChannel;
 class CSkinAtlas;
 class CTrellaneDoc;
@@ -97,6 +98,7 @@ private:
     bool m_showPromptOpen = false;
     int m_exitCode = 0;
     std::unique_ptr<CInstanceChannel> m_channel;
+    std::unique_ptr<CFrameRelay> m_frameRelay;
     std::unique_ptr<CTrellaneDoc> m_doc;
     QPointer<QWidget> m_mainWindow;
 };

@@ -1,5 +1,6 @@
 #include "ui/OVDateTimeWnd.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +41,12 @@ COVDateTimeWnd::COVDateTimeWnd(QWidget* parent)
     SetArrowImages(258);
     setMouseTracking(true);
     setCursor(Qt::ArrowCursor);
+    // The pop-up goes when the focus moves from this window to any window
+    // but the pop-up itself (a window losing activation moves it nowhere).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == this && now && m_popup && now != m_popup && !m_popup->isAncestorOf(now))
+            CloseCalendar();
+    });
 }
 
 COVDateTimeWnd::~COVDateTimeWnd()
@@ -192,13 +199,30 @@ void COVDateTimeWnd::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void COVDateTimeWnd::leaveEvent(QEvent*)
+void COVDateTimeWnd::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The command went out on the press; the button looks raised again.
+    const QPoint point = event->position().toPoint();
     for (CSkinButtonItem* button : {&m_prev, &m_next})
-        if (button->GetState() == CSkinButtonItem::StateHover) {
-            button->SetState(CSkinButtonItem::StateNormal);
+        if (button->GetState() >= CSkinButtonItem::StatePressed) {
+            button->SetState(button->HitTest(point.x(), point.y()) ? CSkinButtonItem::StateHover
+                                                                   : CSkinButtonItem::StateNormal);
             update(button->GetRect());
         }
+}
+
+void COVDateTimeWnd::leaveEvent(QEvent*)
+{
+    for (CSkinButtonItem* button : {&m_prev, &m_next}) {
+        const int state = button->GetState();
+        if (state == CSkinButtonItem::StateHover || state == CSkinButtonItem::StatePressedHover) {
+            button->SetState(state == CSkinButtonItem::StateHover ? CSkinButtonItem::StateNormal
+                                                                  : CSkinButtonItem::StatePressed);
+            update(button->GetRect());
+        }
+    }
 }
 
 void COVDateTimeWnd::hideEvent(QHideEvent*)

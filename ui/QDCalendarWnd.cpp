@@ -1,5 +1,6 @@
 #include "ui/QDCalendarWnd.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,8 +145,14 @@ void CQDCalendarWnd::paintEvent(QPaintEvent*)
         painter.fillRect(part, gradient);
         painter.setPen(kLineText);
         painter.drawLine(part.left(), part.bottom(), part.right(), part.bottom());
-        painter.drawText(part, int(Qt::AlignCenter) | int(Qt::TextSingleLine),
-                         StringTableText(IDS_10164 + column));
+        // The font is about as tall as the band: centre the label's ink, not
+        // its line box, so that no part of a glyph falls under the cells.
+        const QString label = StringTableText(IDS_10164 + column);
+        const QFontMetrics metrics(m_font);
+        const QRect ink = metrics.tightBoundingRect(label);
+        const int x = part.left() + (part.width() - metrics.horizontalAdvance(label)) / 2;
+        const int baseline = part.top() + (part.height() - 1 - ink.height()) / 2 - ink.top();
+        painter.drawText(QPoint(x, baseline), label);
     }
     BuildCells();
     const int month = m_selected.GetMonth();

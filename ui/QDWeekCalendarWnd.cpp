@@ -11,6 +11,7 @@
 #include "platform/Message.h"
 #include "platform/StringTable.h"
 #include "platform/gui/CursorProvider.h"
+#include "platform/gui/FontUtil.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/QDCalendarWnd.h"
 
@@ -20,6 +21,7 @@ constexpr int kPrevId = 1294;
 // The dialog's size: 104 x 117 dialog units with the 12-pixel font.
 constexpr int kWidth = 156;
 constexpr int kHeight = 190;
+constexpr int kBorder = 1;
 } // namespace
 
 CQDWeekCalendarWnd::CQDWeekCalendarWnd(QWidget* owner)
@@ -30,6 +32,7 @@ CQDWeekCalendarWnd::CQDWeekCalendarWnd(QWidget* owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setWindowOpacity(249.0 / 255.0);
+    setFont(theAppFont());
     setFixedSize(kWidth, kHeight);
 }
 
@@ -52,18 +55,23 @@ BOOL CQDWeekCalendarWnd::Create()
     for (int i = 0; i < 12; ++i)
         m_monthCombo->addItem(StringTableText(IDS_10171 + i));
 
+    // One row of controls inside the 1-pixel border: "<<", year, month, ">>".
+    const int rowTop = kBorder + 3;
     const int rowHeight = 20;
-    m_prev->move(4, 4);
-    m_yearSpin->setGeometry(24, 2, 56, rowHeight);
-    m_monthCombo->setGeometry(82, 2, 50, rowHeight);
-    m_next->move(kWidth - 4 - m_next->width(), 4);
+    const int buttonTop = rowTop + (rowHeight - m_prev->height()) / 2;
+    m_prev->move(kBorder + 4, buttonTop);
+    m_yearSpin->setGeometry(kBorder + 23, rowTop, 56, rowHeight);
+    m_monthCombo->setGeometry(kBorder + 83, rowTop, 48, rowHeight);
+    m_next->move(kWidth - kBorder - 4 - m_next->width(), buttonTop);
 
+    // The calendar takes the client width, from the year field's height
+    // plus 15 pixels below the client top down to the client bottom.
     m_calendar = new CQDCalendarWnd(this);
     m_calendar->SetOtherMonthsMode(1);
     m_calendar->SetWeekMode(m_option);
-    const int top = rowHeight + 15;
-    m_calendar->Create(CQDCalendarWnd::WS_VISIBLE_STYLE, 0, top, kWidth, kHeight - top, this,
-                       IDC_MINI_CALENDAR);
+    const int top = kBorder + m_yearSpin->height() + 15;
+    m_calendar->Create(CQDCalendarWnd::WS_VISIBLE_STYLE, kBorder, top, kWidth - 2 * kBorder,
+                       kHeight - kBorder - top, this, IDC_MINI_CALENDAR);
     ShowDate();
 
     connect(m_monthCombo, &QComboBox::activated, this, [this](int index) { OnMonthChosen(index); });
@@ -71,6 +79,11 @@ BOOL CQDWeekCalendarWnd::Create()
         if (!m_updating)
             OnYearChanged(year);
     });
+    // Enter reaches the pop-up before any of its controls sees it.
+    for (QWidget* child : {static_cast<QWidget*>(m_yearSpin), static_cast<QWidget*>(m_monthCombo),
+                           static_cast<QWidget*>(m_calendar), static_cast<QWidget*>(m_prev),
+                           static_cast<QWidget*>(m_next)})
+        child->installEventFilter(this);
     m_monthCombo->setFocus();
     return TRUE;
 }
@@ -136,8 +149,12 @@ void CQDWeekCalendarWnd::OnPrevMonth()
 LRESULT CQDWeekCalendarWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == UM_SET_VIEW_DATE) {
-        if (m_calendar)
+        // A day of a neighbour month moves the calendar: the year field and
+        // the month list follow it.
+        if (m_calendar && DayNumber(m_calendar->GetDate()) != DayNumber(m_date)) {
             m_date = m_calendar->GetDate();
+            ShowDate();
+        }
         SendMessage(m_owner.data(), UM_SET_VIEW_DATE, wParam, lParam);
         return 0;
     }
@@ -171,14 +188,26 @@ void CQDWeekCalendarWnd::OnTimer(UINT id)
     deleteLater();
 }
 
+bool CQDWeekCalendarWnd::HandleEnter(QKeyEvent* event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || !m_calendar)
+        return false;
+    SendMessage(m_owner.data(), UM_SET_VIEW_DATE, WPARAM(DayNumber(m_calendar->GetDate())), 0);
+    event->accept();
+    return true;
+}
+
+bool CQDWeekCalendarWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleEnter(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void CQDWeekCalendarWnd::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_calendar) {
-        SendMessage(m_owner.data(), UM_SET_VIEW_DATE, WPARAM(DayNumber(m_calendar->GetDate())), 0);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!HandleEnter(event))
+        QWidget::keyPressEvent(event);
 }
 
 void CQDWeekCalendarWnd::paintEvent(QPaintEvent*)

@@ -45,12 +45,15 @@ public:
 protected:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT id) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     // Shows m_date in the year field, the month list and the calendar.
     void ShowDate();
+    // Sends the calendar's day to the owner on Enter; true when it did.
+    bool HandleEnter(QKeyEvent* event);
     void OnMonthChosen(int index);
     void OnYearChanged(int year);
     void OnNextMonth();

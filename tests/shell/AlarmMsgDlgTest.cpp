@@ -6,6 +6,7 @@
 #include "shell/ShellPrompt.h"
 #include "support/FakeClockScope.h"
 #include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,23 @@ TEST(AlarmMsgDlg, EnterEscAndTheCloseGlyphCloseAndDelete)
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(30, 60));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog.isNull());
-    if (dialog) {
-        QTest::qWait(0);
-        testsupport::SaveShot(dialog, "alarm_popup");
-    }
+    delete dialog;
+}
+
+// For a person to look at: the pop-up shown normal, in the real skin, with
+// a Korean alarm text long enough to wrap.
+TEST(AlarmMsgDlg, Screenshot)
+{
+    if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
+        GTEST_SKIP() << "TRELLANE_SHOTS not set";
+    testsupport::CFakeClockScope clock;
+    uitest::ScopedSkin skin(uitest::RealAtlas());
+    QPointer<CAlarmMsgDlg> dialog =
+        CAlarmMsgDlg::ShowAlarm(QStringLiteral("[일정] 2025년 03월 07일 10:00\n주간 회의 - 3층 회의실에서 "
+                                               "분기 계획과 예산안을 검토합니다"));
+    ASSERT_FALSE(dialog.isNull());
+    dialog->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    testsupport::SaveShot(dialog, "alarm-popup-normal");
     delete dialog;
 }

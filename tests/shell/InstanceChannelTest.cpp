@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 
-#include "shell/InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 
 using shelltest::CUserFolders;
@@ -69,7 +69,7 @@ TEST(InstanceChannel, NobodyListeningFailsAfterRetrying)
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
-TEST(InstanceChannel, ForeignUidIsRefusedAndLogged)
+TEST(InstanceChannel, ForeignUidIsRefusedAndReported)
 {
     CUserFolders folders;
     folders.Apply();
@@ -77,8 +77,10 @@ TEST(InstanceChannel, ForeignUidIsRefusedAndLogged)
     ASSERT_TRUE(server.TryLock(folders.ChannelFolder()));
     ASSERT_TRUE(server.Listen());
     QSignalSpy closes(&server, &CInstanceChannel::closeRequested);
+    QSignalSpy refused(&server, &CInstanceChannel::peerRefused);
     CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSE"), folders.ChannelFolder(), 1000);
-    EXPECT_TRUE(WaitFor([&] { return shelltest::ProcessLogText().contains("Refused request from uid"); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return refused.count() == 1; }, 3000));
+    EXPECT_EQ(refused.value(0).value(0).toUInt(), static_cast<uint>(getuid()));
     QTest::qWait(100);
     EXPECT_EQ(closes.count(), 0);
 }

@@ -1,7 +1,8 @@
 // The planner binary itself, started as a child process on private folders.
 #include <QElapsedTimer>
+#include <QStandardPaths>
 
-#include "shell/InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 
 using shelltest::CUserFolders;
@@ -92,4 +93,78 @@ TEST(PlannerProcess, NoDataLocationIsFatalAndCreatesNothing)
     EXPECT_TRUE(QString::fromUtf8(planner.readAllStandardError()).contains("Fatal"));
     EXPECT_FALSE(QFileInfo::exists("/TolvaranPlanner"));
     EXPECT_FALSE(QFileInfo::exists("/.local/share/TolvaranPlanner"));
+}
+
+TEST(PlannerProcess, CloseRequestEndsWithAWholeBackup)
+{
+    CUserFolders folders;
+    QProcess planner;
+    struct Killer {
+        QProcess& p;
+        ~Killer()
+        {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } killer{planner};
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(planner.exitCode(), 0);
+    EXPECT_TRUE(folders.LogText().contains("Program Close"));
+    const QString backup = folders.DataFolder() + "KVEBack.bvdb";
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty())
+        GTEST_SKIP() << "sqlite3 shell missing";
+    QProcess check;
+    check.start(shell, {"-readonly", backup, "pragma integrity_check"});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()).trimmed(), "ok");
+}
+
+TEST(PlannerProcess, SigtermClosesLikeTheSessionEnd)
+{
+    CUserFolders folders;
+    QProcess planner;
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
+    planner.terminate();
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(planner.exitCode(), 0);
+    EXPECT_TRUE(folders.LogText().contains("Program Close"));
+    EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+}
+
+TEST(PlannerProcess, AnotherUserCannotCloseThePlanner)
+{
+    if (::getuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv") || !QFileInfo::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "needs root, setpriv and python3";
+    CUserFolders folders;
+    QProcess planner;
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    // Open the channel's own folders up: the socket still checks the uid.
+    ::chmod(QFile::encodeName(folders.Path("runtime")).constData(), 0755);
+    ::chmod(QFile::encodeName(folders.ChannelFolder()).constData(), 0755);
+    ::chmod(QFile::encodeName(folders.ChannelFolder() + "planner.sock").constData(), 0777);
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "try:\n"
+        "  s.connect(sys.argv[1]); s.sendall('MAINAPP_CLOSE'.encode('utf-16-le')); s.close()\n"
+        "except OSError as e:\n"
+        "  print(e)\n");
+    QProcess client;
+    client.start("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3",
+                                      "-c", script, folders.ChannelFolder() + "planner.sock"});
+    ASSERT_TRUE(client.waitForFinished(10000));
+    EXPECT_FALSE(planner.waitForFinished(1500));
+    EXPECT_EQ(planner.state(), QProcess::Running);
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitCode(), 0);
 }

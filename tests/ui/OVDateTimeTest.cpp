@@ -1,3 +1,6 @@
+#include <QLineEdit>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include "FakeDocServices.h"
@@ -76,13 +79,18 @@ TEST_F(DateHeader, ArrowsPostCommandsByMode)
     struct Case
     {
         int mode;
+        BOOL option;
         UINT prev, next;
+        int imageRow;
     };
-    const Case cases[] = {{0, 10051, 10052}, {1, 10051, 10052}, {2, 10051, 10052}, {4, 10055, 10056}};
+    const Case cases[] = {{0, FALSE, 10051, 10052, 258}, {1, FALSE, 10051, 10052, 258},
+                          {1, TRUE, 10051, 10052, 274},  {2, TRUE, 10051, 10052, 258},
+                          {4, FALSE, 10055, 10056, 290}};
     const COleDateTime day(2025, 10, 6, 0, 0, 0);
     for (const Case& c : cases) {
         owner.messages.clear();
         Make(c.mode, day, AddDays(day, 6));
+        header->SetOption(c.option);
         header->grab(); // places the arrows
         QTest::mouseClick(header, Qt::LeftButton, {}, header->PrevButton().GetRect().center());
         QTest::mouseClick(header, Qt::LeftButton, {}, header->NextButton().GetRect().center());
@@ -92,10 +100,60 @@ TEST_F(DateHeader, ArrowsPostCommandsByMode)
         ASSERT_EQ(commands.size(), 2) << c.mode;
         EXPECT_EQ(LOWORD(commands[0].wParam), c.prev) << c.mode;
         EXPECT_EQ(LOWORD(commands[1].wParam), c.next) << c.mode;
-        EXPECT_EQ(header->PrevButton().GetSourceRect(0).y(), c.mode == 4 ? 290 : 258);
+        EXPECT_EQ(commands[1].lParam, 0);
+        EXPECT_EQ(header->PrevButton().GetSourceRect(0), QRect(0, c.imageRow, 14, 14)) << c.mode;
+        EXPECT_EQ(header->NextButton().GetSourceRect(0), QRect(58, c.imageRow, 14, 14)) << c.mode;
+        // The pressed arrow rises again once the button is released.
+        EXPECT_LT(header->NextButton().GetState(), CSkinButtonItem::StatePressed) << c.mode;
+        EXPECT_FALSE(header->Calendar()) << c.mode;
         delete header;
         header = nullptr;
     }
+}
+
+TEST_F(DateHeader, PopupOpensAtTheClickOrBelowTheDigits)
+{
+    const COleDateTime day(2025, 10, 6, 0, 0, 0);
+    for (const int mode : {0, 1}) {
+        Make(mode, day, AddDays(day, 6));
+        header->grab();
+        const QPoint click(150, 5); // above the arrows, away from them
+        QTest::mouseClick(header, Qt::LeftButton, {}, click);
+        ASSERT_TRUE(header->Calendar()) << mode;
+        const QPoint want = mode == 0 ? QPoint(10, header->height() - 5) : click;
+        EXPECT_EQ(header->Calendar()->pos(), header->mapToGlobal(want)) << mode;
+        EXPECT_TRUE(header->Calendar()->isVisible());
+        // A second click replaces the open pop-up.
+        QPointer<CQDWeekCalendarWnd> first(header->Calendar());
+        QTest::mouseClick(header, Qt::LeftButton, {}, click);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(first.isNull()) << mode;
+        EXPECT_TRUE(header->Calendar()) << mode;
+        header->hide(); // hiding the header closes it
+        EXPECT_FALSE(header->Calendar()) << mode;
+        delete header;
+        header = nullptr;
+    }
+}
+
+TEST_F(DateHeader, FocusMovingElsewhereClosesThePopup)
+{
+    auto* other = new QLineEdit(&owner);
+    other->setGeometry(0, 62, 100, 16);
+    other->show();
+    const COleDateTime day(2025, 10, 6, 0, 0, 0);
+    Make(1, day, AddDays(day, 6));
+    ASSERT_TRUE(uitest::ShowActive(&owner));
+    header->setFocus();
+    header->OpenCalendar(QPoint(10, 10));
+    QTest::qWait(20); // the pop-up may take the activation and the focus
+    ASSERT_TRUE(header->Calendar()); // the focus went into the pop-up, or nowhere
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &owner; }));
+    header->setFocus();
+    ASSERT_TRUE(header->hasFocus());
+    other->setFocus();
+    EXPECT_FALSE(header->Calendar());
 }
 
 TEST_F(DateHeader, PickedDayAndPopupStart)

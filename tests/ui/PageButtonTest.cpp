@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "support/TestSupport.h"
 #include "ui/PageButton.h"
 
 namespace {
@@ -136,6 +137,19 @@ TEST_F(PageLayout, ClickSendsTheButtonCommand)
     const auto commands = parent.Of(WM_COMMAND);
     ASSERT_EQ(commands.size(), 1);
     EXPECT_EQ(LOWORD(commands[0].wParam), 7046);
+    parent.hide();
+}
+
+TEST_F(PageLayout, Shot)
+{
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(palette);
+    parent.resize(400, 30);
+    LayoutPageButtons(buttons, 9, 11, 23, 13, 8, 0);
+    parent.show();
+    testsupport::SaveShot(&parent, QStringLiteral("pager"));
     parent.hide();
 }
 

@@ -9,6 +9,10 @@
 #include "platform/FakeClock.h"
 #include "ui/QDCalendarWnd.h"
 #include "ui/QDDateTimeCtrl.h"
+#include "ui/OVDateTimeWnd.h"
+#include "ui/QDWeekCalendarWnd.h"
+#include "data/HolidayTable.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -55,9 +59,14 @@ TEST_F(Calendar, FirstCellIsTheSundayOnOrBeforeTheFirst)
     };
     const Case cases[] = {{2025, 6, 2025, 6, 1}, {2025, 10, 2025, 9, 28}, {1800, 3, 1800, 2, 23},
                           {2440, 12, 2440, 11, 25}};
+    CFakeDocServices services; // no days off at all
     for (const Case& c : cases) {
         calendar->SelectDate(COleDateTime(c.year, c.month, 10, 0, 0, 0));
         ASSERT_EQ(calendar->GetCellCount(), 42);
+        // Sundays and Saturdays are marked in any year the spin reaches.
+        EXPECT_EQ(calendar->GetCell(14)->m_textColor, QColor(249, 168, 64)) << c.year;
+        EXPECT_EQ(calendar->GetCell(20)->m_textColor, QColor(150, 150, 255)) << c.year;
+        EXPECT_EQ(calendar->GetCell(16)->m_textColor, QColor(165, 152, 137)) << c.year;
         const COleDateTime first = calendar->GetCell(0)->m_date;
         EXPECT_EQ(first.GetYear(), c.firstYear);
         EXPECT_EQ(first.GetMonth(), c.firstMonth);
@@ -203,6 +212,107 @@ TEST(DateTimeCtrl, EscAndEnterGiveTheFocusBackAndFloatingHides)
     picker->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+} // namespace
+
+// Screenshots of the date widgets on the program's atlas (TRELLANE_SHOTS),
+// with the holiday answers of the calendar logic.
+namespace {
+
+// Days off as the document answers them: the holiday table inside the lunar
+// table's years, ordinary days elsewhere.
+class CHolidayServices : public IDocServices
+{
+public:
+    CHolidayServices()
+    {
+        m_table.InitHolidays(1);
+        Install(this);
+    }
+    ~CHolidayServices() override { Install(nullptr); }
+    BOOL GetRegString(const QString&, QString&) override { return FALSE; }
+    LONG SetRegString(const QString&, const QString&) override { return 6; }
+    void GetDataTooltipText(CBaseData*, QString&) override {}
+    BOOL IsDayOff(const COleDateTime& day, QString* text) override
+    {
+        if (text)
+            text->clear();
+        if (day < COleDateTime(1841, 1, 23, 0, 0, 0) || COleDateTime(2043, 12, 31, 23, 59, 59) < day)
+            return FALSE;
+        int kind = DAYKIND_ORDINARY;
+        m_table.GetLunarDateText(day, kind, text);
+        return kind == DAYKIND_DAYOFF ? TRUE : FALSE;
+    }
+
+private:
+    CHolidayTable m_table;
+};
+
+TEST(DateShots, CalendarHeaderAndPopup)
+{
+    CFakeClock clock(COleDateTime(2025, 10, 15, 9, 0, 0));
+    CClock::Install(&clock);
+    uitest::ScopedSkin skin(uitest::RealAtlas(), 11);
+    CHolidayServices services;
+
+    {
+        QWidget owner;
+        owner.resize(156, 155);
+        auto* calendar = new CQDCalendarWnd(&owner);
+        calendar->SetWeekMode(1);
+        calendar->Create(CQDCalendarWnd::WS_VISIBLE_STYLE, 0, 0, 156, 155, &owner, 10033);
+        calendar->SelectDate(clock.Now());
+        // The weekdays off in October 2025 are the calendar logic's answers.
+        QList<int> orange;
+        for (int i = 0; i < calendar->GetCellCount(); ++i) {
+            const CQDCell* cell = calendar->GetCell(i);
+            const int weekday = cell->m_date.GetDayOfWeek();
+            if (cell->m_date.GetMonth() == 10 && weekday != 1 &&
+                cell->m_textColor == QColor(249, 168, 64))
+                orange.append(cell->m_date.GetDay());
+        }
+        EXPECT_EQ(orange, QList<int>({3, 6, 7, 9}));
+        owner.show();
+        testsupport::SaveShot(&owner, QStringLiteral("mini-calendar-2025-10"));
+    }
+
+    struct HeaderShot
+    {
+        const char* name;
+        int mode;
+        COleDateTime start, end;
+        QSize size;
+    };
+    const COleDateTime monday(2025, 10, 6, 0, 0, 0);
+    const HeaderShot headers[] = {
+        {"date-header-0-saturday", 0, COleDateTime(2025, 10, 11, 0, 0, 0),
+         COleDateTime(2025, 10, 11, 0, 0, 0), QSize(300, 60)},
+        {"date-header-0-2025-10-06", 0, monday, monday, QSize(300, 60)},
+        {"date-header-1", 1, monday, AddDays(monday, 6), QSize(360, 28)},
+        {"date-header-2", 2, COleDateTime(2025, 9, 28, 0, 0, 0), COleDateTime(2025, 11, 8, 0, 0, 0),
+         QSize(360, 28)},
+        {"date-header-4", 4, monday, AddDays(monday, 6), QSize(360, 28)},
+    };
+    for (const HeaderShot& h : headers) {
+        QWidget owner;
+        owner.resize(h.size);
+        auto* header = new COVDateTimeWnd(&owner);
+        header->SetMode(h.mode);
+        header->SetStartDate(h.start);
+        header->SetEndDate(h.end);
+        header->Create(&owner, 1, TRUE);
+        header->setGeometry(QRect(QPoint(0, 0), h.size));
+        owner.show();
+        testsupport::SaveShot(&owner, QLatin1String(h.name));
+        if (h.mode == 0 && h.start == monday) {
+            // Opens the week pop-up below the digits.
+            QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(200, 10));
+            ASSERT_TRUE(header->Calendar());
+            testsupport::SaveShot(header->Calendar(), QStringLiteral("week-popup"));
+        }
+    }
+    CClock::Install(nullptr);
 }
 
 } // namespace

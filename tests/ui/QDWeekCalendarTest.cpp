@@ -85,18 +85,63 @@ TEST_F(WeekPopup, SpinAndMonthButtonsStayInRange)
     EXPECT_EQ(popup->GetDate().GetMonth(), 6);
 }
 
+TEST_F(WeekPopup, IsAFramelessToolWindowOfTheTemplateSize)
+{
+    Open(COleDateTime(2025, 10, 15, 0, 0, 0));
+    EXPECT_EQ(popup->windowType(), Qt::Tool); // not a grabbing Qt::Popup
+    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_NEAR(popup->windowOpacity(), 249.0 / 255.0, 0.002);
+    EXPECT_EQ(popup->size(), QSize(156, 190));
+    // The calendar fills the width below the year field, with the other
+    // months' days and the selected week shown.
+    const QRect calendar = popup->Calendar()->geometry();
+    EXPECT_EQ(calendar.top(), 1 + popup->YearSpin()->height() + 15); // inside the border
+    EXPECT_EQ(calendar.bottom(), popup->height() - 2);
+    EXPECT_EQ(popup->Calendar()->GetDlgCtrlID(), 10033u);
+    EXPECT_EQ(popup->MonthCombo()->count(), 12);
+    EXPECT_EQ(popup->MonthCombo()->itemText(2), QString::fromUtf8("3월"));
+    EXPECT_EQ(popup->YearSpin()->value(), 2025);
+    EXPECT_EQ(popup->MonthCombo()->currentIndex(), 9);
+}
+
 TEST_F(WeekPopup, MonthChoiceAndEnterReachTheOwner)
 {
     Open(COleDateTime(2025, 10, 15, 0, 0, 0));
-    popup->MonthCombo()->setCurrentIndex(2);
-    popup->MonthCombo()->activated(2);
+    ASSERT_TRUE(uitest::ShowActive(popup.data()));
+    popup->MonthCombo()->setFocus();
+    // "3월" by the keyboard: Home is "1월", then two steps down.
+    QTest::keyClick(popup->MonthCombo(), Qt::Key_Home);
+    QTest::keyClick(popup->MonthCombo(), Qt::Key_Down);
+    QTest::keyClick(popup->MonthCombo(), Qt::Key_Down);
+    EXPECT_EQ(popup->MonthCombo()->currentText(), QString::fromUtf8("3월"));
     EXPECT_EQ(popup->GetDate().GetMonth(), 3);
+    EXPECT_EQ(popup->GetDate().GetDay(), 15);
     EXPECT_EQ(popup->Calendar()->GetDate().GetMonth(), 3);
-    QTest::keyClick(popup.data(), Qt::Key_Return);
+    EXPECT_TRUE(owner.messages.isEmpty());
+    // Enter on the month list sends the calendar's day.
+    QTest::keyClick(popup->MonthCombo(), Qt::Key_Return);
     const auto picked = owner.Of(UM_SET_VIEW_DATE);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(int(picked[0].wParam), DayNumber(COleDateTime(2025, 3, 15, 0, 0, 0)));
     EXPECT_EQ(picked[0].lParam, 0);
+}
+
+TEST_F(WeekPopup, PickedDayOfTheNextMonthMovesTheFields)
+{
+    Open(COleDateTime(2025, 12, 15, 0, 0, 0));
+    CQDCalendarWnd* calendar = popup->Calendar();
+    const CQDCell* last = calendar->GetCell(41); // 2026-01-10
+    ASSERT_EQ(last->m_date.GetYear(), 2026);
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, last->m_rect.center());
+    const auto picked = owner.Of(UM_SET_VIEW_DATE);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(int(picked[0].wParam), DayNumber(COleDateTime(2026, 1, 10, 0, 0, 0)));
+    EXPECT_EQ(picked[0].lParam, 0);
+    EXPECT_EQ(popup->YearSpin()->value(), 2026);
+    EXPECT_EQ(popup->MonthCombo()->currentIndex(), 0);
+    Click(1294); // "<<" now starts from January 2026
+    EXPECT_EQ(popup->GetDate().GetYear(), 2025);
+    EXPECT_EQ(popup->GetDate().GetMonth(), 12);
 }
 
 TEST_F(WeekPopup, ClosesWhenTheMouseHasLeft)
@@ -104,6 +149,9 @@ TEST_F(WeekPopup, ClosesWhenTheMouseHasLeft)
     Open(COleDateTime(2025, 10, 15, 0, 0, 0));
     popup->StartPollTimer(10);
     cursor.SetPos(owner.mapToGlobal(QPoint(50, 10))); // over the owner
+    clock.Advance(30);
+    EXPECT_FALSE(popup.isNull());
+    cursor.SetPos(popup->mapToGlobal(QPoint(80, 100))); // over the pop-up
     clock.Advance(30);
     EXPECT_FALSE(popup.isNull());
     cursor.SetPos(QPoint(2000, 2000));

@@ -1,6 +1,6 @@
 // A stand-in print library for the binding tests: it records the calls of
 // the five exports and lets the test run the registered callbacks.
-#include "shell/PrintExports.h"
+#include "platform/PrintExports.h"
 
 namespace {
 int g_prints = 0;

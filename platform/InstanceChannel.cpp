@@ -1,4 +1,4 @@
-#include "shell/InstanceChannel.h"
+#include "platform/InstanceChannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,7 +13,6 @@
 
 #include <sys/socket.h>
 
-#include "common/LogWriter.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -90,9 +89,7 @@ void CInstanceChannel::OnNewConnection()
         socklen_t length = sizeof(cred);
         const int fd = static_cast<int>(socket->socketDescriptor());
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != m_expectedUid) {
-            theLog.Log("CInstanceChannel::OnNewConnection", __LINE__, 2,
-                       "Refused request from uid [%u] pid [%d]", static_cast<unsigned>(cred.uid),
-                       static_cast<int>(cred.pid));
+            emit peerRefused(static_cast<uint>(cred.uid), static_cast<qint64>(cred.pid));
             socket->abort();
             socket->deleteLater();
             continue;

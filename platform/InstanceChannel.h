@@ -65,6 +65,9 @@ public:
 signals:
     void showRequested();
     void closeRequested();
+    // A connection from another uid (or whose uid could not be read) was
+    // dropped; the owner logs it.
+    void peerRefused(uint uid, qint64 pid);
 
 private:
     void OnNewConnection();

@@ -1,0 +1,296 @@
+#include "shell/AuthKeyMail.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <curl/curl.h>
+#include <openssl/rand.h>
+
+#include <optional>
+#include <thread>
+
+#include "common/LogWriter.h"
+#include "common/QDRegistry.h"
+#include "common/SystemUtil.h"
+#include "platform/Clock.h"
+#include "platform/StringTable.h"
+#include "platform/UserPrompt.h"
+#include "ui/WaitDlg.h"
+
+#ifndef TRELLANE_AUTHMAIL_API_KEY
+#define TRELLANE_AUTHMAIL_API_KEY ""
+#endif
+#ifndef TRELLANE_AUTHMAIL_SUPPORT
+#define TRELLANE_AUTHMAIL_SUPPORT ""
+#endif
+
+namespace {
+
+const char* const kSettingsKey = "SOFTWARE\\DUNMARROW\\KV";
+const char* const kDefaultPath = "/openapi/Send/kse_auth.aspx";
+// A source that keeps giving keys with "18" in them must not hang the
+// dialog.
+constexpr int kMaxDraws = 10000;
+
+struct Hooks {
+    QMutex mutex;
+    std::function<BOOL()> connectivity;
+    passwordhash::RandomSource random;
+    std::optional<qint64> lastRequestMs;
+};
+
+Hooks& TheHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+bool DrawRandom(unsigned char* out, int n)
+{
+    passwordhash::RandomSource source;
+    {
+        QMutexLocker lock(&TheHooks().mutex);
+        source = TheHooks().random;
+    }
+    return source ? source(out, n) : RAND_bytes(out, n) == 1;
+}
+
+BOOL Connected()
+{
+    std::function<BOOL()> check;
+    {
+        QMutexLocker lock(&TheHooks().mutex);
+        check = TheHooks().connectivity;
+    }
+    return check ? check() : IsInternetConnected();
+}
+
+QString Setting(const char* name, const QString& fallback)
+{
+    CQDRegistry registry;
+    QString value;
+    if (registry.Open(QLatin1String(kSettingsKey)) == ERROR_SUCCESS
+        && registry.GetString(QLatin1String(name), value))
+        return value;
+    return fallback;
+}
+
+QByteArray Escape(CURL* curl, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    char* escaped = curl_easy_escape(curl, utf8.constData(), int(utf8.size()));
+    if (!escaped)
+        return QByteArray();
+    QByteArray out(escaped);
+    curl_free(escaped);
+    return out;
+}
+
+size_t CollectReply(char* data, size_t size, size_t count, void* user)
+{
+    auto* body = static_cast<QByteArray*>(user);
+    const size_t n = size * count;
+    if (qint64(body->size()) + qint64(n) > CAuthKeyMail::kMaxReplyBytes)
+        return 0; // aborts the transfer (CURLE_WRITE_ERROR)
+    body->append(data, qsizetype(n));
+    return n;
+}
+
+} // namespace
+
+CAuthKeyMail::CAuthKeyMail(const QString& caFile, int timeoutMs)
+    : m_caFile(caFile)
+    , m_timeoutMs(timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs)
+{
+}
+
+QString CAuthKeyMail::MakeKey()
+{
+    m_key.clear();
+    m_transmitted.clear();
+    for (int draw = 0; draw < kMaxDraws; ++draw) {
+        unsigned char bytes[4] = {};
+        if (!DrawRandom(bytes, 4))
+            return QString();
+        const quint32 a = (quint32(bytes[0]) << 8) | bytes[1];
+        const quint32 b = (quint32(bytes[2]) << 8) | bytes[3];
+        const quint32 number = (a << 8) + b;
+        const QString key = QString::number(number, 16).toUpper();
+        if (key.contains(QLatin1String("18")))
+            continue;
+        m_key = key;
+        m_transmitted = QString::number(qint64(number) * 6 - 3432);
+        return m_key;
+    }
+    return QString();
+}
+
+QByteArray CAuthKeyMail::BuildPostData() const
+{
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return QByteArray();
+    const QString apiKey = Setting("AuthMailApiKey", QStringLiteral(TRELLANE_AUTHMAIL_API_KEY));
+    const QString support = Setting("AuthMailSupport", QStringLiteral(TRELLANE_AUTHMAIL_SUPPORT));
+    const qsizetype at = m_email.indexOf(u'@');
+    const QString name = at < 0 ? m_email : m_email.left(at);
+    const std::pair<const char*, QString> fields[] = {
+        {"key", apiKey},
+        {"q1", QStringLiteral("Brisqwell")},
+        {"q2", support},
+        {"q3", name},
+        {"q4", m_email},
+        {"q5", StringTableText(10409)},
+        {"q6", m_transmitted},
+        {"q7", QStringLiteral("000000000000")},
+    };
+    QByteArray body;
+    for (const auto& [field, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += field;
+        body += '=';
+        body += Escape(curl, value);
+    }
+    curl_easy_cleanup(curl);
+    return body;
+}
+
+BOOL CAuthKeyMail::CanRequestNow()
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    const std::optional<qint64> last = TheHooks().lastRequestMs;
+    return !last || CClock::Current().MonotonicMs() - *last >= kResendIntervalMs;
+}
+
+void CAuthKeyMail::SetConnectivityCheck(std::function<BOOL()> check)
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    TheHooks().connectivity = std::move(check);
+}
+
+void CAuthKeyMail::SetRandomSource(passwordhash::RandomSource source)
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    TheHooks().random = std::move(source);
+}
+
+void CAuthKeyMail::ResetRequestLimit()
+{
+    QMutexLocker lock(&TheHooks().mutex);
+    TheHooks().lastRequestMs.reset();
+}
+
+void CAuthKeyMail::Show(int stringId, QWidget* parent)
+{
+    m_shownMessage = stringId;
+    CUserPrompt::Current().ShowMessage(stringId, CUserPrompt::LayoutOk, parent);
+}
+
+CAuthKeyMail::Reply CAuthKeyMail::PerformRequest(const QString& url, const QByteArray& body,
+                                                 const QString& caFile, int timeoutMs)
+{
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        reply.curlCode = CURLE_FAILED_INIT;
+        return reply;
+    }
+    const QByteArray urlText = url.toUtf8();
+    const QByteArray caText = caFile.toLocal8Bit();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caText.constData());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    reply.curlCode = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.httpStatus);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+int CAuthKeyMail::Send(QWidget* parent)
+{
+    m_shownMessage = 0;
+    m_requestMade = false;
+    if (m_email.isEmpty() || m_transmitted.isEmpty())
+        return 0;
+    if (!Connected()) {
+        Show(10226, parent);
+        return 0;
+    }
+    const QString host = Setting("AuthMailHost", QString()).trimmed();
+    QString path = Setting("AuthMailPath", QLatin1String(kDefaultPath)).trimmed();
+    if (host.isEmpty()) {
+        Show(10228, parent);
+        return 0;
+    }
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    {
+        QMutexLocker lock(&TheHooks().mutex);
+        const qint64 now = CClock::Current().MonotonicMs();
+        const std::optional<qint64> last = TheHooks().lastRequestMs;
+        if (last && now - *last < kResendIntervalMs) {
+            lock.unlock();
+            Show(10230, parent);
+            return 0;
+        }
+        TheHooks().lastRequestMs = now;
+    }
+
+    const QString url = QStringLiteral("https://") + host + path;
+    const QByteArray body = BuildPostData();
+    m_requestMade = true;
+
+    Reply reply;
+    CWaitDlg wait(parent);
+    wait.setWindowModality(Qt::ApplicationModal);
+    QPointer<CWaitDlg> waitPtr(&wait);
+    const QString caFile = m_caFile;
+    const int timeoutMs = m_timeoutMs;
+    std::thread worker([&reply, url, body, caFile, timeoutMs, waitPtr]() {
+        reply = PerformRequest(url, body, caFile, timeoutMs);
+        // Back on the UI thread: the wait notice ends its modal loop.
+        QMetaObject::invokeMethod(waitPtr.data(), [waitPtr]() {
+            if (waitPtr)
+                waitPtr->done(0);
+        }, Qt::QueuedConnection);
+    });
+    wait.exec();
+    worker.join();
+
+    if (reply.curlCode != CURLE_OK) {
+        theLog.Log("CAuthKeyMail::Send", __LINE__, 3, "Auth key request failed, curl code [%d]", reply.curlCode);
+        Show(10230, parent);
+        return 0;
+    }
+    const QString text = QString::fromUtf8(reply.body);
+    if (text.contains(QStringLiteral("발송"))) {
+        theLog.Log("CAuthKeyMail::Send", __LINE__, 1, "Auth key mail sent");
+        Show(10227, parent);
+    } else if (text.contains(QStringLiteral("서버 오류"))) {
+        theLog.Log("CAuthKeyMail::Send", __LINE__, 2, "Auth key service reported a failure, status [%ld]",
+                   reply.httpStatus);
+        Show(10229, parent);
+    } else {
+        theLog.Log("CAuthKeyMail::Send", __LINE__, 2, "Auth key reply not recognised, status [%ld]",
+                   reply.httpStatus);
+        Show(10230, parent);
+    }
+    return 0;
+}

@@ -1,0 +1,323 @@
+// The data-file page: checking foreign files, moving and switching the data
+// files, and what is left after each failure.
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+#include "data/QDDatabase.h"
+#include "data/TrellaneDoc.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
+#include "platform/StringTable.h"
+#include "platform/Paths.h"
+#include "platform/gui/WindowUtil.h"
+#include "shell/OstrivaneConfigDBLocation.h"
+#include "shell/OstrivaneConfigWnd.h"
+#include "ShellTestSupport.h"
+#include "support/ScriptedPrompt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CRefreshCounter : public QWidget, public CMessageTarget
+{
+public:
+    CRefreshCounter()
+        : CMessageTarget(this)
+    {
+    }
+    int refreshes = 0;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == UM_REFRESH_VIEW)
+            ++refreshes;
+        return 1;
+    }
+};
+
+QList<int> AskedMessages()
+{
+    QList<int> ids;
+    for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+        if (call.kind == CScriptedPrompt::Kind::Message)
+            ids << call.id;
+    return ids;
+}
+
+QString Sqlite(const QString& path, const QString& command)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("sqlite3")), {path, command});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class DBLocationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folders.Apply();
+        QDir().mkpath(m_folders.DataFolder());
+        m_data = m_folders.DataFolder() + "KVEData.vdb";
+        m_file = m_folders.DataFolder() + "KVEFile.vdb";
+        ASSERT_FALSE(Template("KVEData.vdb", m_data).isEmpty());
+        ASSERT_FALSE(Template("KVEFile.vdb", m_file).isEmpty());
+        m_doc = std::make_unique<CTrellaneDoc>(m_data, m_file);
+        SetMainWindow(&m_frame);
+        m_elsewhere = m_folders.Path("home") + "/elsewhere/";
+        QDir().mkpath(m_elsewhere);
+    }
+    void TearDown() override
+    {
+        m_wnd.reset();
+        SetMainWindow(nullptr);
+        m_doc.reset();
+        EXPECT_EQ(testsupport::Prompt().PendingAnswers(), 0);
+    }
+    static QString Template(const char* name, const QString& target)
+    {
+        QFile::remove(target);
+        if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name), target))
+            return QString();
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+    COstrivaneConfigDBLocation& Open()
+    {
+        m_wnd = std::make_unique<COstrivaneConfigWnd>();
+        m_wnd->SetStartPage(COstrivaneConfigWnd::PageDBLocation);
+        m_wnd->show();
+        return *qobject_cast<COstrivaneConfigDBLocation*>(m_wnd->GetPage(COstrivaneConfigWnd::PageDBLocation));
+    }
+    void Browse(BOOL isFileData)
+    {
+        QWidget* button = m_wnd->findChild<QWidget*>(QString::number(isFileData ? 1193 : 1447));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+    void ClickOk()
+    {
+        QTest::mouseClick(m_wnd->GetOkButton(), Qt::LeftButton, {}, m_wnd->GetOkButton()->rect().center());
+    }
+    QString Reg(const char* name)
+    {
+        QString value;
+        m_doc->GetRegString(QLatin1String(name), value);
+        return value;
+    }
+    // A statement the document runs on its general file works.
+    bool DocWorks() { return m_doc->GetUserInfo("DatabaseVersion").toInt() > 0; }
+
+    shelltest::CUserFolders m_folders;
+    QString m_data;
+    QString m_file;
+    QString m_elsewhere;
+    std::unique_ptr<CTrellaneDoc> m_doc;
+    CRefreshCounter m_frame;
+    std::unique_ptr<COstrivaneConfigWnd> m_wnd;
+};
+
+TEST_F(DBLocationTest, ValidityCheckRefusesWhatIsNoDataFile)
+{
+    const struct {
+        const char* name;
+        const char* base;    // template copied
+        const char* change;  // SQL run on the copy, or nullptr
+        BOOL isFileData;
+        BOOL valid;
+    } cases[] = {
+        {"general", "KVEData.vdb", nullptr, FALSE, TRUE},
+        {"file data", "KVEFile.vdb", nullptr, TRUE, TRUE},
+        {"general as file data", "KVEData.vdb", nullptr, TRUE, FALSE},
+        {"version 0", "KVEData.vdb", "Update UserInfo Set Content='0' Where VariableName='DatabaseVersion'", FALSE,
+         FALSE},
+        {"no version", "KVEData.vdb", "Delete From UserInfo Where VariableName='DatabaseVersion'", FALSE, FALSE},
+        {"no AddressGroup", "KVEData.vdb", "Drop Table AddressGroup", FALSE, FALSE},
+        {"AddressGroup a view", "KVEData.vdb",
+         "Drop Table AddressGroup; Create View AddressGroup As Select GUIDKey From AddressBook", FALSE, FALSE},
+        {"PlogFile a view", "KVEFile.vdb",
+         "Alter Table PlogFile Rename To P2; Create View PlogFile As Select * From P2", TRUE, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_elsewhere + "probe.vdb";
+        ASSERT_FALSE(Template(c.base, path).isEmpty());
+        if (c.change) {
+            CQDDatabase db;
+            ASSERT_TRUE(db.OpenFile(path, QString()));
+            for (const QString& sql : QString::fromLatin1(c.change).split(u';'))
+                ASSERT_TRUE(db.QueryExecute(sql.trimmed()));
+            db.Close();
+        }
+        EXPECT_EQ(COstrivaneConfigDBLocation::IsDBFileValidityCheck(path, c.isFileData), c.valid);
+    }
+    QFile garbage(m_elsewhere + "garbage.vdb");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    EXPECT_FALSE(COstrivaneConfigDBLocation::IsDBFileValidityCheck(garbage.fileName(), FALSE));
+    EXPECT_FALSE(COstrivaneConfigDBLocation::IsDBFileValidityCheck(m_elsewhere + "none.vdb", FALSE));
+}
+
+TEST_F(DBLocationTest, SameFileUnderAnotherSpellingIsRefused)
+{
+    ASSERT_TRUE(QFile::link(m_file, m_elsewhere + "link.vdb"));
+    COstrivaneConfigDBLocation& page = Open();
+    for (const QString& spelling : {m_folders.DataFolder() + "./KVEFile.vdb", m_elsewhere + "link.vdb"}) {
+        SCOPED_TRACE(spelling.toStdString());
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueuePath(spelling);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10581);
+        testsupport::Prompt().QueuePath(""); // the picker opens again
+        Browse(FALSE);
+        EXPECT_EQ(AskedMessages(), QList<int>{IDS_10581});
+        EXPECT_EQ(page.GetChosenPath(FALSE), m_data);
+    }
+    EXPECT_EQ(COstrivaneConfigDBLocation::CanonicalPath(m_folders.DataFolder() + "x/../KVEData.vdb"),
+              COstrivaneConfigDBLocation::CanonicalPath(m_data));
+}
+
+TEST_F(DBLocationTest, PickerAsksForVdbWithoutOverwritePrompt)
+{
+    COstrivaneConfigDBLocation& page = Open();
+    testsupport::Prompt().QueuePath("");
+    Browse(TRUE);
+    const CScriptedPrompt::Call call = testsupport::Prompt().Calls().value(0);
+    EXPECT_EQ(call.kind, CScriptedPrompt::Kind::SaveFile);
+    EXPECT_EQ(call.filter, QStringLiteral("Tolvaran Planner Database Files (*.vdb)"));
+    EXPECT_EQ(call.defaultSuffix, QStringLiteral("vdb"));
+    EXPECT_FALSE(call.promptOverwrite);
+    EXPECT_EQ(call.startPath, m_file);
+    EXPECT_TRUE(page.GetEdit(TRUE)->isReadOnly());
+    EXPECT_EQ(page.GetEdit(TRUE)->text(), m_file);
+}
+
+TEST_F(DBLocationTest, NewPathMovesFileStoresSettingAndReopens)
+{
+    COstrivaneConfigDBLocation& page = Open();
+    const QString target = m_elsewhere + "Moved.vdb";
+    testsupport::Prompt().QueuePath(target);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+    Browse(FALSE);
+    EXPECT_EQ(page.GetEdit(FALSE)->text(), target);
+    EXPECT_TRUE(QFileInfo::exists(m_data)); // nothing moves before OK
+    ClickOk();
+    EXPECT_FALSE(m_wnd->isVisible());
+    EXPECT_EQ(AskedMessages(), QList<int>{IDS_10584});
+    EXPECT_FALSE(QFileInfo::exists(m_data));
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(Reg("DatabaseLocation"), target);
+    EXPECT_EQ(m_doc->GetPaths().dataFilePath, target);
+    EXPECT_TRUE(DocWorks());
+    EXPECT_EQ(m_doc->GetGeneralDatabase().GetPath(), target);
+    // One from this page, one from the calendar page, which refreshes on
+    // every apply.
+    EXPECT_EQ(m_frame.refreshes, 2);
+    EXPECT_EQ(Sqlite(target, "pragma integrity_check"), "ok");
+}
+
+TEST_F(DBLocationTest, ExistingValidFileIsSwitchedToAfterQuestion)
+{
+    const QString other = Template("KVEFile.vdb", m_elsewhere + "Other.vdb");
+    COstrivaneConfigDBLocation& page = Open();
+    testsupport::Prompt().QueuePath(other);
+    testsupport::Prompt().QueueAnswer(IDCANCEL, IDS_10582); // declined: nothing chosen
+    Browse(TRUE);
+    EXPECT_EQ(page.GetChosenPath(TRUE), m_file);
+    testsupport::Prompt().QueuePath(other);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10582);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+    Browse(TRUE);
+    ClickOk();
+    EXPECT_FALSE(m_wnd->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(m_file)); // the old file stays where it was
+    EXPECT_EQ(Reg("FileDatabaseLocation"), other);
+    EXPECT_EQ(m_doc->GetFileDatabase().GetPath(), other);
+    EXPECT_TRUE(m_doc->IsDatabaseOpen(1));
+    EXPECT_EQ(m_frame.refreshes, 1); // the calendar page's: a file-data switch sends none
+}
+
+TEST_F(DBLocationTest, RefusedFileIsDroppedWhenBrowsing)
+{
+    const QString broken = Template("KVEData.vdb", m_elsewhere + "Broken.vdb");
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(broken, QString()));
+        ASSERT_TRUE(db.QueryExecute("Drop Table AddressGroup"));
+    }
+    COstrivaneConfigDBLocation& page = Open();
+    testsupport::Prompt().QueuePath(broken);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
+    Browse(FALSE);
+    EXPECT_EQ(page.GetChosenPath(FALSE), m_data);
+}
+
+TEST_F(DBLocationTest, FailedMoveKeepsPathAndReopensThere)
+{
+    const struct {
+        const char* name;
+        bool registryBroken;
+    } cases[] = {{"missing folder", false}, {"settings not writable", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        const QString target = c.registryBroken ? m_elsewhere + "New.vdb" : m_elsewhere + "missing/New.vdb";
+        if (c.registryBroken) {
+            QFile::remove(GetRegistryStorePath());
+            ASSERT_TRUE(QDir().mkpath(GetRegistryStorePath())); // a folder where the file belongs
+        }
+        Open();
+        testsupport::Prompt().QueuePath(target);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+        Browse(FALSE);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
+        ClickOk();
+        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
+        EXPECT_TRUE(m_wnd->isVisible());
+        EXPECT_TRUE(QFileInfo(m_data).isFile());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(m_doc->GetPaths().dataFilePath, m_data);
+        EXPECT_TRUE(DocWorks());
+        EXPECT_EQ(m_frame.refreshes, 0);
+        if (c.registryBroken)
+            QDir(GetRegistryStorePath()).removeRecursively();
+        EXPECT_EQ(Reg("DatabaseLocation"), "");
+    }
+}
+
+TEST_F(DBLocationTest, CrossFileSystemCopyLeavesNoPartialFile)
+{
+    const QString source = Template("KVEFile.vdb", m_elsewhere + "source.vdb");
+    const QByteArray bytes = [&] {
+        QFile f(source);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QString targetDir = m_folders.Path("tmp") + "/target/";
+    QDir().mkpath(targetDir);
+
+    // The target exists: nothing replaced, the source stays, no temp file.
+    Template("KVEData.vdb", targetDir + "taken.vdb");
+    EXPECT_FALSE(COstrivaneConfigDBLocation::CopyAcrossFileSystems(source, targetDir + "taken.vdb"));
+    EXPECT_TRUE(QFileInfo::exists(source));
+    // The source cannot be read (a folder): nothing is left behind.
+    EXPECT_FALSE(COstrivaneConfigDBLocation::CopyAcrossFileSystems(m_elsewhere, targetDir + "dir.vdb"));
+    EXPECT_EQ(QDir(targetDir).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.vdb"});
+
+    EXPECT_TRUE(COstrivaneConfigDBLocation::CopyAcrossFileSystems(source, targetDir + "copied.vdb"));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    QFile copied(targetDir + "copied.vdb");
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), bytes);
+    EXPECT_EQ(copied.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(QDir(targetDir).entryList(QDir::Files | QDir::Hidden), (QStringList{"copied.vdb", "taken.vdb"}));
+}
+
+} // namespace

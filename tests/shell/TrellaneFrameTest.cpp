@@ -1,0 +1,634 @@
+// The main frame on a real document: start-up state, views, keys, commands,
+// close paths, timers and placement. Hooks are recording fakes; messages are
+// scripted; time is a fake clock.
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <memory>
+
+#include "common/LogWriter.h"
+#include "common/OstrivaneConfig.h"
+#include "data/PrimaryTask.h"
+#include "data/QDRecordset.h"
+#include "data/Schedule.h"
+#include "data/TrellaneDoc.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
+#include "platform/StringTable.h"
+#include "platform/gui/ScreenList.h"
+#include "platform/gui/SkinAtlas.h"
+#include "platform/gui/SkinContext.h"
+#include "shell/MenuWnd.h"
+#include "shell/PlaceholderView.h"
+#include "shell/ShellHooks.h"
+#include "shell/StubPane.h"
+#include "shell/TabButtonWnd.h"
+#include "shell/TrellaneApp.h"
+#include "shell/TrellaneFrame.h"
+#include "platform/InstanceChannel.h"
+#include "shell/ShellTestSupport.h"
+#include "support/FakeClockScope.h"
+#include "support/ScriptedPrompt.h"
+#include "ui/UiTestSupport.h"
+
+namespace {
+
+const QRect kScreen(0, 0, 1920, 1080);
+const QRect kWorkArea(0, 0, 1920, 1040);
+
+QString CopyTemplate(const char* name, const QString& folder)
+{
+    const QString target = folder + '/' + QLatin1String(name);
+    QFile::remove(target);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + '/' + QLatin1String(name), target))
+        return QString();
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folders.Apply();
+        m_screens.SetSingle(kScreen, kWorkArea);
+        CScreenList::Install(&m_screens);
+        ShellHooks() = CShellHooks{};
+        ShellHooks().trayAvailable = [] { return true; };
+        ShellHooks().checkProgramPassword = [this](const QString&, BOOL) {
+            ++m_passwordAsks;
+            return m_passwordAnswer;
+        };
+        const QString folder = m_folders.DataFolder();
+        QDir().mkpath(folder);
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        ASSERT_FALSE(m_dataPath.isEmpty());
+        ASSERT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, folder + "KVEFile.vdb");
+    }
+
+    void TearDown() override
+    {
+        delete m_frame.data();
+        m_doc.reset();
+        ShellHooks() = CShellHooks{};
+        CScreenList::Install(nullptr);
+    }
+
+    CTrellaneFrame* MakeFrame(bool show = true)
+    {
+        m_frame = new CTrellaneFrame;
+        m_frame->Create();
+        if (show)
+            m_frame->show();
+        QCoreApplication::processEvents();
+        return m_frame;
+    }
+
+    CPlaceholderView* View(WORD id) const { return qobject_cast<CPlaceholderView*>(m_frame->GetView(id)); }
+    CPlaceholderView* Current() const { return qobject_cast<CPlaceholderView*>(m_frame->GetCurrentView()); }
+
+    // A key pressed and released where the keyboard focus is.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != m_frame)
+            target = m_frame;
+        QTest::keyClick(target, key, mods);
+        QCoreApplication::processEvents();
+    }
+
+    QList<int> Messages() const
+    {
+        QList<int> ids;
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+            if (call.kind == CScriptedPrompt::Kind::Message)
+                ids << call.id;
+        return ids;
+    }
+
+    shelltest::CUserFolders m_folders;
+    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
+    CFakeScreenList m_screens;
+    std::unique_ptr<CTrellaneDoc> m_doc;
+    QString m_dataPath;
+    QPointer<CTrellaneFrame> m_frame;
+    int m_passwordAsks = 0;
+    BOOL m_passwordAnswer = TRUE;
+};
+
+TEST_F(FrameTest, NewUserSeesTheDayViewCentredWithTitleAndTray)
+{
+    MakeFrame();
+    EXPECT_EQ(m_frame->size(), QSize(900, 712));
+    EXPECT_EQ(m_frame->geometry().center(), kWorkArea.center());
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Tolvaran Planner ⓣ For Mobile"));
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_DAY);
+    ASSERT_TRUE(m_frame->GetTabButtonWnd());
+    EXPECT_EQ(m_frame->GetTabButtonWnd()->GetSelected(), 1u);
+    EXPECT_EQ(m_frame->GetColorIndex(), 11);
+    ASSERT_TRUE(m_frame->GetTrayIcon());
+    EXPECT_EQ(m_frame->GetTrayIcon()->toolTip(), QStringLiteral("TolvaranPlanner"));
+    // The view fills the client area below the tab strip.
+    EXPECT_EQ(Current()->geometry(), QRect(7, 27 + 87, 900 - 14, 712 - 27 - 22 - 87));
+    // The first view's reload is left to the start-up.
+    EXPECT_EQ(Current()->InitialUpdateCount(), 0);
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(FrameTest, StartWindowNineShowsTheAddressBookWithNoTabSelected)
+{
+    COstrivaneConfig().SetStartWindow(9);
+    MakeFrame();
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_ADDRESS);
+    ASSERT_TRUE(View(VIEW_DAY)); // the day view is always made first
+    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 9; }, 1000));
+    EXPECT_EQ(m_frame->GetTabButtonWnd()->GetTab(9), nullptr);
+}
+
+TEST_F(FrameTest, SwitchViewCreatesReloadsAndFallsBack)
+{
+    MakeFrame();
+    EXPECT_FALSE(m_frame->SwitchView(10));
+    EXPECT_FALSE(m_frame->SwitchView(0));
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_DAY);
+
+    // A later first creation reloads; a switch to the current view reloads again.
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    EXPECT_EQ(View(VIEW_WEEK)->InitialUpdateCount(), 1);
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    EXPECT_EQ(View(VIEW_WEEK)->InitialUpdateCount(), 2);
+    EXPECT_TRUE(View(VIEW_WEEK)->isVisible());
+    EXPECT_FALSE(View(VIEW_DAY)->isVisible());
+    EXPECT_EQ(SendMessage(View(VIEW_WEEK), UM_GET_VIEW_ID), 2);
+
+    // A creator that fails brings the previous view back.
+    ShellHooks().viewCreators[VIEW_GOAL] = [](QWidget*) -> CPlannerView* { return nullptr; };
+    m_frame->SwitchView(VIEW_GOAL);
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_WEEK);
+    EXPECT_TRUE(View(VIEW_WEEK)->isVisible());
+    EXPECT_EQ(m_frame->GetView(VIEW_GOAL), nullptr);
+}
+
+TEST_F(FrameTest, CtrlTabCyclesTheTabViews)
+{
+    MakeFrame();
+    const struct {
+        WORD from;
+        WORD to;
+    } cases[] = {{7, 8}, {8, 1}, {9, 1}, {12, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        m_frame->SwitchView(c.from);
+        Key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(m_frame->GetCurrentViewId(), c.to) << "from " << c.from;
+    }
+    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 2; }, 1000));
+}
+
+TEST_F(FrameTest, AltDigitSwitchesAndSelectsTheTab)
+{
+    MakeFrame();
+    Key(Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_MONTH);
+    EXPECT_TRUE(shelltest::WaitFor([&] { return View(VIEW_MONTH)->MessageCount(UM_SET_MONTHVIEW_TYPE) == 1; }, 1000));
+    EXPECT_EQ(m_frame->GetTabButtonWnd()->GetSelected(), 3u);
+}
+
+TEST_F(FrameTest, PendingAltOpensTheMenuOnlyWhenTheNextKeyIsTheLetter)
+{
+    MakeFrame();
+    CMenuWnd* menu = m_frame->GetMenuWnd();
+    ASSERT_TRUE(menu);
+    // Alt, then another key: the pending Alt is gone.
+    Key(Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(m_frame->IsAltPending());
+    Key(Qt::Key_X);
+    EXPECT_FALSE(m_frame->IsAltPending());
+    Key(Qt::Key_F);
+    EXPECT_EQ(menu->GetOpenPopup(), nullptr);
+    // Alt, then F: the File popup.
+    Key(Qt::Key_Alt, Qt::AltModifier);
+    Key(Qt::Key_F);
+    EXPECT_FALSE(m_frame->IsAltPending());
+    EXPECT_TRUE(shelltest::WaitFor([&] { return menu->GetOpenPopup() != nullptr; }, 1000));
+    EXPECT_EQ(menu->GetCurrentId(), 10101u);
+    if (QMenu* open = menu->GetOpenPopup())
+        open->close();
+}
+
+TEST_F(FrameTest, ToolsPopupGraysByTheCurrentView)
+{
+    MakeFrame();
+    CMenuWnd* menu = m_frame->GetMenuWnd();
+    const auto enabled = [&](UINT id) {
+        for (QAction* action : menu->GetPopupMenu(1)->actions())
+            if (action->data().toUInt() == id)
+                return action->isEnabled();
+        ADD_FAILURE() << "no command " << id;
+        return false;
+    };
+    const struct {
+        WORD view;
+        bool removeOld, removeAll, removeDone;
+    } cases[] = {{1, true, true, true}, {3, true, true, false}, {6, false, false, false}, {9, false, false, false}};
+    for (const auto& c : cases) {
+        m_frame->SwitchView(c.view);
+        menu->OpenPopup(10102, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(enabled(ID_REMOVE_OLD_SCHEDULE), c.removeOld) << c.view;
+        EXPECT_EQ(enabled(ID_REMOVE_ALL_SCHEDULE), c.removeAll) << c.view;
+        EXPECT_EQ(enabled(ID_REMOVE_COMPLETE_TASK), c.removeDone) << c.view;
+        if (QMenu* open = menu->GetOpenPopup())
+            open->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(FrameTest, DateKeysAndWheelReachDatedViewsOnly)
+{
+    MakeFrame();
+    CPlaceholderView* day = Current();
+    Key(Qt::Key_PageDown, Qt::ControlModifier);
+    Key(Qt::Key_Home);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(day->MessageCount(UM_STEP_DATE), 1);
+    EXPECT_EQ(day->LastWParam(UM_STEP_DATE), 1u);
+    EXPECT_EQ(day->LastLParam(UM_STEP_DATE), 17);
+    EXPECT_EQ(day->MessageCount(UM_GO_TODAY), 1);
+
+    // Alt + wheel forward: the previous date.
+    QWheelEvent wheel(QPointF(50, 50), m_frame->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::AltModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(day, &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(day->MessageCount(UM_STEP_DATE), 2);
+    EXPECT_EQ(day->LastWParam(UM_STEP_DATE), 0u);
+
+    // Home inside a line edit moves its caret, not the date.
+    auto* edit = new QLineEdit(day);
+    edit->setText("abc");
+    edit->show();
+    edit->setFocus();
+    edit->setCursorPosition(3);
+    QApplication::setActiveWindow(m_frame);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(day->MessageCount(UM_GO_TODAY), 1);
+
+    // The address book takes no date keys.
+    m_frame->SwitchView(VIEW_ADDRESS);
+    Key(Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View(VIEW_ADDRESS)->MessageCount(UM_STEP_DATE), 0);
+}
+
+TEST_F(FrameTest, PanesHearClicksLocksAndPasteableData)
+{
+    MakeFrame();
+    CPlaceholderView* day = Current();
+    QTest::mouseClick(day, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    EXPECT_EQ(day->StubSchedulePane()->ClickOutsideCount(), 1);
+
+    SendMessage(m_frame, UM_LOCK_PANE_BUTTONS, 1);
+    EXPECT_EQ(day->StubSchedulePane()->LastEnable(), 0);
+    EXPECT_EQ(day->StubTaskPane()->LastEnable(), 0);
+    EXPECT_EQ(day->StubTodayPlogPane()->LastEnable(), 0);
+
+    m_frame->SwitchView(VIEW_WEEK);
+    // The document's clipboard filling reaches every schedule pane.
+    EXPECT_EQ(SendMessage(m_frame, UM_COPY_DATA_READY), 1);
+    EXPECT_EQ(day->StubSchedulePane()->CopyDataReadyCount(), 1);
+    EXPECT_EQ(View(VIEW_WEEK)->StubSchedulePane()->CopyDataReadyCount(), 1);
+}
+
+TEST_F(FrameTest, CommandsAskRemoveAndReload)
+{
+    MakeFrame();
+    CPlaceholderView* day = Current();
+    auto done = std::make_unique<CPrimaryTask>();
+    done->Content = "done";
+    done->Status = 0;
+    done->TaskDate = COleDateTime(2025, 3, 7, 0, 0, 0);
+    ASSERT_EQ(m_doc->NewData(done.get()), 0);
+
+    // 32781: asks 10064, removes the finished tasks, reloads, tells 10063.
+    testsupport::Prompt().QueueAnswer(IDOK, 10064);
+    testsupport::Prompt().QueueAnswer(IDOK, 10063);
+    SendMessage(m_frame, WM_COMMAND, ID_REMOVE_COMPLETE_TASK);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages(), (QList<int>{10064, 10063}));
+    EXPECT_EQ(day->MessageCount(UM_RELOAD_TASK), 1);
+    CQDRecordsetPtr rs = m_doc->GetGeneralDatabase().Select("Select IsDelete From Primarytask");
+    ASSERT_TRUE(rs && !rs->IsEOF());
+    EXPECT_EQ(rs->GetValueAt(0).ToString(), "1");
+
+    // Cancel changes nothing.
+    testsupport::Prompt().QueueAnswer(IDCANCEL, 10066);
+    SendMessage(m_frame, WM_COMMAND, ID_REMOVE_ALL_SCHEDULE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(day->MessageCount(UM_RELOAD_SCHEDULE), 0);
+
+    // Empty slots: the import still refreshes; the Outlook import inserts nothing.
+    const int updates = day->InitialUpdateCount();
+    SendMessage(m_frame, WM_COMMAND, ID_IMPORT_DATA);
+    EXPECT_EQ(day->InitialUpdateCount(), updates + 1);
+    EXPECT_EQ(m_frame->ImportFromOutlook(), -1);
+    SendMessage(m_frame, WM_COMMAND, ID_REMOVE_OLD_SCHEDULE);
+    EXPECT_EQ(testsupport::Prompt().Calls().size(), 3);
+
+    // The updater is started from the program folder.
+    QString program;
+    QStringList arguments;
+    ShellHooks().startDetached = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_UPDATE);
+    EXPECT_EQ(program, QCoreApplication::applicationDirPath() + "/Uplevant");
+    EXPECT_EQ(arguments, QStringList{"MANUAL"});
+}
+
+TEST_F(FrameTest, OutlookImportStoresEachListAndReloads)
+{
+    struct FakeDlg : IOutlookSyncDlg {
+        std::vector<std::unique_ptr<CBaseData>> keep;
+        int DoModal() override { return IDOK; }
+        QList<CBaseData*> GetScheduleList() override { return {}; }
+        QList<CBaseData*> GetTaskList() override
+        {
+            auto task = std::make_unique<CPrimaryTask>();
+            task->Content = "from outlook";
+            task->TaskDate = COleDateTime(2025, 3, 7, 0, 0, 0);
+            keep.push_back(std::move(task));
+            return {keep.back().get()};
+        }
+        QList<CBaseData*> GetMemoList() override { return {}; }
+        QList<CBaseData*> GetAddressList() override { return {}; }
+    };
+    QList<int> counts;
+    ShellHooks().createOutlookSyncDlg = [](QWidget*) { return std::make_unique<FakeDlg>(); };
+    ShellHooks().showOutlookSyncResult = [&](QWidget*, int s, int t, int m, int a) { counts = {s, t, m, a}; };
+    MakeFrame();
+    EXPECT_EQ(m_frame->ImportFromOutlook(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts, (QList<int>{0, 1, 0, 0}));
+    EXPECT_EQ(Current()->MessageCount(UM_RELOAD_MAINTASK), 1);
+    EXPECT_EQ(Current()->MessageCount(UM_RELOAD_SCHEDULE), 0);
+}
+
+TEST_F(FrameTest, ClosingHidesToTheTrayAndExitEndsWithABackup)
+{
+    MakeFrame();
+    QSignalSpy closed(m_frame.data(), &CTrellaneFrame::programClosed);
+    const auto hideAndShow = [&](const std::function<void()>& how) {
+        how();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_frame->isVisible());
+        EXPECT_TRUE(m_frame->GetTrayIcon());
+        EXPECT_EQ(m_doc->IsDatabaseOpen(0), 0);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_OPEN);
+        EXPECT_TRUE(m_frame->isVisible());
+    };
+    hideAndShow([&] { m_frame->close(); });
+    hideAndShow([&] { SendMessage(m_frame, WM_COMMAND, ID_HIDE_TO_TRAY); });
+    hideAndShow([&] { Key(Qt::Key_F4, Qt::AltModifier); });
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(shelltest::ProcessLogText().contains("Show main window"));
+
+    SendMessage(m_frame, WM_COMMAND, ID_APP_EXIT);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(m_frame->IsShutDown());
+    EXPECT_FALSE(m_frame->GetTrayIcon());
+    EXPECT_TRUE(shelltest::ProcessLogText().contains("Program Close"));
+    const QString backup = m_folders.DataFolder() + "KVEBack.bvdb";
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(QFileInfo(backup).size(), QFileInfo(m_dataPath).size());
+}
+
+TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
+{
+    MakeFrame();
+    // A folder where the temporary copy goes makes the copy fail.
+    const QString backup = m_folders.DataFolder() + "KVEBack.bvdb";
+    QFile old(backup);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous");
+    old.close();
+    QDir().mkpath(backup + ".part/x");
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+    EXPECT_TRUE(shelltest::ProcessLogText().contains("backup db ["));
+    QFile check(backup);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("previous"));
+}
+
+TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
+{
+    ASSERT_TRUE(m_doc->SetUserInfo("TrayLock", "1"));
+    MakeFrame();
+    m_frame->close();
+    m_passwordAnswer = FALSE;
+    SendMessage(m_frame, UM_TRAY_NOTIFY, 0, 0x0203);
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_OPEN);
+    EXPECT_EQ(m_passwordAsks, 2);
+    EXPECT_FALSE(m_frame->isVisible());
+
+    // A request that arrives while the prompt is open is ignored.
+    ShellHooks().checkProgramPassword = [this](const QString&, BOOL) {
+        ++m_passwordAsks;
+        m_frame->ShowGuarded();
+        return TRUE;
+    };
+    m_frame->ShowGuarded();
+    EXPECT_EQ(m_passwordAsks, 3);
+    EXPECT_TRUE(m_frame->isVisible());
+}
+
+TEST_F(FrameTest, AlarmCheckOpensOnePopupInTheAlarmMinute)
+{
+    m_clock->Set(COleDateTime(2025, 3, 7, 9, 44, 30));
+    auto meeting = std::make_unique<CSchedule>();
+    meeting->Content = "meeting";
+    meeting->StartTime = COleDateTime(2025, 3, 7, 10, 0, 0);
+    meeting->EndTime = COleDateTime(2025, 3, 7, 11, 0, 0);
+    meeting->Alarm = 3; // 15 minutes before
+    ASSERT_EQ(m_doc->NewData(meeting.get()), 0);
+    MakeFrame(false);
+    const auto notices = [] {
+        int n = 0;
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+            n += call.kind == CScriptedPrompt::Kind::AlarmNotice;
+        return n;
+    };
+    EXPECT_TRUE(m_frame->HasTimer(TIMER_ALARM_CHECK));
+    EXPECT_TRUE(m_frame->HasTimer(TIMER_ALARM_SCAN));
+    EXPECT_FALSE(m_frame->HasTimer(TIMER_INCOMPLETE_TASK_IMPORT));
+    EXPECT_FALSE(m_frame->HasTimer(TIMER_GOOGLE_SYNC));
+    m_clock->Advance(29000); // 09:44:59: checks at :31 and :51
+    EXPECT_EQ(notices(), 0);
+    m_clock->Advance(20000); // 09:45:19: the check at :11
+    EXPECT_EQ(notices(), 1);
+    m_clock->Advance(120000);
+    EXPECT_EQ(notices(), 1);
+}
+
+TEST_F(FrameTest, CarryOverRunsOncePerDay)
+{
+    int runs = 0;
+    BOOL autoRun = FALSE;
+    ShellHooks().runIncompleteTaskImport = [&](QWidget*, int source, BOOL isAuto) {
+        ++runs;
+        autoRun = isAuto;
+        EXPECT_EQ(source, 1);
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(m_doc->SetUserInfo("IncompletePrimaryTaskImport", "1"));
+    ASSERT_TRUE(m_doc->SetUserInfo("IncompletePrimaryTaskImportLastDate", "45722"));
+    MakeFrame(false);
+    m_clock->Advance(20);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(autoRun);
+    EXPECT_EQ(m_doc->GetUserInfo("IncompletePrimaryTaskImportLastDate"), "45723");
+    EXPECT_FALSE(m_frame->HasTimer(TIMER_INCOMPLETE_TASK_IMPORT));
+
+    // The same day again: not run.
+    delete m_frame.data();
+    MakeFrame(false);
+    m_clock->Advance(20);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(FrameTest, PlacementRoundTripsAndMaximisedKeepsTheRectangle)
+{
+    MakeFrame();
+    const QRect placed(100, 120, 1000, 700);
+    m_frame->setGeometry(placed);
+    m_frame->SavePlacement();
+    QString text;
+    ASSERT_TRUE(m_doc->GetRegString("MainFrmLeft", text));
+    EXPECT_EQ(text, "107");
+    delete m_frame.data();
+    MakeFrame();
+    EXPECT_EQ(m_frame->geometry(), placed);
+
+    // Saved while maximised: only the flag changes; the next start is maximised.
+    m_frame->showMaximized();
+    m_frame->SavePlacement();
+    ASSERT_TRUE(m_doc->GetRegString("MainFrmLeft", text));
+    EXPECT_EQ(text, "107");
+    ASSERT_TRUE(m_doc->GetRegString("MainFrmIsZoomed", text));
+    EXPECT_EQ(text, "1");
+    delete m_frame.data();
+    MakeFrame();
+    EXPECT_TRUE(m_frame->isMaximized());
+
+    // A rectangle that is no rectangle gives the default, centred.
+    m_doc->SetRegString("MainFrmIsZoomed", "0");
+    m_doc->SetRegString("MainFrmRight", "x");
+    delete m_frame.data();
+    MakeFrame();
+    EXPECT_EQ(m_frame->size(), QSize(900, 712));
+}
+
+TEST_F(FrameTest, BorderComesFromTheColourBlockAndBadIndexesFallBack)
+{
+    uitest::ScopedSkin skin(uitest::ProbeAtlas());
+    MakeFrame();
+    SendMessage(m_frame, UM_BGCOLOR_CHANGED, 0);
+    EXPECT_EQ(m_frame->GetColorIndex(), 0);
+    const auto pieces = CTrellaneFrame::BorderPieces(900, 712, 0);
+    EXPECT_EQ(pieces.front().second, QRect(201, 488, 10, 117));
+    EXPECT_EQ(pieces.back().first, QRect(890, 682, 10, 30));
+    const QImage shot = m_frame->grab().toImage();
+    const CSkinAtlas& atlas = uitest::ProbeAtlas();
+    EXPECT_EQ(shot.pixel(3, 60), atlas.Pixel(201 + 3, 488 + 60));       // top-left corner
+    EXPECT_EQ(shot.pixel(3, 400), atlas.Pixel(201 + 3, 607 + 5));       // left edge
+    EXPECT_EQ(shot.pixel(896, 700), atlas.Pixel(201 + 24 + 6, 619 + 18)); // bottom-right
+
+    SendMessage(m_frame, UM_BGCOLOR_CHANGED, 23);
+    EXPECT_EQ(m_frame->GetColorIndex(), GetBGColorIndex(FALSE));
+    EXPECT_EQ(CTrellaneFrame::CheckedColorIndex(-1), GetBGColorIndex(FALSE));
+    EXPECT_EQ(CTrellaneFrame::CheckedColorIndex(22), 22);
+}
+
+TEST_F(FrameTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
+        GTEST_SKIP() << "TRELLANE_SHOTS not set";
+    uitest::ScopedSkin skin(uitest::RealAtlas());
+    MakeFrame();
+    testsupport::SaveShot(m_frame, "frame-index11");
+    SendMessage(m_frame, UM_BGCOLOR_CHANGED, 12);
+    QCoreApplication::processEvents();
+    testsupport::SaveShot(m_frame, "frame-index12");
+
+    // The File popup drawn in place over the window.
+    SendMessage(m_frame, UM_BGCOLOR_CHANGED, 11);
+    m_frame->GetMenuWnd()->OpenPopup(10101, 0);
+    QCoreApplication::processEvents();
+    if (QMenu* popup = m_frame->GetMenuWnd()->GetOpenPopup()) {
+        QImage image = m_frame->grab().toImage();
+        QPainter painter(&image);
+        painter.drawPixmap(popup->pos() - m_frame->pos(), popup->grab());
+        painter.end();
+        const QString dir = qEnvironmentVariable("TRELLANE_SHOTS");
+        QDir().mkpath(dir);
+        image.save(dir + "/frame-file-popup.png");
+        popup->close();
+    }
+}
+
+// The application's start: the frame replaces the plain window, view 1 gets
+// its one initial update, and "SHOW" from a second start goes through the
+// same guard as the tray.
+TEST(FrameStart, AppMakesTheFrameAndShowRequestsAreGuarded)
+{
+    shelltest::CUserFolders folders;
+    folders.Apply();
+    CFakeScreenList screens;
+    screens.SetSingle(kScreen, kWorkArea);
+    CScreenList::Install(&screens);
+    ShellHooks() = CShellHooks{};
+    ShellHooks().trayAvailable = [] { return true; };
+    int asks = 0;
+    ShellHooks().checkProgramPassword = [&](const QString&, BOOL) {
+        ++asks;
+        return asks == 1; // the start's own prompt
+    };
+    {
+        CTrellaneApp app({});
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = qobject_cast<CTrellaneFrame*>(app.MainWindow());
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame, theFrame);
+        auto* day = qobject_cast<CPlaceholderView*>(frame->GetView(VIEW_DAY));
+        ASSERT_TRUE(day);
+        EXPECT_EQ(day->InitialUpdateCount(), 1);
+        EXPECT_EQ(frame->geometry().center(), kWorkArea.center());
+
+        ASSERT_TRUE(theDoc->SetUserInfo("TrayLock", "1"));
+        frame->close();
+        ASSERT_FALSE(frame->isVisible());
+        EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folders.ChannelFolder(), 3000));
+        EXPECT_TRUE(shelltest::WaitFor([&] { return asks == 2; }, 3000));
+        QTest::qWait(50);
+        EXPECT_FALSE(frame->isVisible());
+
+        // The document's clipboard notice reaches the frame's panes.
+        CSchedule copied;
+        copied.Content = "copied";
+        theDoc->AddClipboardData(&copied, 1, COleDateTime(2025, 3, 7, 0, 0, 0));
+        EXPECT_EQ(day->StubSchedulePane()->CopyDataReadyCount(), 1);
+        app.ExitInstance(0);
+    }
+    ShellHooks() = CShellHooks{};
+    CScreenList::Install(nullptr);
+}
+
+} // namespace

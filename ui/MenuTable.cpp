@@ -1,0 +1,103 @@
+#include "ui/MenuTable.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+
+extern const char kMenuTableData[];
+
+namespace {
+
+struct Popup
+{
+    QString title;
+    QList<MenuTableItem> items;
+};
+
+using Key = QPair<int, int>;
+
+// Lines "menu TAB popup TAB command TAB text"; comments start with '#'.
+// Malformed lines are skipped: the table is ours and checked by tests.
+const QHash<Key, Popup>& Table()
+{
+    static const QHash<Key, Popup> table = [] {
+        QHash<Key, Popup> t;
+        const QString all = QString::fromUtf8(kMenuTableData);
+        for (QStringView line : QStringView(all).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QList<QStringView> fields = line.split(u'\t');
+            if (fields.size() < 3)
+                continue;
+            bool menuOk = false;
+            bool popupOk = false;
+            const int menu = fields[0].toInt(&menuOk);
+            const int popup = fields[1].toInt(&popupOk);
+            if (!menuOk || !popupOk)
+                continue;
+            const QString text = fields.size() > 3 ? fields[3].toString() : QString();
+            Popup& entry = t[Key(menu, popup)];
+            const QStringView command = fields[2];
+            if (command.isEmpty()) {
+                entry.title = text;
+            } else if (command == u"-") {
+                entry.items.append(MenuTableItem{0, QString()});
+            } else {
+                bool ok = false;
+                const UINT id = command.toUInt(&ok);
+                if (ok && id != 0)
+                    entry.items.append(MenuTableItem{id, text});
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QList<MenuTableItem> MenuTableItems(int menu, int popup)
+{
+    return Table().value(Key(menu, popup)).items;
+}
+
+QString MenuTableTitle(int menu, int popup)
+{
+    return Table().value(Key(menu, popup)).title;
+}
+
+QMenu* CreateTableMenu(int menu, int popup, QWidget* parent)
+{
+    const auto it = Table().constFind(Key(menu, popup));
+    if (it == Table().constEnd() || it->items.isEmpty())
+        return nullptr;
+    auto* result = new QMenu(it->title, parent);
+    for (const MenuTableItem& item : it->items) {
+        if (item.command == 0) {
+            result->addSeparator();
+            continue;
+        }
+        QAction* action = result->addAction(item.text);
+        action->setData(item.command);
+    }
+    return result;
+}
+
+QAction* FindMenuCommand(const QMenu* menu, UINT command)
+{
+    if (!menu || command == 0)
+        return nullptr;
+    for (QAction* action : menu->actions())
+        if (MenuActionCommand(action) == command)
+            return action;
+    return nullptr;
+}
+
+UINT MenuActionCommand(const QAction* action)
+{
+    if (!action || action->isSeparator())
+        return 0;
+    return action->data().toUInt();
+}
