@@ -81,11 +81,8 @@ bool CSkinAtlas::LoadBuiltIn()
         m_error = error;
         return false;
     }
-    QString error2x;
-    QImage image2x = ReadLimited(QString::fromLatin1(kBuiltIn2xPath), &error2x);
     m_image = image;
-    if (image2x.size() == image.size() * 2)
-        m_image2x = image2x;
+    m_path2x = QString::fromLatin1(kBuiltIn2xPath);
     return true;
 }
 
@@ -99,11 +96,7 @@ bool CSkinAtlas::LoadFile(const QString& path, const QString& path2x)
         return false;
     }
     m_image = image;
-    if (!path2x.isEmpty()) {
-        QImage image2x = ReadLimited(path2x, &error);
-        if (image2x.size() == image.size() * 2)
-            m_image2x = image2x;
-    }
+    m_path2x = path2x;
     return true;
 }
 
@@ -111,6 +104,8 @@ void CSkinAtlas::Clear()
 {
     m_image = QImage();
     m_image2x = QImage();
+    m_path2x.clear();
+    m_2xRead = false;
     m_error.clear();
     m_cache.clear();
 }
@@ -120,6 +115,19 @@ QRgb CSkinAtlas::Pixel(int x, int y) const
     if (!m_image.valid(x, y))
         return 0;
     return m_image.pixel(x, y);
+}
+
+bool CSkinAtlas::Has2x() const
+{
+    if (!m_2xRead && !m_path2x.isEmpty() && !m_image.isNull()) {
+        m_2xRead = true;
+        QString error;
+        QImage image2x = ReadLimited(m_path2x, &error);
+        // A copy of any other size is not a 2x copy of this picture.
+        if (image2x.size() == m_image.size() * 2)
+            m_image2x = image2x;
+    }
+    return !m_image2x.isNull();
 }
 
 bool CSkinAtlas::Use2x(qreal dpr) const

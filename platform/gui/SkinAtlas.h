@@ -57,7 +57,9 @@ public:
 
     bool IsEmpty() const { return m_image.isNull(); }
     QSize Size() const { return m_image.size(); }
-    bool Has2x() const { return !m_image2x.isNull(); }
+    // Whether a 2x copy is there; the copy is read on the first call (most
+    // screens never need it, and decoding it dominates start-up).
+    bool Has2x() const;
     QString ErrorText() const { return m_error; }
     // The 1x picture (QImage::Format_RGB32 or ARGB32).
     const QImage& Image() const { return m_image; }
@@ -89,7 +91,9 @@ private:
     bool Use2x(qreal dpr) const;
 
     QImage m_image;
-    QImage m_image2x;
+    QString m_path2x;
+    mutable bool m_2xRead = false;
+    mutable QImage m_image2x;
     QString m_error;
     mutable QHash<QString, QPixmap> m_cache;
 };

@@ -84,11 +84,8 @@ protected:
     {
         m_folders.Apply();
         QDir().mkpath(m_folders.DataFolder());
-        const QString dir = QCoreApplication::applicationDirPath() + u'/';
-        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
-            ASSERT_TRUE(QFile::copy(dir + name, m_folders.DataFolder() + name));
-            QFile::setPermissions(m_folders.DataFolder() + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+            ASSERT_FALSE(shelltest::CopyTemplate(name, m_folders.DataFolder()).isEmpty());
         m_doc = std::make_unique<CTrellaneDoc>(m_folders.DataFolder() + "KVEData.vdb",
                                                m_folders.DataFolder() + "KVEFile.vdb");
         SetMainWindow(&m_frame);

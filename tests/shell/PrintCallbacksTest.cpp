@@ -17,6 +17,8 @@
 #include "support/FakeClockScope.h"
 #include "support/ScriptedPrompt.h"
 
+using shelltest::CopyTemplate;
+
 namespace {
 
 using FakeRowsFunc = int (*)(int, long, long, int*, QStringList*, BOOL, QString*);
@@ -29,16 +31,6 @@ COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0)
 long Day(int y, int mo, int d)
 {
     return DayNumber(At(y, mo, d));
-}
-
-QString CopyTemplate(const char* name, const QString& folder)
-{
-    const QString target = folder + '/' + QLatin1String(name);
-    QFile::remove(target);
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + '/' + QLatin1String(name), target))
-        return QString();
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
 }
 
 class PrintCallbacksTest : public ::testing::Test

@@ -35,24 +35,17 @@
 #include "LenientPrompt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
+#include "ShellTestSupport.h"
 #include "../ui/UiTestSupport.h"
 #include "ui/ImageRgnButton.h"
+
+using shelltest::CopyTemplate;
 
 namespace {
 
 constexpr int kFastIterations = 1000;
 const QStringList kPasswordRows = {"ProgramPassword", "ProgramPasswordFindQuestion", "ProgramPasswordFindAnswer",
                                    "ProgramPasswordFindEmail"};
-
-QString CopyTemplate(const char* name, const QString& folder)
-{
-    const QString target = folder + u'/' + QLatin1StringView(name);
-    QFile::remove(target);
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(name), target))
-        return QString();
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
-}
 
 bool Exec(const QString& path, const QString& sql, const CSqlParams& params = {})
 {

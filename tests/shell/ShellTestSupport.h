@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the shell tests: a private set of per-user folders for one case,
 // and the planner started as a child process in them.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,19 @@ inline QString ProcessLogText()
     CLogWriter::Instance().Log("shelltest::ProcessLogText", __LINE__, 1, "read");
     QFile file(CLogWriter::Instance().GetPath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Copies the blank data file `name` from beside the test program into
+// folder (mode 0600, replacing a file there); its path, or "" when the copy
+// failed.
+inline QString CopyTemplate(const char* name, const QString& folder)
+{
+    const QString target = QDir(folder).filePath(QLatin1String(name));
+    QFile::remove(target);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name), target))
+        return QString();
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
 }
 
 inline QString PlannerPath()

@@ -35,20 +35,12 @@
 #include "support/ScriptedPrompt.h"
 #include "ui/UiTestSupport.h"
 
+using shelltest::CopyTemplate;
+
 namespace {
 
 const QRect kScreen(0, 0, 1920, 1080);
 const QRect kWorkArea(0, 0, 1920, 1040);
-
-QString CopyTemplate(const char* name, const QString& folder)
-{
-    const QString target = folder + '/' + QLatin1String(name);
-    QFile::remove(target);
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + '/' + QLatin1String(name), target))
-        return QString();
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
-}
 
 class FrameTest : public ::testing::Test
 {
