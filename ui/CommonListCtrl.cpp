@@ -41,57 +41,6 @@ LPARAM CellParam(int column, int row)
     return LPARAM(MAKEWPARAM(WORD(column), WORD(row)));
 }
 
-// The list's form of a record summary for its tip: wrapped at 600 pixels and
-// cut to 512 characters. Everything else is answered by the installed
-// services.
-class CTipSummary : public IDocServices
-{
-public:
-    explicit CTipSummary(IDocServices& inner)
-        : m_inner(inner)
-    {
-    }
-
-    BOOL GetRegString(const QString& name, QString& value) override { return m_inner.GetRegString(name, value); }
-    LONG SetRegString(const QString& name, const QString& value) override { return m_inner.SetRegString(name, value); }
-    void GetDataTooltipText(CBaseData* record, QString& text) override
-    {
-        QString summary;
-        m_inner.GetDataTooltipText(record, summary);
-        if (summary.isEmpty())
-            return;
-        WrapAndTruncateText(summary, theAppFont(), CCommonListCtrl::kTipTextLimit);
-        text = summary;
-    }
-    BOOL IsDayOff(const COleDateTime& day, QString* text) override { return m_inner.IsDayOff(day, text); }
-    void GetAttachmentCounts(const std::vector<const CBaseData*>& records, std::vector<int>& counts) override
-    {
-        m_inner.GetAttachmentCounts(records, counts);
-    }
-    CBaseData* CreateDataCopy(const CBaseData* record) override { return m_inner.CreateDataCopy(record); }
-    BOOL IsRecordClipboardEmpty() override { return m_inner.IsRecordClipboardEmpty(); }
-
-private:
-    IDocServices& m_inner;
-};
-
-// Puts other services in place for one scope.
-class CScopedServices
-{
-public:
-    explicit CScopedServices(IDocServices* services)
-        : m_previous(IDocServices::Current())
-    {
-        IDocServices::Install(services);
-    }
-    ~CScopedServices() { IDocServices::Install(m_previous); }
-    CScopedServices(const CScopedServices&) = delete;
-    CScopedServices& operator=(const CScopedServices&) = delete;
-
-private:
-    IDocServices* m_previous;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -537,10 +486,12 @@ void CCommonListCtrl::ShowTipAt(const QPoint& point)
     const QRect cell = GetCellRect(row, 0);
     ToolTip->SetItem(item, item->Record);
     ToolTip->SetHotRect(QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size()));
-    // The tip asks the services for the summary; it gets the list's form.
-    CTipSummary shaped(*services);
-    CScopedServices scope(&shaped);
-    ToolTip->ShowTip();
+    // The list's form of the summary: wrapped and cut to 512 characters.
+    QString summary;
+    services->GetDataTooltipText(item->Record, summary);
+    if (!summary.isEmpty())
+        WrapAndTruncateText(summary, theAppFont(), kTipTextLimit);
+    ToolTip->ShowTipText(summary);
 }
 
 // ---------------------------------------------------------------------------

@@ -64,10 +64,18 @@ void CQDToolTipCtrl::ShowTip()
 {
     if (!Item)
         return;
-    const QPoint cursor = CCursorProvider::Current().Pos();
-    Text.clear();
+    QString text;
     if (IDocServices* doc = IDocServices::Current())
-        doc->GetDataTooltipText(Record, Text);
+        doc->GetDataTooltipText(Record, text);
+    ShowTipText(text);
+}
+
+void CQDToolTipCtrl::ShowTipText(const QString& text)
+{
+    if (!Item)
+        return;
+    const QPoint cursor = CCursorProvider::Current().Pos();
+    Text = text;
     // Nothing to say: no empty box.
     if (Text.isEmpty()) {
         Hide();

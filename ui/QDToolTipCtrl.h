@@ -37,6 +37,9 @@ public:
     // Shows the record's summary below and right of the mouse, inside the
     // work area. Nothing without an item.
     void ShowTip();
+    // The same with a text the owner has already shaped (an empty text hides
+    // the tip).
+    void ShowTipText(const QString& text);
     void Hide();
     // Hides only when item is not null and is the current item.
     void HideIfItem(const void* item);
