@@ -27,6 +27,11 @@
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Guid.h"
+#include "BenchUtil.h"
+
+using bench::Check;
+using bench::BindText;
+using bench::ColumnText;
 
 namespace {
 
@@ -37,25 +42,6 @@ constexpr int kRuns = 9; // best of
 constexpr double kTarget = 3.0;
 
 const char* const kLike = " Like '%' || ? || '%' ESCAPE '\\'";
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-void BindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
-
-QString ColumnText(sqlite3_stmt* stmt, int column)
-{
-    const void* text = sqlite3_column_text16(stmt, column);
-    return text ? QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(stmt, column) / 2) : QString();
-}
 
 // Ten tasks a day for ten years, one in seven about a report; 5,000
 // contacts, one in ten named Kim. Written with plain SQLite.

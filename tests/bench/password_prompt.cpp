@@ -37,6 +37,11 @@
 #include "platform/WinTypes.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "ui/ImageRgnButton.h"
+#include "BenchUtil.h"
+
+using bench::Check;
+using bench::BindText;
+using bench::Median;
 
 namespace {
 
@@ -45,19 +50,6 @@ constexpr int kRuns = 5; // median of
 constexpr double kTarget = 1.5;
 constexpr int kIterations = 600000;
 const char* const kPassword = "Plan-4-the-week";
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-void BindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
 
 // 50,000 primary tasks over about fourteen years, written with plain SQLite,
 // and the stored password.
@@ -184,12 +176,6 @@ double TimeOpenssl(const QStringList& arguments, const QByteArray& expectedHex)
         std::exit(3);
     }
     return seconds;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -32,6 +32,11 @@
 
 #include "platform/Guid.h"
 #include "platform/InstanceChannel.h"
+#include "BenchUtil.h"
+
+using bench::Check;
+using bench::BindText;
+using bench::Median;
 
 namespace {
 
@@ -42,19 +47,6 @@ constexpr int kRuns = 5; // median of
 constexpr double kTarget = 3.0;
 constexpr double kFirstDay = 42005.0; // 2015-01-01
 const char* const kOtherGroup = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A"; // "기타", in the blank file
-
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-void BindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
 {
@@ -125,12 +117,6 @@ void Fill(const QString& path)
     sqlite3_finalize(plog);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 [[noreturn]] void Fail(const char* what, QProcess& process)

@@ -27,6 +27,11 @@
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Guid.h"
+#include "BenchUtil.h"
+
+using bench::Check;
+using bench::BindText;
+using bench::ColumnText;
 
 namespace {
 
@@ -112,19 +117,6 @@ Timing BestOfTurns(const std::function<void()>& prepareDocument, const std::func
     return best;
 }
 
-void Check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-void BindText(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
-
 void BindDate(sqlite3_stmt* stmt, int index, const COleDateTime& date)
 {
     const COleDateTime whole = NormalizeToSeconds(date);
@@ -171,12 +163,6 @@ void RawInsert(const QString& path, const std::vector<CSchedule>& rows)
     sqlite3_finalize(stmt);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
-}
-
-QString ColumnText(sqlite3_stmt* stmt, int column)
-{
-    const void* text = sqlite3_column_text16(stmt, column);
-    return text ? QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(stmt, column) / 2) : QString();
 }
 
 // Plain SQLite: the same range query, decoded into plain structs.
