@@ -1,5 +1,6 @@
 #include "shell/OstrivaneConfigWnd.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -303,6 +304,35 @@ void COstrivaneConfigWnd::OnTabNav(WPARAM toList)
     }
 }
 
+namespace {
+
+// The page's controls that Tab stops at, in focus order.
+QList<QWidget*> TabStops(QWidget* page)
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    }
+    return stops;
+}
+
+} // namespace
+
+bool COstrivaneConfigWnd::focusNextPrevChild(bool next)
+{
+    QWidget* page = GetPage(m_currentPage);
+    QWidget* focus = QApplication::focusWidget();
+    if (page && focus && page->isAncestorOf(focus)) {
+        const QList<QWidget*> stops = TabStops(page);
+        if (!stops.isEmpty() && focus == (next ? stops.last() : stops.first())) {
+            SendMessage(this, UM_PANE_TAB_NAV, next ? 0 : 1);
+            return true;
+        }
+    }
+    return CQDDialog::focusNextPrevChild(next);
+}
+
 bool COstrivaneConfigWnd::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -311,19 +341,14 @@ bool COstrivaneConfigWnd::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_list && key->key() == Qt::Key_Tab && page) {
             // Into the page: its first control that takes the focus.
             page->setFocus(Qt::TabFocusReason);
-            if (QWidget* first = page->nextInFocusChain(); first && page->isAncestorOf(first))
-                first->setFocus(Qt::TabFocusReason);
+            if (const QList<QWidget*> stops = TabStops(page); !stops.isEmpty())
+                stops.first()->setFocus(Qt::TabFocusReason);
             return true;
         }
         if (watched == m_ok && key->key() == Qt::Key_Backtab && page) {
             // Back into the page: its last control that takes the focus.
-            QWidget* last = nullptr;
-            for (QWidget* w = page->nextInFocusChain(); w && page->isAncestorOf(w); w = w->nextInFocusChain()) {
-                if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-                    last = w;
-            }
-            if (last) {
-                last->setFocus(Qt::BacktabFocusReason);
+            if (const QList<QWidget*> stops = TabStops(page); !stops.isEmpty()) {
+                stops.last()->setFocus(Qt::BacktabFocusReason);
                 return true;
             }
         }

@@ -77,6 +77,9 @@ protected:
     LRESULT OnCommand(UINT id, UINT code) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab past a page's last control, or Shift+Tab before its first, is the
+    // page handing the focus back: UM_PANE_TAB_NAV (0 to OK, 1 to the list).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void InitButtons();

@@ -1,6 +1,7 @@
 // The settings window and its pages, driven headless with real input on a
 // document in a private data folder.
 #include <QButtonGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -255,6 +256,25 @@ TEST_F(ConfigWndTest, EnterAndEscapeOnPageActForWindow)
         EXPECT_TRUE(wnd.GetPage(3)->isVisibleTo(&wnd)); // the page itself did not end
         EXPECT_EQ(Info("IncompletePrimaryTaskImport"), QLatin1String(c.stored));
     }
+}
+
+TEST_F(ConfigWndTest, TabAtThePageEdgesHandsTheFocusBack)
+{
+    COstrivaneConfigWnd& wnd = Open(3); // the carry-over page: one check box
+    QApplication::setActiveWindow(&wnd);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wnd));
+    QCheckBox* box = Ctrl<QCheckBox>(1444);
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), wnd.GetOkButton());
+
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), wnd.GetPageList());
+
+    // From the list, Tab goes into the page again.
+    QTest::keyClick(wnd.GetPageList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
 }
 
 TEST_F(ConfigWndTest, EmptySyncSlotGivesBlankPageThatAnswersOne)
