@@ -40,14 +40,14 @@ bool ListHolds(const QListWidget* list, const QString& key)
 } // namespace
 
 COstrivaneConfigCalender::COstrivaneConfigCalender(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     COstrivaneConfigWnd::PreparePage(this);
 }
 
 BOOL COstrivaneConfigCalender::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     auto* intro = new QLabel(QStringLiteral("일정 입력시 기본 캘린더를 설정합니다."), this);
     intro->setGeometry(12, 6, 366, 20);
     m_combo = new CCommonComboBox(this);
@@ -248,22 +248,13 @@ LRESULT COstrivaneConfigCalender::OnCommand(UINT id, UINT code)
         OnAddGoogleCalendar();
         return 1;
     }
-    return CQDDialog::OnCommand(id, code);
+    return CConfigPage::OnCommand(id, code);
 }
 
 LRESULT COstrivaneConfigCalender::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == UM_CONFIG_APPLY)
         return SaveSettings() ? 1 : 0;
-    return CQDDialog::OnMessage(msg, wParam, lParam);
+    return CConfigPage::OnMessage(msg, wParam, lParam);
 }
 
-void COstrivaneConfigCalender::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigCalender::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
-}

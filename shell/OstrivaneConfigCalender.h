@@ -10,13 +10,13 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 
-class COstrivaneConfigCalender : public CQDDialog
+class COstrivaneConfigCalender : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -44,8 +44,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnCommand(UINT id, UINT code) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

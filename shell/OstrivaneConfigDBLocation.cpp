@@ -59,14 +59,14 @@ bool Probe(CQDDatabase& db, const QString& table)
 } // namespace
 
 COstrivaneConfigDBLocation::COstrivaneConfigDBLocation(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     COstrivaneConfigWnd::PreparePage(this);
 }
 
 BOOL COstrivaneConfigDBLocation::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     auto* intro = new QLabel(QStringLiteral("데이터베이스의 파일 저장 위치를 설정합니다."), this);
     intro->setGeometry(12, 8, 366, 20);
     struct {
@@ -282,22 +282,13 @@ LRESULT COstrivaneConfigDBLocation::OnCommand(UINT id, UINT code)
         OnBrowse(id == IDC_FILE_BROWSE);
         return 1;
     }
-    return CQDDialog::OnCommand(id, code);
+    return CConfigPage::OnCommand(id, code);
 }
 
 LRESULT COstrivaneConfigDBLocation::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == UM_CONFIG_APPLY)
         return SaveSettings() ? 1 : 0;
-    return CQDDialog::OnMessage(msg, wParam, lParam);
+    return CConfigPage::OnMessage(msg, wParam, lParam);
 }
 
-void COstrivaneConfigDBLocation::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigDBLocation::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
-}

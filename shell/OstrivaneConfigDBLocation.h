@@ -14,11 +14,11 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class QLineEdit;
 
-class COstrivaneConfigDBLocation : public CQDDialog
+class COstrivaneConfigDBLocation : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -57,8 +57,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnCommand(UINT id, UINT code) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -22,7 +22,7 @@ constexpr int kBrowseKind = 7;
 } // namespace
 
 COstrivaneConfigFileSaveLocationWnd::COstrivaneConfigFileSaveLocationWnd(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     COstrivaneConfigWnd::PreparePage(this);
 }
@@ -45,7 +45,7 @@ QCheckBox* COstrivaneConfigFileSaveLocationWnd::GetCheck(int id) const
 
 BOOL COstrivaneConfigFileSaveLocationWnd::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     const char* const radioTexts[3] = {"원본 파일의 경로만 저장", "설정 경로에 파일 복사", "설정 경로에 파일 이동"};
     for (int i = 0; i < 3; ++i) {
         m_radios[i] = new QRadioButton(QString::fromUtf8(radioTexts[i]), this);
@@ -155,22 +155,13 @@ LRESULT COstrivaneConfigFileSaveLocationWnd::OnCommand(UINT id, UINT code)
         OnBrowse();
         return 1;
     }
-    return CQDDialog::OnCommand(id, code);
+    return CConfigPage::OnCommand(id, code);
 }
 
 LRESULT COstrivaneConfigFileSaveLocationWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == UM_CONFIG_APPLY)
         return SaveSettings() ? 1 : 0;
-    return CQDDialog::OnMessage(msg, wParam, lParam);
+    return CConfigPage::OnMessage(msg, wParam, lParam);
 }
 
-void COstrivaneConfigFileSaveLocationWnd::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigFileSaveLocationWnd::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
-}

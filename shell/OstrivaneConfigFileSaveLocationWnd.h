@@ -12,13 +12,13 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-class COstrivaneConfigFileSaveLocationWnd : public CQDDialog
+class COstrivaneConfigFileSaveLocationWnd : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -49,8 +49,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnCommand(UINT id, UINT code) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

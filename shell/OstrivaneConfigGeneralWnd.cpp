@@ -34,7 +34,7 @@ QWidget* AddGroup(QWidget* parent, const QString& caption, const QRect& rect)
 } // namespace
 
 COstrivaneConfigGeneralWnd::COstrivaneConfigGeneralWnd(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     COstrivaneConfigWnd::PreparePage(this);
 }
@@ -63,7 +63,7 @@ void COstrivaneConfigGeneralWnd::LoadSettings()
 
 BOOL COstrivaneConfigGeneralWnd::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     LoadSettings();
 
     AddGroup(this, QStringLiteral("시작화면"), QRect(0, 0, 390, 82));
@@ -189,15 +189,6 @@ LRESULT COstrivaneConfigGeneralWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
         SaveSettings();
         return 1;
     }
-    return CQDDialog::OnMessage(msg, wParam, lParam);
+    return CConfigPage::OnMessage(msg, wParam, lParam);
 }
 
-void COstrivaneConfigGeneralWnd::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigGeneralWnd::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
-}

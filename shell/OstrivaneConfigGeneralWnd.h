@@ -8,13 +8,13 @@
 
 #include "common/OstrivaneConfig.h"
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class QButtonGroup;
 class QComboBox;
 class QSlider;
 
-class COstrivaneConfigGeneralWnd : public CQDDialog
+class COstrivaneConfigGeneralWnd : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -48,8 +48,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:

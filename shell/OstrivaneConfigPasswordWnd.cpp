@@ -23,7 +23,7 @@ const char* const kPasswordRows[] = {
 }
 
 COstrivaneConfigPasswordWnd::COstrivaneConfigPasswordWnd(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     SetTitleId(10028);
     COstrivaneConfigWnd::PreparePage(this);
@@ -42,7 +42,7 @@ COstrivaneConfigPasswordWnd::COstrivaneConfigPasswordWnd(QWidget* parent)
 
 BOOL COstrivaneConfigPasswordWnd::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     Load();
     return TRUE;
 }
@@ -123,7 +123,7 @@ LRESULT COstrivaneConfigPasswordWnd::OnCommand(UINT id, UINT code)
         OnReleasePassword();
         return 1;
     default:
-        return CQDDialog::OnCommand(id, code);
+        return CConfigPage::OnCommand(id, code);
     }
 }
 
@@ -136,18 +136,8 @@ LRESULT COstrivaneConfigPasswordWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM l
     case UM_CONFIG_APPLY:
         return Apply();
     default:
-        return CQDDialog::OnMessage(msg, wParam, lParam);
+        return CConfigPage::OnMessage(msg, wParam, lParam);
     }
-}
-
-void COstrivaneConfigPasswordWnd::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigPasswordWnd::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
 }
 
 void COstrivaneConfigPasswordWnd::keyPressEvent(QKeyEvent* event)

@@ -6,12 +6,12 @@
 #include <QPointer>
 
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class CImageRgnButton;
 class QCheckBox;
 
-class COstrivaneConfigPasswordWnd : public CQDDialog
+class COstrivaneConfigPasswordWnd : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -31,8 +31,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnCommand(UINT id, UINT code) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -12,14 +12,14 @@ const char* const kSettingName = "IncompletePrimaryTaskImport";
 }
 
 COstrivaneConfigPrimaryTaskImportWnd::COstrivaneConfigPrimaryTaskImportWnd(QWidget* parent)
-    : CQDDialog(parent)
+    : CConfigPage(parent)
 {
     COstrivaneConfigWnd::PreparePage(this);
 }
 
 BOOL COstrivaneConfigPrimaryTaskImportWnd::OnInitDialog()
 {
-    CQDDialog::OnInitDialog();
+    CConfigPage::OnInitDialog();
     m_check = new QCheckBox(QStringLiteral("미완료 우선업무 가져오기 자동실행"), this);
     m_check->setObjectName(QString::number(IDC_AUTO_IMPORT));
     m_check->setGeometry(12, 12, 360, 22);
@@ -40,17 +40,7 @@ LRESULT COstrivaneConfigPrimaryTaskImportWnd::OnMessage(UINT msg, WPARAM wParam,
                    ? 1
                    : 0;
     }
-    return CQDDialog::OnMessage(msg, wParam, lParam);
-}
-
-void COstrivaneConfigPrimaryTaskImportWnd::OnOK()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDOK);
-}
-
-void COstrivaneConfigPrimaryTaskImportWnd::OnCancel()
-{
-    COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL);
+    return CConfigPage::OnMessage(msg, wParam, lParam);
 }
 
 void COstrivaneConfigPrimaryTaskImportWnd::keyPressEvent(QKeyEvent* event)

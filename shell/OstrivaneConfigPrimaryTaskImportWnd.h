@@ -5,11 +5,11 @@
 #include <QPointer>
 
 #include "platform/WinTypes.h"
-#include "ui/QDDialog.h"
+#include "shell/ConfigPage.h"
 
 class QCheckBox;
 
-class COstrivaneConfigPrimaryTaskImportWnd : public CQDDialog
+class COstrivaneConfigPrimaryTaskImportWnd : public CConfigPage
 {
     Q_OBJECT
 public:
@@ -21,8 +21,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/WindowUtil.h"
+#include "shell/ConfigPage.h"
 #include "shell/OstrivaneConfigCalender.h"
 #include "shell/OstrivaneConfigDBLocation.h"
 #include "shell/OstrivaneConfigFileSaveLocationWnd.h"
@@ -36,23 +37,21 @@ constexpr int kInsetBottom = 5;
 
 // A page that holds nothing and answers load and apply with 1: the place of
 // the mobile-sync page while its slot is empty.
-class CBlankConfigPage : public CQDDialog
+class CBlankConfigPage : public CConfigPage
 {
 public:
     explicit CBlankConfigPage(QWidget* parent)
-        : CQDDialog(parent)
+        : CConfigPage(parent)
     {
         COstrivaneConfigWnd::PreparePage(this);
     }
 
 protected:
-    void OnOK() override { COstrivaneConfigWnd::ForwardToWindow(this, IDOK); }
-    void OnCancel() override { COstrivaneConfigWnd::ForwardToWindow(this, IDCANCEL); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         if (msg == UM_CONFIG_LOAD || msg == UM_CONFIG_APPLY)
             return 1;
-        return CQDDialog::OnMessage(msg, wParam, lParam);
+        return CConfigPage::OnMessage(msg, wParam, lParam);
     }
 };
 

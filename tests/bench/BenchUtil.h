@@ -1,7 +1,11 @@
 #pragma once
 // Helpers the benchmarks share: plain SQLite calls that stop the run on an
 // error, and the median of repeated timings.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -36,6 +40,34 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Points the per-user data and config folders at home (created), so a run
+// never touches the user's files or log.
+inline void UsePrivateFolders(const QTemporaryDir& home)
+{
+    for (const char* sub : {"data", "config"})
+        QDir().mkpath(home.filePath(QLatin1String(sub)));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+}
+
+// Copies the blank data files the build puts beside the benchmark into
+// folder (created), mode 0600. False, with a line on stderr, when one is
+// missing.
+inline bool CopyBlankDataFiles(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+        const QString target = QDir(folder).filePath(QLatin1String(name));
+        QFile::remove(target);
+        if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name), target)) {
+            std::fprintf(stderr, "%s is missing beside the program\n", name);
+            return false;
+        }
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return true;
 }
 
 } // namespace bench

@@ -247,21 +247,12 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    QDir().mkpath(home.filePath(QStringLiteral("data")));
+    bench::UsePrivateFolders(home);
     QCoreApplication app(argc, argv);
 
     const QString folder = home.filePath(QStringLiteral("files"));
-    QDir().mkpath(folder);
-    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
-        const QString target = folder + u'/' + QLatin1StringView(name);
-        if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(name), target)) {
-            std::fprintf(stderr, "%s is missing beside the program\n", name);
-            return 2;
-        }
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::CopyBlankDataFiles(folder))
+        return 2;
     const QString dataPath = folder + QStringLiteral("/KVEData.vdb");
     Generate(dataPath);
 

@@ -189,10 +189,7 @@ int main(int argc, char** argv)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    QDir().mkpath(home.filePath(QStringLiteral("data")));
-    QDir().mkpath(home.filePath(QStringLiteral("config")));
+    bench::UsePrivateFolders(home);
     const QString runtime = home.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -200,15 +197,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QString folder = home.filePath(QStringLiteral("files"));
-    QDir().mkpath(folder);
-    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
-        const QString target = folder + u'/' + QLatin1StringView(name);
-        if (!QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(name), target)) {
-            std::fprintf(stderr, "%s is missing beside the program\n", name);
-            return 2;
-        }
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::CopyBlankDataFiles(folder))
+        return 2;
     const CDocPaths paths = CDocPaths::InFolder(folder);
 
     // The stored value, and from it the salt and hash the tool is given.

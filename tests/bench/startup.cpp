@@ -196,16 +196,9 @@ int main(int argc, char** argv)
     const QString channelFolder = root.filePath("runtime") + "/TolvaranPlanner/";
 
     const QString dataFolder = root.filePath("data") + "/TolvaranPlanner";
-    QDir().mkpath(dataFolder);
-    const QString templates = QCoreApplication::applicationDirPath();
     const QString dataPath = dataFolder + "/KVEData.vdb";
-    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
-        if (!QFile::copy(templates + '/' + name, dataFolder + '/' + name)) {
-            std::fprintf(stderr, "no blank %s beside the benchmark\n", name);
-            return 2;
-        }
-        QFile::setPermissions(dataFolder + '/' + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    if (!bench::CopyBlankDataFiles(dataFolder))
+        return 2;
     Fill(dataPath);
 
     // One start first that is not counted: it settles the folders and

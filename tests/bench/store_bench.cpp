@@ -56,14 +56,6 @@ const char* const kRangeWhere =
     " Where IsDelete = 0 And ((StartTime <= ? And EndTime >= ?) or ((Repeat <> 0) And (RepeatStartDate <= ? And "
     "(IsSetRepeatEndDate = 0 or RepeatEndDate >= ?))))";
 
-QString CopyTemplate(const QString& folder, const char* name)
-{
-    const QString target = folder + u'/' + QLatin1StringView(name);
-    QFile::copy(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(name), target);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
-}
-
 // 10,000 schedules spread over 2025, one in a hundred with a katakana
 // character, no alarm, keys made beforehand.
 std::vector<CSchedule> MakeSchedules()
@@ -222,9 +214,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    QDir().mkpath(home.filePath(QStringLiteral("data")));
+    bench::UsePrivateFolders(home);
     QCoreApplication app(argc, argv);
 
     if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/KVEData.vdb"))) {
@@ -239,9 +229,7 @@ int main(int argc, char** argv)
     QString docFolder, rawFolder;
     auto fresh = [&](QString& folder) {
         folder = home.filePath(QStringLiteral("run%1").arg(++run));
-        QDir().mkpath(folder);
-        CopyTemplate(folder, "KVEData.vdb");
-        CopyTemplate(folder, "KVEFile.vdb");
+        bench::CopyBlankDataFiles(folder);
     };
     std::unique_ptr<CTrellaneDoc> doc;
     std::vector<CSchedule> written;
