@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the planner.
+# Installs what is missing, builds and starts the planner. Arguments go to the
+# planner (-D, -I, -T). CMake settings go in TRELLANE_CMAKE_ARGS, e.g.
+#   TRELLANE_CMAKE_ARGS="-DTRELLANE_HOME_PAGE_URL=https://example.org" ./run.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configure a new build folder, or when settings are given; otherwise the
+# build re-runs CMake by itself when a CMakeLists.txt has changed.
+if [[ ! -f build/build.ninja || -n "${TRELLANE_CMAKE_ARGS:-}" ]]; then
+  # shellcheck disable=SC2086 # the settings are split into words on purpose
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TRELLANE_CMAKE_ARGS:-}
+fi
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Trellane
 exec build/Trellane "$@"

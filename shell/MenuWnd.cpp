@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,9 +12,11 @@
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/gui/CursorProvider.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
 #include "shell/SkinColorIndex.h"
+#include "ui/MenuTable.h"
 #include "ui/SkinButtonItem.h"
 
 namespace {
@@ -65,74 +66,8 @@ constexpr int kRestoreCellY2 = 223;
 
 constexpr int kHoverMs = 50;
 constexpr int kHtMenu = 5;
-
-// Menu 128, popup by popup; id 0 is a separator.
-struct MenuEntry
-{
-    UINT id;
-    const char* text;
-};
-
-const MenuEntry kFileMenu[] = {
-    {32776, "인쇄(&P)                 Ctrl + P"},
-    {32904, "인쇄 미리 보기(&V)   Ctrl + Shift + P"},
-    {0, nullptr},
-    {32775, "환경 설정(&C)"},
-    {0, nullptr},
-    {57665, "종료(&X)"},
-};
-const MenuEntry kToolsMenu[] = {
-    {32778, "지난 일정 삭제(&G)"},
-    {32780, "전체 일정 삭제(&E)"},
-    {32781, "완료 업무 삭제(&C)"},
-    {32946, "전체 업무 삭제(&T)"},
-    {32958, "전체 주소록 삭제(&A)"},
-    {0, nullptr},
-    {32967, "중복 데이터 삭제(&D)"},
-    {0, nullptr},
-    {32962, "미완료 우선업무 가져오기(&I)"},
-};
-const MenuEntry kExchangeMenu[] = {
-    {32925, "내보내기(&E)"},
-    {32926, "가져오기(&I)"},
-    {0, nullptr},
-    {32963, "엑셀 내보내기(&A)"},
-    {32964, "주소록 엑셀 가져오기(&G)"},
-    {0, nullptr},
-    {32784, "아웃룩 가져오기(&K)     Ctrl + K"},
-    {32782, "모바일 동기화(&M)       Ctrl + M"},
-};
-const MenuEntry kViewMenu[] = {
-    {32777, "통합 검색(&S)          Ctrl + F"},
-    {32922, "주소록(&D)    Ctrl + D"},
-};
-const MenuEntry kHelpMenu[] = {
-    {32861, "도움말(&H)    F1"},
-    {32786, "웹 톨바란 플래너(&W)"},
-    {0, nullptr},
-    {57664, "Tolvaran Planner ⓣ For Mobile Edition 정보(&A)..."},
-};
-
-struct PopupDef
-{
-    const char* title;
-    const MenuEntry* entries;
-    int count;
-};
-
-template <int N>
-constexpr PopupDef Def(const char* title, const MenuEntry (&entries)[N])
-{
-    return PopupDef{title, entries, N};
-}
-
-const PopupDef kMenu128[] = {
-    Def("파일(&F)", kFileMenu),
-    Def("도구(&T)", kToolsMenu),
-    Def("자료 교환(&E)", kExchangeMenu),
-    Def("보기(&V)", kViewMenu),
-    Def("도움말(&H)", kHelpMenu),
-};
+// The popups of the bar, in button order.
+constexpr int kMenuResource = 128;
 
 bool IsPopupId(UINT id)
 {
@@ -191,21 +126,14 @@ void CMenuWnd::SetActiveViewSource(std::function<QObject*()> source)
 void CMenuWnd::BuildMenu()
 {
     for (int i = 0; i < 5; ++i) {
-        const PopupDef& def = kMenu128[i];
-        auto* menu = new QMenu(QString::fromUtf8(def.title), this);
+        QMenu* menu = CreateTableMenu(kMenuResource, i, this);
+        if (!menu)
+            continue;
         // A press outside the popup only closes it; it does not reach the
         // widget underneath (a press on the open popup's own button closes it).
         menu->setAttribute(Qt::WA_NoMouseReplay);
-        for (int k = 0; k < def.count; ++k) {
-            if (!def.entries[k].id) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(QString::fromUtf8(def.entries[k].text));
-            action->setData(def.entries[k].id);
-        }
         connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-            const UINT command = action->data().toUInt();
+            const UINT command = MenuActionCommand(action);
             if (command)
                 PostMessage(Frame(), WM_COMMAND, WPARAM(command), 0);
         });
@@ -213,8 +141,11 @@ void CMenuWnd::BuildMenu()
             menu->removeEventFilter(this);
             if (m_openPopup == menu)
                 m_openPopup = nullptr;
+            // A popup that closes by itself (Escape, a click elsewhere, a
+            // chosen command) ends the menu mode: hovering over the bar then
+            // opens nothing until a button is pressed again.
             if (!m_switching)
-                PopupOpen = FALSE;
+                ClearMenuMode();
         });
         m_popups[size_t(i)] = menu;
     }
@@ -354,7 +285,7 @@ BOOL CMenuWnd::ClickAtCursor(const QPoint& globalPos)
 
 BOOL CMenuWnd::ClickAtCursor()
 {
-    return ClickAtCursor(QCursor::pos());
+    return ClickAtCursor(CCursorProvider::Current().Pos());
 }
 
 void CMenuWnd::ClearMenuMode()
@@ -528,14 +459,17 @@ void CMenuWnd::OnTimer(UINT id)
         return;
     KillTimer(TIMER_MENU_HOVER);
     QWidget* frame = Frame();
-    if (frame && QApplication::activeWindow() == frame && QWidget::mouseGrabber() != this) {
-        const QPoint cursor = QCursor::pos();
+    const CCursorProvider& cursorProvider = CCursorProvider::Current();
+    if (frame && QApplication::activeWindow() == frame && cursorProvider.MouseGrabber() != this) {
+        const QPoint cursor = cursorProvider.Pos();
         CSkinButtonItem* over = ItemAt(cursor);
         if (over) {
             const UINT overId = over->GetID();
-            // Only the popup buttons switch popups; the window buttons are
-            // out of reach while a popup holds the mouse.
-            if (overId != CurrentId && PopupOpen && IsPopupId(overId))
+            // Only the popup buttons switch popups, and only while one of
+            // them is really open; the window buttons are out of reach while
+            // a popup holds the mouse.
+            const bool open = PopupOpen && m_openPopup && m_openPopup->isVisible();
+            if (overId != CurrentId && open && IsPopupId(overId))
                 SwitchToPopup(overId);
             if (MenuMode)
                 PopupOpen = TRUE;

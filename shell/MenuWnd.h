@@ -10,10 +10,12 @@
 // the frame (which moves the window by its caption). The frame repositions
 // the bar with RecalcLayout after every size change.
 //
-// A chosen popup command is posted to the frame (the bar's parent window) as
-// WM_COMMAND. While a popup is open, Left and Right move to the neighbouring
-// popup (wrapping) and moving the mouse onto another popup button switches
-// to its popup.
+// The popups are those of menu 128 in the menu table. A chosen popup command
+// is posted to the frame (the bar's parent window) as WM_COMMAND. While a
+// popup is open, Left and Right move to the neighbouring popup (wrapping) and
+// moving the mouse onto another popup button switches to its popup. A popup
+// that closes (Escape, a press elsewhere, a chosen command) ends the menu
+// mode: until a button is pressed again, hovering opens nothing.
 #include <QPointer>
 #include <QRect>
 

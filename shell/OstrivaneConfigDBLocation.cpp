@@ -95,8 +95,8 @@ BOOL COstrivaneConfigDBLocation::OnInitDialog()
     }
     m_dataChosen = PathInForce(FALSE);
     m_fileChosen = PathInForce(TRUE);
-    m_dataEdit->setText(m_dataChosen);
-    m_fileEdit->setText(m_fileChosen);
+    SetPathFieldText(m_dataEdit, m_dataChosen);
+    SetPathFieldText(m_fileEdit, m_fileChosen);
     return TRUE;
 }
 
@@ -220,7 +220,7 @@ void COstrivaneConfigDBLocation::OnBrowse(BOOL isFileData)
         }
         Ask(IDS_10584, CUserPrompt::LayoutOk, this);
         chosen = answer;
-        (isFileData ? m_fileEdit : m_dataEdit)->setText(chosen);
+        SetPathFieldText(isFileData ? m_fileEdit : m_dataEdit, chosen);
         return;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
+#include "platform/gui/WindowUtil.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -72,6 +73,7 @@ BOOL COstrivaneConfigFileSaveLocationWnd::OnInitDialog()
         QStringLiteral("데이터베이스에 저장된 파일은 암호화되어 보관되며, 파일이 많아지면 프로그램이 느려질 수 "
                        "있습니다. 로컬에 저장된 파일은 암호화되지 않으며 사용자가 삭제할 수 있습니다."),
         this);
+    note->SetWrapAtBlanks(true);
     note->setGeometry(12, 172, 366, 60);
 
     LoadSettings();
@@ -79,7 +81,7 @@ BOOL COstrivaneConfigFileSaveLocationWnd::OnInitDialog()
         ->setChecked(true);
     m_inDatabase->setChecked(m_locationType & SmallInDatabase);
     m_deleteLocal->setChecked(m_locationType & DeleteLocal);
-    m_edit->setText(m_folder);
+    SetPathFieldText(m_edit, m_folder);
     UpdatePathControls();
     return TRUE;
 }
@@ -132,7 +134,7 @@ void COstrivaneConfigFileSaveLocationWnd::OnBrowse()
         m_folder = QDir::cleanPath(answer);
         if (!m_folder.endsWith(u'/'))
             m_folder += u'/';
-        m_edit->setText(m_folder);
+        SetPathFieldText(m_edit, m_folder);
         return;
     }
 }

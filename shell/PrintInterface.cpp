@@ -16,6 +16,15 @@ IPrintInterface::IPrintInterface(const QString& folder)
     if (!dir.endsWith('/'))
         dir += '/';
     const QString path = QFileInfo(dir + LibraryFileName()).absoluteFilePath();
+    // An installation without the print library is a normal one (printing
+    // is then off): one Warning line, and the loader is not asked at all, so
+    // it cannot go looking for other names in other folders.
+    if (!QFileInfo::exists(path)) {
+        m_missing = true;
+        theLog.LogW("IPrintInterface::IPrintInterface", __LINE__, 2,
+                    QStringLiteral("Print library not found [%1]").arg(path));
+        return;
+    }
     auto library = std::make_unique<QLibrary>(path);
     // Everything is resolved at load, so a library with a missing
     // dependency fails here rather than in the middle of a print.
@@ -25,14 +34,10 @@ IPrintInterface::IPrintInterface(const QString& folder)
         return;
     }
     int code = ENOEXEC;
-    if (!QFileInfo::exists(path)) {
-        code = ENOENT;
-    } else {
-        QFile probe(path);
-        errno = 0;
-        if (!probe.open(QIODevice::ReadOnly))
-            code = errno ? errno : EACCES;
-    }
+    QFile probe(path);
+    errno = 0;
+    if (!probe.open(QIODevice::ReadOnly))
+        code = errno ? errno : EACCES;
     theLog.Log("IPrintInterface::IPrintInterface", __LINE__, 3, "ErrorCode [%d]", code);
     theLog.LogW("IPrintInterface::IPrintInterface", __LINE__, 3, library->errorString());
 }

@@ -14,9 +14,11 @@ class QWidget;
 class IPrintInterface
 {
 public:
-    // Loads <folder>/libQDPrint.so (folder: the program folder by default).
-    // A library that cannot be loaded is logged ("ErrorCode [%d]" with the
-    // load's errno, then the loader's text) and leaves the object unbound.
+    // Loads exactly <folder>/libQDPrint.so (folder: the program folder by
+    // default), once, by its absolute path. A missing file is one Warning
+    // line naming the path; a file that cannot be loaded is logged as an
+    // error ("ErrorCode [%d]" with the load's errno, then the loader's
+    // text). Either leaves the object unbound.
     explicit IPrintInterface(const QString& folder = QString());
     virtual ~IPrintInterface();
     IPrintInterface(const IPrintInterface&) = delete;
@@ -34,6 +36,8 @@ public:
     void Release();
 
     bool IsLoaded() const;
+    // No library file was there to load.
+    bool IsMissing() const { return m_missing; }
 
 private:
     QDPrintPrintFunc m_print = nullptr;
@@ -42,6 +46,7 @@ private:
     QDPrintRegisterCallbackFunc m_registerCallback = nullptr;
     QDPrintRegisterCallbackByTypeFunc m_registerCallbackByType = nullptr;
     std::unique_ptr<QLibrary> m_module;
+    bool m_missing = false;
 };
 
 // The callbacks the binding registers (defined with the row builders).

@@ -59,6 +59,7 @@
 #include "shell/TabButtonWnd.h"
 #include "shell/ToolBarWnd.h"
 #include "shell/TrellaneApp.h"
+#include "ui/MenuTable.h"
 
 CTrellaneFrame* theFrame = nullptr;
 
@@ -619,18 +620,13 @@ void CTrellaneFrame::CreateTrayIcon()
         return;
     const bool available = ShellHooks().trayAvailable ? ShellHooks().trayAvailable()
                                                       : QSystemTrayIcon::isSystemTrayAvailable();
-    m_trayMenu = new QMenu(this);
+    // Popup 11 of menu 156: open, update, quit.
+    m_trayMenu = CreateTableMenu(156, 11, this);
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-    struct Item {
-        const char* text;
-        UINT id;
-    };
-    for (const Item& item : {Item{"열기", ID_TRAY_OPEN}, Item{"업데이트", ID_TRAY_UPDATE}, Item{"종료", ID_TRAY_EXIT}}) {
-        QAction* action = m_trayMenu->addAction(QString::fromUtf8(item.text));
-        action->setData(item.id);
-        const UINT id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { PostMessage(this, WM_COMMAND, id); });
-    }
+    connect(m_trayMenu, &QMenu::triggered, this, [this](QAction* action) {
+        if (const UINT id = MenuActionCommand(action))
+            PostMessage(this, WM_COMMAND, id);
+    });
     if (!available)
         return;
     QIcon icon = QApplication::windowIcon();
@@ -654,7 +650,10 @@ void CTrellaneFrame::CreateTrayIcon()
     m_tray = new QSystemTrayIcon(icon, this);
     m_tray->setToolTip(QStringLiteral("TolvaranPlanner"));
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        // Linux trays report the primary click as the activation (Trigger),
+        // and some never report a double click: both take the guarded way
+        // back that the double click takes.
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             SendMessage(this, UM_TRAY_NOTIFY, 0, kTrayDoubleClick);
         else if (reason == QSystemTrayIcon::Context)
             SendMessage(this, UM_TRAY_NOTIFY, 0, kTrayRightDown);
@@ -970,7 +969,9 @@ void CTrellaneFrame::LoadPrint()
     if (m_print)
         return;
     m_print = std::make_unique<IPrintInterface>();
-    if (!m_print->Bind())
+    // A missing library has been reported once already, as a warning; only
+    // a library that is there and does not bind is an error.
+    if (!m_print->Bind() && !m_print->IsMissing())
         theLog.Log("CTrellaneFrame::LoadPrint", __LINE__, 3, "Failed LoadLib");
 }
 

@@ -1,5 +1,6 @@
 #include "ui/CommonStaticCtrl.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "platform/gui/DrawUtil.h"
@@ -17,8 +18,21 @@ CCommonStaticCtrl::CCommonStaticCtrl(const QString& text, QWidget* parent)
     setFont(m_font);
 }
 
+void CCommonStaticCtrl::SetWrapAtBlanks(bool wrap)
+{
+    m_wrapAtBlanks = wrap;
+    update();
+}
+
+int CCommonStaticCtrl::LineStep() const
+{
+    return m_wrapAtBlanks ? QFontMetrics(m_font).lineSpacing() : kLineStep;
+}
+
 QStringList CCommonStaticCtrl::WrappedLines() const
 {
+    if (m_wrapAtBlanks)
+        return WrapAtBlanks(m_font, width(), text());
     QString source = text();
     QStringList lines;
     WrapText(m_font, width(), source, &lines);
@@ -34,6 +48,6 @@ void CCommonStaticCtrl::paintEvent(QPaintEvent*)
     for (const QString& text : WrappedLines()) {
         // Each line starts at the top of its band; text may run past it.
         painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, text);
-        line.translate(0, kLineStep);
+        line.translate(0, LineStep());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "platform/StringTable.h"
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/DrawUtil.h"
+#include "platform/gui/FontUtil.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
@@ -73,6 +75,36 @@ constexpr KindRow kKinds[CImageRgnButton::kKindCount] = {
     {684, 704, 22, 20, 10160, false}, // 42 hide records
 };
 
+// The labels the text kinds carry in the skin (primary ones in bold).
+struct KindLabel
+{
+    int kind;
+    const char* text;
+    bool primary;
+};
+
+constexpr KindLabel kKindLabels[] = {
+    {4, "저장", true},      {5, "확인", true},       {6, "취소", false},      {7, "검색", false},
+    {8, "오늘", false},     {9, "단계삭제", false},  {12, "회원가입", false}, {13, "아이디/비밀번호 찾기", false},
+    {23, "초기화", false},  {24, "키 발송", false},  {25, "암호 찾기", false}, {26, "암호 설정", false},
+    {27, "암호 해제", false}, {29, "실행", true},    {30, "적용", false},
+};
+
+const KindLabel* LabelOf(int kind)
+{
+    for (const KindLabel& label : kKindLabels)
+        if (label.kind == kind)
+            return &label;
+    return nullptr;
+}
+
+// A widened face keeps this many columns of the cell at each end (the skin
+// keeps its labels clear of them) and stretches the last left one between.
+constexpr int kFaceEdge = 3;
+// The skin's label colours.
+constexpr QRgb kLabelInk = qRgb(34, 40, 48);
+constexpr QRgb kPrimaryLabelInk = qRgb(255, 255, 255);
+
 constexpr int kCaptionSecondBlockShift = 60; // rows 133/148/163 -> 193/208/223
 constexpr int kTipMaxWidth = 200;
 
@@ -124,8 +156,36 @@ bool CImageRgnButton::KindHasFocusFrame(int kind)
     return KnownKind(kind) && kKinds[kind].focusFrame;
 }
 
+QString CImageRgnButton::KindLabelText(int kind)
+{
+    const KindLabel* label = LabelOf(kind);
+    return label ? QString::fromUtf8(label->text) : QString();
+}
+
+QFont CImageRgnButton::LabelFont(int kind)
+{
+    const KindLabel* label = LabelOf(kind);
+    return CreateResourceFont(10005, kLabelPixels, label && label->primary ? 700 : 400);
+}
+
+int CImageRgnButton::LabelWidth() const
+{
+    return text().isEmpty() ? 0 : QFontMetrics(LabelFont(m_kind)).horizontalAdvance(text()) + 2 * kLabelMargin;
+}
+
+bool CImageRgnButton::IsWidened() const
+{
+    return !m_cell.isEmpty() && LabelWidth() > m_cell.width();
+}
+
 void CImageRgnButton::SetImage(int kind, int colorIndex)
 {
+    // The label the cell shows; a button whose cell is too narrow for it
+    // grows and draws the label itself.
+    const QString label = KindLabelText(kind);
+    const bool relabelled = label != text() || LabelFont(kind) != LabelFont(m_kind);
+    m_kind = kind;
+    setText(label);
     if (const UINT tip = KindTipId(kind))
         SetToolTipId(tip);
     if (KindHasFocusFrame(kind))
@@ -134,9 +194,10 @@ void CImageRgnButton::SetImage(int kind, int colorIndex)
         m_focusHighlight = FALSE;
 
     const QRect cell = KindCell(kind, colorIndex);
-    const bool changed = cell != m_cell;
+    const bool changed = cell != m_cell || relabelled;
     m_cell = cell;
-    // Any other cell needs its own size and mask; the same cell only repaints.
+    // Any other cell or label needs its own size and mask; the same cell
+    // only repaints.
     if (changed)
         ApplySkin();
     update();
@@ -153,14 +214,51 @@ void CImageRgnButton::ApplySkin()
     // Without the atlas the button keeps its rectangle and has no mask.
     if (atlas.IsEmpty() || m_cell.isEmpty())
         return;
-    resize(m_cell.size());
-    setMask(atlas.CellMask(m_cell));
+    const QSize size = sizeHint();
+    // A label wider than the cell keeps the button at least that wide,
+    // whatever geometry its owner gives it.
+    setMinimumWidth(IsWidened() ? size.width() : 0);
+    resize(size);
+    if (IsWidened()) {
+        setMask(WidenedMask());
+    } else {
+        setMask(atlas.CellMask(m_cell));
+    }
     updateGeometry();
 }
 
 QSize CImageRgnButton::sizeHint() const
 {
-    return m_cell.isEmpty() ? QSize(0, 0) : m_cell.size();
+    if (m_cell.isEmpty())
+        return QSize(0, 0);
+    return QSize(qMax(m_cell.width(), LabelWidth()), m_cell.height());
+}
+
+void CImageRgnButton::DrawWidenedFace(QPainter& painter, const QRect& source, int width) const
+{
+    const QPixmap face = CSkinContext::Current().Atlas().Cell(source, kSkinKeyColor, painter.device()->devicePixelRatio());
+    const qreal dpr = face.devicePixelRatio();
+    const int h = source.height();
+    const int cw = source.width();
+    auto from = [dpr](int x, int w, int height) { return QRectF(x * dpr, 0, w * dpr, height * dpr); };
+    painter.drawPixmap(QRectF(0, 0, kFaceEdge, h), face, from(0, kFaceEdge, h));
+    painter.drawPixmap(QRectF(kFaceEdge, 0, width - 2 * kFaceEdge, h), face, from(kFaceEdge - 1, 1, h));
+    painter.drawPixmap(QRectF(width - kFaceEdge, 0, kFaceEdge, h), face, from(cw - kFaceEdge, kFaceEdge, h));
+}
+
+QRegion CImageRgnButton::WidenedMask() const
+{
+    const int w = width();
+    const QRegion cellMask = CSkinContext::Current().Atlas().CellMask(m_cell);
+    // The ends of the cell's own mask, with its middle column stretched.
+    QRegion mask;
+    const QRegion left = cellMask.intersected(QRect(0, 0, kFaceEdge, m_cell.height()));
+    const QRegion right = cellMask.intersected(QRect(m_cell.width() - kFaceEdge, 0, kFaceEdge, m_cell.height()));
+    mask += left;
+    mask += right.translated(w - m_cell.width(), 0);
+    for (const QRect& r : cellMask.intersected(QRect(kFaceEdge - 1, 0, 1, m_cell.height())))
+        mask += QRect(kFaceEdge, r.top(), w - 2 * kFaceEdge, r.height());
+    return mask;
 }
 
 bool CImageRgnButton::event(QEvent* event)
@@ -190,7 +288,15 @@ void CImageRgnButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int state = isDown() ? StatePressed : m_state;
     const QRect source = m_cell.translated((state - 1) * m_cell.width(), 0);
-    CSkinContext::Current().Atlas().DrawCell(painter, QPoint(0, 0), source);
+    if (IsWidened()) {
+        DrawWidenedFace(painter, source, width());
+        const KindLabel* label = LabelOf(m_kind);
+        painter.setFont(LabelFont(m_kind));
+        painter.setPen(QColor(label && label->primary ? kPrimaryLabelInk : kLabelInk));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    } else {
+        CSkinContext::Current().Atlas().DrawCell(painter, QPoint(0, 0), source);
+    }
     if (m_focusFrame && hasFocus()) {
         QPen pen(ColorFromRef(kFocusFrameColor));
         pen.setWidth(1);
@@ -199,8 +305,16 @@ void CImageRgnButton::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         // A 5 x 5 corner ellipse: radius 2.5 round a rectangle whose right
         // and bottom lines lie on the last pixel column and row.
-        painter.drawRoundedRect(QRectF(0, 0, m_cell.width() - 1, m_cell.height() - 1), 2.5, 2.5);
+        painter.drawRoundedRect(QRectF(0, 0, width() - 1, m_cell.height() - 1), 2.5, 2.5);
     }
+}
+
+void CImageRgnButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // A widened face follows the width its owner gives it.
+    if (IsWidened() && !CSkinContext::Current().Atlas().IsEmpty())
+        setMask(WidenedMask());
 }
 
 void CImageRgnButton::mousePressEvent(QMouseEvent* event)

@@ -4,10 +4,17 @@
 // of its cell and a mask of the cell's opaque pixels, shows a tip from the
 // string table and, for some kinds, a rounded focus frame.
 //
+// The text kinds carry their label as the button's text(). A label wider
+// than its cell (with kLabelMargin on each side, in the program's Korean
+// font) makes the button that much wider: the cell's ends are kept, its face
+// is stretched between them and the button draws the label itself.
+//
 // A click sends WM_COMMAND (id in the low word, notification 0) to the parent
 // and emits clicked(): exactly once per press and release on the button.
 // Moving the pressed mouse off the button cancels the press for good.
 #include <QAbstractButton>
+#include <QFont>
+#include <QRegion>
 #include <QPointer>
 #include <QRect>
 
@@ -21,6 +28,9 @@ public:
 
     // The kinds SetImage knows: 0-9 and 12-42.
     static constexpr int kKindCount = 43;
+    // Blank space on each side of a label, and the label's height in pixels.
+    static constexpr int kLabelMargin = 6;
+    static constexpr int kLabelPixels = 12;
 
     explicit CImageRgnButton(QWidget* parent = nullptr, int id = 0);
     ~CImageRgnButton() override;
@@ -45,6 +55,8 @@ public:
     // A widget whose text is kept as it was while the button is pressed.
     void SetBuddyWnd(QWidget* buddy) { m_buddy = buddy; }
 
+    // The kind last given to SetImage, -1 before.
+    int GetKind() const { return m_kind; }
     QRect GetCell() const { return m_cell; }
     int GetCellWidth() const { return m_cell.width(); }
     int GetCellHeight() const { return m_cell.height(); }
@@ -55,12 +67,21 @@ public:
     // The kind's tip string id, 0 when it has none.
     static UINT KindTipId(int kind);
     static bool KindHasFocusFrame(int kind);
+    // The kind's label ("" for kinds without text) and the font it is drawn
+    // in.
+    static QString KindLabelText(int kind);
+    static QFont LabelFont(int kind);
+    // The label's width with its margins (0 without a label).
+    int LabelWidth() const;
+    // The label does not fit the cell: the button is wider than its cell.
+    bool IsWidened() const;
 
     QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -71,11 +92,14 @@ protected:
 
 private:
     void ApplySkin();
+    void DrawWidenedFace(QPainter& painter, const QRect& source, int width) const;
+    QRegion WidenedMask() const;
     void SyncBuddyText(BOOL pressing);
     void CancelPress();
     void NotifyCommand();
 
     int m_id = 0;
+    int m_kind = -1;
     int m_state = StateNormal;
     BOOL m_pressed = FALSE;
     BOOL m_tracking = FALSE;

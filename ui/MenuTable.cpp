@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QMenu>
 
+#include <algorithm>
+
+#include "ui/MenuStyle.h"
+
 extern const char kMenuTableData[];
 
 namespace {
@@ -16,7 +20,8 @@ struct Popup
 
 using Key = QPair<int, int>;
 
-// Lines "menu TAB popup TAB command TAB text"; comments start with '#'.
+// Lines "menu TAB popup TAB command TAB text"; comments start with '#'. The
+// text is the rest of the line, so a tab inside it (before a shortcut) stays.
 // Malformed lines are skipped: the table is ours and checked by tests.
 const QHash<Key, Popup>& Table()
 {
@@ -37,7 +42,9 @@ const QHash<Key, Popup>& Table()
             const int popup = fields[1].toInt(&popupOk);
             if (!menuOk || !popupOk)
                 continue;
-            const QString text = fields.size() > 3 ? fields[3].toString() : QString();
+            const QString text = fields.size() > 3
+                ? line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3).toString()
+                : QString();
             Popup& entry = t[Key(menu, popup)];
             const QStringView command = fields[2];
             if (command.isEmpty()) {
@@ -63,6 +70,16 @@ QList<MenuTableItem> MenuTableItems(int menu, int popup)
     return Table().value(Key(menu, popup)).items;
 }
 
+QList<int> MenuTablePopups(int menu)
+{
+    QList<int> popups;
+    for (auto it = Table().constBegin(); it != Table().constEnd(); ++it)
+        if (it.key().first == menu && !it->items.isEmpty())
+            popups.append(it.key().second);
+    std::sort(popups.begin(), popups.end());
+    return popups;
+}
+
 QString MenuTableTitle(int menu, int popup)
 {
     return Table().value(Key(menu, popup)).title;
@@ -74,6 +91,7 @@ QMenu* CreateTableMenu(int menu, int popup, QWidget* parent)
     if (it == Table().constEnd() || it->items.isEmpty())
         return nullptr;
     auto* result = new QMenu(it->title, parent);
+    CMenuStyle::Apply(result);
     for (const MenuTableItem& item : it->items) {
         if (item.command == 0) {
             result->addSeparator();

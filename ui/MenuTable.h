@@ -19,11 +19,14 @@ struct MenuTableItem
 
 // The items of one popup in menu order; empty when the table has none.
 QList<MenuTableItem> MenuTableItems(int menu, int popup);
+// The popups of a menu that have items, by position.
+QList<int> MenuTablePopups(int menu);
 // The popup's title, or "".
 QString MenuTableTitle(int menu, int popup);
 
-// A new menu with the popup's items, each action's data() its command id;
-// null when the table has no such popup. parent owns it.
+// A new menu with the popup's items, each action's data() its command id,
+// keys after a tab in the shortcut column (CMenuStyle); null when the table
+// has no such popup. parent owns it.
 QMenu* CreateTableMenu(int menu, int popup, QWidget* parent);
 // The action of a command in a menu made by CreateTableMenu, or null.
 QAction* FindMenuCommand(const QMenu* menu, UINT command);

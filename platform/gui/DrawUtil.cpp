@@ -217,6 +217,35 @@ int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines,
     return count;
 }
 
+QStringList WrapAtBlanks(const QFont& font, int maxWidth, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    for (const QString& paragraph : QString(text).remove(u'\r').split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (metrics.horizontalAdvance(candidate) <= maxWidth) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            line = word;
+            // A word that fills more than a line on its own.
+            while (line.size() > 1 && metrics.horizontalAdvance(line) > maxWidth) {
+                qsizetype fit = 1;
+                while (fit < line.size() && metrics.horizontalAdvance(line.left(fit + 1)) <= maxWidth)
+                    ++fit;
+                lines.append(line.left(fit));
+                line = line.mid(fit);
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 void WrapAndTruncateText(QString& text, const QFont& font, int maxChars)
 {
     WrapText(font, 600, text);

@@ -46,6 +46,11 @@ WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth);
 int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines = nullptr,
              int* widest = nullptr, int* lineHeight = nullptr);
 
+// Lines of text no wider than maxWidth in font, broken only at blanks (the
+// blank is dropped), as readers of Korean expect; a single word wider than
+// the line is broken by character. Line feeds start a new line.
+QStringList WrapAtBlanks(const QFont& font, int maxWidth, const QString& text);
+
 // A tip text: wrapped at 600 pixels into CR LF breaks with font, then, when it
 // is longer than maxChars code units, cut to maxChars with its last three
 // replaced by "...". (Callers pass 512.)

@@ -155,3 +155,12 @@ void LimitEditText(QPlainTextEdit* edit, int count)
     if (edit)
         LimitTextDocument(edit, count);
 }
+
+void SetPathFieldText(QLineEdit* edit, const QString& path)
+{
+    if (!edit)
+        return;
+    edit->setText(path);
+    edit->setCursorPosition(0);
+    edit->setToolTip(path);
+}

@@ -3,6 +3,7 @@
 #include "platform/WinTypes.h"
 
 class QLineEdit;
+class QString;
 class QObject;
 class QPlainTextEdit;
 class QTextEdit;
@@ -35,3 +36,7 @@ BOOL HasSafeHwnd(const QWidget* window);
 void LimitEditText(QLineEdit* edit, int count);
 void LimitEditText(QTextEdit* edit, int count);
 void LimitEditText(QPlainTextEdit* edit, int count);
+
+// Shows a path in a read-only field: from its start (where a path says the
+// most), with the whole path as the field's tip.
+void SetPathFieldText(QLineEdit* edit, const QString& path);

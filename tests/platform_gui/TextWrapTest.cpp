@@ -218,3 +218,33 @@ TEST(FillGradient, RowsRunFromTheFirstColourToTheSecond)
     EXPECT_EQ(QColor(image.pixel(9, 5)), QColor(Qt::black));  // starts a fifth in
     EXPECT_NE(QColor(image.pixel(10, 5)), QColor(Qt::black));
 }
+
+// Notes wrap at blanks only: a Korean word stays whole on its line.
+TEST(WrapAtBlanks, BreaksBetweenWordsOnly)
+{
+    const QFont font = TestFont();
+    const QFontMetrics m(font);
+    const QString word = QString::fromUtf8("프로그램이");
+    const int wordWidth = m.horizontalAdvance(word);
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {"fits", QString::fromUtf8("파일이 느려질 수"), 1000, {QString::fromUtf8("파일이 느려질 수")}},
+        {"word moves on whole", QString::fromUtf8("느려질 프로그램이"), wordWidth + 2,
+         {QString::fromUtf8("느려질"), word}},
+        {"blanks collapse", QString::fromUtf8("  파일이   수 "), 1000, {QString::fromUtf8("파일이 수")}},
+        {"line feed", QString::fromUtf8("파일이\n수"), 1000, {QString::fromUtf8("파일이"), QString::fromUtf8("수")}},
+        {"word wider than the line", word, m.horizontalAdvance(word.left(2)) + 1,
+         {word.left(2), word.mid(2, 2), word.mid(4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = WrapAtBlanks(font, c.width, c.text);
+        EXPECT_EQ(lines, c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(m.horizontalAdvance(line), c.width) << line.toStdString();
+    }
+}

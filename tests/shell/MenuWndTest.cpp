@@ -7,14 +7,22 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/gui/CursorProvider.h"
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/MenuWnd.h"
+#include "support/FakeClockScope.h"
 #include "support/TestSupport.h"
+#include "ui/MenuStyle.h"
+#include "ui/MenuTable.h"
 #include "ui/SkinButtonItem.h"
 #include "../ui/UiTestSupport.h"
 
@@ -94,6 +102,8 @@ protected:
         return ids;
     }
 
+    // Before the bar: its hover timer ticks only when the test moves time.
+    testsupport::CFakeClockScope m_clock;
     ScopedSkin m_skin{ProbeAtlas()};
     CTestFrame m_frame;
     CTestView m_view;
@@ -111,13 +121,124 @@ TEST_F(MenuWndTest, Menu128)
     };
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Ids(m_bar->GetPopupMenu(i)), expected[i]) << i;
-    // Texts as the menu shows them, the blanks before the key names kept.
-    EXPECT_EQ(m_bar->GetPopupMenu(0)->actions().at(0)->text(),
-              QString::fromUtf8("인쇄(&P)                 Ctrl + P"));
-    EXPECT_EQ(m_bar->GetPopupMenu(2)->actions().last()->text(),
-              QString::fromUtf8("모바일 동기화(&M)       Ctrl + M"));
+    // Keys after a tab, for the shortcut column.
+    EXPECT_EQ(m_bar->GetPopupMenu(0)->actions().at(0)->text(), QString::fromUtf8("인쇄(&P)\tCtrl + P"));
+    EXPECT_EQ(m_bar->GetPopupMenu(2)->actions().last()->text(), QString::fromUtf8("모바일 동기화(&M)\tCtrl + M"));
+    EXPECT_EQ(m_bar->GetPopupMenu(4)->actions().first()->text(), QString::fromUtf8("도움말(&H)\tF1"));
     EXPECT_EQ(m_bar->GetPopupMenu(4)->actions().last()->text(),
               QString::fromUtf8("Tolvaran Planner ⓣ For Mobile Edition 정보(&A)..."));
+}
+
+// The rightmost dark pixel in a row band of a picture, -1 for none.
+int RightmostInk(const QImage& image, const QRect& band)
+{
+    for (int x = qMin(band.right(), image.width() - 1); x >= band.left(); --x)
+        for (int y = band.top(); y <= qMin(band.bottom(), image.height() - 1); ++y)
+            if (qGray(image.pixel(x, y)) < 110)
+                return x;
+    return -1;
+}
+
+// Every popup of the bar's menu and of the context and tray menus: the keys
+// after a tab end in one column at the popup's right edge, each
+// right-aligned, not right after the label. The pictures are saved for a
+// person to look at.
+TEST_F(MenuWndTest, ShortcutsEndInOneRightAlignedColumn)
+{
+    ScopedSkin real(RealAtlas(), 11);
+    ASSERT_TRUE(Show());
+    int withKeys = 0;
+    for (int menuId : {128, 156}) {
+        const QList<int> popups = MenuTablePopups(menuId);
+        ASSERT_FALSE(popups.isEmpty()) << menuId;
+        for (int popup : popups) {
+            SCOPED_TRACE(menuId * 100 + popup);
+            std::unique_ptr<QMenu> owned;
+            QMenu* menu = menuId == 128 ? m_bar->GetPopupMenu(popup) : nullptr;
+            if (!menu) {
+                owned.reset(CreateTableMenu(menuId, popup, nullptr));
+                menu = owned.get();
+            }
+            ASSERT_TRUE(menu);
+            menu->popup(m_frame.mapToGlobal(QPoint(40, 40)));
+            QCoreApplication::processEvents();
+            const QImage shown = menu->grab().toImage();
+            testsupport::SaveShot(menu, QStringLiteral("menu-%1-popup-%2").arg(menuId).arg(popup));
+            QList<int> ends;
+            for (QAction* action : menu->actions()) {
+                if (!action->text().contains(u'\t'))
+                    continue;
+                const QRect item = menu->actionGeometry(action);
+                const int end = RightmostInk(shown, item);
+                // Right-aligned in the column that ends the padding before
+                // the item's right edge (a glyph keeps a pixel or two of its
+                // own bearing).
+                EXPECT_LE(end, item.right() - CMenuStyle::kRightPadding) << action->text().toStdString();
+                EXPECT_GE(end, item.right() - CMenuStyle::kRightPadding - 3) << action->text().toStdString();
+                ends << end;
+            }
+            if (!ends.isEmpty()) {
+                EXPECT_LE(*std::max_element(ends.begin(), ends.end()) - *std::min_element(ends.begin(), ends.end()), 2);
+            }
+            withKeys += int(!ends.isEmpty());
+            menu->hide();
+        }
+    }
+    // File, Exchange, View and Help carry keys.
+    EXPECT_GE(withKeys, 4);
+}
+
+// A popup closed by Escape or by a press elsewhere ends the menu mode: the
+// hover timer then opens nothing over any bar button until one is pressed.
+TEST_F(MenuWndTest, ClosedPopupEndsMenuModeForTheHoverTimer)
+{
+    CFakeCursorProvider cursor;
+    CCursorProvider::Install(&cursor);
+    ASSERT_TRUE(Show());
+    const auto hoverOver = [&](UINT id) {
+        const QPoint at = Center(id);
+        QTest::mouseMove(m_bar, at);
+        cursor.SetPos(m_bar->mapToGlobal(at));
+        m_clock->Advance(200); // four ticks of the hover timer
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* how;
+        std::function<void(QMenu*)> close;
+    } closers[] = {
+        {"Escape", [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }},
+        {"press elsewhere",
+         [this](QMenu* menu) {
+             const QPoint away = m_frame.mapToGlobal(QPoint(500, 400));
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->mapFromGlobal(away));
+         }},
+    };
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.how);
+        Click(10101);
+        ASSERT_EQ(OpenPopup(), 0);
+        // While it is open, the timer moves the popup with the mouse.
+        cursor.SetPos(m_bar->mapToGlobal(Center(10103)));
+        m_clock->Advance(100);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(OpenPopup(), 2);
+
+        c.close(m_bar->GetOpenPopup());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(OpenPopup(), -1);
+        EXPECT_FALSE(m_bar->IsMenuMode());
+        for (UINT id = 10101; id <= 10105; ++id) {
+            hoverOver(id);
+            EXPECT_EQ(m_bar->GetOpenPopup(), nullptr) << id;
+            EXPECT_FALSE(m_bar->IsPopupOpen()) << id;
+        }
+        // A press on a button starts over.
+        Click(10104);
+        EXPECT_EQ(OpenPopup(), 3);
+        m_bar->GetOpenPopup()->hide();
+        QCoreApplication::processEvents();
+    }
+    CCursorProvider::Install(nullptr);
 }
 
 TEST_F(MenuWndTest, SkinCellsByColourChoice)

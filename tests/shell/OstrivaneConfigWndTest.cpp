@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,7 +32,11 @@
 #include "shell/OstrivaneConfigGeneralWnd.h"
 #include "shell/OstrivaneConfigPrimaryTaskImportWnd.h"
 #include "shell/OstrivaneConfigWnd.h"
+#include "shell/FindPasswordDlg.h"
+#include "shell/SettingPasswordDlg.h"
 #include "shell/ShellHooks.h"
+#include "ui/CommonStaticCtrl.h"
+#include "ui/ImageRgnButton.h"
 #include "ShellTestSupport.h"
 #include "support/ScriptedPrompt.h"
 
@@ -493,6 +499,98 @@ TEST_F(ConfigWndTest, CarryOverBoxRoundTrips)
 }
 
 // ---- calendar page --------------------------------------------------------------
+
+// Every button under root leaves its label room: an image button the label's
+// width in its own font plus its margins, a push button the same with the
+// style's margins, a check box or radio button its size hint.
+void ExpectLabelsFit(QWidget* root, const QString& where)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        QString text = button->text();
+        text.remove(u'&');
+        if (text.isEmpty())
+            continue;
+        SCOPED_TRACE((where + u' ' + text).toStdString());
+        if (auto* image = qobject_cast<CImageRgnButton*>(button)) {
+            EXPECT_GE(image->width(), QFontMetrics(CImageRgnButton::LabelFont(image->GetKind())).horizontalAdvance(text)
+                                          + 2 * CImageRgnButton::kLabelMargin);
+        } else if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        } else {
+            EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(text)
+                                           + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button));
+        }
+    }
+}
+
+TEST_F(ConfigWndTest, EveryButtonOfEveryPageFitsItsLabel)
+{
+    // The release button shows only with a password.
+    ASSERT_TRUE(m_doc->SetUserInfo("ProgramPassword", "x"));
+    COstrivaneConfigWnd& wnd = Open();
+    for (int i = 0; i < COstrivaneConfigWnd::kPageCount; ++i) {
+        SelectPage(i);
+        ExpectLabelsFit(wnd.GetPage(i), QStringLiteral("page %1").arg(i));
+    }
+    ExpectLabelsFit(&wnd, QStringLiteral("window"));
+    // The password dialogs the lock page opens.
+    CSettingPasswordDlg setting(&wnd);
+    ExpectLabelsFit(&setting, QStringLiteral("setting"));
+    CFindPasswordDlg find(nullptr);
+    ExpectLabelsFit(&find, QStringLiteral("find"));
+}
+
+TEST_F(ConfigWndTest, PathFieldsShowTheirStartAndTipTheWholePath)
+{
+    const QString deep = m_folders.Path("tmp") + "/" + QString(12, u'd') + "/" + QString(40, u'e') + "/";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    m_doc->SetUserInfo("FileSaveLocationType", "2");
+    m_doc->SetUserInfo("FileSaveLocationUserPath", deep);
+    Open(4);
+    auto* folder = Ctrl<QLineEdit>(COstrivaneConfigFileSaveLocationWnd::IDC_FOLDER);
+    ASSERT_TRUE(folder);
+    SelectPage(5);
+    const QList<QLineEdit*> dataFiles = m_wnd->GetPage(5)->findChildren<QLineEdit*>();
+    ASSERT_EQ(dataFiles.size(), 2);
+    for (QLineEdit* edit : QList<QLineEdit*>{folder, dataFiles[0], dataFiles[1]}) {
+        SCOPED_TRACE(edit->text().toStdString());
+        ASSERT_GT(QFontMetrics(edit->font()).horizontalAdvance(edit->text()), edit->width());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        EXPECT_EQ(edit->toolTip(), edit->text());
+        // The start is what the field shows: its first letter sits at the
+        // left edge of the picture.
+        const QImage shown = edit->grab().toImage();
+        int firstInk = -1;
+        for (int x = 0; x < shown.width() && firstInk < 0; ++x)
+            for (int y = 3; y < shown.height() - 3; ++y)
+                if (qGray(shown.pixel(x, y)) < 110) {
+                    firstInk = x;
+                    break;
+                }
+        EXPECT_GE(firstInk, 0);
+        EXPECT_LT(firstInk, 12);
+    }
+    EXPECT_EQ(folder->text(), deep);
+}
+
+TEST_F(ConfigWndTest, StorageNoteBreaksAtBlanksWithTheFontsLineSpacing)
+{
+    Open(4);
+    CCommonStaticCtrl* note = m_wnd->GetPage(4)->findChild<CCommonStaticCtrl*>();
+    ASSERT_TRUE(note);
+    const QStringList lines = note->WrappedLines();
+    ASSERT_GE(lines.size(), 2);
+    // Put back together at blanks, the lines are the note: no word was cut.
+    EXPECT_EQ(lines.join(u' '), note->text().simplified());
+    const QFontMetrics metrics(note->font());
+    for (const QString& line : lines) {
+        EXPECT_LE(metrics.horizontalAdvance(line), note->width()) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(u' ') || line.endsWith(u' ')) << line.toStdString();
+    }
+    EXPECT_EQ(note->LineStep(), metrics.lineSpacing());
+    // Every line fits inside the note.
+    EXPECT_LE(lines.size() * note->LineStep(), note->height());
+}
 
 class ConfigCalenderTest : public ConfigWndTest
 {

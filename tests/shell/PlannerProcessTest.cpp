@@ -50,6 +50,17 @@ TEST(PlannerProcess, FreshStartSecondStartAndCloseRequest)
     ASSERT_EQ(::stat(QFile::encodeName(folders.DataFolder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(folders.DataFolder() + "KVEFile.vdb"); }, 10000));
+    // Without a print library beside the program, a start logs one Warning
+    // naming the file it looked for, and no Error at all.
+    const QString printLibrary = QFileInfo(shelltest::PlannerPath()).absolutePath() + "/libQDPrint.so";
+    if (!QFileInfo::exists(printLibrary)) {
+        EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("IPrintInterface"); }, 10000));
+        const QStringList lines = folders.LogText().split(u'\n');
+        EXPECT_EQ(lines.filter("libQDPrint").size(), 1) << folders.LogText().toStdString();
+        EXPECT_EQ(lines.filter("Warning : IPrintInterface::IPrintInterface").filter(printLibrary).size(), 1)
+            << folders.LogText().toStdString();
+        EXPECT_TRUE(lines.filter("Error   : ").isEmpty()) << folders.LogText().toStdString();
+    }
     for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
         EXPECT_EQ(::stat(QFile::encodeName(folders.DataFolder() + name).constData(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;

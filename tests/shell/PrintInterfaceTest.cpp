@@ -1,9 +1,11 @@
+#include <QFileInfo>
 #include <QLibrary>
 #include <QWidget>
 
 #include "data/DataType.h"
 #include "shell/PrintInterface.h"
 #include "shell/ShellTestSupport.h"
+#include "support/LogTail.h"
 #include "support/ScriptedPrompt.h"
 
 using shelltest::CUserFolders;
@@ -13,19 +15,37 @@ using FakeCountsFunc = int (*)(int*, int*, QWidget**);
 using FakeRowsFunc = int (*)(int, long, long, int*, QStringList*, BOOL, QString*);
 } // namespace
 
-TEST(PrintInterface, MissingLibraryIsLoggedAndPrintDoesNothing)
+// The log lines of a text that name a function.
+QStringList LinesOf(const QString& log, const char* function)
+{
+    QStringList found;
+    for (const QString& line : log.split(u'\n'))
+        if (line.contains(QLatin1String(function)))
+            found << line;
+    return found;
+}
+
+TEST(PrintInterface, MissingLibraryIsOneWarningAndPrintDoesNothing)
 {
     CUserFolders folders;
     folders.Apply();
+    // Touch the log first, so the tail holds only the binding's lines.
+    shelltest::ProcessLogText();
+    testsupport::LogTail tail;
     IPrintInterface binding(folders.Path("tmp"));
     EXPECT_FALSE(binding.IsLoaded());
+    EXPECT_TRUE(binding.IsMissing());
     EXPECT_FALSE(binding.Bind());
     QWidget window;
     EXPECT_EQ(binding.Print(&window), -1);
     EXPECT_EQ(binding.Preview(&window), -1);
-    const QString log = shelltest::ProcessLogText();
-    EXPECT_TRUE(log.contains("IPrintInterface::IPrintInterface")) << log.toStdString();
-    EXPECT_TRUE(log.contains("ErrorCode [2]")) << log.toStdString();
+    const QString log = tail.Text();
+    const QStringList lines = LinesOf(log, "IPrintInterface::IPrintInterface");
+    ASSERT_EQ(lines.size(), 1) << log.toStdString();
+    EXPECT_TRUE(lines[0].contains("Warning : ")) << log.toStdString();
+    EXPECT_TRUE(lines[0].contains(QFileInfo(folders.Path("tmp") + "/libQDPrint.so").absoluteFilePath()))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Error   : ")) << log.toStdString();
     EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
 
     // A file that is no library: another code, still unbound.
@@ -34,8 +54,12 @@ TEST(PrintInterface, MissingLibraryIsLoggedAndPrintDoesNothing)
     junk.write("not a library");
     junk.close();
     IPrintInterface broken(folders.Path("tmp"));
+    EXPECT_FALSE(broken.IsMissing());
     EXPECT_FALSE(broken.Bind());
-    EXPECT_TRUE(shelltest::ProcessLogText().contains(QString("ErrorCode [%1]").arg(ENOEXEC)));
+    // A file that is there and will not load is an error.
+    const QStringList errors = LinesOf(tail.Text(), "IPrintInterface::IPrintInterface").filter("Error   : ");
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors[0].contains(QString("ErrorCode [%1]").arg(ENOEXEC))) << errors[0].toStdString();
 }
 
 TEST(PrintInterface, BindsTheExportsAndRegistersBothCallbacks)

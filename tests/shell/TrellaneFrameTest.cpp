@@ -521,6 +521,47 @@ TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
     EXPECT_TRUE(m_frame->isVisible());
 }
 
+// Linux trays report a single click as the activation (Trigger); it takes
+// the double click's guarded way back. The right button only opens the menu.
+TEST_F(FrameTest, TrayClickShowsTheHiddenWindowThroughTheLock)
+{
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        const char* lock;
+        BOOL answer;
+        bool shown;
+        int asks;
+    } cases[] = {
+        {QSystemTrayIcon::Trigger, "0", TRUE, true, 0},
+        {QSystemTrayIcon::DoubleClick, "0", TRUE, true, 0},
+        {QSystemTrayIcon::Trigger, "1", FALSE, false, 1},
+        {QSystemTrayIcon::Trigger, "1", TRUE, true, 1},
+        {QSystemTrayIcon::DoubleClick, "1", FALSE, false, 1},
+        {QSystemTrayIcon::Context, "0", TRUE, false, 0},
+        {QSystemTrayIcon::MiddleClick, "0", TRUE, false, 0},
+    };
+    MakeFrame();
+    ASSERT_TRUE(m_frame->GetTrayIcon());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.reason) * 10 + (c.lock[0] - '0'));
+        ASSERT_TRUE(m_doc->SetUserInfo("TrayLock", c.lock));
+        m_frame->close();
+        ASSERT_FALSE(m_frame->isVisible());
+        m_passwordAsks = 0;
+        m_passwordAnswer = c.answer;
+        emit m_frame->GetTrayIcon()->activated(c.reason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_frame->isVisible(), c.shown);
+        EXPECT_EQ(m_passwordAsks, c.asks);
+        m_frame->GetTrayMenu()->hide();
+    }
+    // The tray menu is popup 11 of menu 156.
+    QList<UINT> commands;
+    for (QAction* action : m_frame->GetTrayMenu()->actions())
+        commands << action->data().toUInt();
+    EXPECT_EQ(commands, (QList<UINT>{ID_TRAY_OPEN, ID_TRAY_UPDATE, ID_TRAY_EXIT}));
+}
+
 TEST_F(FrameTest, AlarmCheckOpensOnePopupInTheAlarmMinute)
 {
     m_clock->Set(COleDateTime(2025, 3, 7, 9, 44, 30));

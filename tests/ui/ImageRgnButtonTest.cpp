@@ -1,5 +1,6 @@
 // Skin buttons against the probe atlas: which cell each kind cuts, its tip,
 // its mask, the press logic and the focus looks; the window-less item.
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolTip>
@@ -104,11 +105,67 @@ TEST_F(ImageRgnButtonTest, EveryKindCutsItsCellTipAndFrame)
             EXPECT_EQ(shown.pixel(15, 15), QColor(Qt::green).rgb());
             continue;
         }
+        // Labels wider than their cell are checked below.
+        if (button.IsWidened())
+            continue;
         EXPECT_EQ(button.size(), c.cell.size());
         const QPoint mid(c.cell.width() / 2, c.cell.height() / 2);
         EXPECT_EQ(shown.pixel(mid) & 0xFFFFFF, atlas.Pixel(c.cell.x() + mid.x(), c.cell.y() + mid.y()) & 0xFFFFFF)
             << "normal cell drawn";
         EXPECT_TRUE(SameRegion(button.mask(), NonRedPixels(atlas, c.cell)));
+    }
+}
+
+// A label wider than its cell (in the Korean font, with its margins) widens
+// the button: the cell's ends, its face stretched between them, the label
+// drawn on top; the mask, the clicks and the owner's geometry follow.
+TEST_F(ImageRgnButtonTest, LabelWiderThanItsCellWidensTheButton)
+{
+    const CSkinAtlas& atlas = ProbeAtlas();
+    const struct {
+        int kind;
+        const char* label;
+        bool widened;
+    } cases[] = {{26, "암호 설정", true}, {27, "암호 해제", true}, {24, "키 발송", false},
+                 {5, "확인", false},      {23, "초기화", false}, {0, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CRecordingWidget owner;
+        auto* button = new CImageRgnButton(&owner, 77);
+        button->SetImage(c.kind, 11);
+        const QString label = QString::fromUtf8(c.label);
+        EXPECT_EQ(button->text(), label);
+        const QRect cell = button->GetCell();
+        const int needed = label.isEmpty() ? 0
+            : QFontMetrics(CImageRgnButton::LabelFont(c.kind)).horizontalAdvance(label) + 2 * CImageRgnButton::kLabelMargin;
+        EXPECT_EQ(button->IsWidened(), c.widened);
+        EXPECT_EQ(button->sizeHint(), QSize(qMax(cell.width(), needed), cell.height()));
+        // The owner's narrower geometry does not cut the label.
+        button->setGeometry(10, 10, 50, 20);
+        const int w = button->width();
+        EXPECT_EQ(w, qMax(50, c.widened ? needed : 0));
+        if (!c.widened)
+            continue;
+
+        const QImage shown = RenderOverGreen(button);
+        const int y = cell.height() / 2;
+        auto skinAt = [&](int x) { return atlas.Pixel(cell.x() + x, cell.y() + y) & 0xFFFFFF; };
+        EXPECT_EQ(shown.pixel(1, y) & 0xFFFFFF, skinAt(1)) << "left end";
+        EXPECT_EQ(shown.pixel(w - 2, y) & 0xFFFFFF, skinAt(cell.width() - 2)) << "right end";
+        EXPECT_EQ(shown.pixel(4, y) & 0xFFFFFF, skinAt(2)) << "stretched face";
+        // The label is drawn: its ink differs from the flat face.
+        int ink = 0;
+        for (int x = 6; x < w - 6; ++x)
+            ink += (shown.pixel(x, y) & 0xFFFFFF) != skinAt(2);
+        EXPECT_GT(ink, 3);
+        // The mask reaches the right end, and a click there is one command.
+        EXPECT_TRUE(button->mask().contains(QPoint(w - 2, y)));
+        EXPECT_TRUE(button->mask().contains(QPoint(w / 2, 1)));
+        owner.resize(200, 60);
+        ASSERT_TRUE(ShowActive(&owner));
+        owner.messages.clear();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(w - 3, y));
+        EXPECT_EQ(owner.Of(WM_COMMAND).size(), 1);
     }
 }
 
