@@ -20,6 +20,9 @@
 // Window messages: (name, number).
 #define TRELLANE_MESSAGE_IDS(X)                                                   \
     X(WM_COMMAND, 0x0111) /* id in the low word of wParam, code in the high */   \
+    /* Month grid to its view. */                                                 \
+    X(UM_MONTHGRID_OPEN, 0x403)                                                   \
+    X(UM_MONTHGRID_ITEMCLICK, 0x404)                                              \
     /* Frame, views and panes. */                                                 \
     X(UM_RELOAD_SCHEDULE, 0x7EB)                                                  \
     X(UM_RELOAD_TASK, 0x7EC)                                                      \
@@ -39,6 +42,7 @@
     X(UM_LIST_EDITED, 0x810)                                                      \
     X(UM_SET_MONTHVIEW_TYPE, 0x811)                                               \
     X(UM_REFRESH_VIEW, 0x812)                                                     \
+    X(UM_MONTHGRID_HITTEST, 0x817) /* the month grid asks itself for a tip */     \
     X(UM_ITEM_COPIED, 0x818)                                                      \
     X(UM_DROP_ITEM, 0x8B0)                                                        \
     X(UM_SEARCHWND_DESTROYED, 0x914)                                              \
@@ -176,6 +180,25 @@
     X(ID_MAINTASK_COPY, 33016)                                                    \
     X(ID_MAINTASK_PASTE, 33017)                                                   \
     X(ID_PLOG_GOTO_DAY, 33024)                                                    \
+    /* Month view: kind toggles, the today button of the views, the grid. */     \
+    X(ID_MONTH_SCHEDULE_TOGGLE, 3000)                                             \
+    X(ID_MONTH_TASK_TOGGLE, 3001)                                                 \
+    X(ID_MONTH_PLOG_TOGGLE, 3002)                                                 \
+    X(ID_TODAY_BUTTON, 7050)                                                      \
+    X(IDC_MONTH_GRID, 9000)                                                       \
+    /* Month grid context menu (menu 156, popup 15). */                           \
+    X(ID_MONTH_ADD_SCHEDULE, 33032)                                               \
+    X(ID_MONTH_ADD_TASK, 33033)                                                   \
+    X(ID_MONTH_EDIT, 33034)                                                       \
+    X(ID_MONTH_DELETE, 33035)                                                     \
+    X(ID_MONTH_CUT, 33036)                                                        \
+    X(ID_MONTH_COPY, 33037)                                                       \
+    X(ID_MONTH_GOTO_DAY, 33039)                                                   \
+    X(ID_MONTH_PASTE_SCHEDULE, 33040)                                             \
+    X(ID_MONTH_PASTE_TASK, 33041)                                                 \
+    X(ID_MONTH_PASTE_PLOG, 33043)                                                 \
+    X(ID_MONTH_ADD_PLOG, 33045)                                                   \
+    X(ID_ADD_GOOGLE_SCHEDULE, 33067) /* also the schedule pane's */               \
     /* Main frame commands: menu 128, the tray menu and the accelerators. */      \
     X(ID_CONFIGURE, 32775)                                                        \
     X(ID_PRINT_DATA, 32776)                                                       \

@@ -11,7 +11,7 @@ PACKAGES=(
   libssl-dev openssl
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev
-  fonts-nanum
+  fonts-nanum fonts-dejavu-core
 )
 
 missing=()

@@ -648,13 +648,7 @@ void CCommonListCtrl::ShowContextMenu(const QPoint& point)
         break;
     }
     // Commands go to the parent once the menu has closed.
-    const QPointer<QWidget> owner = parentWidget();
-    connect(menu, &QMenu::triggered, this, [owner](QAction* action) {
-        const UINT command = MenuActionCommand(action);
-        if (command != 0)
-            PostMessage(owner.data(), WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
-    });
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    RouteMenuCommands(menu, parentWidget());
     ContextMenu = menu;
     menu->popup(viewport()->mapToGlobal(point));
 }

@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QHash>
 #include <QMenu>
+#include <QPointer>
+
+#include "platform/Ids.h"
+#include "platform/Message.h"
 
 #include <algorithm>
 
@@ -118,4 +122,17 @@ UINT MenuActionCommand(const QAction* action)
     if (!action || action->isSeparator())
         return 0;
     return action->data().toUInt();
+}
+
+void RouteMenuCommands(QMenu* menu, QWidget* owner)
+{
+    if (!menu)
+        return;
+    const QPointer<QWidget> target = owner;
+    QObject::connect(menu, &QMenu::triggered, menu, [target](QAction* action) {
+        const UINT command = MenuActionCommand(action);
+        if (command != 0)
+            PostMessage(target.data(), WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
 }

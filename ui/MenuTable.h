@@ -30,5 +30,9 @@ QString MenuTableTitle(int menu, int popup);
 QMenu* CreateTableMenu(int menu, int popup, QWidget* parent);
 // The action of a command in a menu made by CreateTableMenu, or null.
 QAction* FindMenuCommand(const QMenu* menu, UINT command);
+// Routes the menu's commands to owner: a chosen item posts WM_COMMAND with
+// its command id to owner (if it still exists) once the menu has closed, and
+// the menu deletes itself when it hides.
+void RouteMenuCommands(QMenu* menu, QWidget* owner);
 // The command id an action of such a menu carries (0 for a separator).
 UINT MenuActionCommand(const QAction* action);

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <initializer_list>
+
 #include "common/LogWriter.h"
 #include "platform/StringTable.h"
 
@@ -24,6 +26,22 @@ QFont::Weight WeightFor(int weight)
     return QFont::Black;
 }
 
+// The installed families among the preferred names, in the preferred order
+// and spelled as the database spells them.
+QStringList InstalledAmong(const QStringList& installed, std::initializer_list<const char*> preferred)
+{
+    QStringList found;
+    for (const char* name : preferred) {
+        for (const QString& family : installed) {
+            if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                found.append(family);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 std::unique_ptr<QFont>& AppFontSlot()
 {
     static std::unique_ptr<QFont> font;
@@ -41,15 +59,7 @@ QString InstallKoreanFontSubstitutions()
     done = true;
 
     const QStringList installed = QFontDatabase::families();
-    QStringList substitutes;
-    for (const char* preferred : {"NanumGothic", "Noto Sans CJK KR"}) {
-        for (const QString& family : installed) {
-            if (family.compare(QLatin1String(preferred), Qt::CaseInsensitive) == 0) {
-                substitutes.append(family);
-                break;
-            }
-        }
-    }
+    QStringList substitutes = InstalledAmong(installed, {"NanumGothic", "Noto Sans CJK KR"});
     // Then every other family that covers Korean, in the database's order.
     for (const QString& family : QFontDatabase::families(QFontDatabase::Korean)) {
         if (!substitutes.contains(family, Qt::CaseInsensitive))
@@ -67,6 +77,16 @@ QString InstallKoreanFontSubstitutions()
         faces.append(tableFace);
     for (const QString& face : faces)
         QFont::insertSubstitutions(face, substitutes);
+    // Latin faces of the look ("TAHOMA" is string 10006): a close installed
+    // sans first, then the Korean families for Hangul.
+    QStringList latin = InstalledAmong(installed, {"DejaVu Sans", "Liberation Sans"});
+    latin.append(substitutes);
+    QStringList latinFaces{QStringLiteral("Tahoma")};
+    const QString latinTableFace = StringTableText(10006);
+    if (!latinTableFace.isEmpty() && !latinFaces.contains(latinTableFace, Qt::CaseInsensitive))
+        latinFaces.append(latinTableFace);
+    for (const QString& face : latinFaces)
+        QFont::insertSubstitutions(face, latin);
     resolved = substitutes.first();
     return resolved;
 }

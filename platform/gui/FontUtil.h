@@ -2,7 +2,9 @@
 // Fonts. The look was designed with Windows face names ("돋움" is string
 // 10005); they are mapped to the installed Korean fonts through QFont
 // substitutions: NanumGothic first, then Noto Sans CJK KR, then any family
-// that covers Korean. Sizes are pixels, as the look gives them.
+// that covers Korean. The Latin face "Tahoma" (string 10006) maps to an
+// installed sans (DejaVu Sans, Liberation Sans), then to the Korean families
+// for Hangul. Sizes are pixels, as the look gives them.
 #include <QFont>
 
 // The font with the face name of string-table entry stringId, heightPx pixels

@@ -780,6 +780,79 @@ Painter AboutPicture()
 }
 
 // ---------------------------------------------------------------------------
+// Month view.
+
+Painter MonthKindIcon()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        const Glyph glyphs[] = {Glyph::Tasks, Glyph::Calendar, Glyph::Note};
+        const Glyph glyph = glyphs[qBound(0, a.state, 2)];
+        DrawGlyph(p, glyph, QRectF(1, 1, a.size.width() - 2, a.size.height() - 2), GlyphColour(glyph));
+    };
+}
+
+Painter MoreMark()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        Face(p, a.size, 3, kAccent, kAccentPressed);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255));
+        const qreal y = a.size.height() / 2.0;
+        for (int i = -1; i <= 1; ++i)
+            p.drawEllipse(QPointF(a.size.width() / 2.0 + 4.0 * i, y), 1.4, 1.4);
+    };
+}
+
+Painter MonthViewTitle()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        const qreal h = a.size.height();
+        // A calendar page, then the view's name.
+        const QRectF page(2, 6, 30, 31);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawRoundedRect(page, 5, 5);
+        p.setBrush(QColor(255, 255, 255));
+        p.drawRoundedRect(page.adjusted(4, 9, -4, -4), 2, 2);
+        p.setBrush(kAccent);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawRect(QRectF(page.left() + 7.5 + c * 6, page.top() + 12.5 + r * 5, 3.5, 3));
+        QFont title(QStringLiteral("NanumSquareRound"));
+        title.setPixelSize(22);
+        title.setWeight(QFont::Bold);
+        p.setFont(title);
+        p.setPen(kInk);
+        p.drawText(QRectF(40, 2, a.size.width() - 40, h * 0.6), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Month"));
+        Label(p, QRectF(41, h * 0.6, a.size.width() - 41, h * 0.4 - 2), QString::fromUtf8("월간 일정"), kInkSoft, 12,
+              false, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+}
+
+Painter ViewCornerPicture()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        const qreal w = a.size.width(), h = a.size.height();
+        // Two stacked pages with a pin: the planner's sheets.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(214, 222, 234));
+        p.drawRoundedRect(QRectF(8, 10, w - 10, h - 12), 4, 4);
+        p.setBrush(QColor(255, 255, 255));
+        p.setPen(QPen(QColor(176, 184, 195), 1.0));
+        p.drawRoundedRect(QRectF(2.5, 6.5, w - 11, h - 12), 4, 4);
+        p.setPen(Stroke(QColor(196, 206, 220), 1.6));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(8, 18.5 + 6 * i), QPointF(w - 16, 18.5 + 6 * i));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOrange);
+        p.drawEllipse(QPointF(w / 2.0 - 4, 6.5), 4, 4);
+        p.setBrush(kOrange.darker(130));
+        p.drawEllipse(QPointF(w / 2.0 - 4, 6.5), 1.5, 1.5);
+    };
+}
+
+// ---------------------------------------------------------------------------
 // Colour rows.
 
 Painter FrameBlockPiece(FramePiece piece)

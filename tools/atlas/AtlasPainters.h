@@ -85,6 +85,14 @@ Painter AlarmBell();
 Painter BusyFrame();
 Painter AboutPicture();
 
+// Month view: the kind icons of the grid's entry lines (state 0 primary task,
+// 1 appointment, 2 daily record), the "more" mark of an overflowing day, the
+// view's title and the picture in its top-right corner.
+Painter MonthKindIcon();
+Painter MoreMark();
+Painter MonthViewTitle();
+Painter ViewCornerPicture();
+
 // The colour rows.
 enum class FramePiece
 {

@@ -163,6 +163,14 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(kRecordShow, QRect(662, 704, 22, 20), 3, ToggleStrip(Glyph::Note, 0)));
     t.push_back(Row(kRecordHide, QRect(684, 704, 22, 20), 3, ToggleStrip(Glyph::Note, 1)));
 
+    // Month grid: the entry kind icons (primary task, appointment, daily
+    // record side by side) and the "more" mark of an overflowing day; the
+    // month view's title and the picture in the views' top-right corner.
+    t.push_back(Row(QStringLiteral("month grid entry kind icons"), QRect(431, 710, 14, 14), 3, MonthKindIcon()));
+    t.push_back(Row(QStringLiteral("month grid more mark"), QRect(656, 0, 16, 16), 1, MoreMark()));
+    t.push_back(Row(QStringLiteral("month view title"), QRect(115, 1050, 135, 43), 1, MonthViewTitle()));
+    t.push_back(Row(QStringLiteral("view corner picture"), QRect(98, 163, 41, 47), 1, ViewCornerPicture()));
+
     // Date header: arrows (four states) and the big day digits.
     const struct
     {
