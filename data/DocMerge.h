@@ -4,9 +4,8 @@
 // for each call and destroyed after it.
 //
 // The merge code registers its factory (RegisterDocMergeFactory); a document
-// may also be given one of its own (CDocContext). Without either the
-// built-in one serves (CBuiltinMerge): it merges nothing and knows the
-// duplicate rule of roles only.
+// may also be given one of its own (CDocContext). Without either a stand-in
+// serves that merges nothing (0) and removes nothing (one log line).
 #include <QString>
 
 #include <functional>
@@ -34,7 +33,7 @@ public:
 using DocMergeFactory = std::function<std::unique_ptr<CDocMerge>(CTrellaneDoc& doc)>;
 
 // Makes factory the process's merge factory (an empty one restores the
-// built-in). Register before documents are made or used from other threads.
+// stand-in). Register before documents are made or used from other threads.
 void RegisterDocMergeFactory(DocMergeFactory factory);
-// The registered factory, or one that makes the built-in merge object.
+// The registered factory, or one that makes the stand-in.
 DocMergeFactory GetDocMergeFactory();

@@ -263,6 +263,7 @@ void CTrellaneDoc::ResetQueryCondition()
 std::vector<std::unique_ptr<DeferredChange>> CTrellaneDoc::TakeDeferredChanges()
 {
     std::vector<std::unique_ptr<DeferredChange>> taken;
+    std::lock_guard lock(m_sharedMutex);
     taken.swap(m_deferredList);
     return taken;
 }
@@ -271,6 +272,7 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
 {
     theLog.Log(function, __LINE__, 3, "Fail");
     if (m_deferredMode) {
+        std::lock_guard lock(m_sharedMutex);
         m_deferredList.push_back(
             std::make_unique<DeferredChange>(kind, record ? ::CreateDataCopy(record->GetDataType(), record) : nullptr));
         return;

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "data/BaseData.h"
@@ -327,8 +328,9 @@ public:
     // Reads the stored bodies: for a daily record those of its live
     // attachments, for an attachment its own; each body goes into the
     // attachment of the same key in out (and into record itself when it is
-    // an attachment). 0, or -1 when the read failed.
-    int GetPlogFiles(CBaseData* record, CRecordPtrList& out);
+    // an attachment). A null connection means the file connection. 0, or -1
+    // when the read failed.
+    int GetPlogFiles(CBaseData* record, CRecordPtrList& out, CQDDatabase* db = nullptr);
 
     // ---- record clipboard (TrellaneDocClipboard.cpp) -----------------------
 
@@ -405,8 +407,22 @@ public:
     // The document time stamp: set to now by the overdue read, the
     // carry-over, the soft deletes and where a write stamps an embedded
     // group; the creation time of records an older file's layout yields.
-    COleDateTime GetLastCheckTime() const { return m_lastCheckTime; }
-    void SetLastCheckTime(const COleDateTime& time) { m_lastCheckTime = time; }
+    COleDateTime GetLastCheckTime() const
+    {
+        std::lock_guard lock(m_sharedMutex);
+        return m_lastCheckTime;
+    }
+    void SetLastCheckTime(const COleDateTime& time)
+    {
+        std::lock_guard lock(m_sharedMutex);
+        m_lastCheckTime = time;
+    }
+
+    // Guards what record operations share between the UI thread and the
+    // workers that write through connections of their own (backup restore,
+    // synchronisation): the alarm and fired lists, the time stamp and the
+    // deferred list. Recursive, so a locked operation may call another.
+    std::recursive_mutex& SharedMutex() const { return m_sharedMutex; }
 
 private:
     // The connection for a kind when the caller gives none.
@@ -495,6 +511,7 @@ private:
     CRecordPtrList m_clipboard;  // record clipboard (copies)
     CHolidayTable m_holidays;
     bool m_restoredFromBackup = false;
+    mutable std::recursive_mutex m_sharedMutex;
 };
 
 // The program's one document, set by its constructor (null before and after).

@@ -69,6 +69,7 @@ int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync)
 
 void CTrellaneDoc::ForgetAlarm(const QString& key)
 {
+    std::lock_guard lock(m_sharedMutex);
     m_alarmList.RemoveIf([&key](const CBaseData* entry) { return entry && entry->GetGUIDKey() == key; });
 }
 

@@ -243,17 +243,18 @@ int CTrellaneDoc::RemovePlogFiles(const CBaseData* plog)
     return 0;
 }
 
-int CTrellaneDoc::GetPlogFiles(CBaseData* record, CRecordPtrList& out)
+int CTrellaneDoc::GetPlogFiles(CBaseData* record, CRecordPtrList& out, CQDDatabase* db)
 {
     if (!record)
         return -1;
+    CQDDatabase& source = db ? *db : m_fileDb;
     CQDRecordsetPtr rs;
     if (record->GetDataType() == DT_PLOG)
-        rs = m_fileDb.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where PlogGUID = ? And IsDelete = 0 "
+        rs = source.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where PlogGUID = ? And IsDelete = 0 "
                                             "Order By FileOrder"),
                              {StoredKey(record->GetGUIDKey())});
     else if (record->GetDataType() == DT_PLOGFILE)
-        rs = m_fileDb.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where GUIDKey = ? And IsDelete = 0"),
+        rs = source.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where GUIDKey = ? And IsDelete = 0"),
                              {StoredKey(record->GetGUIDKey())});
     else
         return -1;

@@ -490,7 +490,11 @@ void CTrellaneDoc::ReadGoalSteps(CDocRowReader& rs, CBaseData* record, int legac
     int taken = 0;
     QString rowKey = rs.GetString("GUIDKey");
     while (!rs.IsEOF() && rowKey == goalKey) {
-        if (taken < goal->MiddleStepCount) {
+        // A goal without (live) steps comes as one row whose step columns
+        // are null: it has no step.
+        const bool noStep = rs.IsNull(legacyMode == 100 ? "MiddleStep" : "MGUIDKey");
+        if (!noStep && taken < goal->MiddleStepCount) {
+            std::lock_guard lock(m_sharedMutex);
             ++taken;
             auto step = std::make_unique<CMiddleStep>();
             step->GoalGUIDKey = goalKey;
@@ -529,6 +533,7 @@ void CTrellaneDoc::ReadLegacyWeekly(CDocRowReader& rs, CBaseData* record)
     // The older layout kept up to seven roles with three goal texts each in
     // the sheet's row; each becomes a link with a new role and its goals.
     auto* sheet = static_cast<CWeeklyVellicor*>(record);
+    std::lock_guard lock(m_sharedMutex);
     int kept = 0;
     for (int i = 1; i <= 7; ++i) {
         m_lastCheckTime = Now();

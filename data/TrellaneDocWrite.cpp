@@ -181,6 +181,7 @@ int CTrellaneDoc::UpdateData(CBaseData* record, CQDDatabase* db, BOOL flag)
         // No stale alarm entry may remain: the stored record is offered
         // again. (After a failure the stored row, and so its entry, stays.)
         const QString key = record->GetGUIDKey();
+        std::lock_guard lock(m_sharedMutex);
         m_alarmList.RemoveIf([&key](const CBaseData* entry) { return entry && entry->GetGUIDKey() == key; });
         GetAlarmData(static_cast<CSchedule*>(record));
     }
@@ -189,6 +190,7 @@ int CTrellaneDoc::UpdateData(CBaseData* record, CQDDatabase* db, BOOL flag)
 
 void CTrellaneDoc::GetAlarmData(CSchedule* added)
 {
+    std::lock_guard lock(m_sharedMutex);
     CAlarmScanner scanner(*this);
     if (added)
         scanner.Offer(*added);
@@ -198,6 +200,7 @@ void CTrellaneDoc::GetAlarmData(CSchedule* added)
 
 void CTrellaneDoc::CheckAlarmTime()
 {
+    std::lock_guard lock(m_sharedMutex);
     CAlarmScanner(*this).CheckAlarmTime();
 }
 
@@ -436,9 +439,12 @@ int CTrellaneDoc::ApplyGroupRule(CBaseData* group, QString& name, CQDDatabase& d
         name = StringTableText(IDS_10222);
     if (name.isEmpty())
         return 0; // only a key: the entry refers to it as it is
-    m_lastCheckTime = Now();
-    group->SetCreateTime(m_lastCheckTime);
-    group->SetModifyTime(m_lastCheckTime);
+    {
+        std::lock_guard lock(m_sharedMutex);
+        m_lastCheckTime = Now();
+        group->SetCreateTime(m_lastCheckTime);
+        group->SetModifyTime(m_lastCheckTime);
+    }
     return InsertRecord(group, group->GetGUIDKey(), db, flag);
 }
 

@@ -53,6 +53,8 @@
     X(UM_SCHEDULE_CLICK_OUTSIDE, 0xAAC)                                           \
     X(UM_LOCK_PANE_BUTTONS, 0xAAE)                                                \
     X(UM_EDIT_RETURN, 0xAAF)                                                      \
+    X(UM_IMPORT_FINISHED, 0xAB4) /* backup worker to its dialog: the result */   \
+    X(UM_EXPORT_FINISHED, 0xAB5)                                                  \
     X(UM_RELOAD_ADDRESS, 0xAB9)                                                   \
     X(UM_TRAY_NOTIFY, 0xABA)                                                      \
     X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
@@ -113,6 +115,24 @@
 #define TRELLANE_COMMAND_IDS(X)                                                   \
     /* Child controls fixed by the skinned kit. */                                \
     X(IDC_MESSAGE_CHECK, 8000) /* check box of the message box */                 \
+    /* Backup export and import dialogs (templates 161 and 163). */               \
+    X(IDC_BACKUP_PATH, 1026)                                                      \
+    X(IDC_IMPORT_BROWSE, 1192)                                                    \
+    X(IDC_BACKUP_FOLDER, 1193)                                                    \
+    X(IDC_EXPORT_START_DATE, 1196)                                                \
+    X(IDC_EXPORT_END_DATE, 1197)                                                  \
+    X(IDC_EXPORT_BROWSE, 1198)                                                    \
+    X(IDC_EXPORT_SAVE, 1199)                                                      \
+    X(IDC_CATEGORY_ALL, 1364)                                                     \
+    X(IDC_CATEGORY_TASK, 1365)                                                    \
+    X(IDC_CATEGORY_SCHEDULE, 1366)                                                \
+    X(IDC_CATEGORY_PLOG, 1367)                                                    \
+    X(IDC_CATEGORY_WEEKLY, 1368)                                                  \
+    X(IDC_CATEGORY_MAINTASK, 1369)                                                \
+    X(IDC_CATEGORY_GOAL, 1370)                                                    \
+    X(IDC_CATEGORY_MISSION, 1371)                                                 \
+    X(IDC_EXPORT_ALL_DATES, 1376)                                                 \
+    X(IDC_CATEGORY_ADDRESS, 1392)                                                 \
     X(IDC_CAPTION_RESTORE, 10106) /* caption buttons of the skinned dialogs */    \
     X(IDC_CAPTION_MAXIMIZE, 10107)                                                \
     X(IDC_CAPTION_CLOSE, 10108)                                                   \

@@ -2,6 +2,11 @@
 
 #include <curl/curl.h>
 
+#include "exchange/ExportDataDlg.h"
+#include "exchange/ImportDataDlg.h"
+#include "exchange/MergeDB.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellPrompt.h"
@@ -18,6 +23,20 @@ int main(int argc, char** argv)
     CUserPrompt::Install(&prompt);
 
     ShellHooks().checkProgramPassword = &CheckProgramPasswordPrompt;
+    // The document merges other data files and removes duplicates through
+    // the exchange engine.
+    RegisterDocMergeFactory([](CTrellaneDoc& doc) -> std::unique_ptr<CDocMerge> { return std::make_unique<CMergeDB>(doc); });
+    ShellHooks().runExportData = [](QWidget* parent) {
+        CExportDataDlg dialog(parent);
+        dialog.exec();
+    };
+    ShellHooks().runImportData = [](QWidget* parent) {
+        CImportDataDlg dialog(parent);
+        dialog.exec();
+        // The views show what the restore brought in.
+        if (dialog.GetResult() == CMergeDB::ResultDone && parent)
+            PostMessage(parent, UM_REFRESH_VIEW);
+    };
 
     CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
     // The widgets reach the document (placement, summaries, day-off marks,

@@ -191,7 +191,7 @@ TEST_F(DocMigrateTest, AFileWithoutVersionRunsEveryStep)
     ExpectSoundFile();
 }
 
-TEST_F(DocMigrateTest, Step104GivesEachWeekItsGoalsAndMergesRoles)
+TEST_F(DocMigrateTest, Step104GivesEachWeekItsGoals)
 {
     Prepare(103, {QStringLiteral("Insert Into WLRole Values ('R', 2.0, 2.0, '업무', 0)"),
                   QStringLiteral("Insert Into WLRole Values ('D', 3.0, 3.0, '업무', 0)"),
@@ -211,9 +211,10 @@ TEST_F(DocMigrateTest, Step104GivesEachWeekItsGoalsAndMergesRoles)
               QStringLiteral("L1:주간 보고,L2:주간 보고,L3:정리"));
     EXPECT_EQ(Value(QStringLiteral("Select count(distinct GUIDKey) From WLGoal Where GUIDKey Not In ('G', 'GD')")),
               QStringLiteral("3"));
-    // The later "업무" is gone; its week now points at the first.
-    EXPECT_EQ(Value(QStringLiteral("Select group_concat(GUIDKey) From WLRole Where IsDelete = 0")), QStringLiteral("R,X"));
-    EXPECT_EQ(Value(QStringLiteral("Select RoleGUIDKey From WLLink Where GUIDKey = 'L3'")), QStringLiteral("R"));
+    // Equal roles are merged by the registered merge (tested with it); the
+    // stand-in keeps them.
+    EXPECT_EQ(Value(QStringLiteral("Select group_concat(GUIDKey) From WLRole Where IsDelete = 0")),
+              QStringLiteral("R,D,X"));
     Close();
     ExpectSoundFile();
 }

@@ -1,0 +1,203 @@
+#pragma once
+// The data-exchange engine: brings records of a second data store into the
+// live one by one rule, writes backup archives and restores them.
+//
+// The rule: every record carries a GUIDKey and a ModifyTime. An incoming
+// record whose key is unknown locally is inserted, one that is later than
+// the local row replaces it under the same key, anything else (ties
+// included) is left alone. IsDelete is an ordinary column and travels with
+// the row, so a deletion wins or loses like any other change. Every record a
+// merge writes gets the merge's start time as its ModifyTime, so that it
+// travels with the next synchronisation with the phone.
+//
+// One object serves one operation and is made on the stack of its caller or
+// worker. On a worker it writes through connections of its own (never the
+// document's) and asks the user only through the prompt function it is given
+// and CUserPrompt, both of which run on the UI thread.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/DocMerge.h"
+#include "platform/OleDateTime.h"
+#include "platform/WinTypes.h"
+
+class CBaseData;
+class CKeyList;
+class CQDDatabase;
+class CQDRecordset;
+class CTrellaneDoc;
+class CUnzipper;
+class CZipper;
+
+// Category mask: bit n (value 1 << n, n = 1 to 8) selects primary tasks,
+// schedules, daily records with groups and attachments, weekly plans, main
+// tasks, goals, the mission and the address book.
+constexpr int kAllCategories = 510;
+
+// One record of the exchange file that the merge decided to write: kind 0
+// insert, 1 replace. The record stays its caller's.
+struct CSyncChange
+{
+    int kind = 0;
+    CBaseData* record = nullptr;
+};
+
+class CMergeDB : public CDocMerge
+{
+public:
+    // Results of the exchange operations.
+    enum { ResultFailed = 0, ResultDone = 1, ResultRefused = 2 };
+    // Results of the rule.
+    enum { RuleInsert = 0, RuleSkip = 1, RuleReplace = 2 };
+
+    // The program-password prompt: (data-file path or "" for the live one)
+    // -> TRUE when the user gave the password.
+    using PasswordPrompt = std::function<BOOL(const QString& path)>;
+    // Progress: (done, total).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    // The engine of the program's document (theDoc must be set).
+    CMergeDB();
+    explicit CMergeDB(CTrellaneDoc& doc);
+    ~CMergeDB() override;
+    CMergeDB(const CMergeDB&) = delete;
+    CMergeDB& operator=(const CMergeDB&) = delete;
+
+    // ---- services the caller gives ------------------------------------------
+
+    // Without one the password is taken as given.
+    void SetPasswordPrompt(PasswordPrompt prompt) { m_passwordPrompt = std::move(prompt); }
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    // Tested before each record and each archive piece; a cancelled run
+    // changes nothing and returns ResultRefused.
+    void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+    // The list that receives the key of every record MergeSyncRecord takes
+    // in; not owned.
+    void SetKeyList(CKeyList* keys) { m_keyList = keys; }
+    // The connections records are written to (general data, attachments);
+    // not owned. Without them the document's own are used.
+    void SetConnections(CQDDatabase* mainDb, CQDDatabase* fileDb);
+    CQDDatabase* GetMainDatabase() const { return m_mainDb; }
+
+    // ---- the rule -------------------------------------------------------------
+
+    // 0 insert, 1 skip, 2 replace. wholeSeconds 1 compares both times to the
+    // second (the exchange file's road).
+    int CompareWithLocal(CBaseData* record, int wholeSeconds);
+    // Fills the key map of one kind from the live store (the attachment file
+    // for 5070); each stored ModifyTime is reduced by span when given. -1
+    // only frees the map. False when the read failed.
+    bool LoadLocalKeys(int dataType, const COleDateTimeSpan* span = nullptr);
+    static bool IsMaskBit(int mask, int n) { return ((mask >> n) & 1) != 0; }
+
+    // ---- merging ----------------------------------------------------------------
+
+    // The merge time stamped on every record written (set by a restore, or
+    // by the caller of ImportData and MergeSyncRecord).
+    void SetMergeTime(const COleDateTime& time) { m_mergeTime = time; }
+    COleDateTime GetMergeTime() const { return m_mergeTime; }
+    // DatabaseVersion of the incoming file (100: the layout with table Role).
+    void SetIncomingVersion(int version) { m_incomingVersion = version; }
+    // Merges every row of one kind of an incoming file of the current layout
+    // (or of version 100) into the live store. ResultDone; ResultFailed when
+    // a read or write failed (nothing is rolled back here: the caller's
+    // transaction does that); ResultRefused when cancelled. A table the
+    // incoming file lacks is skipped with a log line.
+    int ImportData(CQDDatabase* incoming, int dataType);
+    // Merges one record of the exchange file: decides by the rule (to the
+    // second), remembers incoming groups that match a local one by name and
+    // points records of such a group at the local one, and appends what is
+    // to be written to changes (which the caller applies). Nothing when
+    // source is null or there is no main connection.
+    void MergeSyncRecord(CBaseData* record, const void* source, std::vector<CSyncChange>& changes);
+    // Forgets the remembered (incoming, local) group keys.
+    void ClearGroupKeyPairs() { m_groupKeyPairs.clear(); }
+    QList<QPair<QString, QString>> GetGroupKeyPairs() const { return m_groupKeyPairs; }
+
+    // ---- date texts of the exchange file ------------------------------------
+
+    // "0" for the zero date, "YYYYMMDDhhmmss" with time, "YYYYMMDD" without,
+    // "" for an invalid date.
+    static QString FormatDateText(const COleDateTime& date, int withTime);
+    // 14 characters YYYYMMDDhhmmss, 8 characters YYYYMMDD (00:00:00); any
+    // other length gives the zero date. Kept as the parsed date too.
+    COleDateTime ParseDateText(const QString& text);
+    COleDateTime GetParsedDate() const { return m_parsedDate; }
+    COleDateTime m_syncDate;
+
+    // ---- backup archives ----------------------------------------------------------
+
+    // Writes a backup archive of the categories of mask to path. firstDay and
+    // lastDay are whole day numbers; firstDay 0 means no range. The archive is
+    // written beside path under a temporary name and renamed over it only
+    // once complete, so an older archive survives any failure. 1 written, 0
+    // failed, 2 refused at the password prompt or cancelled.
+    int Export(int mask, const QString& path, int firstDay, int lastDay);
+    // Merges a backup ("mbk" archive) into the live files, or hands an other
+    // edition's file ("wbk") to MergeDatabase. 1 restored, 0 failed (the live
+    // files as they were), 2 refused, cancelled or handed on.
+    int ImportBackup(int mask, const QString& path);
+
+    // ---- the document's seam ----------------------------------------------------
+
+    // The other edition's merge comes later: nothing is merged (0).
+    int MergeDatabase(const QString& path, CQDDatabase* target, int silent, int mask) override;
+    void RemoveAllDuplicateData() override;
+    // Roles (5034): for each live role A in query order, every later live
+    // role with equal Content has its weekly links moved to A and is marked
+    // deleted. Other kinds: one log line, nothing changed.
+    void RemoveDuplicateData(int dataType) override;
+
+private:
+    CQDDatabase& MainDb();
+    CQDDatabase& FileDb();
+    bool Cancelled() const { return m_cancel && m_cancel->load(); }
+    void Step(qint64 count = 1);
+    int StoreRecord(CBaseData* record, int rule);
+    int ImportWeekly(CQDDatabase* incoming);
+    int ImportRows(CQDDatabase* incoming, int dataType, const std::shared_ptr<CQDRecordset>& rs);
+    // RemoveDuplicateData with its outcome: false when a statement failed.
+    bool RemoveDuplicates(int dataType);
+
+    // Export steps (MergeDBExport.cpp).
+    bool PruneCopy(CQDDatabase& copy, int mask, int firstDay, int lastDay);
+    // The attachment copy B and the members of the files on disk; ranged:
+    // B takes the rows of the daily records left in copy.
+    bool PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& copy, const QString& pathB, bool ranged,
+                            QList<QPair<QString, QString>>& members);
+    QString AddEntryName(const QString& filePath);
+
+    // True when the file has the table.
+    static bool HasTable(CQDDatabase& db, const QString& table);
+
+    // Restore steps (MergeDBRestore.cpp).
+    int RestoreArchive(int mask, const QString& path);
+    int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, QStringList& placed);
+    bool ValidateBackup(CQDDatabase& backup, int mask);
+    qint64 CountIncoming(CQDDatabase& backup, int mask);
+
+    CTrellaneDoc& m_doc;
+    CQDDatabase* m_mainDb = nullptr;
+    CQDDatabase* m_fileDb = nullptr;
+    QList<QPair<QString, QString>> m_groupKeyPairs;
+    QString m_mergeTimeText;
+    COleDateTime m_mergeTime;
+    std::unique_ptr<CZipper> m_zipper;
+    QStringList m_entryNames;
+    int m_incomingVersion = 0;
+    COleDateTime m_parsedDate;
+    std::unique_ptr<QHash<QString, COleDateTime>> m_localKeys;
+    CKeyList* m_keyList = nullptr;
+
+    PasswordPrompt m_passwordPrompt;
+    Progress m_progress;
+    const std::atomic<bool>* m_cancel = nullptr;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+};

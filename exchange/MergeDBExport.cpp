@@ -1,0 +1,331 @@
+// Writing a backup archive: a pruned copy of the general-data file, a pruned
+// copy of the attachment file and the attachment files outside it, each an
+// enciphered member of one zip.
+//
+// The copies are made with VACUUM INTO from connections of this worker (a
+// consistent snapshot, never a copy of a file being written) into a private
+// temporary folder, pruned there, compacted, and added last. The archive is
+// written to "<path>.tmp", created exclusively beside the target, and renamed
+// over the target only once it is complete: a failed or cancelled export
+// leaves any older archive as it was and removes what it wrote.
+#include "exchange/MergeDB.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/LogWriter.h"
+#include "data/FileStore.h"
+#include "data/QDDatabase.h"
+#include "data/QDRecordset.h"
+#include "data/SpecialChars.h"
+#include "data/TrellaneDoc.h"
+#include "exchange/Zipper.h"
+#include "platform/Paths.h"
+
+namespace {
+
+const char* const kFunction = "CMergeDB::Export";
+
+bool Run(CQDDatabase& db, const QString& sql, const CSqlParams& params = {})
+{
+    return db.QueryExecute(sql, params) != 0;
+}
+
+// The keys a statement selects; false when it failed.
+bool Keys(CQDDatabase& db, const QString& sql, const CSqlParams& params, QStringList& keys)
+{
+    CQDRecordsetPtr rs = db.Select(sql, params);
+    if (!rs)
+        return false;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        keys << rs->GetString("GUIDKey");
+    return true;
+}
+
+} // namespace
+
+QString CMergeDB::AddEntryName(const QString& filePath)
+{
+    const QString base = SafeBaseName(filePath);
+    QString name = base;
+    const qsizetype dot = base.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? base.left(dot) : base;
+    const QString extension = dot > 0 ? base.mid(dot) : QString();
+    for (int n = 2; m_entryNames.contains(name, Qt::CaseInsensitive); ++n)
+        name = stem + u'(' + QString::number(n) + u')' + extension;
+    m_entryNames << name;
+    return name;
+}
+
+bool CMergeDB::PruneCopy(CQDDatabase& a, int mask, int firstDay, int lastDay)
+{
+    const bool range = firstDay != 0;
+    const CSqlParams bounds{firstDay, lastDay};
+
+    // Repeating records of one kind outside the range go with their
+    // exception rows (whose own failures do not stop the export).
+    auto pruneRepeats = [&](const QString& table, const QString& startColumn, int maskKind) {
+        const QString where = QStringLiteral(" Where Repeat > 0 And (RepeatEndDate < ? or ") + startColumn
+                              + QStringLiteral(" > ?)");
+        QStringList keys;
+        if (!Keys(a, QStringLiteral("Select GUIDKey From ") + table + where, bounds, keys))
+            return false;
+        for (const QString& key : keys)
+            Run(a, QStringLiteral("Delete From Mask Where DataType = ? and RepeatFK = ?"), {maskKind, key});
+        return Run(a, QStringLiteral("Delete From ") + table + where, bounds);
+    };
+
+    // 1: primary tasks.
+    if (!IsMaskBit(mask, 1)) {
+        if (!Run(a, QStringLiteral("Delete From Primarytask"))
+            || !Run(a, QStringLiteral("Delete From Mask Where DataType = 1")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "Primarytask");
+        if (range
+            && (!Run(a, QStringLiteral("Delete From Primarytask Where Repeat = 0 And (TaskDate < ? or TaskDate > ?)"),
+                     bounds)
+                || !pruneRepeats(QStringLiteral("Primarytask"), QStringLiteral("TaskDate"), MASK_PRIMARYTASK)))
+            return false;
+    }
+    // 2: schedules.
+    if (!IsMaskBit(mask, 2)) {
+        if (!Run(a, QStringLiteral("Delete From Schedule")) || !Run(a, QStringLiteral("Delete From Mask Where DataType = 2")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "Schedule");
+        if (range
+            && (!Run(a, QStringLiteral("Delete From Schedule Where Repeat = 0 And (EndTime < ? or StartTime > ?)"), bounds)
+                || !pruneRepeats(QStringLiteral("Schedule"), QStringLiteral("StartTime"), MASK_SCHEDULE)))
+            return false;
+    }
+    // 3: daily records (their attachments are prepared separately).
+    if (!IsMaskBit(mask, 3)) {
+        if (!Run(a, QStringLiteral("Delete From Plog")) || !Run(a, QStringLiteral("Delete From PlogGroup")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "Plog");
+        if (range && !Run(a, QStringLiteral("Delete From Plog Where CreateTime < ? or CreateTime > ?"), bounds))
+            return false;
+    }
+    // 4: weekly plans.
+    if (!IsMaskBit(mask, 4)) {
+        if (!Run(a, QStringLiteral("Delete From WeeklyVellicor")) || !Run(a, QStringLiteral("Delete From WLRole")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "WeeklyVellicor");
+        if (range) {
+            const QString where = QStringLiteral(" Where (StartDate < ? or EndDate > ?)");
+            QStringList keys;
+            if (!Keys(a, QStringLiteral("Select GUIDKey From WeeklyVellicor") + where, bounds, keys))
+                return false;
+            // Roles are not keyed by their weeks in this layout: the first
+            // failure ends the loop and the roles stay in the copy.
+            for (const QString& key : keys) {
+                if (!Run(a, QStringLiteral("Delete From WLRole Where RoleGUIDKey = ?"), {key})) {
+                    theLog.Log(kFunction, __LINE__, 2, "The roles of pruned weeks stay");
+                    break;
+                }
+            }
+            if (!Run(a, QStringLiteral("Delete From WeeklyVellicor") + where, bounds))
+                return false;
+        }
+    }
+    // 5-8: the tables without dates.
+    if (!IsMaskBit(mask, 5)) {
+        if (!Run(a, QStringLiteral("Delete From MainTask")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "MainTask");
+    }
+    if (!IsMaskBit(mask, 6)) {
+        if (!Run(a, QStringLiteral("Delete From Goal")) || !Run(a, QStringLiteral("Delete From GoalMiddleStep")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "Goal");
+    }
+    if (!IsMaskBit(mask, 7)) {
+        if (!Run(a, QStringLiteral("Delete From Mission")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "Mission");
+    }
+    // Contact groups stay either way.
+    if (!IsMaskBit(mask, 8)) {
+        if (!Run(a, QStringLiteral("Delete From AddressBook")))
+            return false;
+    } else {
+        theLog.Log(kFunction, __LINE__, 1, "AddressBook");
+    }
+    return true;
+}
+
+bool CMergeDB::PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& a, const QString& pathB, bool range,
+                                  QList<QPair<QString, QString>>& members)
+{
+    if (!range) {
+        if (!Run(liveFiles, QStringLiteral("VACUUM INTO ?"), {pathB}))
+            return false;
+    } else if (!CopyToNewFile(QCoreApplication::applicationDirPath() + QStringLiteral("/KVEFile.vdb"), pathB)) {
+        theLog.Log(kFunction, __LINE__, 3, "The blank attachment file cannot be copied");
+        return false;
+    }
+    CQDDatabase b;
+    if (!b.OpenFile(pathB, QString::fromLatin1(CTrellaneDoc::kDatabasePassword)))
+        return false;
+
+    // An attachment whose file lies on disk goes in as a member; its row then
+    // names the member. A row holding its body keeps it.
+    auto member = [&](const QString& storedPath) -> QString {
+        const QString path = ::ConvertSpecialChars(storedPath, 1);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return QString();
+        const QString entry = AddEntryName(path);
+        members.append({path, entry});
+        return entry;
+    };
+
+    if (!range) {
+        CQDRecordsetPtr rs = b.Select(QStringLiteral("Select FilePath, GUIDKey From PlogFile"));
+        if (!rs)
+            return false;
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            const QString entry = member(rs->GetString("FilePath"));
+            if (!entry.isEmpty()
+                && !Run(b, QStringLiteral("Update PlogFile Set FilePath=? Where GUIDKey=?"),
+                        {::ConvertSpecialChars(entry, 0), rs->GetString("GUIDKey")}))
+                return false;
+        }
+        return true;
+    }
+
+    QStringList plogs;
+    if (!Keys(a, QStringLiteral("Select GUIDKey From Plog"), {}, plogs))
+        return false;
+    for (const QString& plog : plogs) {
+        CQDRecordsetPtr rs = liveFiles.Select(
+            QStringLiteral("Select * From PlogFile Where PlogGUID = ? And IsDelete = 0 Order By FileOrder Limit 4"), {plog});
+        if (!rs)
+            return false;
+        const int pathColumn = rs->FindColumn("FilePath");
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            CSqlParams row;
+            QString marks;
+            for (int c = 0; c < rs->GetColumnCount(); ++c) {
+                row.append(rs->GetValueAt(c));
+                marks += c == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+            }
+            const QString entry = member(rs->GetString("FilePath"));
+            if (!entry.isEmpty() && pathColumn >= 0)
+                row[pathColumn] = CSqlValue(::ConvertSpecialChars(entry, 0));
+            if (!Run(b, QStringLiteral("Insert Into PlogFile Values (") + marks + u')', row))
+                return false;
+        }
+    }
+    return true;
+}
+
+int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
+{
+    if (m_passwordPrompt && !m_passwordPrompt(QString()))
+        return ResultRefused;
+    if (path.isEmpty())
+        return ResultFailed;
+
+    const QString password = QString::fromLatin1(CTrellaneDoc::kDatabasePassword);
+    QTemporaryDir work(GetPrivateTempFolder() + QStringLiteral("/export-XXXXXX"));
+    if (!work.isValid()) {
+        theLog.Log(kFunction, __LINE__, 3, "No temporary folder");
+        return ResultFailed;
+    }
+    const QString pathA = work.filePath(QStringLiteral("KVEBack.bvdb"));
+    const QString pathB = work.filePath(QStringLiteral("KVEFBack.bvdb"));
+
+    // The archive is made under a name of its own beside the target.
+    const QString partial = path + QStringLiteral(".tmp");
+    const QByteArray partialName = QFile::encodeName(partial);
+    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Cannot create [") + partial + u']');
+        return ResultFailed;
+    }
+    ::close(fd);
+
+    m_entryNames.clear();
+    m_done = 0;
+    m_total = 0;
+    const auto fail = [&]() {
+        m_zipper.reset();
+        ::unlink(partialName.constData());
+        return Cancelled() ? int(ResultRefused) : int(ResultFailed);
+    };
+
+    m_zipper = std::make_unique<CZipper>();
+    if (!m_zipper->OpenZip(partial, QStringLiteral(""), false))
+        return fail();
+    m_zipper->SetCancelFlag(m_cancel);
+    m_zipper->SetProgress([this](qint64 bytes) { Step(bytes); });
+
+    const CDocPaths& paths = m_doc.GetPaths();
+    CQDDatabase live;
+    if (!live.OpenFile(paths.dataFilePath, password) || !Run(live, QStringLiteral("VACUUM INTO ?"), {pathA}))
+        return fail();
+    live.Close();
+
+    const int raisedLast = firstDay != 0 ? lastDay + 1 : lastDay;
+    QList<QPair<QString, QString>> members;
+    {
+        CQDDatabase a;
+        if (!a.OpenFile(pathA, password) || !Run(a, QStringLiteral("Drop Table If Exists Holiday"))
+            || !a.DeleteWhere(QStringLiteral("Primarytask"), QStringLiteral("IsDelete = 1"))
+            || !PruneCopy(a, mask, firstDay, raisedLast))
+            return fail();
+        if (IsMaskBit(mask, 3)) {
+            CQDDatabase liveFiles;
+            if (!liveFiles.OpenFile(paths.fileDataFilePath, password)
+                || !PrepareAttachments(liveFiles, a, pathB, firstDay != 0, members))
+                return fail();
+        }
+    }
+    if (Cancelled())
+        return fail();
+
+    // Compaction keeps the archive small after the pruning.
+    for (const QString& copy : {pathA, pathB}) {
+        if (copy == pathB && !IsMaskBit(mask, 3))
+            continue;
+        CQDDatabase db;
+        if (!db.OpenFile(copy, password) || !Run(db, QStringLiteral("VACUUM")))
+            return fail();
+    }
+
+    for (const auto& m : std::as_const(members))
+        m_total += QFileInfo(m.first).size();
+    m_total += QFileInfo(pathA).size() + (IsMaskBit(mask, 3) ? QFileInfo(pathB).size() : 0);
+    Step(0);
+
+    for (const auto& m : std::as_const(members)) {
+        if (!m_zipper->AddFileToZip(m.first, m.second, true)) {
+            theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Not added [") + m.second + u']');
+            return fail();
+        }
+    }
+    if (!m_zipper->AddFileToZip(pathA, QString(), true)
+        || (IsMaskBit(mask, 3) && !m_zipper->AddFileToZip(pathB, QString(), true)))
+        return fail();
+    const bool closed = m_zipper->CloseZip();
+    m_zipper.reset();
+    if (!closed || Cancelled())
+        return fail();
+    if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
+        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Cannot replace [") + path + u']');
+        return fail();
+    }
+    return ResultDone;
+}

@@ -1,0 +1,201 @@
+#include "exchange/Unzipper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/QDCrypto.h"
+
+namespace {
+
+constexpr int kPiece = 2048;
+
+unzFile Handle(void* unzip)
+{
+    return static_cast<unzFile>(unzip);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+// The member's DOS date-time as local time.
+QDateTime DosDateTime(uint32_t dos)
+{
+    const QDate date(int((dos >> 25) & 0x7F) + 1980, int((dos >> 21) & 0x0F), int((dos >> 16) & 0x1F));
+    const QTime time(int((dos >> 11) & 0x1F), int((dos >> 5) & 0x3F), int((dos & 0x1F) * 2));
+    return QDateTime(date, time);
+}
+
+} // namespace
+
+CUnzipper::CUnzipper(const QString& path)
+{
+    if (!path.isEmpty())
+        OpenZip(path);
+}
+
+CUnzipper::~CUnzipper()
+{
+    CloseZip();
+}
+
+bool CUnzipper::OpenZip(const QString& path)
+{
+    CloseZip();
+    if (path.isEmpty())
+        return false;
+    m_unzip = unzOpen(QFile::encodeName(path).constData());
+    return m_unzip != nullptr;
+}
+
+bool CUnzipper::CloseZip()
+{
+    if (!m_unzip)
+        return false;
+    unzCloseCurrentFile(Handle(m_unzip));
+    const bool ok = unzClose(Handle(m_unzip)) == UNZ_OK;
+    m_unzip = nullptr;
+    return ok;
+}
+
+bool CUnzipper::GotoFirstFile()
+{
+    return m_unzip && unzGoToFirstFile(Handle(m_unzip)) == UNZ_OK;
+}
+
+bool CUnzipper::GotoNextFile()
+{
+    return m_unzip && unzGoToNextFile(Handle(m_unzip)) == UNZ_OK;
+}
+
+bool CUnzipper::GetFileInfo(UZ_FileInfo& info)
+{
+    info = UZ_FileInfo();
+    if (!m_unzip)
+        return false;
+    unz_file_info64 raw{};
+    char name[260] = {};
+    char comment[256] = {};
+    if (unzGetCurrentFileInfo64(Handle(m_unzip), &raw, name, sizeof name - 1, nullptr, 0, comment, sizeof comment - 1)
+        != UNZ_OK)
+        return false;
+    info.name = QString::fromUtf8(name);
+    info.comment = QString::fromUtf8(comment);
+    info.badName = raw.size_filename >= sizeof name || std::strlen(name) != raw.size_filename;
+    info.version = uint32_t(raw.version);
+    info.versionNeeded = uint32_t(raw.version_needed);
+    info.flag = uint32_t(raw.flag);
+    info.compressionMethod = uint32_t(raw.compression_method);
+    info.dosDate = uint32_t(raw.dosDate);
+    info.crc = uint32_t(raw.crc);
+    info.compressedSize = raw.compressed_size;
+    info.uncompressedSize = raw.uncompressed_size;
+    info.internalAttributes = uint32_t(raw.internal_fa);
+    info.externalAttributes = uint32_t(raw.external_fa);
+    info.folder = (raw.external_fa & 0x10) != 0;
+    return true;
+}
+
+bool CUnzipper::FindFile(const QString& entryName, UZ_FileInfo& info)
+{
+    for (bool more = GotoFirstFile(); more; more = GotoNextFile()) {
+        if (GetFileInfo(info) && !info.badName && info.name.compare(entryName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool CUnzipper::HasFile(const QString& entryName)
+{
+    UZ_FileInfo info;
+    return FindFile(entryName, info);
+}
+
+bool CUnzipper::UnzipFile(const QString& entryName, const QString& targetPath)
+{
+    if (!m_unzip || targetPath.isEmpty())
+        return false;
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return false;
+    UZ_FileInfo info;
+    if (!FindFile(entryName, info))
+        return false;
+
+    const int fd = ::open(QFile::encodeName(targetPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return false;
+    if (unzOpenCurrentFile(Handle(m_unzip)) != UNZ_OK) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(targetPath).constData());
+        return false;
+    }
+
+    bool ok = true;
+    uint64_t total = 0;
+    CQDCrypto crypto;
+    unsigned char buffer[kPiece];
+    bool end = false;
+    while (ok && !end) {
+        // Each enciphered piece is whole only when the buffer is filled (or
+        // the member ends), however the inflater hands the bytes over.
+        int filled = 0;
+        while (filled < kPiece) {
+            const int n = unzReadCurrentFile(Handle(m_unzip), buffer + filled, unsigned(kPiece - filled));
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            filled += n;
+        }
+        if (!ok || filled == 0)
+            break;
+        total += uint64_t(filled);
+        if (total > info.uncompressedSize) {
+            ok = false;
+            break;
+        }
+        DWORD length = DWORD(filled);
+        if (!crypto.Decrypt(buffer, length, TRUE) || !WriteAll(fd, buffer, length))
+            ok = false;
+    }
+    // The checksum is checked when the member is closed.
+    if (unzCloseCurrentFile(Handle(m_unzip)) != UNZ_OK)
+        ok = false;
+    if (total != info.uncompressedSize)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(QFile::encodeName(targetPath).constData());
+        return false;
+    }
+    QFile target(targetPath);
+    if (target.open(QIODevice::ReadWrite)) {
+        const QDateTime stamp = DosDateTime(info.dosDate);
+        if (stamp.isValid())
+            target.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Reads backup archives written by CZipper: each member is inflated in
+// 2048-byte pieces and every piece deciphered on its own.
+#include <QString>
+
+#include <cstdint>
+
+// What GetFileInfo reports of the current member.
+struct UZ_FileInfo
+{
+    QString name;    // as stored ("\" is an ordinary character here)
+    QString comment;
+    uint32_t version = 0;
+    uint32_t versionNeeded = 0;
+    uint32_t flag = 0;
+    uint32_t compressionMethod = 0;
+    uint32_t dosDate = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    uint32_t internalAttributes = 0;
+    uint32_t externalAttributes = 0;
+    bool folder = false;
+    // The stored name holds a NUL byte (it is never matched).
+    bool badName = false;
+};
+
+class CUnzipper
+{
+public:
+    explicit CUnzipper(const QString& path = QString());
+    virtual ~CUnzipper();
+    CUnzipper(const CUnzipper&) = delete;
+    CUnzipper& operator=(const CUnzipper&) = delete;
+
+    bool OpenZip(const QString& path);
+    bool IsOpen() const { return m_unzip != nullptr; }
+    bool CloseZip();
+
+    // Extracts the member named entryName (compared without regard to case)
+    // into a new file at targetPath, deciphering each piece. The target is
+    // created exclusively (mode 0600, never through a link). Fails, removing
+    // the target, when there is no such member, a piece does not decipher
+    // (wrong key, bad padding, a truncated member), the stream breaks, or
+    // the bytes do not match the member's declared size and checksum.
+    bool UnzipFile(const QString& entryName, const QString& targetPath);
+    // True when the archive holds a member of that name.
+    bool HasFile(const QString& entryName);
+
+    // Walks the members.
+    bool GotoFirstFile();
+    bool GotoNextFile();
+    bool GetFileInfo(UZ_FileInfo& info);
+
+private:
+    bool FindFile(const QString& entryName, UZ_FileInfo& info);
+
+    void* m_unzip = nullptr;
+};

@@ -1,0 +1,253 @@
+// The export and import dialogs: their checks before any work, the engine
+// call they make, the result they show, and the worker's questions reaching
+// the UI thread.
+#include "ExchangeKit.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+
+#include "data/MainTask.h"
+#include "exchange/ExportDataDlg.h"
+#include "exchange/ImportDataDlg.h"
+#include "exchange/Zipper.h"
+#include "platform/Ids.h"
+#include "shell/ShellHooks.h"
+#include "support/LogTail.h"
+#include "ui/ImageRgnButton.h"
+#include "ui/QDDateTimeCtrl.h"
+
+using namespace exchangetest;
+
+namespace {
+
+class DialogTest : public ExchangeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExchangeFixture::SetUp();
+        m_archive = m_dir.path() + QStringLiteral("/x.mbk");
+    }
+    static void Click(QWidget* dialog, int id)
+    {
+        for (CImageRgnButton* button : dialog->findChildren<CImageRgnButton*>()) {
+            if (button->GetDlgCtrlID() == id) {
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << id;
+    }
+    static void Tick(CBackupDlgBase& dialog, QList<int> boxes)
+    {
+        for (int n : boxes)
+            QTest::mouseClick(dialog.GetCategoryBox(n), Qt::LeftButton, {}, QPoint(5, 10));
+    }
+    QString m_archive;
+};
+
+struct EngineCall {
+    int mask = -1;
+    QString path;
+    int first = -1;
+    int last = -1;
+    int calls = 0;
+};
+
+TEST_F(DialogTest, ExportChecksBeforeAnyWorkAndPassesTheChoice)
+{
+    EngineCall call;
+    CExportDataDlg dialog;
+    dialog.SetEngine([&](CMergeDB&, int mask, const QString& path, int first, int last) {
+        ++call.calls;
+        call = {mask, path, first, last, call.calls};
+        return 1;
+    });
+    dialog.show();
+    EXPECT_TRUE(dialog.GetPathEdit()->text().startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_TRUE(dialog.GetPathEdit()->text().endsWith(QStringLiteral("/QDExpt_20250307.mbk")));
+    EXPECT_EQ(dialog.GetStartDate(), COleDateTime(2025, 2, 7, 0, 0, 0));
+    EXPECT_EQ(dialog.GetEndDate(), COleDateTime(2025, 4, 30, 0, 0, 0));
+
+    // Nothing ticked; then the start after the end; then no path.
+    Expect(IDS_10210);
+    Click(&dialog, IDC_EXPORT_SAVE);
+    Tick(dialog, {1});
+    dialog.SetDates(COleDateTime(2025, 3, 2, 0, 0, 0), COleDateTime(2025, 3, 1, 0, 0, 0));
+    Expect(IDS_10088);
+    Click(&dialog, IDC_EXPORT_SAVE);
+    const QString path = dialog.GetPathEdit()->text();
+    dialog.GetPathEdit()->clear();
+    Expect(IDS_10076);
+    Click(&dialog, IDC_EXPORT_SAVE);
+    EXPECT_EQ(call.calls, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Messages(), (QList<int>{IDS_10210, IDS_10088, IDS_10076}));
+
+    // The eight boxes tick "전체"; the range box gives days 0, 0.
+    Tick(dialog, {2, 3, 4, 5, 6, 7});
+    EXPECT_FALSE(dialog.GetCategoryBox(0)->isChecked());
+    Tick(dialog, {8});
+    EXPECT_TRUE(dialog.GetCategoryBox(0)->isChecked());
+    QTest::mouseClick(dialog.GetAllDatesBox(), Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_FALSE(dialog.GetStartPicker()->isEnabled());
+    dialog.GetPathEdit()->setText(path);
+    Expect(IDS_10073);
+    LogSince log;
+    Click(&dialog, IDC_EXPORT_SAVE);
+    EXPECT_EQ(call.calls, 1);
+    EXPECT_EQ(call.mask, kAllCategories);
+    EXPECT_EQ(call.path, path);
+    EXPECT_EQ(call.first, 0);
+    EXPECT_EQ(call.last, 0);
+    EXPECT_EQ(dialog.result(), IDOK);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("CExportDataDlg::OnExportFinished(498) - Success")));
+}
+
+TEST_F(DialogTest, TheResultDecidesTheMessage)
+{
+    struct Case {
+        int result;
+        int exportMessage;
+        int importMessage;
+        const char* logged;
+    } cases[] = {
+        {1, IDS_10073, IDS_10072, "Success"},
+        {0, IDS_10071, IDS_10070, "Fail"},
+        {2, 0, 0, nullptr},
+    };
+    ASSERT_TRUE(WriteBytes(m_archive, "x"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        testsupport::Prompt().Reset();
+        LogSince log;
+        {
+            CExportDataDlg dialog;
+            dialog.SetEngine([&](CMergeDB&, int, const QString&, int, int) { return c.result; });
+            dialog.show();
+            Tick(dialog, {0});
+            if (c.exportMessage)
+                Expect(c.exportMessage);
+            Click(&dialog, IDC_EXPORT_SAVE);
+        }
+        {
+            CImportDataDlg dialog;
+            dialog.SetEngine([&](CMergeDB&, int, const QString&) { return c.result; });
+            dialog.show();
+            Tick(dialog, {0});
+            dialog.GetPathEdit()->setText(m_archive);
+            if (c.importMessage)
+                Expect(c.importMessage);
+            Click(&dialog, IDOK);
+            EXPECT_EQ(dialog.GetResult(), c.result);
+        }
+        const QList<int> shown = c.exportMessage ? QList<int>{c.exportMessage, c.importMessage} : QList<int>();
+        EXPECT_EQ(Messages(), shown);
+        if (c.logged)
+            EXPECT_EQ(log.Text().count(QLatin1StringView(c.logged)), 2);
+    }
+}
+
+TEST_F(DialogTest, ImportChecksTheFileAndHandsOtherEditionFilesOn)
+{
+    int calls = 0;
+    CImportDataDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.GetPathEdit()->text(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    Tick(dialog, {0});
+    const QString other = m_dir.path() + QStringLiteral("/X.WBK");
+    const QString text = m_dir.path() + QStringLiteral("/x.txt");
+    ASSERT_TRUE(WriteBytes(other, "old edition"));
+    ASSERT_TRUE(WriteBytes(text, "text"));
+    for (const QString& path : {text, m_dir.path() + QStringLiteral("/none.mbk")}) {
+        dialog.GetPathEdit()->setText(path);
+        Expect(IDS_10074);
+        Click(&dialog, IDOK);
+    }
+    dialog.GetPathEdit()->setText(other);
+    Tick(dialog, {0});
+    Expect(IDS_10210);
+    Click(&dialog, IDOK);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // The other edition's merge is reached through the document's seam.
+    QString merged;
+    struct CRecordingMerge : CDocMerge {
+        QString* log;
+        int MergeDatabase(const QString& path, CQDDatabase* target, int silent, int mask) override
+        {
+            *log = path + QStringLiteral(" %1 %2 %3").arg(target ? 1 : 0).arg(silent).arg(mask);
+            return 1;
+        }
+        void RemoveAllDuplicateData() override {}
+        void RemoveDuplicateData(int) override {}
+    };
+    RegisterDocMergeFactory([&](CTrellaneDoc&) {
+        auto merge = std::make_unique<CRecordingMerge>();
+        merge->log = &merged;
+        ++calls;
+        return merge;
+    });
+    Tick(dialog, {4});
+    Click(&dialog, IDOK);
+    RegisterDocMergeFactory([](CTrellaneDoc& doc) -> std::unique_ptr<CDocMerge> { return std::make_unique<CMergeDB>(doc); });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(merged, other + QStringLiteral(" 1 1 16"));
+    EXPECT_EQ(dialog.GetResult(), 2);
+    EXPECT_EQ(Messages(), (QList<int>{IDS_10074, IDS_10074, IDS_10210}));
+}
+
+TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
+{
+    Put<CMainTask>(nullptr, QStringLiteral("M"), QStringLiteral("x"), COleDateTime(2025, 1, 1, 0, 0, 0));
+    QList<QThread*> asked;
+    ShellHooks().checkProgramPassword = [&](const QString&, BOOL) {
+        asked << QThread::currentThread();
+        return TRUE;
+    };
+    {
+        CExportDataDlg dialog;
+        dialog.show();
+        Tick(dialog, {0});
+        dialog.GetPathEdit()->setText(m_archive);
+        Expect(IDS_10073);
+        Click(&dialog, IDC_EXPORT_SAVE);
+    }
+    {
+        CImportDataDlg dialog;
+        dialog.show();
+        Tick(dialog, {0});
+        dialog.GetPathEdit()->setText(m_archive);
+        Expect(IDS_10072);
+        Click(&dialog, IDOK);
+    }
+    // A Windows data file: its message, shown from the worker.
+    const QString jet = m_dir.path() + QStringLiteral("/KVEBack.bvdb");
+    QByteArray bytes(4096, '\0');
+    bytes.replace(4, 15, "Standard ACE DB");
+    ASSERT_TRUE(WriteBytes(jet, bytes));
+    QFile::remove(m_archive);
+    {
+        CZipper zipper(m_archive);
+        ASSERT_TRUE(zipper.AddFileToZip(jet, QString(), true));
+    }
+    {
+        CImportDataDlg dialog;
+        dialog.show();
+        Tick(dialog, {0});
+        dialog.GetPathEdit()->setText(m_archive);
+        Expect(IDS_19025);
+        Click(&dialog, IDOK);
+        EXPECT_EQ(dialog.GetResult(), 2);
+    }
+    ShellHooks().checkProgramPassword = nullptr;
+    EXPECT_EQ(asked, (QList<QThread*>{qApp->thread(), qApp->thread()}));
+    const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
+    ASSERT_EQ(calls.size(), 3);
+    for (const CScriptedPrompt::Call& call : calls)
+        EXPECT_EQ(call.thread, qApp->thread()) << call.id;
+}
+
+} // namespace
