@@ -11,6 +11,7 @@ PACKAGES=(
   libssl-dev openssl
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev
+  socat
   fonts-nanum fonts-dejavu-core
 )
 

@@ -1,0 +1,341 @@
+#include "relayclient/RelaySession.h"
+
+#include "common/LogWriter.h"
+#include "common/QDRegistry.h"
+#include "relayclient/SocketTransport.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace relayframe;
+
+namespace {
+
+const char kSessionFunction[] = "CRelaySession";
+
+int Fail(int code)
+{
+    errno = code;
+    return -1;
+}
+
+// errno for a connection that could not be made.
+int ConnectErrno(const QTcpSocket& socket)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
+    case QAbstractSocket::SocketTimeoutError: return ETIMEDOUT;
+    case QAbstractSocket::HostNotFoundError: return EHOSTUNREACH;
+    case QAbstractSocket::NetworkError:
+        // The socket engine tells the two apart only by its (translatable)
+        // text, so compare with the text in the host's language.
+        return socket.errorString() == QCoreApplication::translate("QNativeSocketEngine", "Host unreachable")
+            ? EHOSTUNREACH
+            : ENETUNREACH;
+    case QAbstractSocket::UnknownSocketError:
+        return socket.state() == QAbstractSocket::UnconnectedState ? EIO : ETIMEDOUT;
+    default: return EIO;
+    }
+}
+
+QString ReadRelayHost()
+{
+    CQDRegistry registry;
+    QString host;
+    if (registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")) == ERROR_SUCCESS)
+        registry.GetString(QStringLiteral("RelayHost"), host);
+    return host.trimmed();
+}
+
+} // namespace
+
+CRelaySession::CRelaySession(qint64 receiveLimit, qint64 sendLimit)
+    : m_socket(this)
+    , m_receiveLimit(receiveLimit)
+    , m_sendLimit(sendLimit)
+{
+}
+
+CRelaySession::~CRelaySession()
+{
+    CloseReceiveFile(false);
+    m_socket.Detach();
+    if (m_transport) {
+        m_transport->Release(kDrainTimeoutMs);
+        m_transport.reset();
+    }
+    if (m_context) {
+        // Work queued for the session is library code: it must not run once
+        // the session is gone (the library may be unloaded by then).
+        if (QCoreApplication::instance()) {
+            QCoreApplication::removePostedEvents(m_context, QEvent::MetaCall);
+            m_context->deleteLater();
+        } else {
+            delete m_context;
+        }
+    }
+}
+
+QObject* CRelaySession::Context()
+{
+    if (!m_context)
+        m_context = new QObject();
+    return m_context;
+}
+
+void CRelaySession::Post(std::function<void()> work)
+{
+    const quint64 generation = m_socket.Generation();
+    QMetaObject::invokeMethod(
+        Context(),
+        [this, generation, work = std::move(work)] {
+            if (m_socket.Generation() == generation)
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
+void CRelaySession::DropConnection()
+{
+    m_socket.Detach();
+    if (m_transport) {
+        m_transport->Release(0);
+        m_transport.reset();
+    }
+}
+
+int CRelaySession::Init(const char* id, const char* user, const char* password, uint8_t clientKind,
+                        uint16_t clientVersion, uint16_t port)
+{
+    if (!id || !user || !password)
+        return Fail(EINVAL);
+    // The socket lives on the caller's event loop; without one nothing
+    // would ever arrive.
+    if (!QCoreApplication::instance() || !QAbstractEventDispatcher::instance())
+        return Fail(EIO);
+    if (m_socket.IsConnected())
+        return 0;
+    const QString host = ReadRelayHost();
+    if (host.isEmpty()) {
+        theLog.Log(kSessionFunction, __LINE__, 3, "Relay host not configured");
+        return Fail(EDESTADDRREQ);
+    }
+
+    DropConnection();
+    m_socket.SetLogin(id, user, password, clientKind, clientVersion);
+
+    auto* socket = new QTcpSocket();
+    socket->connectToHost(host, port);
+    if (!socket->waitForConnected(kConnectTimeoutMs)) {
+        const int code = ConnectErrno(*socket);
+        socket->abort();
+        delete socket;
+        return Fail(code);
+    }
+
+    m_transport = std::make_unique<CSocketTransport>(socket);
+    m_socket.Attach(m_transport.get());
+    const quint64 generation = m_socket.Generation();
+    QObject* context = Context();
+    QObject::connect(socket, &QIODevice::readyRead, context, [this, socket] {
+        // The socket does not signal again for bytes that came while a
+        // callback ran, so read until it is empty.
+        while (m_socket.OnReceive(socket->readAll()) && socket->bytesAvailable() > 0) {
+        }
+    });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, context,
+                     [this](QAbstractSocket::SocketError error) { m_socket.OnError(int(error)); });
+    // Queued: a failing write inside an export closes the socket at once,
+    // and callbacks never run inside an export.
+    QObject::connect(
+        socket, &QAbstractSocket::disconnected, context,
+        [this, generation] {
+            if (m_socket.Generation() == generation)
+                m_socket.OnClose();
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+int CRelaySession::SendAllowMsg(int status, const char* text)
+{
+    QByteArray payload(1, char(status & 0xFF));
+    if (text)
+        payload.append(text);
+    return m_socket.SendFrame(SYNC_ALLOW, payload);
+}
+
+int CRelaySession::SendSyncStart()
+{
+    return m_socket.SendFrame(SYNC_START, QByteArray());
+}
+
+int CRelaySession::SendSyncComplete()
+{
+    return m_socket.SendFrame(SYNC_COMPLETE, QByteArray());
+}
+
+int CRelaySession::SendState(int state)
+{
+    return m_socket.SendFrame(STATE_MSG, QByteArray(1, char(state & 0xFF)));
+}
+
+int CRelaySession::SendFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    // Past this size the 16-bit chunk number would wrap to 0 in mid-file and
+    // the partner would close a truncated copy.
+    if (size > m_sendLimit) {
+        theLog.Log(kSessionFunction, __LINE__, 3, "SendFile too large [%lld]", static_cast<long long>(size));
+        return -1;
+    }
+    const QByteArray data = file.readAll();
+    if (data.size() != size)
+        return -1;
+    file.close();
+
+    uint16_t sequence = 1;
+    QByteArray payload;
+    payload.reserve(kChunkBytes + 2);
+    for (qsizetype pos = 0; pos < data.size(); pos += kChunkBytes, ++sequence) {
+        const qsizetype chunk = std::min<qsizetype>(kChunkBytes, data.size() - pos);
+        const bool last = pos + chunk == data.size();
+        payload.clear();
+        AppendU16(payload, last ? 0 : sequence);
+        payload.append(data.constData() + pos, chunk);
+        if (m_socket.SendFrame(SEND_DB_FILE, payload) < 0) {
+            Post([this] { FireConnection(0, 0xFFFF, nullptr, nullptr); });
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int CRelaySession::SetReceiveFile(const QString& path)
+{
+    m_receivePath = path;
+    return 0;
+}
+
+int CRelaySession::Disconnection()
+{
+    m_socket.SendFrame(STATE_MSG, QByteArray(1, char(3)));
+    m_socket.CloseConnection();
+    return 0;
+}
+
+void CRelaySession::CloseReceiveFile(bool remove)
+{
+    if (!m_receiveFile)
+        return;
+    std::fclose(m_receiveFile);
+    m_receiveFile = nullptr;
+    if (remove)
+        ::unlink(QFile::encodeName(m_receivePath).constData());
+}
+
+bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int length)
+{
+    const QByteArray native = QFile::encodeName(m_receivePath);
+    if (!m_receiveFile) {
+        if (m_receivePath.isEmpty())
+            return false;
+        ::unlink(native.constData());
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return false;
+        m_receiveFile = ::fdopen(fd, "wb");
+        if (!m_receiveFile) {
+            ::close(fd);
+            ::unlink(native.constData());
+            return false;
+        }
+        m_received = 0;
+    }
+    // The chunk number is 16-bit, so no honest file is larger than the
+    // limit; a peer that goes on would fill the disk.
+    if (length > m_receiveLimit - m_received) {
+        theLog.Log(kSessionFunction, __LINE__, 3, "Received file too large [%lld]",
+                   static_cast<long long>(m_received + length));
+        CloseReceiveFile(true);
+        return false;
+    }
+    if (length > 0 && std::fwrite(data, 1, std::size_t(length), m_receiveFile) != std::size_t(length)) {
+        CloseReceiveFile(true);
+        return false;
+    }
+    m_received += length;
+    if (sequence == 1) {
+        FirePartnerState(10);
+    } else if (sequence == 0) {
+        // A copy that did not reach the disk whole must not be reported as
+        // received.
+        const bool closed = std::fclose(m_receiveFile) == 0;
+        m_receiveFile = nullptr;
+        if (!closed) {
+            ::unlink(native.constData());
+            return false;
+        }
+        FireReceivedFile();
+    }
+    return true;
+}
+
+void CRelaySession::FireRebuffMsg(const char* text)
+{
+    if (m_callbacks.rebuffMsg)
+        m_callbacks.rebuffMsg(text);
+}
+
+void CRelaySession::FireConnection(uint8_t partner, uint16_t version, const char* partnerId,
+                                   const COleDateTimeSpan* span)
+{
+    if (m_callbacks.connection)
+        m_callbacks.connection(partner, version, partnerId, span);
+}
+
+void CRelaySession::FireSyncAllowMsg(uint8_t status, const char* text)
+{
+    if (m_callbacks.syncAllowMsg)
+        m_callbacks.syncAllowMsg(status, text);
+}
+
+void CRelaySession::FireSyncStart()
+{
+    if (m_callbacks.syncStart)
+        m_callbacks.syncStart();
+}
+
+void CRelaySession::FireReceivedFile()
+{
+    if (m_callbacks.receivedFile)
+        m_callbacks.receivedFile();
+}
+
+void CRelaySession::FireSyncComplete()
+{
+    if (m_callbacks.syncComplete)
+        m_callbacks.syncComplete();
+}
+
+void CRelaySession::FirePartnerState(int state)
+{
+    if (m_callbacks.partnerState)
+        m_callbacks.partnerState(state);
+}
+
+void CRelaySession::FireDisconnection()
+{
+    if (m_callbacks.disconnection)
+        m_callbacks.disconnection();
+}

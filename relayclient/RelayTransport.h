@@ -1,0 +1,18 @@
+#pragma once
+// The only way the connection object reaches the network, so that tests and
+// the fuzz target can stand in for the socket.
+#include <QtGlobal>
+
+class IRelayTransport
+{
+public:
+    virtual ~IRelayTransport() = default;
+    // Queues the bytes and pushes them towards the peer at once. The count
+    // written, or -1 when the connection cannot take them.
+    virtual qint64 Write(const char* data, qint64 length) = 0;
+    // Closes gracefully: bytes already written still leave.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // The last error of the connection, for the log.
+    virtual int ErrorCode() const = 0;
+};
