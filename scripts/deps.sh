@@ -12,6 +12,9 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   fonts-nanum
+  # Independent readers and a writer of Excel workbooks, for the workbook
+  # library's cross-checks and its write benchmark.
+  python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
 )
 
 missing=()
