@@ -289,3 +289,32 @@ TEST(CompoundStorage, AFailedWriteFailsTheCallAndTheStorage)
     Bytes back;
     EXPECT_EQ(storage.ReadStream(u"Workbook", back), 0);
 }
+
+TEST(CompoundStorage, BlocksMoveWhenInsertedAndRemoved)
+{
+    auto memory = std::make_unique<MemoryByteSource>(Bytes{}, true);
+    MemoryByteSource* bytes = memory.get();
+    SectorFile file;
+    ASSERT_TRUE(file.Open(std::move(memory)));
+    auto block = [](std::uint8_t fill) { return Bytes(512, fill); };
+    for (std::uint8_t fill : {'A', 'B', 'C'})
+        ASSERT_TRUE(file.WriteBlock(file.BlockCount(), block(fill).data()));
+    ASSERT_TRUE(file.InsertBlock(1, block('X').data()));
+    ASSERT_TRUE(file.InsertBlock(9, block('Z').data())) << "past the end: a plain write";
+    auto order = [&] {
+        std::string seen;
+        for (std::size_t i = 0; i * 512 < bytes->Bytes().size(); ++i)
+            seen.push_back(char(bytes->Bytes()[i * 512]));
+        return seen;
+    };
+    EXPECT_EQ(order().substr(0, 4), "AXBC");
+    EXPECT_EQ(file.BlockCount(), 10u);
+    ASSERT_TRUE(file.RemoveBlocks({0, 2, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(order(), "XCZ");
+    EXPECT_EQ(file.BlockCount(), 3u);
+    EXPECT_EQ(file.FileSize(), 1536u);
+    Bytes out(512);
+    EXPECT_FALSE(file.ReadBlock(3, out.data()));
+    EXPECT_TRUE(file.SwapBlocks(0, 2));
+    EXPECT_EQ(order(), "ZCX");
+}

@@ -136,6 +136,7 @@ TEST(ExcelBook, SavedLayoutFollowsTheCells)
     texts->Cell(1, 0)->SetWideString(same);
     texts->Cell(2, 0)->SetAnsiString("plain");
     texts->Cell(2, 1)->SetWideString(u"plain");
+    texts->Cell(3, 0)->SetWideString(std::u16string(70000, u'긴')); // a count holds 16 bits
     const auto records = Records(SavedStream(book, folder / "layout.xls"));
 
     const auto first = Sheet(records, 0);
@@ -153,8 +154,8 @@ TEST(ExcelBook, SavedLayoutFollowsTheCells)
 
     const auto third = Sheet(records, 2);
     const Rec0* sst = Find(records, 0x00FC);
-    EXPECT_EQ(At<std::uint32_t>(sst->data, 0), 4u);
-    EXPECT_EQ(At<std::uint32_t>(sst->data, 4), 3u) << "one text in both forms is stored twice";
+    EXPECT_EQ(At<std::uint32_t>(sst->data, 0), 5u);
+    EXPECT_EQ(At<std::uint32_t>(sst->data, 4), 4u) << "one text in both forms is stored twice";
     EXPECT_EQ(At<std::uint16_t>(Find(third, 0x0200)->data, 8), 0) << "smallest column of any cell";
     EXPECT_EQ(At<std::uint16_t>(Find(third, 0x0200)->data, 10), 6);
 
@@ -165,6 +166,7 @@ TEST(ExcelBook, SavedLayoutFollowsTheCells)
     EXPECT_EQ(back.GetWorksheet(1)->Cell(0, 2)->GetInteger(), 3);
     EXPECT_EQ(std::u16string(back.GetWorksheet(2)->Cell(0, 5)->GetWideText()), same);
     EXPECT_STREQ(back.GetWorksheet(2)->Cell(2, 0)->GetAnsiText(), "plain");
+    EXPECT_EQ(back.GetWorksheet(2)->Cell(3, 0)->GetStringLength(), 32767) << "cut to Excel's cell limit";
 }
 
 TEST(ExcelBook, DoublesComeBackExactly)
