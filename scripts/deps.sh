@@ -13,6 +13,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   socat
   fonts-nanum fonts-dejavu-core
+  # Independent readers and a writer of Excel workbooks, for the workbook
+  # library's cross-checks and its write benchmark.
+  python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
 )
 
 missing=()

@@ -1,0 +1,233 @@
+#include "excel/workbook/ExcelBook.h"
+
+#include "excel/workbook/Latin1.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace YExcel {
+
+namespace {
+bool SameSheetName(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+ExcelBook::ExcelBook() = default;
+
+ExcelBook::~ExcelBook()
+{
+    storage_.Close();
+}
+
+bool ExcelBook::Fail(std::string reason)
+{
+    error_ = std::move(reason);
+    return false;
+}
+
+void ExcelBook::Reset()
+{
+    globals_ = Workbook();
+    worksheets_.clear();
+    sheets_.clear();
+}
+
+void ExcelBook::New(int sheets)
+{
+    globals_ = Workbook();
+    globals_.fonts.assign(4, Workbook::Font());
+    globals_.xfs.assign(21, Workbook::XF());
+    globals_.styles.assign(6, Workbook::Style());
+    globals_.boundSheets.assign(1, Workbook::BoundSheet());
+    worksheets_.clear();
+    worksheets_.emplace_back();
+    RebuildSheets();
+    for (int i = 1; i < sheets; ++i)
+        AddWorksheet(-1);
+}
+
+std::u16string ExcelBook::SheetName(int index) const
+{
+    if (index < 0 || std::size_t(index) >= globals_.boundSheets.size())
+        return {};
+    return globals_.boundSheets[std::size_t(index)].name.Text();
+}
+
+bool ExcelBook::NameTaken(const std::u16string& name, int except) const
+{
+    for (std::size_t i = 0; i < globals_.boundSheets.size(); ++i) {
+        if (int(i) != except && SameSheetName(globals_.boundSheets[i].name.Text(), name))
+            return true;
+    }
+    return false;
+}
+
+ExcelSheet* ExcelBook::AddWorksheet(const std::string& name, int index)
+{
+    const int count = int(sheets_.size());
+    if (index < -1 || index > count || name.empty() || name.size() > kMaxSheetName)
+        return nullptr;
+    if (NameTaken(WidenLatin1(name), -1))
+        return nullptr;
+    const std::size_t at = index == -1 ? std::size_t(count) : std::size_t(index);
+    Workbook::BoundSheet bound;
+    bound.name.SetNarrow(name);
+    globals_.boundSheets.insert(globals_.boundSheets.begin() + std::ptrdiff_t(at), bound);
+    Worksheet sheet;
+    sheet.window2.options &= std::uint16_t(~Worksheet::Window2::kSelected);
+    worksheets_.insert(worksheets_.begin() + std::ptrdiff_t(at), std::move(sheet));
+    sheets_.insert(sheets_.begin() + std::ptrdiff_t(at), std::make_unique<ExcelSheet>(this, int(at)));
+    for (std::size_t i = at + 1; i < sheets_.size(); ++i)
+        sheets_[i]->index_ = int(i);
+    return sheets_[at].get();
+}
+
+ExcelSheet* ExcelBook::AddWorksheet(int index)
+{
+    const int count = int(sheets_.size());
+    if (index < -1 || index > count)
+        return nullptr;
+    // At most count names can be taken, so this ends.
+    for (int n = count + 1; n <= 2 * count + 2; ++n) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Sheet%d", n);
+        if (ExcelSheet* sheet = AddWorksheet(name, index))
+            return sheet;
+    }
+    return nullptr;
+}
+
+ExcelSheet* ExcelBook::GetWorksheet(int index)
+{
+    if (index < 0 || std::size_t(index) >= sheets_.size())
+        return nullptr;
+    return sheets_[std::size_t(index)].get();
+}
+
+bool ExcelBook::RenameWorksheet(int index, const std::u16string& name)
+{
+    if (index < 0 || std::size_t(index) >= sheets_.size() || name.empty() || name.size() > kMaxSheetName)
+        return false;
+    if (NameTaken(name, index))
+        return false;
+    globals_.boundSheets[std::size_t(index)].name.SetWide(name);
+    return true;
+}
+
+// --- files ----------------------------------------------------------------
+
+bool ExcelBook::Load(const std::filesystem::path& path)
+{
+    storage_.Close();
+    error_.clear();
+    if (!storage_.Open(path, SectorFile::kRead))
+        return Fail(storage_.LastError());
+    return LoadStorage();
+}
+
+bool ExcelBook::Load(std::unique_ptr<ByteSource> source)
+{
+    storage_.Close();
+    error_.clear();
+    if (!storage_.Open(std::move(source)))
+        return Fail(storage_.LastError());
+    return LoadStorage();
+}
+
+bool ExcelBook::LoadStorage()
+{
+    Reset();
+    std::vector<std::uint8_t> stream;
+    const int read = storage_.ReadStream(u"\\Workbook", stream);
+    bool ok = false;
+    if (read == CompoundStorage::kNotFound)
+        Fail("the file has no Workbook stream");
+    else if (read != CompoundStorage::kOk)
+        Fail(storage_.LastError());
+    else if (stream.empty())
+        Fail("the Workbook stream is empty");
+    else if (ParseWorkbookStream(stream.data(), stream.size()) < 0)
+        Reset();
+    else
+        ok = true;
+    if (!ok) {
+        storage_.Close();
+        return false;
+    }
+    RebuildSheets();
+    return true;
+}
+
+bool ExcelBook::Save()
+{
+    if (!storage_.IsOpen())
+        return Fail("no file is attached");
+    if (!storage_.ReopenForWriting())
+        return Fail(storage_.LastError());
+    SyncWorksheets();
+    UpdateStreamPositions();
+    std::uint64_t size = globals_.RecordSize();
+    for (auto& sheet : worksheets_)
+        size += sheet.RecordSize();
+    if (size > 0xFFFFFFFFull)
+        return Fail("the workbook is too large");
+    std::vector<std::uint8_t> buffer(std::size_t(size), 0);
+    WriteWorkbookStream(buffer.data());
+    const int written = storage_.WriteStream(u"\\Workbook", buffer.data(), std::uint32_t(size));
+    if (written == CompoundStorage::kNotFound)
+        return Fail("the file has no Workbook stream");
+    if (written != CompoundStorage::kOk)
+        return Fail(storage_.LastError());
+    return true;
+}
+
+bool ExcelBook::SaveAs(const std::filesystem::path& path)
+{
+    storage_.Close();
+    error_.clear();
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::path temporary;
+    bool created = false;
+    for (int attempt = 0; attempt < 16 && !created; ++attempt) {
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%llx.tmp", long(::getpid()), counter++,
+                      static_cast<unsigned long long>(tick) & 0xFFFFFF);
+        temporary = folder / ("." + path.filename().string() + suffix);
+        created = storage_.Create(temporary, true);
+    }
+    if (!created)
+        return Fail(storage_.LastError());
+    bool ok = storage_.MakeStream(u"Workbook") == CompoundStorage::kOk;
+    if (!ok)
+        Fail(storage_.LastError());
+    ok = ok && Save();
+    std::error_code failed;
+    if (ok) {
+        std::filesystem::rename(temporary, path, failed);
+        if (failed)
+            ok = Fail("cannot rename the new file over " + path.string());
+    }
+    if (!ok) {
+        storage_.Close();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    storage_.File().SetPath(path);
+    return true;
+}
+
+} // namespace YExcel
