@@ -13,4 +13,10 @@ if [[ ! -f build/build.ninja || -n "${TRELLANE_CMAKE_ARGS:-}" ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TRELLANE_CMAKE_ARGS:-}
 fi
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Trellane
+# The schedule grid control: built and registered in the user's store, so
+# the store names this checkout's library.
+if ! { cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target QDScheduleCtrl2 regserver >/dev/null &&
+       build/regserver "$PWD/build/libQDScheduleCtrl2.so" >/dev/null; }; then
+  echo "run.sh: registering build/libQDScheduleCtrl2.so failed; starting the planner without it" >&2
+fi
 exec build/Trellane "$@"

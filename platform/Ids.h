@@ -71,6 +71,24 @@
     X(UM_MESSAGEDLG_RESULT, 0xACE)                                                \
     X(UM_BGCOLOR_CHANGED, 0xAD4)                                                  \
     X(UM_COPY_DATA_READY, 0xAD5)                                                  \
+    /* Schedule grid control: its edits, grid and strips to their owners. */     \
+    X(UM_SCHEDULE_EDIT_CHANGE, 0xBD0)                                             \
+    X(UM_SCHEDULE_EDIT_SAVE, 0xBD1)                                               \
+    X(UM_SCHEDULE_EDIT_CANCEL, 0xBD2)                                             \
+    X(UM_SCHEDULE_SELECT, 0xBD3)                                                  \
+    X(UM_SCHEDULE_DBLCLICK, 0xBD5)                                                \
+    X(UM_SCHEDULE_ADD, 0xBD6)                                                     \
+    X(UM_SCHEDULE_MODIFY, 0xBD7)                                                  \
+    X(UM_SCHEDULE_DELETE, 0xBD8)                                                  \
+    X(UM_SCHEDULE_POPUP_ADD, 0xBD9)                                               \
+    X(UM_SCHEDULE_POPUP_MODIFY, 0xBDA)                                            \
+    X(UM_SCHEDULE_DRAG_OUT, 0xBDB)                                                \
+    X(UM_SCHEDULE_EDITING_MODE, 0xBDC)                                            \
+    X(UM_SCHEDULE_POPUP_GODAY, 0xBDD)                                             \
+    X(UM_SCHEDULE_MOUSE_OVER, 0xBDE)                                              \
+    X(UM_SCHEDULE_POPUP_COPY, 0xBDF)                                              \
+    X(UM_SCHEDULE_POPUP_PASTE, 0xBE0)                                             \
+    X(UM_SCHEDULE_POPUP_ADD_GOOGLE, 0xBE1)                                        \
     /* Grid list control to its owner, and to its own body. */                    \
     X(UM_GX_DBLCLK, 0x271E)                                                       \
     X(UM_GX_RCLICK, 0x271F)                                                       \
@@ -147,6 +165,15 @@
     X(ID_DATEHEADER_RANGE_NEXT, 10056)                                            \
     /* Pager strip: button i has this id + i. */                                  \
     X(ID_PAGE_BUTTON_FIRST, 7043)                                                 \
+    /* Schedule grid control's context menu. */                                  \
+    X(ID_SCHEDULE_POPUP_ADD, 10001)                                               \
+    X(ID_SCHEDULE_POPUP_MODIFY, 10002)                                            \
+    X(ID_SCHEDULE_POPUP_DELETE, 10003)                                            \
+    X(ID_SCHEDULE_POPUP_CUT, 10004)                                               \
+    X(ID_SCHEDULE_POPUP_COPY, 10005)                                              \
+    X(ID_SCHEDULE_POPUP_PASTE, 10006)                                             \
+    X(ID_SCHEDULE_POPUP_GODAY, 10007)                                             \
+    X(ID_SCHEDULE_POPUP_ADD_GOOGLE, 10008)                                        \
     /* Menu bar: the window, its five popup buttons (10106-10108, the */          \
     /* window buttons, are aliased below). */                                     \
     X(IDC_MENU_BAR, 10100)                                                        \
@@ -299,6 +326,12 @@ enum ViewId : WORD {
 // The first command of the tab strip; a view's tab command is this plus its id.
 constexpr UINT ID_VIEW_TAB_BASE = 10200;
 constexpr UINT ViewTabCommand(WORD viewId) { return ID_VIEW_TAB_BASE + viewId; }
+
+// Child controls of the schedule grid control. The strips' edits share their
+// numbers with the grid's menu commands, so these stay out of the enums.
+constexpr UINT IDC_SCHEDULE_EDIT = 10000;          // the grid's in-place edit
+constexpr UINT IDC_ALLDAY_STRIP_BASE = 20000;      // + column: a day's all-day strip
+constexpr UINT IDC_ALLDAY_EDIT_BASE = 10001;       // + column: that strip's edit
 
 // ---------------------------------------------------------------------------
 // The uniqueness check.

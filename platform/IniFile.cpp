@@ -210,6 +210,81 @@ private:
     int m_fd = -1;
 };
 
+
+bool SaveIni(const QString& path, const IniText& ini)
+{
+    const QString eol = ini.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QByteArray bytes;
+    if (ini.bom)
+        bytes = "\xEF\xBB\xBF";
+    for (const QString& line : std::as_const(ini.lines))
+        bytes += (line + eol).toUtf8();
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// A section name the file can hold on its header line.
+bool StorableSection(const QString& section)
+{
+    return !section.isEmpty() && !HasLineBreak(section) && !section.contains(u']');
+}
+
+bool StorableKey(const QString& key)
+{
+    return !key.isEmpty() && !HasLineBreak(key) && !key.contains(u'=') && !key.startsWith(u'[');
+}
+
+// Sets or removes one key in the parsed lines (value nullopt removes).
+void SetInLines(QStringList& lines, const QString& section, const QString& key, const std::optional<QString>& value)
+{
+    const Found found = Find(lines, section, key);
+    if (!value) {
+        if (found.keyLine >= 0)
+            lines.removeAt(found.keyLine);
+        return;
+    }
+    if (found.keyLine >= 0) {
+        // Keep the key's own spelling.
+        QString name;
+        QString old;
+        KeyLine(lines[found.keyLine], name, old);
+        lines[found.keyLine] = name + u'=' + *value;
+    } else if (found.sectionLine >= 0) {
+        // After the section's last non-blank line, so a blank line that
+        // separates it from the next section stays where it is.
+        qsizetype at = found.sectionEnd;
+        while (at - 1 > found.sectionLine && lines[at - 1].trimmed().isEmpty())
+            --at;
+        lines.insert(at, key + u'=' + *value);
+    } else {
+        lines.append(u'[' + section + u']');
+        lines.append(key + u'=' + *value);
+    }
+}
+
+// Drops every section named section or below its path, header to next header.
+void RemoveTreeInLines(QStringList& lines, const QString& section)
+{
+    const QString below = section + u'\\';
+    bool dropping = false;
+    QStringList kept;
+    for (const QString& line : std::as_const(lines)) {
+        QString name;
+        if (SectionName(line, name))
+            dropping = SameName(name, section) || name.startsWith(below, Qt::CaseInsensitive);
+        if (!dropping)
+            kept.append(line);
+    }
+    lines = kept;
+}
+
 } // namespace
 
 CIniFile::CIniFile(QString path)
@@ -243,60 +318,56 @@ bool CIniFile::RemoveKey(const QString& section, const QString& key)
     return Write(section, key, std::nullopt);
 }
 
-bool CIniFile::Write(const QString& sectionIn, const QString& keyIn, const std::optional<QString>& value)
+bool CIniFile::Write(const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    const QString section = sectionIn.trimmed();
-    const QString key = keyIn.trimmed();
-    if (m_path.isEmpty() || section.isEmpty() || key.isEmpty() || HasLineBreak(section) || section.contains(u']')
-        || HasLineBreak(key) || key.contains(u'=') || key.startsWith(u'[') || (value && HasLineBreak(*value)))
-        return false;
+    return Apply({CIniChange{value ? CIniChange::SetValue : CIniChange::RemoveValue, section, key,
+                             value.value_or(QString())}});
+}
 
+bool CIniFile::RemoveSectionTree(const QString& section)
+{
+    return Apply({CIniChange{CIniChange::RemoveTree, section, QString(), QString()}});
+}
+
+bool CIniFile::Apply(const QList<CIniChange>& changes)
+{
+    if (m_path.isEmpty())
+        return false;
+    for (const CIniChange& change : changes) {
+        if (!StorableSection(change.section.trimmed()))
+            return false;
+        if (change.kind != CIniChange::RemoveTree && !StorableKey(change.key.trimmed()))
+            return false;
+        if (change.kind == CIniChange::SetValue && HasLineBreak(change.value))
+            return false;
+    }
     const QFileInfo info(m_path);
     if (!MakePrivateFolder(info.absolutePath()))
         return false;
     CTimedFileLock lock;
     if (!lock.Acquire(m_path + QStringLiteral(".lock"), kLockTimeoutMs))
         return false;
-
     IniText ini;
     if (ReadIni(m_path, ini) == ReadResult::Failed)
         return false;
-    const Found found = Find(ini.lines, section, key);
-    if (!value) {
-        if (found.keyLine < 0)
-            return true;
-        ini.lines.removeAt(found.keyLine);
-    } else if (found.keyLine >= 0) {
-        // Keep the key's own spelling.
-        QString name;
-        QString old;
-        KeyLine(ini.lines[found.keyLine], name, old);
-        ini.lines[found.keyLine] = name + u'=' + *value;
-    } else if (found.sectionLine >= 0) {
-        // After the section's last non-blank line, so a blank line that
-        // separates it from the next section stays where it is.
-        qsizetype at = found.sectionEnd;
-        while (at - 1 > found.sectionLine && ini.lines[at - 1].trimmed().isEmpty())
-            --at;
-        ini.lines.insert(at, key + u'=' + *value);
-    } else {
-        ini.lines.append(u'[' + section + u']');
-        ini.lines.append(key + u'=' + *value);
+    const QStringList before = ini.lines;
+    for (const CIniChange& change : changes) {
+        const QString section = change.section.trimmed();
+        switch (change.kind) {
+        case CIniChange::SetValue:
+            SetInLines(ini.lines, section, change.key.trimmed(), change.value);
+            break;
+        case CIniChange::RemoveValue:
+            SetInLines(ini.lines, section, change.key.trimmed(), std::nullopt);
+            break;
+        case CIniChange::RemoveTree:
+            RemoveTreeInLines(ini.lines, section);
+            break;
+        }
     }
-
-    const QString eol = ini.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QByteArray bytes;
-    if (ini.bom)
-        bytes = "\xEF\xBB\xBF";
-    for (const QString& line : std::as_const(ini.lines))
-        bytes += (line + eol).toUtf8();
-
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    // Nothing to change (a key already gone, a value already set): the file
+    // is left as it is, and is not made when it does not exist.
+    if (ini.lines == before)
+        return true;
+    return SaveIni(m_path, ini);
 }

@@ -15,7 +15,19 @@
 // mode 0600. A failed write returns false and leaves the old file whole.
 #include <QString>
 
+#include <QList>
+
 #include <optional>
+
+// One change of a batch (CIniFile::Apply).
+struct CIniChange
+{
+    enum Kind { SetValue, RemoveValue, RemoveTree };
+    Kind kind = SetValue;
+    QString section;
+    QString key;   // SetValue, RemoveValue
+    QString value; // SetValue
+};
 
 class CIniFile
 {
@@ -33,6 +45,15 @@ public:
     bool SetString(const QString& section, const QString& key, const QString& value);
     // Removes the key; true when it is gone afterwards.
     bool RemoveKey(const QString& section, const QString& key);
+
+    // Removes the section and every section below its path (names that
+    // start with section + "\\"), with their keys and lines; true when none
+    // is left afterwards.
+    bool RemoveSectionTree(const QString& section);
+    // Applies the changes in order under one lock, on one fresh read, with
+    // one atomic save: all of them or, when one is refused or the file
+    // cannot be written, none.
+    bool Apply(const QList<CIniChange>& changes);
 
     static constexpr int kLockTimeoutMs = 5000;
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;

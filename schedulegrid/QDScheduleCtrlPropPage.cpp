@@ -1,0 +1,9 @@
+#include "schedulegrid/QDScheduleCtrlPropPage.h"
+
+#include "schedulegrid/ScheduleTexts.h"
+
+CQDScheduleCtrlPropPage::CQDScheduleCtrlPropPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setWindowTitle(schedulegrid::texts::kPropPageCaption);
+}
