@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   fonts-nanum
+  python3-dateutil  # test-only: the repetition-rule oracle compares with rrule
 )
 
 missing=()

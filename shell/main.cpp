@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "dialogs/DialogHooks.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellPrompt.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     CUserPrompt::Install(&prompt);
 
     ShellHooks().checkProgramPassword = &CheckProgramPasswordPrompt;
+    InstallDialogHooks();
 
     CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
     // The widgets reach the document (placement, summaries, day-off marks,
