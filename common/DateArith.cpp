@@ -651,6 +651,11 @@ BOOL FindOccurrenceInRange(const COleDateTime& ref, const COleDateTime& start,
 
 // --- texts ------------------------------------------------------------------
 
+WORD UILanguageId()
+{
+    return kLanguageKorean;
+}
+
 QString FormatDate(const COleDateTime& dt)
 {
     if (!IsValid(dt))

@@ -169,6 +169,12 @@ BOOL FindOccurrenceInRange(const COleDateTime& ref, const COleDateTime& start,
                            const COleDateTime& end, int kind, int n, int mask,
                            COleDateTime& out, BOOL lunar);
 
+// The program's interface language id (1042 = Korean). The planner runs in
+// Korean only; texts that depend on the language take the id as an argument
+// defaulting to this, so both forms stay reachable.
+WORD UILanguageId();
+constexpr WORD kLanguageKorean = 1042;
+
 // Korean texts; "" for an invalid value.
 QString FormatDate(const COleDateTime& dt);            // "2025년 03월 07일"
 QString FormatYearMonth(const COleDateTime& dt);       // "2025년 03월"

@@ -16,6 +16,7 @@ PACKAGES=(
   # Independent readers and a writer of Excel workbooks, for the workbook
   # library's cross-checks and its write benchmark.
   python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
+  python3-dateutil  # test-only: the repetition-rule oracle compares with rrule
 )
 
 missing=()

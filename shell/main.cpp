@@ -7,6 +7,7 @@
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "dialogs/DialogHooks.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellPrompt.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         if (dialog.GetResult() == CMergeDB::ResultDone && parent)
             PostMessage(parent, UM_REFRESH_VIEW);
     };
+    InstallDialogHooks();
 
     CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
     // The widgets reach the document (placement, summaries, day-off marks,

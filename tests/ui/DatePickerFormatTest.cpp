@@ -18,3 +18,13 @@ TEST(DatePickerFormat, TimeAndDatePickers)
 
     SetDatePickerFormat(nullptr, TRUE);  // nothing to do, no crash
 }
+
+TEST(DatePickerFormat, OtherLanguageWritesMonthDayYear)
+{
+    QDateTimeEdit picker(QDateTime(QDate(2025, 3, 7), QTime(14, 5)));
+    SetDatePickerFormat(&picker, FALSE, 1033);
+    EXPECT_EQ(picker.text(), QStringLiteral("03 / 07 / 2025"));
+    SetDatePickerFormat(&picker, TRUE, 1033);
+    EXPECT_EQ(picker.text(), QStringLiteral("PM 02:05"));
+    EXPECT_EQ(UILanguageId(), 1042);
+}
