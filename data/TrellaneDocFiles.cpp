@@ -255,6 +255,7 @@ int CTrellaneDoc::GetPlogFiles(CBaseData* record, CRecordPtrList& out, CQDDataba
                              {StoredKey(record->GetGUIDKey())});
     else if (record->GetDataType() == DT_PLOGFILE)
         rs = source.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where GUIDKey = ? And IsDelete = 0"),
+                           {StoredKey(record->GetGUIDKey())});
                              {StoredKey(record->GetGUIDKey())});
     else
         return -1;
