@@ -113,6 +113,7 @@ Written KindsBook(const fs::path& folder)
     number(1, 2, 1.0 / 3, false);
     number(1, 3, 123456.78, false);
     number(1, 4, 1234567.0, false);
+    number(1, 5, 20000.5, false);
     sheet->Cell(2, 0)->SetAnsiString("Caf\xE9");
     w.cells[0].push_back({2, 0, false, 0, QStringLiteral("Café")});
     sheet->Cell(2, 1)->SetWideString(u"가나다");

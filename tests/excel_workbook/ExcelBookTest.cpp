@@ -216,6 +216,10 @@ TEST(ExcelBook, LoadingKeepsWhatItCanName)
     EXPECT_EQ(sheet->Cell(0, 1)->GetDouble(), 2.5);
     EXPECT_EQ(sheet->Cell(7, 3)->GetDouble(), 9.0);
     EXPECT_EQ(sheet->Cell(0, 5)->Type(), ExcelCell::Undefined);
+    book.SyncWorksheets();
+    for (auto& block : book.Worksheets()[1].cellTable.rowBlocks)
+        for (auto& cell : block.cellBlocks)
+            EXPECT_NE(cell.kind, CellBlock::Formula::kCode) << "formulas are not written back";
 
     // A stream ending inside a record fails; a stream ending after a
     // complete record without EOF does not.
