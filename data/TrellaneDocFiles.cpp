@@ -256,7 +256,6 @@ int CTrellaneDoc::GetPlogFiles(CBaseData* record, CRecordPtrList& out, CQDDataba
     else if (record->GetDataType() == DT_PLOGFILE)
         rs = source.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where GUIDKey = ? And IsDelete = 0"),
                            {StoredKey(record->GetGUIDKey())});
-                             {StoredKey(record->GetGUIDKey())});
     else
         return -1;
     if (!rs)
