@@ -24,7 +24,8 @@ TEST(DatePickerFormat, OtherLanguageWritesMonthDayYear)
     QDateTimeEdit picker(QDateTime(QDate(2025, 3, 7), QTime(14, 5)));
     SetDatePickerFormat(&picker, FALSE, 1033);
     EXPECT_EQ(picker.text(), QStringLiteral("03 / 07 / 2025"));
-    SetDatePickerFormat(&picker, TRUE, 1033);
-    EXPECT_EQ(picker.text(), QStringLiteral("PM 02:05"));
+    QDateTimeEdit timePicker(QDateTime(QDate(2025, 3, 7), QTime(14, 5)));
+    SetDatePickerFormat(&timePicker, TRUE, 1033);
+    EXPECT_EQ(timePicker.text(), QStringLiteral("PM 02:05"));
     EXPECT_EQ(UILanguageId(), 1042);
 }
