@@ -2,13 +2,9 @@
 
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/RegistryValue.h"
 
 namespace {
-
-QString ValueName(const QString& name)
-{
-    return name.isEmpty() ? QStringLiteral("@") : name;
-}
 
 bool HasLineBreak(const QString& s)
 {
@@ -45,12 +41,13 @@ LONG CQDRegistry::Close()
 BOOL CQDRegistry::GetString(const QString& name, QString& value) const
 {
     value.clear();
-    if (!m_store)
+    const std::optional<QString> key = RegistryValueKey(name);
+    if (!m_store || !key)
         return FALSE;
-    const std::optional<QString> stored = m_store->Read(m_key, ValueName(name));
+    const std::optional<QString> stored = m_store->Read(m_key, *key);
     if (!stored)
         return FALSE;
-    value = *stored;
+    value = DecodeRegistryValue(*stored);
     return TRUE;
 }
 
@@ -58,16 +55,20 @@ LONG CQDRegistry::SetString(const QString& name, const QString& value)
 {
     if (!m_store)
         return ERROR_INVALID_HANDLE;
-    if (HasLineBreak(name) || name.contains(u'=') || HasLineBreak(value))
+    const std::optional<QString> key = RegistryValueKey(name);
+    if (!key)
         return ERROR_INVALID_PARAMETER;
-    return m_store->SetString(m_key, ValueName(name), value) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return m_store->SetString(m_key, *key, EncodeRegistryValue(value)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 LONG CQDRegistry::DeleteValue(const QString& name)
 {
     if (!m_store)
         return ERROR_INVALID_HANDLE;
-    return m_store->RemoveKey(m_key, ValueName(name)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    const std::optional<QString> key = RegistryValueKey(name);
+    if (!key)
+        return ERROR_INVALID_PARAMETER;
+    return m_store->RemoveKey(m_key, *key) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 BOOL CQDRegistry::GetInt(const QString& name, int& value) const

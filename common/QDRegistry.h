@@ -2,8 +2,9 @@
 // One open key of the current user's registry, kept in the registry store
 // file (GetRegistryStorePath): one ini section per key path, such as
 // "SOFTWARE\DUNMARROW\KV", one ini key per value. Values are strings;
-// integers are stored as decimal text. There is no length limit on values.
-// The default value of a key (the empty name) is stored under the name "@".
+// integers are stored as decimal text. There is no length limit on values,
+// and every character of a value is kept (platform/RegistryValue.h says how
+// values and names are written).
 #include <QString>
 
 #include "platform/WinTypes.h"
@@ -39,7 +40,8 @@ public:
     // gives TRUE and ""), FALSE when it is missing or the key is not open.
     BOOL GetString(const QString& name, QString& value) const;
     // ERROR_SUCCESS when stored; ERROR_INVALID_HANDLE without an open key,
-    // ERROR_INVALID_PARAMETER for a name or value with a line break,
+    // ERROR_INVALID_PARAMETER for a name the store cannot hold (a line
+    // break, "=", a leading "[", blanks at either end),
     // ERROR_WRITE_FAULT when the store could not be written.
     LONG SetString(const QString& name, const QString& value);
     LONG DeleteValue(const QString& name);

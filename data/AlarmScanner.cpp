@@ -188,6 +188,9 @@ void CAlarmScanner::Rescan()
 
 void CAlarmScanner::Offer(const CSchedule& schedule)
 {
+    // Most records carry no alarm: they must not cost a clock read.
+    if (!IsKnownCode(schedule.Alarm) || schedule.IsDelete != 0)
+        return;
     if (!IsAlarmCandidate(schedule, RecordDayStart(m_doc.Now())))
         return;
     if (CBaseData* copy = CreateDataCopy(schedule.GetDataType(), &schedule))

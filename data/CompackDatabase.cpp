@@ -10,21 +10,11 @@
 #include <unistd.h>
 
 #include "common/LogWriter.h"
-#include "data/QDDatabase.h"
+#include "data/DataBackup.h"
 
 namespace {
 
 const char* const kFunction = "CCompackDatabase::CompackDatabase";
-
-bool SyncPath(const QByteArray& path, int flags)
-{
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 void LogSystemError(int line, const char* what, int error)
 {
@@ -43,8 +33,6 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
     const QString folder = path.left(slash);
     const QString tempPath = folder + QStringLiteral("/QDdata.tmp");
     const QByteArray nativeTemp = QFile::encodeName(tempPath);
-    const QByteArray nativePath = QFile::encodeName(path);
-    const QByteArray nativeFolder = QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder);
 
     // A stale copy from an interrupted run goes first. Anything there that
     // is not a plain file (or link) is not ours to remove.
@@ -56,43 +44,7 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
         }
     }
 
-    // The copy is created empty, exclusively and private before SQLite
-    // writes into it (VACUUM INTO accepts an empty file).
-    const int fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        LogSystemError(__LINE__, "create QDdata.tmp", errno);
-        return FALSE;
-    }
-    ::close(fd);
-
-    auto fail = [&](int line, const char* what) {
-        ::unlink(nativeTemp.constData());
-        theLog.Log(kFunction, line, 3, "Fail [%s]", what);
-        return FALSE;
-    };
-
-    {
-        CQDDatabase source;
-        if (!source.OpenFile(path, password))
-            return fail(__LINE__, "open");
-        if (!source.QueryExecute(QStringLiteral("VACUUM INTO ?"), {tempPath}))
-            return fail(__LINE__, "vacuum");
-        source.Close();
-    }
-
-    if (::chmod(nativeTemp.constData(), 0600) != 0) {
-        LogSystemError(__LINE__, "chmod", errno);
-        return fail(__LINE__, "chmod");
-    }
-    if (!SyncPath(nativeTemp, O_RDONLY)) {
-        LogSystemError(__LINE__, "fsync", errno);
-        return fail(__LINE__, "fsync");
-    }
-    if (::rename(nativeTemp.constData(), nativePath.constData()) != 0) {
-        LogSystemError(__LINE__, "rename", errno);
-        return fail(__LINE__, "rename");
-    }
-    // The new name must survive a crash too.
-    SyncPath(nativeFolder, O_RDONLY | O_DIRECTORY);
-    return TRUE;
+    // A damaged file is not compacted: the copy would hide the damage
+    // from the next start's check, which recovers it from the backup.
+    return WriteCheckedCopy(path, tempPath, path, true, kFunction) == CopyResult::Written ? TRUE : FALSE;
 }

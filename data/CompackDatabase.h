@@ -1,9 +1,10 @@
 #pragma once
 // Rewrites a closed data file into a compact copy and puts the copy in its
 // place. The copy is made beside the file as "QDdata.tmp" (a stale one is
-// removed first), written with VACUUM INTO, made 0600 and synced, and then
-// renamed over the file in one step: the original is never deleted first,
-// so a failure at any point leaves it as it was (and no temporary file).
+// removed first) as a checked copy (data/DataBackup.h) renamed over the
+// file in one step: the original is never deleted first, so a failure at
+// any point, or a file that fails the check, leaves it as it was (and no
+// temporary file).
 // Failures are logged under "CCompackDatabase::CompackDatabase".
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "data/DocMaskSource.h"
 
 #include "data/BaseData.h"
+#include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 
 void CDocMaskSource::LoadMasks(const CBaseData& record, std::vector<MaskSpan>& out) const
@@ -11,7 +12,7 @@ void CDocMaskSource::LoadMasks(const CBaseData& record, std::vector<MaskSpan>& o
     // A failed read is logged by the connection; the occurrences then show.
     CQDRecordsetPtr rs = m_doc.GetGeneralDatabase().Select(
         QStringLiteral("Select StartDay, EndDay From Mask Where RepeatFK = ? And IsDelete = 0 And DataType = ?"),
-        {record.GetGUIDKey(), recordType});
+        {StoredKey(record.GetGUIDKey()), recordType});
     if (!rs)
         return;
     for (; !rs->IsEOF(); rs->MoveNext())

@@ -125,6 +125,7 @@ int CQDDatabase::Open()
             message = SqliteCodeText(rc);
         }
         m_lastErrorCode = rc;
+        NoteDamage(rc);
         theLog.LogComError("CQDDatabase::Open", __LINE__, message, SqliteCodeText(rc), kSource);
         return 0;
     }
@@ -175,9 +176,17 @@ CSqliteStatement* CQDDatabase::CachedStatement(const QString& text, int* rc, QSt
     return statement;
 }
 
+void CQDDatabase::NoteDamage(int code)
+{
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        m_damageSeen = true;
+}
+
 void CQDDatabase::LogFailure(const QString& sql, const QString& message, int code)
 {
     m_lastErrorCode = code;
+    NoteDamage(code);
     theLog.LogW("CQDDatabase::QueryExecute", __LINE__, 3, QStringLiteral("SQL MSG [") + sql + u']');
     theLog.LogComError("CQDDatabase::QueryExecute", __LINE__, message, SqliteCodeText(code), kSource);
 }

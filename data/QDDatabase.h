@@ -107,6 +107,11 @@ public:
     // file (SQLITE_NOTADB, SQLITE_CORRUPT) from a locked or missing one.
     int GetLastErrorCode() const { return m_lastErrorCode & 0xFF; }
     int GetLastExtendedErrorCode() const { return m_lastErrorCode; }
+    // True once an open or a statement on this object reported a damaged
+    // file (SQLITE_CORRUPT, SQLITE_NOTADB); it stays set across reopening
+    // until cleared, so a damaged file is never taken for a good one.
+    bool HasSeenDamage() const { return m_damageSeen; }
+    void ClearDamageSeen() { m_damageSeen = false; }
 
     // A name that can stand as a table or column name in statement text.
     static bool IsValidName(const QString& name);
@@ -123,6 +128,7 @@ private:
     CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
     void FinalizeStatements();
     void LogFailure(const QString& sql, const QString& message, int code);
+    void NoteDamage(int code);
     int Refuse(const QString& sql, const QString& message);
 
     QString m_path;
@@ -133,6 +139,7 @@ private:
     int m_recordCount = 0;
     int m_recordsAffected = 0;
     int m_lastErrorCode = 0;
+    bool m_damageSeen = false;
     quint64 m_openSerial = 0;
     int m_savepointDepth = 0;
     QHash<QString, CSqliteStatement*> m_statements;

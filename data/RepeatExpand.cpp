@@ -39,7 +39,10 @@ void ExpandRepeat(const COleDateTime& rangeStart, const COleDateTime& rangeEnd, 
         if (view->GetViewKind() == REPEATVIEW_MONTH) {
             COleDateTime firstCell, lastCell;
             view->GetGridRange(firstCell, lastCell);
-            series.end = lastCell;
+            // The grid's trailing days are filled, but never past the
+            // series' own end.
+            if (lastCell < series.end)
+                series.end = lastCell;
         } else {
             series.end = visibleEnd;
         }

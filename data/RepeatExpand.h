@@ -6,9 +6,10 @@
 // CRepeatView::AddOccurrence, leaving out occurrences that an exception row
 // (Mask) of the record hides.
 //
-// The series ends at the record's repeat end; without one, and never later
-// than, the end of the visible range, or for the month view the date of the
-// grid's last cell (so days of the next month shown in the grid are filled).
+// The series ends at the earlier of the record's repeat end and the end of
+// the visible range, or for the month view the date of the grid's last cell
+// (so days of the next month shown in the grid are filled up to the repeat
+// end).
 // Nothing is placed unless the view says the record's series touches its
 // visible range.
 #include "platform/OleDateTime.h"

@@ -18,5 +18,11 @@
 QString ConvertSpecialChars(const QString& text, int direction);
 // The same, in place; returns the number of replacements made.
 int ConvertSpecialCharsInPlace(QString& text, int direction);
+// A key (or other text) in the form it is stored in: what a statement binds
+// to compare it with a stored column.
+inline QString StoredKey(const QString& key)
+{
+    return ConvertSpecialChars(key, 0);
+}
 // True when the text holds one of the 26 characters.
 bool HasSpecialChars(const QString& text);

@@ -139,6 +139,10 @@ public:
 
     // which 0: the general connection; any other value: the file connection.
     int IsDatabaseOpen(int which) const;
+    // True when this document replaced a damaged general-data file by its
+    // backup copy: the backup is then the last known good copy and is
+    // kept as it is until a later session ends normally.
+    bool IsRestoredFromBackup() const { return m_restoredFromBackup; }
     // Closes the general connection, then the file connection. The next
     // statement opens them again.
     void CloseDatabase();
@@ -452,6 +456,8 @@ private:
     enum OpenOutcome { OpenedFile = 0, DamagedFile = 1, UnavailableFile = 2 };
     int OpenGeneralFile();
     bool RecoverGeneralFile();
+    // Recovery with its log line and, when it fails, message 10242.
+    bool RecoverAfterDamage();
     int ReadDatabaseVersion(bool& ok);
     bool RunStep(int version, bool (CTrellaneDoc::*step)());
     bool TableExists(const QString& table);
@@ -488,6 +494,7 @@ private:
     std::atomic<int> m_googleSyncFlag{0};
     CRecordPtrList m_clipboard;  // record clipboard (copies)
     CHolidayTable m_holidays;
+    bool m_restoredFromBackup = false;
 };
 
 // The program's one document, set by its constructor (null before and after).

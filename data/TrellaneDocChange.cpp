@@ -13,6 +13,7 @@
 #include "data/QDCalender.h"
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
+#include "data/SpecialChars.h"
 #include "data/WLLink.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -106,11 +107,11 @@ int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime&
         }
         if (!m_db.QueryExecute(
                 QStringLiteral("update AddressBook set GroupGUID = ?, ModifyTime = ? where GroupGUID = ?"),
-                {QString::fromLatin1(kBuiltinAddressGroupKey), CSqlValue(now), key}, sync))
+                {QString::fromLatin1(kBuiltinAddressGroupKey), CSqlValue(now), StoredKey(key)}, sync))
             return -1;
         break;
     case DT_PLOGGROUP: {
-        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select GUIDKey From Plog Where GroupGUID = ?"), {key});
+        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select GUIDKey From Plog Where GroupGUID = ?"), {StoredKey(key)});
         if (!rs)
             return -1;
         for (; !rs->IsEOF(); rs->MoveNext()) {
@@ -141,13 +142,13 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
         if (!mask->RepeatFK.isEmpty())
             return m_db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where RepeatFK = ? "
                                                     "and StartDay >= ?"),
-                                     {CSqlValue(now), mask->RepeatFK, CSqlValue(mask->StartDay)}, sync)
+                                     {CSqlValue(now), StoredKey(mask->RepeatFK), CSqlValue(mask->StartDay)}, sync)
                        ? 0
                        : -1;
         if (!mask->ChildFK.isEmpty())
             return m_db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where ChildFK = ? "
                                                     "and StartDay >= ?"),
-                                     {CSqlValue(now), mask->ChildFK, CSqlValue(mask->StartDay)}, sync)
+                                     {CSqlValue(now), StoredKey(mask->ChildFK), CSqlValue(mask->StartDay)}, sync)
                        ? 0
                        : -1;
         return 0; // a mask without keys has no row
@@ -168,14 +169,14 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
         }
         return m_db.QueryExecute(
                    QStringLiteral("update GoogleSchedule set IsDelete = 1, ModifyTime = ?, sync = ? where GUIDKey = ?"),
-                   {CSqlValue(now), syncValue, event->GetGUIDKey()}, sync)
+                   {CSqlValue(now), syncValue, StoredKey(event->GetGUIDKey())}, sync)
                    ? 0
                    : -1;
     }
 
     return m_db.QueryExecute(QStringLiteral("update ") + table
                                  + QStringLiteral(" set IsDelete = 1, ModifyTime = ? where GUIDKey = ?"),
-                             {CSqlValue(now), record->GetGUIDKey()}, sync)
+                             {CSqlValue(now), StoredKey(record->GetGUIDKey())}, sync)
                ? 0
                : -1;
 }
@@ -259,7 +260,7 @@ int CTrellaneDoc::MoveRoleLinks(const CBaseData* role, const CBaseData* target)
     if (!role || !target || role->GetDataType() != DT_WLROLE)
         return 0;
     return m_db.QueryExecute(QStringLiteral("Update WLLink Set RoleGUIDKey=? Where RoleGUIDKey=?"),
-                             {target->GetGUIDKey(), role->GetGUIDKey()})
+                             {StoredKey(target->GetGUIDKey()), StoredKey(role->GetGUIDKey())})
                ? 0
                : -1;
 }
@@ -273,12 +274,12 @@ int CTrellaneDoc::IsRepeatMasked(const CBaseData* record, const COleDateTime& st
     switch (record->GetDataType()) {
     case DT_PRIMARYTASK:
         rs = m_db.Select(select + QStringLiteral("DataType = 1 And StartDay = ?"),
-                         {record->GetGUIDKey(), DayNumber(start)});
+                         {StoredKey(record->GetGUIDKey()), DayNumber(start)});
         break;
     case DT_SCHEDULE:
     case DT_GOOGLESCHEDULE:
         rs = m_db.Select(select + QStringLiteral("DataType = ? And (StartDay = ? or EndDay = ?)"),
-                         {record->GetGUIDKey(),
+                         {StoredKey(record->GetGUIDKey()),
                           int(record->GetDataType() == DT_SCHEDULE ? MASK_SCHEDULE : MASK_GOOGLESCHEDULE),
                           CSqlValue(start), CSqlValue(end)});
         break;

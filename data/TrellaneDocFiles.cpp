@@ -156,11 +156,11 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
     {
         CQDTransaction transaction(db);
         stored = transaction.IsActive()
-                 && db.QueryExecute(QStringLiteral(" Delete  From PlogFile Where GUIDKey = ?"), {file->GetGUIDKey()})
+                 && db.QueryExecute(QStringLiteral(" Delete  From PlogFile Where GUIDKey = ?"), {StoredKey(file->GetGUIDKey())})
                  && db.QueryExecute(
                      QStringLiteral("Insert Into PlogFile (GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, "
                                     "FileLength, FileStream, FileOrder, IsDelete) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {file->GetGUIDKey(), file->PlogGUID, CSqlValue(file->GetModifyTime()),
+                     {StoredKey(file->GetGUIDKey()), StoredKey(file->PlogGUID), CSqlValue(file->GetModifyTime()),
                       ::ConvertSpecialChars(file->FileName, 0), ::ConvertSpecialChars(storedPath, 0), length,
                       toFolder ? CSqlValue() : CSqlValue(body), file->FileOrder, file->IsDelete})
                  && transaction.Commit();
@@ -187,7 +187,7 @@ int CTrellaneDoc::UpdatePlogFile(CPlogFile* file)
     if (!file)
         return -1;
     const CSqlValue now(Now());
-    const QString key = file->GetGUIDKey();
+    const QString key = StoredKey(file->GetGUIDKey());
     switch (file->State) {
     case 11:
     case 12:
@@ -236,7 +236,7 @@ int CTrellaneDoc::RemovePlogFiles(const CBaseData* plog)
         return -1;
     if (!m_fileDb.QueryExecute(QStringLiteral("Update PlogFile Set IsDelete = 1, ModifyTime = ?, FileStream = null Where "
                                               "PlogGUID = ?"),
-                               {CSqlValue(Now()), plog->GetGUIDKey()})) {
+                               {CSqlValue(Now()), StoredKey(plog->GetGUIDKey())})) {
         Message(IDS_10058, CUserPrompt::LayoutOk);
         return -1;
     }
@@ -251,17 +251,17 @@ int CTrellaneDoc::GetPlogFiles(CBaseData* record, CRecordPtrList& out)
     if (record->GetDataType() == DT_PLOG)
         rs = m_fileDb.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where PlogGUID = ? And IsDelete = 0 "
                                             "Order By FileOrder"),
-                             {record->GetGUIDKey()});
+                             {StoredKey(record->GetGUIDKey())});
     else if (record->GetDataType() == DT_PLOGFILE)
         rs = m_fileDb.Select(QStringLiteral("Select GUIDKey, FileStream From PlogFile Where GUIDKey = ? And IsDelete = 0"),
-                             {record->GetGUIDKey()});
+                             {StoredKey(record->GetGUIDKey())});
     else
         return -1;
     if (!rs)
         return -1;
 
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        const QString key = rs->GetString("GUIDKey");
+        const QString key = ::ConvertSpecialChars(rs->GetString("GUIDKey"), 1);
         // A null value or size 0: no body.
         QByteArray body = rs->GetBlob("FileStream");
         if (body.isEmpty())

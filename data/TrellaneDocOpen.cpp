@@ -1,6 +1,12 @@
 // Opening the two data files, recovering a damaged general-data file from
 // its backup copy, and the entry for merging the other edition's file.
 //
+// Damage is looked for, not waited for: the open runs "PRAGMA quick_check"
+// (a damaged page of a table that no start-up statement reads would
+// otherwise pass unseen until the close copied the file over the good
+// backup), and a statement that reports SQLITE_CORRUPT or SQLITE_NOTADB
+// while the version is read or the schema migrated counts as damage too.
+//
 // Recovery only ever adds files: the damaged file is renamed aside under a
 // time-stamped name that replaces nothing, and the backup is copied (not
 // moved) into place through a temporary file, so it survives. A file that
@@ -15,20 +21,11 @@
 #include <sqlite3.h>
 
 #include "common/LogWriter.h"
+#include "data/DataBackup.h"
 #include "data/FileStore.h"
 #include "data/QDRecordset.h"
-#include "platform/Guid.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
-
-namespace {
-
-bool IsDamageCode(int code)
-{
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-}
-
-} // namespace
 
 int CTrellaneDoc::InItDB(BOOL checkVersion)
 {
@@ -36,16 +33,21 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         return 1;
     const QString password = QString::fromLatin1(kDatabasePassword);
 
+    bool recoveryTried = false;
     if (!m_db.IsOpen()) {
+        // What an interrupted compaction, backup or recovery left goes
+        // first: it is never data.
+        RemoveStaleCopies(m_paths.dataFolder, {QFileInfo(m_paths.dataFilePath).fileName(),
+                                               QFileInfo(m_paths.BackupPath()).fileName()});
+        // The open's own check decides about this file.
+        m_db.ClearDamageSeen();
         const int outcome = OpenGeneralFile();
         if (outcome != OpenedFile) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                         QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
             if (outcome == DamagedFile) {
-                const bool recovered = RecoverGeneralFile();
-                theLog.Log("CTrellaneDoc::InItDB", __LINE__, 3, "database recovery [%d]", recovered ? 1 : 0);
-                if (!recovered)
-                    Message(IDS_10242, CUserPrompt::LayoutOk);
+                recoveryTried = true;
+                RecoverAfterDamage();
             } else {
                 // Locked, busy, not a file or not accessible: left alone.
                 Message(IDS_10242, CUserPrompt::LayoutOk);
@@ -61,9 +63,30 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
 
     if (checkVersion) {
         // A file that could not be opened keeps its version and its backup.
-        return m_db.IsOpen() ? DataBaseVersionCheck() : 0;
+        if (!m_db.IsOpen())
+            return 0;
+        const int result = DataBaseVersionCheck();
+        if (!m_db.HasSeenDamage() || recoveryTried)
+            return result;
+        // The version read or a migration step met a damaged page.
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                    QStringLiteral("database damaged [") + m_paths.dataFilePath + u']');
+        m_db.Close();
+        if (!RecoverAfterDamage())
+            return 0;
+        return DataBaseVersionCheck();
     }
     return m_db.IsOpen() && m_fileDb.IsOpen() ? 1 : 0;
+}
+
+bool CTrellaneDoc::RecoverAfterDamage()
+{
+    const bool recovered = RecoverGeneralFile();
+    theLog.Log("CTrellaneDoc::InItDB", __LINE__, 3, "database recovery [%d]", recovered ? 1 : 0);
+    if (!recovered)
+        Message(IDS_10242, CUserPrompt::LayoutOk);
+    m_restoredFromBackup = m_restoredFromBackup || recovered;
+    return recovered;
 }
 
 int CTrellaneDoc::OpenGeneralFile()
@@ -80,17 +103,22 @@ int CTrellaneDoc::OpenGeneralFile()
     }
 
     // An empty file opens as an empty database, and a damaged one may open
-    // too: the settings table must be there and readable.
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(m_db.GetConnection(), "Select VariableName From UserInfo Limit 1", -1, &statement,
-                                nullptr);
+    // too: every page must pass the check, and the settings table must be
+    // there and readable.
+    int rc = QuickCheckDatabase(m_db.GetConnection());
     if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-            rc = SQLITE_OK;
+        sqlite3_stmt* statement = nullptr;
+        rc = sqlite3_prepare_v2(m_db.GetConnection(), "Select VariableName From UserInfo Limit 1", -1, &statement,
+                                nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db.GetConnection()));
-    sqlite3_finalize(statement);
+    const QString message = rc == SQLITE_CORRUPT ? QStringLiteral("quick_check found damage")
+                                                 : QString::fromUtf8(sqlite3_errmsg(m_db.GetConnection()));
     if (rc == SQLITE_OK)
         return OpenedFile;
     theLog.LogComError("CTrellaneDoc::InItDB", __LINE__, message, QString::fromUtf8(sqlite3_errstr(rc)),
@@ -114,8 +142,7 @@ bool CTrellaneDoc::RecoverGeneralFile()
     }
 
     // 1. The backup, copied beside the data file's place.
-    const QString temp = m_paths.InDataFolder(QStringLiteral(".KVERecover-") + CreateGuidText(false)
-                                              + QStringLiteral(".tmp"));
+    const QString temp = CopyTempPath(dataPath);
     if (!CopyToNewFile(backup, temp)) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("backup copy failed [") + temp + u']');
         return false;
@@ -157,6 +184,8 @@ bool CTrellaneDoc::RecoverGeneralFile()
         QFile::remove(temp);
         return false;
     }
+    // What the damaged file's connection saw is no longer true of the file.
+    m_db.ClearDamageSeen();
     return OpenGeneralFile() == OpenedFile;
 }
 

@@ -17,6 +17,7 @@
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "data/RecordFactory.h"
+#include "data/SpecialChars.h"
 #include "data/WLLink.h"
 #include "data/WeeklyVellicor.h"
 #include "platform/StringTable.h"
@@ -546,7 +547,7 @@ int CTrellaneDoc::ReadLinks(CBaseData* sheet, CQDDatabase& db)
     CRecordPtrList links;
     if (ReadRecords(DT_WLLINK,
                     kLinkSelect + QStringLiteral(" Where l.IsDelete = 0 And l.VellicorGUIDKey=? Order By RoleOrder ASC"),
-                    {w->GetGUIDKey()}, db, TRUE, links)
+                    {StoredKey(w->GetGUIDKey())}, db, TRUE, links)
         != 0)
         return -1;
     for (CBaseData* link : links)
@@ -565,7 +566,7 @@ int CTrellaneDoc::GetDataCount(int dataType, const CBaseData* record, CQDDatabas
         return CountRows(dataType, m_cond, source);
 
     QString sql;
-    CSqlParams params = {record->GetGUIDKey()};
+    CSqlParams params = {StoredKey(record->GetGUIDKey())};
     switch (dataType) {
     case DT_GOALMIDDLESTEP:
         // Every stored step, deleted ones too. Count(*) also counts the
@@ -678,7 +679,7 @@ int CTrellaneDoc::GetFileDataInfo(const CBaseData* plog, CRecordPtrList& out)
     return ReadRecords(DT_PLOGFILE,
                        QStringLiteral("Select GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, FileLength, FileOrder, "
                                       "IsDelete From PlogFile Where IsDelete = 0 And PlogGUID=? Order By FileOrder"),
-                       {plog->GetGUIDKey()}, m_fileDb, FALSE, out);
+                       {StoredKey(plog->GetGUIDKey())}, m_fileDb, FALSE, out);
 }
 
 int CTrellaneDoc::GetOverdueTasks(CRecordPtrList& out)
@@ -703,7 +704,7 @@ int CTrellaneDoc::GetMaskChildren(const CBaseData* record, const COleDateTime& d
                        QStringLiteral("Select d.* From Mask m LEFT JOIN ") + table
                            + QStringLiteral(" d ON m.ChildFK = d.GUIDKey Where m.IsDelete = 0 and d.IsDelete = 0 and "
                                             "m.RepeatFK = ? and m.StartDay > ?"),
-                       {record->GetGUIDKey(), CSqlValue(date)}, m_db, FALSE, out);
+                       {StoredKey(record->GetGUIDKey()), CSqlValue(date)}, m_db, FALSE, out);
 }
 
 int CTrellaneDoc::CarryOverTasks(CRecordPtrList* tasks)

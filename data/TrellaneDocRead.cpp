@@ -70,9 +70,11 @@ public:
         return At(m_entries.back());
     }
 
-    QString GetString(const char* name) { return Value(name).ToString(); }
+    // Every text column is written in the token form (keys included), so
+    // every text read here is turned back, whatever the record kind.
+    QString GetString(const char* name) { return ConvertSpecialChars(Value(name).ToString(), 1); }
     // A name made at run time: looked up every time.
-    QString GetString(const QString& name) { return m_rs.GetString(name); }
+    QString GetString(const QString& name) { return ConvertSpecialChars(m_rs.GetString(name), 1); }
     int GetInt(const char* name) { return int(Value(name).ToInt64()); }
     qint64 GetInt64(const char* name) { return Value(name).ToInt64(); }
     COleDateTime GetDate(const char* name) { return Value(name).ToDate(); }
@@ -169,7 +171,7 @@ void CTrellaneDoc::LoadLinkGoals(CWLLink* link, CQDDatabase* db, int version)
     const QString key = byRole ? (link->Role ? link->Role->GetGUIDKey() : QString()) : link->GetGUIDKey();
 
     CRecordPtrList goals;
-    if (ReadRecords(DT_WLGOAL, sql, {key}, db ? *db : m_db, TRUE, goals) != 0)
+    if (ReadRecords(DT_WLGOAL, sql, {StoredKey(key)}, db ? *db : m_db, TRUE, goals) != 0)
         return;
     for (CBaseData* goal : goals)
         static_cast<CWLGoal*>(goal)->Owner = link;
@@ -338,7 +340,6 @@ void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined,
         role->SetModifyTime(time);
         role->IsDelete = rs.GetInt("MIsDelete");
         role->Content = rs.GetString("MContent");
-        ConvertRecordText(role.get(), 1);
         link->Role = std::move(role);
         break;
     }
@@ -476,8 +477,6 @@ void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined,
     default:
         break;
     }
-
-    ConvertRecordText(record, 1);
 }
 
 void CTrellaneDoc::ReadGoalSteps(CDocRowReader& rs, CBaseData* record, int legacyMode, CQDDatabase& db)
@@ -515,10 +514,8 @@ void CTrellaneDoc::ReadGoalSteps(CDocRowReader& rs, CBaseData* record, int legac
                 step->Content = rs.GetString("MContent");
             }
             ReadDate(rs, "LimitDateStep", step->LimitDateStep);
-            if (step->IsDelete == 0) {
-                ConvertRecordText(step.get(), 1);
+            if (step->IsDelete == 0)
                 goal->AddDataPos(step.release());
-            }
         }
         rs.MoveNext();
         if (rs.IsEOF())
@@ -550,7 +547,7 @@ void CTrellaneDoc::ReadLegacyWeekly(CDocRowReader& rs, CBaseData* record)
         link->Role->SetGUIDKey(key);
         link->Role->SetCreateTime(m_lastCheckTime);
         link->Role->SetModifyTime(m_lastCheckTime);
-        link->Role->Content = ::ConvertSpecialChars(rs.GetString(QStringLiteral("Role%1").arg(i)), 1);
+        link->Role->Content = rs.GetString(QStringLiteral("Role%1").arg(i));
 
         bool anyGoal = false;
         for (int j = 1; j <= 3; ++j) {
@@ -565,7 +562,7 @@ void CTrellaneDoc::ReadLegacyWeekly(CDocRowReader& rs, CBaseData* record)
             goal->SetCreateTime(m_lastCheckTime);
             goal->SetModifyTime(m_lastCheckTime);
             goal->Owner = link.get();
-            goal->Content = ::ConvertSpecialChars(text, 1);
+            goal->Content = text;
             link->AddDataPos(goal);
         }
         if (!link->Role->Content.isEmpty() || anyGoal) {

@@ -234,7 +234,7 @@ int CTrellaneDoc::DeleteRecord(CBaseData* record, CQDDatabase& db, BOOL flag)
     const QString table = GetTableName(record->GetDataType());
     if (table.isEmpty()
         || !db.QueryExecute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where GUIDKey = ?"),
-                            {record->GetGUIDKey()}, flag))
+                            {StoredKey(record->GetGUIDKey())}, flag))
         return -1;
     return result;
 }
@@ -450,21 +450,21 @@ int CTrellaneDoc::ApplyDuplicateRule(CBaseData* group, CQDDatabase& db, bool& fo
     // Stored names are in the token form: compare that form.
     CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey, Content, IsDelete From ") + table
                                        + QStringLiteral(" Where Content = ? or GUIDKey = ?"),
-                                   {::ConvertSpecialChars(name, 0), group->GetGUIDKey()});
+                                   {::ConvertSpecialChars(name, 0), StoredKey(group->GetGUIDKey())});
     if (!rs)
         return -1;
     if (rs->IsEOF())
         return 0;
 
     found = true;
-    group->SetGUIDKey(rs->GetString("GUIDKey"));
+    group->SetGUIDKey(::ConvertSpecialChars(rs->GetString("GUIDKey"), 1));
     name = ::ConvertSpecialChars(rs->GetString("Content"), 1);
     if (rs->GetInt("IsDelete") != 0) {
         // Revive the row that matched, by its key (the name may differ in
         // case, or the match may have been by key under another name).
         if (!db.QueryExecute(QStringLiteral("update ") + table
                                  + QStringLiteral(" set IsDelete = 0, ModifyTime = ? Where GUIDKey = ?"),
-                             {CSqlValue(group->GetModifyTime()), group->GetGUIDKey()}))
+                             {CSqlValue(group->GetModifyTime()), StoredKey(group->GetGUIDKey())}))
             return -1;
     }
     return 0;
@@ -477,7 +477,7 @@ int CTrellaneDoc::ApplyLinkRule(CWLLink* link, CQDDatabase& db, bool& found)
     const QString roleKey = link->Role ? link->Role->GetGUIDKey() : QString();
     CQDRecordsetPtr rs = db.Select(
         QStringLiteral("Select Count(RoleOrder) as [Count] From WLLink Where VellicorGUIDKey= ? And RoleGUIDKey=?"),
-        {sheetKey, roleKey});
+        {StoredKey(sheetKey), StoredKey(roleKey)});
     if (!rs)
         return -1;
     if (rs->IsEOF() || rs->GetInt("Count") <= 0)
@@ -488,7 +488,7 @@ int CTrellaneDoc::ApplyLinkRule(CWLLink* link, CQDDatabase& db, bool& found)
     found = true;
     db.QueryExecute(QStringLiteral("Update WLLink Set ModifyTime=?,IsDelete=? Where VellicorGUIDKey=? And "
                                    "RoleGUIDKey=?"),
-                    {CSqlValue(link->GetModifyTime()), link->IsDelete, sheetKey, roleKey});
+                    {CSqlValue(link->GetModifyTime()), link->IsDelete, StoredKey(sheetKey), StoredKey(roleKey)});
     return 0;
 }
 

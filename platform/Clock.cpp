@@ -3,8 +3,20 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace {
+
+// How often the time-zone setting is looked at again. tzset() stats
+// /etc/localtime each time when TZ is unset, which would cost more than the
+// rest of a bulk insert; a zone change shows within a minute instead.
+constexpr qint64 kZoneRecheckMs = 60 * 1000;
+
+qint64 SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Local time from the C library, which follows the system's time zone
 // setting (TZ or /etc/localtime).
@@ -15,7 +27,7 @@ public:
     {
         const std::time_t t = std::time(nullptr);
         struct tm local {};
-        tzset();
+        RefreshZone();
         if (!localtime_r(&t, &local)) {
             COleDateTime failed;
             failed.SetStatus(COleDateTime::invalid);
@@ -26,11 +38,23 @@ public:
                             local.tm_min, qMin(local.tm_sec, 59));
     }
 
-    qint64 MonotonicMs() const override
+    qint64 MonotonicMs() const override { return SteadyMs(); }
+
+private:
+    // localtime_r() itself never re-reads the zone: tzset() does, at most
+    // once per interval (the first call always).
+    static void RefreshZone()
     {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        const qint64 now = SteadyMs();
+        qint64 last = m_lastZoneCheck.load(std::memory_order_relaxed);
+        if (last != kNever && now - last < kZoneRecheckMs)
+            return;
+        if (m_lastZoneCheck.compare_exchange_strong(last, now, std::memory_order_relaxed))
+            tzset();
     }
+
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    static inline std::atomic<qint64> m_lastZoneCheck {kNever};
 };
 
 std::atomic<CClock*> g_installed {nullptr};

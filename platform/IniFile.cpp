@@ -36,7 +36,9 @@ ReadResult ReadIni(const QString& path, IniText& out)
         return ReadResult::Missing;
     if (!file.open(QIODevice::ReadOnly) || file.size() > CIniFile::kMaxFileSize)
         return ReadResult::Failed;
-    QByteArray bytes = file.read(CIniFile::kMaxFileSize + 1);
+    // Sized to the file (one byte more shows a file that grew meanwhile):
+    // these files are small and read on every call.
+    QByteArray bytes = file.read(file.size() + 1);
     if (bytes.size() > CIniFile::kMaxFileSize || file.error() != QFileDevice::NoError)
         return ReadResult::Failed;
     if (bytes.startsWith("\xEF\xBB\xBF")) {

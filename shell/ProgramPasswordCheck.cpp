@@ -11,6 +11,7 @@
 #include "common/LogWriter.h"
 #include "common/PasswordHash.h"
 #include "common/SystemUtil.h"
+#include "data/DataBackup.h"
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
@@ -62,18 +63,18 @@ QString WithSlash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// Copies a file to the first free name of base + ext in folder (name,
-// name(2), ...), never replacing a copy made before.
-bool CopyToFreeName(const QString& from, const QString& folder, const QString& fileName)
+// A checked copy of an open data file under the first free name of base +
+// ext in folder (name, name(2), ...), never replacing a copy made before.
+bool CopyToFreeName(CQDDatabase& source, const QString& folder, const QString& fileName)
 {
     QString target = folder + fileName;
     MakeUniqueFilePath(target, folder);
-    if (!QFile::copy(from, target)) {
+    if (WriteCheckedCopy(source, CopyTempPath(target), target, false, "CProgramPasswordCheck::OnInitDatabase")
+        != CopyResult::Written) {
         theLog.LogW("CProgramPasswordCheck::OnInitDatabase", __LINE__, 3,
                     QStringLiteral("backup copy failed [") + target + u']');
         return false;
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -438,16 +439,15 @@ LRESULT CProgramPasswordCheck::OnInitDatabase()
     // Both files are saved before either is touched; a failed copy leaves
     // everything as it was.
     const bool withFileData = m_path.isEmpty() && QFileInfo(m_fileDataPath).isFile();
-    if (!CopyToFreeName(m_checkedPath, backupFolder, QStringLiteral("KVEBack.bvdb")))
-        return 1;
-    if (withFileData && !CopyToFreeName(m_fileDataPath, backupFolder, QStringLiteral("KVEFBack.bvdb")))
-        return 1;
-
     CQDDatabase fileDb;
     if (withFileData && !fileDb.OpenFile(m_fileDataPath, DatabasePassword(), CQDDatabase::ReadWrite)) {
         theLog.Log("CProgramPasswordCheck::OnInitDatabase", __LINE__, 3, "File data not opened; nothing reset");
         return 1;
     }
+    if (!CopyToFreeName(m_db, backupFolder, QStringLiteral("KVEBack.bvdb")))
+        return 1;
+    if (withFileData && !CopyToFreeName(fileDb, backupFolder, QStringLiteral("KVEFBack.bvdb")))
+        return 1;
     bool ok = true;
     {
         CQDTransaction dataTx(m_db);

@@ -37,6 +37,7 @@
 
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
+#include "data/DataBackup.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -589,17 +590,22 @@ void CTrellaneFrame::BackupInAppDataFolder()
         MakePrivateFolder(dataDir);
     const QString source = theDoc->GetPaths().dataFilePath;
     const QString target = dataDir + QStringLiteral("KVEBack.bvdb");
-    // Copy beside the backup, then rename over it: the previous backup stays
-    // whole until the new one is complete.
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    bool ok = QFile::copy(source, temp);
-    if (ok) {
-        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+    if (theDoc->IsRestoredFromBackup()) {
+        // This session began from the backup: it stays the last good copy.
+        theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 1, "backup kept: restored from it this session");
+        return;
     }
-    if (!ok) {
-        QFile::remove(temp);
+    if (theDoc->GetGeneralDatabase().HasSeenDamage()) {
+        // A statement of this session met damage: the next start recovers.
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                    QStringLiteral("damaged data file not copied [") + source + u']');
+        return;
+    }
+    // A checked copy beside the backup, renamed over it: the previous backup
+    // stays whole unless a complete, sound copy replaces it.
+    const CopyResult result =
+        WriteCheckedCopy(source, CopyTempPath(target), target, true, "CTrellaneFrame::BackupInAppDataFolder");
+    if (result == CopyResult::Failed) {
         theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 4, "backup db [%s] [%s]",
                    QFileInfo(source).absolutePath().toUtf8().constData(), target.toUtf8().constData());
     }

@@ -235,6 +235,16 @@ TEST_F(CryptoTest, SettingsComeFromTheRegistryStore)
         EXPECT_NE(ReadAll(own), ReadAll(byDefault));
         EXPECT_EQ(ReadAll(crypto.File(own, FALSE, FALSE)), plain);
     }
+    {
+        // A legal key whose last byte is a blank is kept whole.
+        ScopedCipherSetting key(QStringLiteral("CipherKey"), QStringLiteral("abcdefghijklmnopqrstuvwxyz01234 "));
+        CQDCrypto crypto;
+        ASSERT_TRUE(crypto.IsReady());
+        const QString own = crypto.File(input, TRUE, FALSE, m_folder + QStringLiteral("blank-key.bin"));
+        ASSERT_FALSE(own.isEmpty());
+        EXPECT_NE(ReadAll(own), ReadAll(byDefault));
+        EXPECT_EQ(ReadAll(crypto.File(own, FALSE, FALSE)), plain);
+    }
     const struct
     {
         const char* name;

@@ -55,6 +55,55 @@ TEST_F(RegistryTest, ValuesOfAKeyTheStoreDoesNotHoldYet)
     EXPECT_TRUE(ReadAll(GetRegistryStorePath()).startsWith("[SOFTWARE\\DUNMARROW\\KV]\n"));
 }
 
+TEST_F(RegistryTest, ValuesComeBackExactly)
+{
+    ScopedEnv env("XDG_CONFIG_HOME", m_config);
+    const QString values[] = {
+        QStringLiteral("  x  "),
+        QStringLiteral("a\tb\t"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("\"half"),
+        QStringLiteral("C:\\dir\\n\\"),
+        QStringLiteral("line\r\nbreak\n"),
+        QStringLiteral(" "),
+        QStringLiteral("key=value; [s]"),
+    };
+    {
+        CQDRegistry registry;
+        ASSERT_EQ(registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
+        for (int i = 0; i < int(std::size(values)); ++i)
+            ASSERT_EQ(registry.SetString(QStringLiteral("V") + QString::number(i), values[i]), ERROR_SUCCESS);
+        // The default value and a value named "@" are two entries.
+        ASSERT_EQ(registry.SetString(QString(), QStringLiteral("default")), ERROR_SUCCESS);
+        ASSERT_EQ(registry.SetString(QStringLiteral("@"), QStringLiteral("at")), ERROR_SUCCESS);
+        ASSERT_EQ(registry.SetString(QStringLiteral("@@"), QStringLiteral("two")), ERROR_SUCCESS);
+    }
+    CQDRegistry again;
+    ASSERT_EQ(again.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
+    QString value;
+    for (int i = 0; i < int(std::size(values)); ++i) {
+        EXPECT_TRUE(again.GetString(QStringLiteral("V") + QString::number(i), value));
+        EXPECT_EQ(value, values[i]) << i;
+    }
+    EXPECT_TRUE(again.GetString(QString(), value));
+    EXPECT_EQ(value, QStringLiteral("default"));
+    EXPECT_TRUE(again.GetString(QStringLiteral("@"), value));
+    EXPECT_EQ(value, QStringLiteral("at"));
+    EXPECT_TRUE(again.GetString(QStringLiteral("@@"), value));
+    EXPECT_EQ(value, QStringLiteral("two"));
+    ASSERT_EQ(again.DeleteValue(QStringLiteral("@")), ERROR_SUCCESS);
+    EXPECT_TRUE(again.GetString(QString(), value));
+    EXPECT_EQ(value, QStringLiteral("default"));
+
+    // A value written by hand, unquoted, reads as it stands.
+    const QByteArray store = ReadAll(GetRegistryStorePath());
+    ASSERT_TRUE(WriteAll(GetRegistryStorePath(), store + "[Hand]\nPlain =  some text \n"));
+    CQDRegistry hand;
+    ASSERT_EQ(hand.Open(QStringLiteral("Hand")), ERROR_SUCCESS);
+    EXPECT_TRUE(hand.GetString(QStringLiteral("Plain"), value));
+    EXPECT_EQ(value, QStringLiteral("some text"));
+}
+
 TEST_F(RegistryTest, FailuresAreReported)
 {
     ScopedEnv env("XDG_CONFIG_HOME", m_config);
@@ -66,7 +115,13 @@ TEST_F(RegistryTest, FailuresAreReported)
     EXPECT_FALSE(registry.IsOpen());
 
     ASSERT_EQ(registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
-    EXPECT_EQ(registry.SetString(QStringLiteral("A"), QStringLiteral("a\r\nb")), ERROR_INVALID_PARAMETER);
+    // Names the store cannot hold as they are.
+    for (const QString& name : {QStringLiteral("[x"), QStringLiteral("a=b"), QStringLiteral("a\nb"),
+                                QStringLiteral(" lead"), QStringLiteral("trail\t")}) {
+        EXPECT_EQ(registry.SetString(name, QStringLiteral("1")), ERROR_INVALID_PARAMETER) << name.toStdString();
+        EXPECT_EQ(registry.DeleteValue(name), ERROR_INVALID_PARAMETER) << name.toStdString();
+        EXPECT_FALSE(registry.GetString(name, value));
+    }
 
     // The store's folder cannot be made: a file stands where it should be.
     ASSERT_TRUE(WriteAll(m_config + QStringLiteral("DUNMARROW"), "not a folder"));

@@ -679,3 +679,163 @@ TEST_F(DocWriteTest, AStoredScheduleWithAnAlarmSoonJoinsTheAlarmList)
     ASSERT_EQ(m_doc->GetAlarmList().GetCount(), 1);
     EXPECT_EQ(static_cast<CSchedule*>(m_doc->GetAlarmList().GetHead())->Content, QStringLiteral("바뀐 알림"));
 }
+
+// Every text column of every kind, keys included, is written in the token
+// form and comes back exactly as it was given.
+TEST_F(DocWriteTest, EveryTextColumnOfEveryKindReadsBackExactly)
+{
+    const QString k = QStringLiteral("ガギグゲゴ ヴァ パピプ カタカナ ヷ");
+    auto key = [&](int type) { return k + u' ' + QString::number(type); };
+    std::vector<std::unique_ptr<CBaseData>> records;
+    auto add = [&](CBaseData* r) {
+        records.emplace_back(r);
+        Stamp(r, At(2025, 3, 1, int(records.size())));
+        EXPECT_EQ(m_doc->NewData(r, key(r->GetDataType())), 0) << r->GetDataType();
+        return r;
+    };
+
+    auto* info = new CGoogleInfo;
+    for (QString* f : {&info->kind, &info->Content, &info->Option1, &info->Option2, &info->Option3})
+        *f = k;
+    add(info);
+    auto* calendar = new CQDCalender;
+    calendar->account = *info;
+    for (QString* f : {&calendar->nextSyncToken, &calendar->etag, &calendar->summary, &calendar->description,
+                       &calendar->timeZone, &calendar->backgroundColor, &calendar->foregroundColor})
+        *f = k;
+    calendar->used = 1;
+    add(calendar);
+    auto* alarm = new CGoogleAlarm;
+    alarm->Alarm1 = CGoogleAlarm::MethodCalendarDefault;
+    add(alarm);
+    auto* google = new CGoogleSchedule;
+    for (QString* f : {&google->Content, &google->etag, &google->htmlLink, &google->description, &google->location})
+        *f = k;
+    google->id = key(DT_QDCALENDER); // read through its calendar
+    google->StartTime = At(2025, 3, 10, 9);
+    google->EndTime = At(2025, 3, 10, 10);
+    google->reminders = *alarm;
+    add(google);
+    auto* task = new CPrimaryTask;
+    task->Content = k;
+    task->TaskDate = At(2025, 3, 7);
+    add(task);
+    auto* schedule = new CSchedule;
+    schedule->Content = k;
+    schedule->StartTime = At(2025, 3, 12, 14);
+    schedule->EndTime = At(2025, 3, 12, 15);
+    add(schedule);
+    auto* plog = new CPlog;
+    for (QString* f : {&plog->Content, &plog->Group.Content, &plog->Location, &plog->Latitude, &plog->Longitude})
+        *f = k;
+    add(plog);
+    auto* sheet = new CWeeklyVellicor;
+    for (QString* f : {&sheet->Physically, &sheet->Social, &sheet->Mental, &sheet->Spiritual})
+        *f = k;
+    sheet->StartDate = At(2025, 3, 2);
+    sheet->EndDate = At(2025, 3, 8);
+    {
+        auto* link = new CWLLink;
+        link->SetGUIDKey(key(DT_WLLINK));
+        link->NewRole = 1;
+        link->Role = std::make_unique<CWLRole>();
+        link->Role->SetGUIDKey(key(DT_WLROLE));
+        link->Role->Content = k;
+        Stamp(link->Role.get(), At(2025, 2, 1, 1));
+        Stamp(link, At(2025, 2, 1, 2));
+        auto* goal = new CWLGoal;
+        goal->SetGUIDKey(key(DT_WLGOAL));
+        goal->Content = k;
+        Stamp(goal, At(2025, 2, 1, 3));
+        link->AddDataPos(goal);
+        sheet->AddDataPos(link);
+    }
+    add(sheet);
+    auto* mainTask = new CMainTask;
+    mainTask->Content = k;
+    add(mainTask);
+    auto* goalSet = new CGoalSet;
+    goalSet->Content = k;
+    goalSet->Mission = k;
+    {
+        auto* step = new CMiddleStep;
+        step->SetGUIDKey(key(DT_GOALMIDDLESTEP));
+        step->Content = k;
+        step->LimitDateStep = At(2025, 5, 1);
+        Stamp(step, At(2025, 2, 2));
+        goalSet->AddDataPos(step);
+    }
+    add(goalSet);
+    auto* mission = new CMission;
+    mission->Content = k;
+    add(mission);
+    auto* addressGroup = new CAddressGroup;
+    addressGroup->Content = k;
+    add(addressGroup);
+    auto* contact = new CAddressBook;
+    for (QString* f : {&contact->Name, &contact->Email, &contact->MobilePhone, &contact->HomePhone,
+                       &contact->CompanyPhone, &contact->Fax, &contact->NickName, &contact->Company,
+                       &contact->Department, &contact->Position, &contact->HomePostalCode, &contact->HomeAddress,
+                       &contact->CompanyPostalCode, &contact->CompanyAddress, &contact->BirthYear,
+                       &contact->BirthMonth, &contact->BirthDay, &contact->Homepage, &contact->Memo})
+        *f = k;
+    contact->Group.Content = k; // the group above, found by its name
+    add(contact);
+    auto* plogGroup = new CPlogGroup;
+    plogGroup->Content = k + QStringLiteral(" 2"); // the plog's group took k
+    add(plogGroup);
+    auto* mask = new CMask;
+    mask->RecordType = MASK_SCHEDULE;
+    mask->RepeatFK = k;
+    mask->ChildFK = k;
+    mask->StartDay = At(2025, 4, 9);
+    mask->EndDay = At(2025, 4, 9, 23, 59, 59);
+    add(mask);
+
+    QSet<int> kinds;
+    for (const auto& original : records) {
+        const int type = original->GetDataType();
+        kinds.insert(type);
+        CRecordPtrList read;
+        ASSERT_EQ(m_doc->GetData(type == DT_GOOGLEALARM ? int(DT_GOOGLESCHEDULE) : type, read), 0) << type;
+        if (type == DT_GOOGLEALARM) {
+            auto* carrier = static_cast<CGoogleSchedule*>(Find(read, google->GetGUIDKey()));
+            ASSERT_NE(carrier, nullptr);
+            EXPECT_EQ(carrier->reminders.GetGUIDKey(), key(DT_GOOGLEALARM));
+            continue;
+        }
+        const CBaseData* back = Find(read, key(type));
+        ASSERT_NE(back, nullptr) << type;
+        EXPECT_EQ(Dump(back).toStdString(), Dump(original.get()).toStdString()) << type;
+    }
+    EXPECT_EQ(kinds.size(), 15); // and links, roles, goals and steps inside
+
+
+    // The file holds the token form only: none of the 26 characters, the
+    // others as they are.
+    const QString dump = Shell(m_dataPath, QStringLiteral(".dump"));
+    EXPECT_TRUE(dump.contains(QStringLiteral("$#4%01#$#4%02#$#4%03#$#4%04#$#4%05# $#4%26#ァ")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("カタカナ ヷ")));
+    for (const QChar c : QStringLiteral("ガギグゲゴヴパピプ"))
+        EXPECT_FALSE(dump.contains(c)) << int(c.unicode());
+}
+
+// A key holding one of the 26 characters is matched in its stored form:
+// updates replace the row instead of adding one.
+TEST_F(DocWriteTest, KeysMatchInTheirStoredForm)
+{
+    CMainTask task;
+    task.Content = QStringLiteral("첫째");
+    ASSERT_EQ(m_doc->NewData(&task, QStringLiteral("키 ガ")), 0);
+    for (const char* text : {"둘째", "셋째"}) {
+        task.Content = QString::fromUtf8(text);
+        ASSERT_EQ(m_doc->UpdateData(&task), 0);
+    }
+    EXPECT_EQ(Count(QStringLiteral("MainTask")), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select GUIDKey || '|' || Content From MainTask")),
+              QStringLiteral("키 $#4%01#|셋째"));
+    ASSERT_EQ(m_doc->RemoveData(&task), 0);
+    EXPECT_EQ(Value(QStringLiteral("Select IsDelete From MainTask")), QStringLiteral("1"));
+    ASSERT_EQ(m_doc->DeleteData(&task), 0);
+    EXPECT_EQ(Count(QStringLiteral("MainTask")), 0);
+}

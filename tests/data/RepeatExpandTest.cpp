@@ -265,6 +265,33 @@ TEST(RepeatExpand, MonthViewFillsTheWholeGrid)
               QStringLiteral("2025-03-31 08:00:00"));
 }
 
+// A series that ends inside the grid's trailing days stops there, in the
+// grid of its last month and in the grid before it.
+TEST(RepeatExpand, MonthGridStopsAtTheSeriesEnd)
+{
+    auto daily = Appointment(RepeatDaily, At(2025, 3, 1, 10, 0), 1, At(2025, 4, 2));
+    auto weekly = Task(RepeatWeekly, At(2016, 12, 17));
+    weekly->RepeatDayOfWeek = 29;
+    weekly->IsSetRepeatEndTime = 1;
+    weekly->RepeatEndDate = At(2017, 2, 1);
+    const struct {
+        CBaseData* record;
+        int year, month;
+        const char* last; // the last start placed
+    } cases[] = {
+        {daily.get(), 2025, 3, "2025-04-02 10:00:00"},
+        {daily.get(), 2025, 4, "2025-04-02 10:00:00"},
+        {weekly.get(), 2017, 1, "2017-02-01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        CFakeRepeatView view;
+        ShowMonth(view, c.year, c.month);
+        const QStringList starts = Expand(c.record, view, view.gridFirst, view.gridLast);
+        ASSERT_FALSE(starts.isEmpty()) << c.year << "-" << c.month;
+        EXPECT_EQ(starts.last(), QString::fromLatin1(c.last)) << c.year << "-" << c.month;
+    }
+}
+
 TEST(RepeatExpand, MaskedOccurrencesAreLeftOut)
 {
     CFakeRepeatView view;

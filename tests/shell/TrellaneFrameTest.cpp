@@ -8,6 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <functional>
 #include <memory>
 
 #include "common/LogWriter.h"
@@ -31,6 +35,7 @@
 #include "shell/TrellaneFrame.h"
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
+#include "support/DamagedFile.h"
 #include "support/FakeClockScope.h"
 #include "support/ScriptedPrompt.h"
 #include "ui/UiTestSupport.h"
@@ -38,6 +43,18 @@
 using shelltest::CopyTemplate;
 
 namespace {
+
+// The sqlite3 shell's answer on a file (read-only), trimmed.
+QString Shell(const QString& path, const char* command)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty())
+        return "sqlite3 shell missing";
+    QProcess p;
+    p.start(shell, {"-readonly", path, QString::fromUtf8(command)});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 const QRect kScreen(0, 0, 1920, 1080);
 const QRect kWorkArea(0, 0, 1920, 1040);
@@ -400,24 +417,86 @@ TEST_F(FrameTest, ClosingHidesToTheTrayAndExitEndsWithABackup)
     EXPECT_TRUE(shelltest::ProcessLogText().contains("Program Close"));
     const QString backup = m_folders.DataFolder() + "KVEBack.bvdb";
     EXPECT_TRUE(QFileInfo(backup).isFile());
-    EXPECT_EQ(QFileInfo(backup).size(), QFileInfo(m_dataPath).size());
+    EXPECT_EQ(Shell(backup, "pragma integrity_check"), "ok");
+    EXPECT_EQ(Shell(backup, "select count(*) from UserInfo"), Shell(m_dataPath, "select count(*) from UserInfo"));
 }
 
+// A backup that cannot be written, or whose source is damaged, leaves the
+// previous copy byte for byte and no temporary file.
 TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
 {
+    const struct {
+        const char* name;
+        std::function<void(CTrellaneDoc&, const QString&)> spoil;
+        const char* logged;
+    } cases[] = {
+        {"damaged page",
+         [](CTrellaneDoc& doc, const QString& path) {
+             doc.CloseDatabase();
+             ASSERT_GT(testsupport::OverwriteRootPage(path, "Schedule"), 0);
+         },
+         "damaged data file not copied ["},
+        {"damage met by a statement",
+         [](CTrellaneDoc& doc, const QString& path) {
+             doc.CloseDatabase();
+             ASSERT_GT(testsupport::OverwriteRootPage(path, "Schedule"), 0);
+             EXPECT_EQ(doc.GetGeneralDatabase().Select("Select * From Schedule"), nullptr);
+             doc.CloseDatabase();
+             // Written back sound: only what the session saw says it was not.
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_FALSE(CopyTemplate("KVEData.vdb", QFileInfo(path).absolutePath()).isEmpty());
+         },
+         "damaged data file not copied ["},
+        {"no data file",
+         [](CTrellaneDoc&, const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         "backup db ["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete m_frame.data();
+        m_doc.reset();
+        const QString folder = m_folders.DataFolder();
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, folder + "KVEFile.vdb");
+        MakeFrame();
+        const QString backup = folder + "KVEBack.bvdb";
+        QFile old(backup);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("previous");
+        old.close();
+        c.spoil(*m_doc, m_dataPath);
+        const qsizetype logBefore = shelltest::ProcessLogText().size();
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        const QString log = shelltest::ProcessLogText().mid(logBefore);
+        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.toStdString();
+        QFile check(backup);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("previous"));
+        EXPECT_TRUE(QDir(folder).entryList({"*.tmp", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A session that began by restoring the backup keeps that backup as it is.
+TEST_F(FrameTest, ASessionRestoredFromTheBackupKeepsIt)
+{
+    m_doc.reset();
+    const QString folder = m_folders.DataFolder();
+    const QString backup = folder + "KVEBack.bvdb";
+    ASSERT_TRUE(QFile::rename(CopyTemplate("KVEData.vdb", folder), backup));
+    const QByteArray before = [&] {
+        QFile f(backup);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_dataPath = CopyTemplate("KVEData.vdb", folder);
+    ASSERT_GT(testsupport::OverwriteRootPage(m_dataPath, "UserInfo"), 0);
+    m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, folder + "KVEFile.vdb");
+    ASSERT_TRUE(m_doc->IsRestoredFromBackup());
     MakeFrame();
-    // A folder where the temporary copy goes makes the copy fail.
-    const QString backup = m_folders.DataFolder() + "KVEBack.bvdb";
-    QFile old(backup);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("previous");
-    old.close();
-    QDir().mkpath(backup + ".part/x");
     SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
-    EXPECT_TRUE(shelltest::ProcessLogText().contains("backup db ["));
-    QFile check(backup);
-    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), QByteArray("previous"));
+    QFile after(backup);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(Shell(backup, "pragma integrity_check"), "ok");
 }
 
 TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
