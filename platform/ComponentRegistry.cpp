@@ -1,6 +1,7 @@
 #include "platform/ComponentRegistry.h"
 
 #include "platform/Paths.h"
+#include "platform/RegistryValue.h"
 
 CComponentRegistry::CComponentRegistry(Writer writer)
     : m_writer(std::move(writer))
@@ -26,12 +27,14 @@ QString CComponentRegistry::InprocServerKey(const QString& classId)
 
 CIniChange CComponentRegistry::SetDefault(const QString& key, const QString& value)
 {
-    return SetValue(key, QStringLiteral("@"), value);
+    return SetValue(key, QString(), value);
 }
 
+// Stored as CQDRegistry stores values, so either side reads the other's.
 CIniChange CComponentRegistry::SetValue(const QString& key, const QString& name, const QString& value)
 {
-    return CIniChange{CIniChange::SetValue, key, name, value};
+    return CIniChange{CIniChange::SetValue, key, RegistryValueKey(name).value_or(QString()),
+                      EncodeRegistryValue(value)};
 }
 
 CIniChange CComponentRegistry::RemoveTree(const QString& key)
@@ -41,5 +44,8 @@ CIniChange CComponentRegistry::RemoveTree(const QString& key)
 
 std::optional<QString> CComponentRegistry::Read(const QString& key, const QString& name)
 {
-    return CIniFile(GetRegistryStorePath()).Read(key, name);
+    const auto stored = CIniFile(GetRegistryStorePath()).Read(key, RegistryValueKey(name).value_or(QString()));
+    if (!stored)
+        return std::nullopt;
+    return DecodeRegistryValue(*stored);
 }

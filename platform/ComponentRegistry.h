@@ -1,7 +1,8 @@
 #pragma once
 // The registry entries of component classes, kept in the registry store
 // (GetRegistryStorePath) as CQDRegistry keeps keys: one section per key path
-// below HKEY_CURRENT_USER, a key's default value under the name "@". Every
+// below HKEY_CURRENT_USER, values encoded as it encodes them, the default
+// value (the empty name) under "@" (platform/RegistryValue.h). Every
 // registration step is one batch, so it is written whole or not at all.
 #include <QList>
 #include <QString>
@@ -31,8 +32,9 @@ public:
     static CIniChange SetValue(const QString& key, const QString& name, const QString& value);
     static CIniChange RemoveTree(const QString& key);
 
-    // A value of the registry store; nothing when it is missing.
-    static std::optional<QString> Read(const QString& key, const QString& name = QStringLiteral("@"));
+    // A value of the registry store (the empty name: the key's default
+    // value); nothing when it is missing.
+    static std::optional<QString> Read(const QString& key, const QString& name = QString());
 
 private:
     Writer m_writer;

@@ -54,7 +54,7 @@ TEST(GridLoadTest, RegisterCreateUnregister)
     HRESULT code = E_FAIL;
     ASSERT_EQ(CGridTestHost::RegisterLibrary(1, &code), 1);
     EXPECT_EQ(code, S_OK);
-    const auto read = [](const QString& key, const QString& name = QStringLiteral("@")) {
+    const auto read = [](const QString& key, const QString& name = QString()) {
         return CComponentRegistry::Read(CComponentRegistry::ClassesKey(key), name).value_or(QStringLiteral("<none>"));
     };
     const QString lib = QFileInfo(CGridTestHost::LibraryPath()).canonicalFilePath();

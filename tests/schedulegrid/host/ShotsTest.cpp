@@ -36,7 +36,8 @@ TEST_F(GridFixture, ShotsOfDayAndWeek)
     host->AddAppointment(780, 870, kFriday, QStringLiteral("보고서 작성\r\n검토 요청"));
     host->SetAppointAllDay(host->AddAppointment(0, 1439, kFriday, QStringLiteral("창립 기념일")));
     host->SetAppointAllDay(host->AddAppointment(0, 1439, kFriday, QStringLiteral("출장")));
-    host->SetScrollPosition(16);
+    for (int i = 0; i < 5; ++i) // from 07:30
+        host->SetMouseWheelVal(-120);
     host->Method(SetAppointSelect, {I2(4)});
     host->Pump();
     const QImage day = host->Control()->grab().toImage();
@@ -55,7 +56,8 @@ TEST_F(GridFixture, ShotsOfDayAndWeek)
     for (int i = 0; i < 3; ++i)
         week->SetAppointAllDay(week->AddAppointment(0, 1439, kSunday + 1, QStringLiteral("휴가 %1").arg(i)));
     week->SetAppointAllDay(week->AddAppointment(0, 1439, kSunday + 4, QStringLiteral("생일")));
-    week->SetScrollPosition(17);
+    for (int i = 0; i < 5; ++i)
+        week->SetMouseWheelVal(-120);
     week->DoubleClick(QPoint(560 + 50, 56 + 2 * 25 + 12));
     week->Type(QStringLiteral("새 일정 입력"));
     week->Hover(QPoint(160 + 92, 40));

@@ -67,7 +67,7 @@ TEST(GridLayoutTest, FailingClassStepKeepsNoClassEntry)
     EXPECT_EQ(CQDScheduleCtrlApp::Register(QStringLiteral("/x/libQDScheduleCtrl2.so"), registry), SELFREG_E_CLASS);
     EXPECT_EQ(ini.Read(QStringLiteral("Software\\Classes\\TypeLib\\{28C1A027-28DE-4CEB-9123-FC22DB98E0CA}\\1.0"),
                        QStringLiteral("@")),
-              QStringLiteral("QDScheduleCtrl ActiveX 컨트롤 모듈"));
+              QStringLiteral("\"QDScheduleCtrl ActiveX 컨트롤 모듈\""));
     QFile file(store);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
