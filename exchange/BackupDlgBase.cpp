@@ -141,13 +141,7 @@ int CBackupDlgBase::GetMask() const
 
 BOOL CBackupDlgBase::AskProgramPassword(const QString& path)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return CallCheckProgramPassword(path, FALSE);
-    BOOL answer = FALSE;
-    QMetaObject::invokeMethod(
-        app, [&answer, path] { answer = CallCheckProgramPassword(path, FALSE); }, Qt::BlockingQueuedConnection);
-    return answer;
+    return CMergeDB::AskFilePassword(path, FALSE);
 }
 
 void CBackupDlgBase::Show(int stringId)

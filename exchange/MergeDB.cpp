@@ -22,20 +22,6 @@
 #include "exchange/KeyList.h"
 #include "exchange/Zipper.h"
 
-namespace {
-
-// A record's children of a data list (deleted ones included).
-template <typename List, typename F>
-void ForEachChild(List* list, F&& f)
-{
-    for (RecordPos pos = list->GetHeadPosition(); pos;) {
-        if (CBaseData* child = list->GetNextData(pos))
-            f(child);
-    }
-}
-
-} // namespace
-
 bool CMergeDB::HasTable(CQDDatabase& db, const QString& table)
 {
     CQDRecordsetPtr rs = db.Select(
@@ -362,61 +348,4 @@ COleDateTime CMergeDB::ParseDateText(const QString& text)
     else
         m_parsedDate = COleDateTime(0.0);
     return m_parsedDate;
-}
-
-// ---- the document's seam -----------------------------------------------------------
-
-int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent, int mask)
-{
-    Q_UNUSED(target);
-    theLog.LogW("CMergeDB::MergeDatabase", __LINE__, 2,
-                QStringLiteral("Not merged [") + path + QStringLiteral("] silent [") + QString::number(silent)
-                    + QStringLiteral("] mask [") + QString::number(mask) + u']');
-    return 0;
-}
-
-void CMergeDB::RemoveAllDuplicateData()
-{
-    for (int dataType : {DT_PRIMARYTASK, DT_SCHEDULE, DT_PLOG, DT_WEEKLYVELLICOR, DT_WLROLE, DT_MAINTASK, DT_GOAL,
-                         DT_MISSION, DT_ADDRESSBOOK})
-        RemoveDuplicateData(dataType);
-}
-
-void CMergeDB::RemoveDuplicateData(int dataType)
-{
-    RemoveDuplicates(dataType);
-}
-
-bool CMergeDB::RemoveDuplicates(int dataType)
-{
-    if (dataType != DT_WLROLE) {
-        theLog.Log("CMergeDB::RemoveDuplicateData", __LINE__, 1, "No duplicate rule for DataType [%d]", dataType);
-        return true;
-    }
-    CQDDatabase& db = MainDb();
-    CRecordPtrList roles;
-    if (m_doc.GetData(DT_WLROLE, roles, &db, CQueryCondition()) != 0)
-        return false;
-
-    const CSqlValue now(m_doc.Now());
-    std::vector<CBaseData*> left(roles.begin(), roles.end());
-    for (size_t a = 0; a < left.size(); ++a) {
-        auto* kept = static_cast<CWLRole*>(left[a]);
-        if (!kept)
-            continue;
-        for (size_t b = a + 1; b < left.size(); ++b) {
-            auto* other = static_cast<CWLRole*>(left[b]);
-            if (!other || other->Content != kept->Content)
-                continue;
-            // The kept role takes over the weekly links of its copy, which is
-            // then marked deleted; on the connection the merge writes to.
-            if (!db.QueryExecute(QStringLiteral("Update WLLink Set RoleGUIDKey=? Where RoleGUIDKey=?"),
-                                 {kept->GetGUIDKey(), other->GetGUIDKey()})
-                || !db.QueryExecute(QStringLiteral("update WLRole set IsDelete = 1, ModifyTime = ? where GUIDKey = ?"),
-                                    {now, other->GetGUIDKey()}))
-                return false;
-            left[b] = nullptr;
-        }
-    }
-    return true;
 }

@@ -28,6 +28,8 @@
 #include "platform/WinTypes.h"
 
 class CBaseData;
+class CRecordPtrList;
+class CSqlValue;
 class CKeyList;
 class CQDDatabase;
 class CQDRecordset;
@@ -144,17 +146,78 @@ public:
     // files as they were), 2 refused, cancelled or handed on.
     int ImportBackup(int mask, const QString& path);
 
-    // ---- the document's seam ----------------------------------------------------
+    // ---- the other edition's data file (MergeDBOldEdition.cpp) ------------------
 
-    // The other edition's merge comes later: nothing is merged (0).
+    // Merges a data file of the other edition (rows keyed by a number UID)
+    // into target (the live general data). Not silent (the start-up offer):
+    // nothing when "KSEDBMergeNotAgainMsg" is set, else asked first
+    // (AskMergeOtherEdition), and "MergeTime" is recorded. Silent (a file the
+    // user chose): merged without the question. Then the program password of
+    // that file. The whole merge runs in one transaction: a failed statement
+    // leaves the live file as it was and shows 10070. 1 merged (after 10072),
+    // 0 not merged.
     int MergeDatabase(const QString& path, CQDDatabase* target, int silent, int mask) override;
+    // True when the user wants the file merged: only asked when the file is
+    // readable and its last-write time ("%lf" of the OLE date) is greater, as
+    // text, than the stored "MergeTime". A Windows (Jet) file is refused once
+    // with 19025 and its time recorded instead. A ticked "다시 보지 않음"
+    // sets "KSEDBMergeNotAgainMsg" whatever the answer.
+    bool AskMergeOtherEdition(const QString& path);
+    // Merges one table (or joined pair) of the open old file; false when a
+    // statement failed. A table the file lacks is skipped with a log line.
+    bool ImportOldTable(int dataType);
+    // Reads the row at rs's position into a record of dataType (leaving rs
+    // on the next record's row) and writes it: isNew inserts it under the
+    // key built from the row (a new key for groups), otherwise it replaces
+    // the local record of the matched key. 0 written, -1 failed.
+    int InsertOldRecord(CQDRecordset* rs, int dataType, int isNew);
+    // Builds a key in the shape of a GUIDKey from the row's numbers, each
+    // right-aligned with leading zeros in its width: mode 1 UID (15 digits,
+    // 17 characters), mode 2 the 12 characters of WebDataKey (10 digits),
+    // mode 3 both and 7 hex digits of a fresh key (36 characters). 1 made,
+    // 0 no key (WebDataKey 0 in mode 2), -1 a value that is no whole number
+    // in its range.
+    int ConverterGUID(CQDRecordset* rs, QString& key, int mode);
+    // Looks the key up in the live table by position (mode 1 the first 17
+    // characters, mode 2 the 12 from the 18th): 0 none, 1 skip (the local
+    // row is as late or later, to the second), 2 replace the local row,
+    // whose key is kept as the matched key.
+    int CheckKSEDuplicated(const QString& key, const COleDateTime& rowTime, int dataType, int mode);
+    // The non-empty middle steps of an old goal; -1 when the count failed.
+    int CountOldMiddleSteps(const CSqlValue& goalUid);
+    QString GetMatchedKey() const { return m_matchedKey; }
+    // A data file of the Windows program ("Standard Jet DB" or "Standard
+    // ACE DB" at byte 4), which is never opened here.
+    static bool IsJetFile(const QString& path);
+    // The program-password prompt for another data file, run on the UI
+    // thread whatever thread asks. TRUE when the user may go on.
+    static BOOL AskFilePassword(const QString& path, BOOL showFindButton);
+
+    // ---- duplicates (MergeDBDuplicates.cpp) ---------------------------------------
+
+    // RemoveDuplicateData for every kind with a rule, all in one transaction.
     void RemoveAllDuplicateData() override;
-    // Roles (5034): for each live role A in query order, every later live
-    // role with equal Content has its weekly links moved to A and is marked
-    // deleted. Other kinds: one log line, nothing changed.
+    // Soft-deletes every live record of the kind that is equal (IsDuplicated)
+    // to an earlier one in query order, in one transaction, so of each group
+    // of equals the first survives. Equal roles hand their weekly links to
+    // the kept one first. Kinds 5000, 5010, 5020, 5030, 5034, 5035, 5040,
+    // 5050, 5060 and 5120; a failure is logged and changes nothing.
     void RemoveDuplicateData(int dataType) override;
+    // Whether b repeats a in every compared member of its kind (false for
+    // the same object or different kinds).
+    bool IsDuplicated(CBaseData* a, CBaseData* b);
 
 private:
+    // A record's children of a data list (deleted ones included).
+    template <typename List, typename F>
+    static void ForEachChild(List* list, F&& f)
+    {
+        for (auto pos = list->GetHeadPosition(); pos;) {
+            if (auto* child = list->GetNextData(pos))
+                f(child);
+        }
+    }
+
     CQDDatabase& MainDb();
     CQDDatabase& FileDb();
     bool Cancelled() const { return m_cancel && m_cancel->load(); }
@@ -164,6 +227,21 @@ private:
     int ImportRows(CQDDatabase* incoming, int dataType, const std::shared_ptr<CQDRecordset>& rs);
     // RemoveDuplicateData with its outcome: false when a statement failed.
     bool RemoveDuplicates(int dataType);
+    // The compared members of a record as one text: equal texts, equal
+    // records.
+    static QString DuplicateKey(CBaseData* record);
+    // Marks a duplicate deleted with its dependants: through the document on
+    // its own connection, else on the connection the merge writes to
+    // (roles and weekly goals, which have none).
+    bool SoftDelete(CBaseData* record);
+    bool MoveLinks(CBaseData* role, CBaseData* target);
+    bool ReadLiveRecords(int dataType, CRecordPtrList& out);
+
+    // Old-file steps (MergeDBOldEdition.cpp).
+    QString OldSelect(int dataType, const QString& table);
+    void SkipOldRecord(CQDRecordset* rs, int dataType);
+    QString ReadInfo(const QString& name);
+    bool WriteInfo(const QString& name, const QString& value);
 
     // Export steps (MergeDBExport.cpp).
     bool PruneCopy(CQDDatabase& copy, int mask, int firstDay, int lastDay);
@@ -187,6 +265,8 @@ private:
     CQDDatabase* m_fileDb = nullptr;
     QList<QPair<QString, QString>> m_groupKeyPairs;
     QString m_mergeTimeText;
+    QString m_matchedKey;
+    CQDDatabase* m_otherDb = nullptr; // the old file while it is merged
     COleDateTime m_mergeTime;
     std::unique_ptr<CZipper> m_zipper;
     QStringList m_entryNames;

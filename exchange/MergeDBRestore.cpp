@@ -58,18 +58,6 @@ bool LeadingNumber(const QString& text, int& number)
     return ok;
 }
 
-// A data file of the Windows program: "Standard Jet DB" or "Standard ACE
-// DB" at byte 4.
-bool IsJetFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(19);
-    return head.size() == 19
-           && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
-}
-
 // A member's base name: "/" and "\" both separate; names that cannot stand
 // as a file name ("", ".", "..", or with NUL) give "".
 QString MemberBaseName(const QString& name)

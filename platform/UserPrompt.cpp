@@ -51,6 +51,15 @@ public:
                           UnaskedAnswer(layout));
     }
 
+    int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
+                             QObject* parent) override
+    {
+        checked = false;
+        return OnUiThread(
+            [&] { return Target().ShowMessageWithCheck(stringId, layout, checkStringId, checked, parent); },
+            UnaskedAnswer(layout));
+    }
+
     QString GetOpenFileName(const QString& title, const QString& startPath,
                             const QString& filter, QObject* parent) override
     {
@@ -100,6 +109,12 @@ CPromptDispatch& Dispatch()
 } // namespace
 
 CUserPrompt::~CUserPrompt() = default;
+
+int CUserPrompt::ShowMessageWithCheck(int stringId, int layout, int, bool& checked, QObject* parent)
+{
+    checked = false;
+    return ShowMessage(stringId, layout, parent);
+}
 
 QString CUserPrompt::GetOpenFileName(const QString&, const QString&, const QString&, QObject*)
 {

@@ -23,6 +23,17 @@ int CDialogPrompt::ShowMessage(int stringId, int layout, QObject* parent)
     return result == IDOK ? IDOK : IDCANCEL;
 }
 
+int CDialogPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
+                                        QObject* parent)
+{
+    CMessageDlg dialog(ParentWidget(parent));
+    dialog.SetMessage(UINT(stringId), layout);
+    dialog.SetCheckText(UINT(checkStringId));
+    const int result = dialog.exec();
+    checked = dialog.GetCheckState() != 0;
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
 QString CDialogPrompt::RunPicker(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted)

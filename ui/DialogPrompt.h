@@ -14,6 +14,8 @@ public:
     // Runs a CMessageDlg modally over parent (a widget; else the main
     // window) and answers IDOK or IDCANCEL.
     int ShowMessage(int stringId, int layout, QObject* parent = nullptr) override;
+    int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
+                             QObject* parent = nullptr) override;
 
     QString GetOpenFileName(const QString& title, const QString& startPath, const QString& filter,
                             QObject* parent = nullptr) override;

@@ -2,6 +2,7 @@
 // call they make, the result they show, and the worker's questions reaching
 // the UI thread.
 #include "ExchangeKit.h"
+#include "OldEditionKit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -248,6 +249,40 @@ TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
     ASSERT_EQ(calls.size(), 3);
     for (const CScriptedPrompt::Call& call : calls)
         EXPECT_EQ(call.thread, qApp->thread()) << call.id;
+}
+
+TEST_F(DialogTest, AnOtherEditionFileTheUserChoseIsMergedEvenWithTheOfferTurnedOff)
+{
+    // "다시 보지 않음" turned the start-up offer off; a file the user picks
+    // is still merged, its questions and messages on the UI thread.
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("KSEDBMergeNotAgainMsg"), QStringLiteral("1")));
+    const QString other = m_dir.path() + QStringLiteral("/X.WBK");
+    {
+        OldFile old(other);
+        old.Task(42, CSqlValue(), COleDateTime(2025, 1, 10, 8, 0, 0), QStringLiteral("old"));
+    }
+    QList<QThread*> asked;
+    ShellHooks().checkProgramPassword = [&](const QString& path, BOOL find) {
+        EXPECT_EQ(path, other);
+        EXPECT_TRUE(find);
+        asked << QThread::currentThread();
+        return TRUE;
+    };
+    CImportDataDlg dialog;
+    dialog.show();
+    Tick(dialog, {0});
+    dialog.GetPathEdit()->setText(other);
+    Expect(IDS_10072);
+    Click(&dialog, IDOK);
+    ShellHooks().checkProgramPassword = nullptr;
+    EXPECT_EQ(dialog.GetResult(), 2);
+    EXPECT_EQ(Value(QStringLiteral("Select Content From Primarytask Where substr(GUIDKey, 1, 17) = "
+                                   "'00000000-0000-042'")),
+              QStringLiteral("old"));
+    EXPECT_EQ(asked, QList<QThread*>{qApp->thread()});
+    const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().thread, qApp->thread());
 }
 
 } // namespace

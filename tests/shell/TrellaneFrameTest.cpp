@@ -16,6 +16,7 @@
 
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
+#include "data/DocMerge.h"
 #include "data/PrimaryTask.h"
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
@@ -741,6 +742,43 @@ TEST(FrameStart, AppMakesTheFrameAndShowRequestsAreGuarded)
     }
     ShellHooks() = CShellHooks{};
     CScreenList::Install(nullptr);
+}
+
+TEST_F(FrameTest, RemoveDuplicatesAsksThenRemovesTellsAndRefreshes)
+{
+    int removals = 0;
+    struct CCountingMerge : CDocMerge {
+        int* count = nullptr;
+        int MergeDatabase(const QString&, CQDDatabase*, int, int) override { return 0; }
+        void RemoveAllDuplicateData() override { ++*count; }
+        void RemoveDuplicateData(int) override {}
+    };
+    const DocMergeFactory previous = GetDocMergeFactory();
+    RegisterDocMergeFactory([&removals](CTrellaneDoc&) {
+        auto merge = std::make_unique<CCountingMerge>();
+        merge->count = &removals;
+        return merge;
+    });
+    MakeFrame();
+    CPlaceholderView* view = Current();
+    ASSERT_TRUE(view);
+
+    // 32967, OK: every kind's duplicates, 10248, the view refreshed.
+    testsupport::Prompt().QueueAnswer(IDOK, 10247);
+    testsupport::Prompt().QueueAnswer(IDOK, 10248);
+    SendMessage(m_frame, WM_COMMAND, ID_REMOVE_DUPLICATE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(view->MessageCount(UM_REFRESH_VIEW), 1);
+
+    // Cancel: nothing.
+    testsupport::Prompt().QueueAnswer(IDCANCEL, 10247);
+    SendMessage(m_frame, WM_COMMAND, ID_REMOVE_DUPLICATE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(view->MessageCount(UM_REFRESH_VIEW), 1);
+    EXPECT_EQ(testsupport::Prompt().PendingAnswers(), 0);
+    RegisterDocMergeFactory(previous);
 }
 
 } // namespace

@@ -13,6 +13,12 @@ void CScriptedPrompt::QueueAnswer(int answer, int expectedId)
     m_answers.push_back({answer, expectedId});
 }
 
+void CScriptedPrompt::QueueCheckedAnswer(int answer, bool checked, int expectedId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.push_back({answer, expectedId, checked});
+}
+
 void CScriptedPrompt::QueuePath(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
@@ -47,22 +53,32 @@ void CScriptedPrompt::Record(Call call)
 
 int CScriptedPrompt::ShowMessage(int stringId, int layout, QObject* parent)
 {
+    bool unused = false;
+    return ShowMessageWithCheck(stringId, layout, 0, unused, parent);
+}
+
+int CScriptedPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
+                                          QObject* parent)
+{
     QMutexLocker lock(&m_mutex);
     Call call;
     call.kind = Kind::Message;
     call.id = stringId;
     call.layout = layout;
+    call.checkId = checkStringId;
     call.parent = parent;
     Record(call);
+    checked = false;
     if (m_answers.empty()) {
-        ADD_FAILURE() << "unexpected message " << stringId << " (layout " << layout << ")";
+        ADD_FAILURE() << "unexpected message " << call.id << " (layout " << call.layout << ")";
         return IDCANCEL;
     }
     const Answer next = m_answers.front();
     m_answers.pop_front();
-    if (next.expectedId != 0 && next.expectedId != stringId)
-        ADD_FAILURE() << "message " << stringId << " asked where " << next.expectedId
+    if (next.expectedId != 0 && next.expectedId != call.id)
+        ADD_FAILURE() << "message " << call.id << " asked where " << next.expectedId
                       << " was expected";
+    checked = next.checked;
     return next.answer;
 }
 

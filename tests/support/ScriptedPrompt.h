@@ -22,6 +22,7 @@ public:
         Kind kind = Kind::Message;
         int id = 0;            // Message: the string id
         int layout = 0;        // Message: the layout
+        int checkId = 0;       // Message with a check box: its string id
         QString text;          // pickers: the title; AlarmNotice: the text
         QString startPath;     // pickers
         QString filter;        // open and save pickers
@@ -35,6 +36,8 @@ public:
     // The answer to the next ShowMessage (IDOK or IDCANCEL); with
     // expectedId non-zero, that message must be the one asked.
     void QueueAnswer(int answer, int expectedId = 0);
+    // The same for a message with a check box, which is answered ticked or not.
+    void QueueCheckedAnswer(int answer, bool checked, int expectedId = 0);
     // The answer to the next file or folder picker ("" = cancelled).
     void QueuePath(const QString& path);
 
@@ -45,6 +48,8 @@ public:
     void Reset();
 
     int ShowMessage(int stringId, int layout, QObject* parent = nullptr) override;
+    int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
+                             QObject* parent = nullptr) override;
     QString GetOpenFileName(const QString& title, const QString& startPath, const QString& filter,
                             QObject* parent = nullptr) override;
     QString GetSaveFileName(const QString& title, const QString& startPath, const QString& filter,
@@ -58,6 +63,7 @@ private:
     struct Answer {
         int answer;
         int expectedId;
+        bool checked = false;
     };
 
     void Record(Call call);
