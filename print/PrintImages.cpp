@@ -1,0 +1,55 @@
+#include "print/PrintImages.h"
+
+#include <QFile>
+
+#include "common/LogWriter.h"
+
+static void InitQdprintResource()
+{
+    Q_INIT_RESOURCE(qdprint_images);
+}
+
+namespace qdprint {
+
+namespace {
+
+const QString kImagePath = QStringLiteral(":/qdprint/image2005.png");
+const QImage* g_override = nullptr;
+
+} // namespace
+
+void InitPrintResources()
+{
+    static const bool done = [] {
+        InitQdprintResource();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+const QImage& PrintImage()
+{
+    if (g_override)
+        return *g_override;
+    static const QImage image = [] {
+        InitPrintResources();
+        QImage read(kImagePath);
+        if (read.isNull())
+            theLog.Log("qdprint::PrintImage", __LINE__, 2, "Cannot read image 2005 [%s]", qPrintable(kImagePath));
+        return read;
+    }();
+    return image;
+}
+
+QIcon PrintIcon()
+{
+    InitPrintResources();
+    return QIcon(QStringLiteral(":/qdprint/icon2006.png"));
+}
+
+void SetPrintImageForTest(const QImage* image)
+{
+    g_override = image;
+}
+
+} // namespace qdprint
