@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/LogWriter.h"
+#include "platform/gui/SkinAtlas.h"
 
 static void InitQdprintResource()
 {
@@ -15,6 +16,9 @@ namespace {
 
 const QString kImagePath = QStringLiteral(":/qdprint/image2005.png");
 const QImage* g_override = nullptr;
+// Made on first use and freed by ReleasePrintImages: its pixmaps must go
+// while the application object still exists.
+CSkinAtlas* g_atlas = nullptr;
 
 } // namespace
 
@@ -39,6 +43,22 @@ const QImage& PrintImage()
         return read;
     }();
     return image;
+}
+
+const CSkinAtlas* PrintAtlas()
+{
+    if (!g_atlas) {
+        InitPrintResources();
+        g_atlas = new CSkinAtlas;
+        g_atlas->LoadFile(kImagePath);
+    }
+    return g_atlas->IsEmpty() ? nullptr : g_atlas;
+}
+
+void ReleasePrintImages()
+{
+    delete g_atlas;
+    g_atlas = nullptr;
 }
 
 QIcon PrintIcon()

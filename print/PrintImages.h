@@ -5,12 +5,18 @@
 #include <QIcon>
 #include <QImage>
 
+class CSkinAtlas;
+
 namespace qdprint {
 
 // Registers the library's resources (once).
 void InitPrintResources();
 // Image 2005, read once; null (logged once as a warning) when unreadable.
 const QImage& PrintImage();
+// Image 2005 as an atlas for the dialog's buttons; null when unreadable.
+const CSkinAtlas* PrintAtlas();
+// Frees the pictures that hold pixmaps (before the library unloads).
+void ReleasePrintImages();
 // Icon 2006.
 QIcon PrintIcon();
 // For tests: forget the image read, or put another one in its place.

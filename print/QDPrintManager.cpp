@@ -6,7 +6,6 @@
 #include "data/Mask.h"
 #include "data/RecordPtrList.h"
 #include "data/Schedule.h"
-#include "platform/gui/SkinAtlas.h"
 #include "print/PrintEnvironment.h"
 #include "print/PrintImages.h"
 #include "print/PrintMonthGrid.h"
@@ -20,19 +19,6 @@ namespace {
 long DayNumber(const COleDateTime& t)
 {
     return long(double(t));
-}
-
-// Image 2005 as an atlas for the dialog's buttons.
-const CSkinAtlas* DialogArt()
-{
-    static CSkinAtlas atlas;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        qdprint::InitPrintResources();
-        atlas.LoadFile(QStringLiteral(":/qdprint/image2005.png"));
-    }
-    return atlas.IsEmpty() ? nullptr : &atlas;
 }
 
 } // namespace
@@ -75,7 +61,7 @@ int CQDPrintManager::Run(QWidget* parent, bool printMode)
     }
     QStringList groups;
     RequestGroupList(groups);
-    CQDSelectPrintDataWnd dialog(parent, printMode ? TRUE : FALSE, groups, DialogArt());
+    CQDSelectPrintDataWnd dialog(parent, printMode ? TRUE : FALSE, groups, qdprint::PrintAtlas());
     const int result = environment.ExecSetupDialog(dialog);
     if (result != 1 && result != CQDSelectPrintDataWnd::IDC_PREVIEW)
         return 0;

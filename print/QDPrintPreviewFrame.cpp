@@ -31,7 +31,7 @@ CHostWindowGuard::~CHostWindowGuard()
 }
 
 CQDPrintPreviewFrame::CQDPrintPreviewFrame(QWidget* host, CQDPrint* report)
-    : QMainWindow(host, Qt::Window), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_report(report)
+    : QMainWindow(nullptr, Qt::Window), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_report(report)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("CQDPrintPreviewFrame"));
@@ -79,6 +79,13 @@ CQDPrintPreviewFrame::CQDPrintPreviewFrame(QWidget* host, CQDPrint* report)
     add(QStringLiteral("축소"), QStringLiteral("zoomOut"), [this] { m_preview->zoomOut(); });
     add(QStringLiteral("닫기"), QStringLiteral("58112"), [this] { OnPreviewClose(); });
 
+    // A window of its own, not a child of the host's (a disabled host would
+    // disable it too); it goes when the host's window goes.
+    if (host)
+        connect(host, &QObject::destroyed, this, [this] {
+            m_guard->Forget();
+            delete this;
+        });
     m_guard = std::make_unique<CHostWindowGuard>(host);
 }
 

@@ -17,6 +17,8 @@ class CHostWindowGuard
 public:
     explicit CHostWindowGuard(QWidget* host);
     ~CHostWindowGuard();
+    // The host is going: nothing to give back.
+    void Forget() { m_host = nullptr; }
     CHostWindowGuard(const CHostWindowGuard&) = delete;
     CHostWindowGuard& operator=(const CHostWindowGuard&) = delete;
 
@@ -31,7 +33,7 @@ public:
     // Command ids of the framework's preview that the tool bar keeps.
     enum { ID_PREVIEW_PRINT = 58116, ID_PREVIEW_CLOSE = 58112 };
 
-    // host: the host's main window (parent; the preview never outlives it).
+    // host: the host's main window (the preview never outlives it).
     CQDPrintPreviewFrame(QWidget* host, CQDPrint* report);
     ~CQDPrintPreviewFrame() override;
 

@@ -34,6 +34,7 @@ struct CManagerUnload {
         // that ends without unloading leaves them to the system.
         if (g_manager && QCoreApplication::instance()) {
             delete g_manager;
+            qdprint::ReleasePrintImages();
             ReleaseImageBitmap();
         }
         g_manager = nullptr;

@@ -10,6 +10,7 @@
 #include "print/QDPrintManager.h"
 #include "print/QDSelectPrintDataWnd.h"
 #include "support/FakeClockScope.h"
+#include "support/TestSupport.h"
 
 using namespace printtest;
 
@@ -47,6 +48,7 @@ TEST_F(PrintDialog, MonthKindSwitchesRangeAndOrientation)
     EXPECT_TRUE(Checked(*d, 2003));
     EXPECT_TRUE(d->Control(2011)->isVisible());
     EXPECT_FALSE(d->Control(1011)->isVisible());
+    testsupport::SaveShot(d.get(), QStringLiteral("print-setup-month"));
     Click(*d, 1003);
     EXPECT_TRUE(Checked(*d, 1007));
     EXPECT_TRUE(Checked(*d, 2001));

@@ -62,6 +62,8 @@ TEST_F(PrintPreview, PreviewStandsInForTheHostAndPrintsThePickedPages)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("월간일정 출력하기"));
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("58116"))->isEnabled());
     EXPECT_FALSE(host.isVisible());
     EXPECT_FALSE(host.isEnabled());
     frame->PreviewWidget()->updatePreview();
