@@ -1,6 +1,7 @@
 // The table reports end to end inside the process: the setup dialog answered
 // by real clicks, rows from a recording host, output into a PDF read back
 // with poppler.
+#include <QApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include "print/QDPrintManager.h"
 #include "print/QDSelectPrintDataWnd.h"
 #include "support/FakeClockScope.h"
+#include "support/LogTail.h"
 
 using namespace printtest;
 
@@ -139,6 +141,19 @@ TEST_F(PrintReports, LandscapeGivesALandscapeSheet)
     EXPECT_NEAR(size.width(), 842, 1);
     EXPECT_NEAR(size.height(), 595, 1);
     ShotPdf(pdf, 1, QStringLiteral("print-mission"));
+}
+
+TEST_F(PrintReports, AnUnwritableOutputPrintsNothingAndIsLogged)
+{
+    testsupport::LogTail log;
+    Host().columns = 2;
+    Host().cells << QStringLiteral("2025-03-07") << QStringLiteral("사명");
+    env.setupScript = [](CQDSelectPrintDataWnd& dialog) { return ChooseAndRun(dialog, 3, false); };
+    env.pdfPath = QStringLiteral("/proc/no-such-folder/out.pdf");
+    EXPECT_EQ(manager.RunPrint(&host), 1);
+    EXPECT_FALSE(QFile::exists(env.pdfPath));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("CQDPrint::DoPrint"))) << qPrintable(log.Text());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PrintReports, SchedulesReportShowsItsColumns)
