@@ -2,26 +2,9 @@
 
 #include <vector>
 
-#include "data/DocMaskSource.h"
+#include "data/MaskSource.h"
 #include "data/OccurrenceStepper.h"
-#include "data/PrimaryTask.h"
 #include "data/RepeatView.h"
-#include "data/Schedule.h"
-#include "data/TrellaneDoc.h"
-
-namespace {
-
-void ExpandWithDocument(const COleDateTime& rangeStart, const COleDateTime& rangeEnd, CBaseData* record,
-                        CRepeatView* view)
-{
-    // Exceptions are the document's: without one no occurrence can be
-    // told apart from a hidden one.
-    if (!theDoc)
-        return;
-    ExpandRepeat(rangeStart, rangeEnd, record, view, CDocMaskSource(*theDoc));
-}
-
-} // namespace
 
 void ExpandRepeat(const COleDateTime& rangeStart, const COleDateTime& rangeEnd, CBaseData* record,
                   CRepeatView* view, const CMaskSource& masks)
@@ -60,28 +43,4 @@ void ExpandRepeat(const COleDateTime& rangeStart, const COleDateTime& rangeEnd, 
         if (!IsOccurrenceMasked(maskRows, *record, occStart, occEnd))
             view->AddOccurrence(occStart, occEnd, rangeStart, rangeEnd, record);
     }
-}
-
-void ExpandPrimaryTaskRepeatMonth(const COleDateTime& rangeStart, const COleDateTime& rangeEnd,
-                                  CPrimaryTask* task, CRepeatView* view)
-{
-    ExpandWithDocument(rangeStart, rangeEnd, task, view);
-}
-
-void ExpandScheduleRepeatMonth(const COleDateTime& rangeStart, const COleDateTime& rangeEnd,
-                               CSchedule* schedule, CRepeatView* view)
-{
-    ExpandWithDocument(rangeStart, rangeEnd, schedule, view);
-}
-
-void ExpandPrimaryTaskRepeat(const COleDateTime& rangeStart, const COleDateTime& rangeEnd,
-                             CPrimaryTask* task, CRepeatView* view)
-{
-    ExpandWithDocument(rangeStart, rangeEnd, task, view);
-}
-
-void ExpandScheduleRepeat(const COleDateTime& rangeStart, const COleDateTime& rangeEnd,
-                          CSchedule* schedule, CRepeatView* view)
-{
-    ExpandWithDocument(rangeStart, rangeEnd, schedule, view);
 }

@@ -205,6 +205,8 @@ public:
     // GetData into the document's shared result list, which out is set to;
     // the caller empties it when done.
     int GetDataList(int dataType, CRecordPtrList*& out, CQDDatabase* db = nullptr);
+    // Empties the shared result list, deleting its records.
+    void ClearResultList() { m_resultList.RemoveAll(TRUE); }
     // Number of rows. With a record, of that record's children by its key:
     // 5055 middle steps (deleted ones too), 5070 live attachments of a daily
     // record, 5110 live daily records of a group, 5150 live exception rows

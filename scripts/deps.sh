@@ -17,6 +17,7 @@ PACKAGES=(
   # library's cross-checks and its write benchmark.
   python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
   python3-dateutil  # test-only: the repetition-rule oracle compares with rrule
+  poppler-utils  # test-only: the print library's PDFs are read with pdfinfo and pdftotext
 )
 
 missing=()

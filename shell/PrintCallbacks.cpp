@@ -263,6 +263,9 @@ extern "C" int PrintDataByTypeCallback(int type, void** list, COleDateTime start
         theDoc->SetQueryStartDate(start);
         theDoc->SetQueryEndDate(end);
     }
+    // The shared list holds the answer until the next query: records of an
+    // earlier answer must not be handed out again.
+    theDoc->ClearResultList();
     CRecordPtrList* records = nullptr;
     if (theDoc->GetDataList(type, records) != 0 || !records)
         return -1;

@@ -208,9 +208,23 @@ void CImageRgnButton::SetToolTipId(UINT id)
     setToolTip(StringTableText(int(id)));
 }
 
+const CSkinAtlas& CImageRgnButton::Atlas() const
+{
+    return m_atlas ? *m_atlas : CSkinContext::Current().Atlas();
+}
+
+void CImageRgnButton::SetImageCell(const QRect& cell, const CSkinAtlas* atlas)
+{
+    m_atlas = atlas;
+    m_kind = -1;
+    m_cell = cell;
+    ApplySkin();
+    update();
+}
+
 void CImageRgnButton::ApplySkin()
 {
-    const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
+    const CSkinAtlas& atlas = Atlas();
     // Without the atlas the button keeps its rectangle and has no mask.
     if (atlas.IsEmpty() || m_cell.isEmpty())
         return;
@@ -236,7 +250,7 @@ QSize CImageRgnButton::sizeHint() const
 
 void CImageRgnButton::DrawWidenedFace(QPainter& painter, const QRect& source, int width) const
 {
-    const QPixmap face = CSkinContext::Current().Atlas().Cell(source, kSkinKeyColor, painter.device()->devicePixelRatio());
+    const QPixmap face = Atlas().Cell(source, kSkinKeyColor, painter.device()->devicePixelRatio());
     const qreal dpr = face.devicePixelRatio();
     const int h = source.height();
     const int cw = source.width();
@@ -249,7 +263,7 @@ void CImageRgnButton::DrawWidenedFace(QPainter& painter, const QRect& source, in
 QRegion CImageRgnButton::WidenedMask() const
 {
     const int w = width();
-    const QRegion cellMask = CSkinContext::Current().Atlas().CellMask(m_cell);
+    const QRegion cellMask = Atlas().CellMask(m_cell);
     // The ends of the cell's own mask, with its middle column stretched.
     QRegion mask;
     const QRegion left = cellMask.intersected(QRect(0, 0, kFaceEdge, m_cell.height()));
@@ -295,7 +309,7 @@ void CImageRgnButton::paintEvent(QPaintEvent*)
         painter.setPen(QColor(label && label->primary ? kPrimaryLabelInk : kLabelInk));
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     } else {
-        CSkinContext::Current().Atlas().DrawCell(painter, QPoint(0, 0), source);
+        Atlas().DrawCell(painter, QPoint(0, 0), source);
     }
     if (m_focusFrame && hasFocus()) {
         QPen pen(ColorFromRef(kFocusFrameColor));
@@ -313,7 +327,7 @@ void CImageRgnButton::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
     // A widened face follows the width its owner gives it.
-    if (IsWidened() && !CSkinContext::Current().Atlas().IsEmpty())
+    if (IsWidened() && !Atlas().IsEmpty())
         setMask(WidenedMask());
 }
 

@@ -44,6 +44,10 @@ public:
     // look. Any change of the cell re-sizes the button and rebuilds its mask.
     // An unknown kind sets an empty cell (nothing drawn) and keeps the tip.
     void SetImage(int kind, int colorIndex);
+    // Takes a cell of an atlas of the caller's own by rectangle (the normal
+    // state; pressed and hot lie to its right), for art outside the kit's
+    // table. The atlas must outlive the button.
+    void SetImageCell(const QRect& cell, const class CSkinAtlas* atlas);
     // Tip text = string-table entry id, shown at most 200 pixels wide.
     void SetToolTipId(UINT id);
 
@@ -92,6 +96,7 @@ protected:
 
 private:
     void ApplySkin();
+    const CSkinAtlas& Atlas() const;
     void DrawWidenedFace(QPainter& painter, const QRect& source, int width) const;
     QRegion WidenedMask() const;
     void SyncBuddyText(BOOL pressing);
@@ -107,6 +112,7 @@ private:
     BOOL m_focusFrame = FALSE;
     BOOL m_focusHighlight = TRUE;
     QRect m_cell;
+    const CSkinAtlas* m_atlas = nullptr;
     QPointer<QWidget> m_buddy;
     QString m_savedText;
 };

@@ -244,6 +244,15 @@ void CSkinAtlas::DrawTiled(QPainter& painter, const QRect& dest, const QRect& so
         painter.drawTiledPixmap(dest, pixmap);
 }
 
+void ReleaseImageBitmap()
+{
+    if (!g_programAtlas)
+        return;
+    qRemovePostRoutine(ReleaseProgramAtlasPixmaps);
+    delete g_programAtlas;
+    g_programAtlas = nullptr;
+}
+
 QString SkinImageFilePath()
 {
     return GetProgramFolder() + QStringLiteral("image/image.bmp");

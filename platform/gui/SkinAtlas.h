@@ -106,5 +106,10 @@ private:
 // application hands it to its users through CSkinContext.
 CSkinAtlas& GetImageBitmap(BOOL fromFile);
 
+// Frees the program's atlas now and forgets its clean-up at application
+// exit: for a shared library that unloads while the application goes on
+// (its clean-up routine would otherwise outlive its code).
+void ReleaseImageBitmap();
+
 // The path GetImageBitmap(TRUE) reads.
 QString SkinImageFilePath();

@@ -1,6 +1,8 @@
 // Draws the skin atlas at build time.
 //   skin_atlas_gen <out folder>    writes atlas.png and atlas@2x.png after the checks pass
 //   skin_atlas_gen --probe <file>  writes the probe atlas for tests
+//   skin_atlas_gen --print <folder> writes the print library's image2005.png
+//                                   and icon2006.png after the checks pass
 // Runs on the offscreen platform; exits non-zero (failing the build) when a
 // check fails or a file cannot be written.
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <cstdio>
 
 #include "tools/atlas/AtlasChecks.h"
+#include "tools/atlas/AtlasPrintTable.h"
 #include "tools/atlas/AtlasRender.h"
 
 namespace {
@@ -35,8 +38,24 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args.at(0) == QLatin1String("--probe"))
         return Save(atlas::RenderProbe(atlas::SkinCellTable()), args.at(1)) ? 0 : 1;
+    if (args.size() == 2 && args.at(0) == QLatin1String("--print")) {
+        const auto& table = atlas::PrintCellTable();
+        const QStringList faults =
+            atlas::CheckGeometry(table, QSize(atlas::kPrintCanvasWidth, atlas::kPrintCanvasHeight));
+        for (const QString& fault : faults)
+            std::fprintf(stderr, "print image: %s\n", qPrintable(fault));
+        if (!faults.isEmpty())
+            return 1;
+        const QDir out(args.at(1));
+        if (!QDir().mkpath(out.path()))
+            return 1;
+        return Save(atlas::RenderPrintImage(table), out.filePath(QStringLiteral("image2005.png"))) &&
+                       Save(atlas::RenderPrintIcon(), out.filePath(QStringLiteral("icon2006.png")))
+                   ? 0
+                   : 1;
+    }
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file>\n");
+        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file> | --print <folder>\n");
         return 2;
     }
     if (!QFontDatabase::families().contains(QStringLiteral("NanumGothic"))) {

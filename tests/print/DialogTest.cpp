@@ -1,0 +1,161 @@
+// The setup dialog driven with real clicks and keys.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "PrintTestKit.h"
+#include "print/QDPrintManager.h"
+#include "print/QDSelectPrintDataWnd.h"
+#include "support/FakeClockScope.h"
+#include "support/TestSupport.h"
+
+using namespace printtest;
+
+namespace {
+
+class PrintDialog : public ::testing::Test
+{
+protected:
+    std::unique_ptr<CQDSelectPrintDataWnd> Open(BOOL printMode, const QStringList& groups = {})
+    {
+        auto dialog = std::make_unique<CQDSelectPrintDataWnd>(nullptr, printMode, groups, nullptr);
+        dialog->show();
+        QCoreApplication::processEvents();
+        return dialog;
+    }
+    static bool Checked(CQDSelectPrintDataWnd& d, int id)
+    {
+        return qobject_cast<QAbstractButton*>(d.Control(id))->isChecked();
+    }
+    static void Click(CQDSelectPrintDataWnd& d, int id)
+    {
+        ClickRadio(d.Control(id));
+    }
+
+    testsupport::CFakeClockScope clock{COleDateTime(2025, 3, 7, 14, 5, 0)};
+    CScriptedEnvironment env;
+};
+
+TEST_F(PrintDialog, MonthKindSwitchesRangeAndOrientation)
+{
+    auto d = Open(TRUE);
+    EXPECT_EQ(d->GetTitle(), QStringLiteral("인쇄 설정"));
+    Click(*d, 1004);
+    EXPECT_TRUE(Checked(*d, 1010));
+    EXPECT_TRUE(Checked(*d, 2003));
+    EXPECT_TRUE(d->Control(2011)->isVisible());
+    EXPECT_FALSE(d->Control(1011)->isVisible());
+    testsupport::SaveShot(d.get(), QStringLiteral("print-setup-month"));
+    Click(*d, 1003);
+    EXPECT_TRUE(Checked(*d, 1007));
+    EXPECT_TRUE(Checked(*d, 2001));
+    EXPECT_FALSE(d->Control(2011)->isVisible());
+    EXPECT_TRUE(d->Control(1011)->isVisible());
+}
+
+TEST_F(PrintDialog, GroupsListOtherLast)
+{
+    auto d = Open(TRUE, {QStringLiteral("가"), QStringLiteral("기타"), QStringLiteral("나")});
+    auto* combo = qobject_cast<QComboBox*>(d->Control(2022));
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("전체"), QStringLiteral("가"), QStringLiteral("나"), QStringLiteral("기타")}));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    Click(*d, 1002);
+    EXPECT_TRUE(combo->isVisible());
+}
+
+TEST_F(PrintDialog, StartAfterEndIsRefusedAndTheDialogStays)
+{
+    auto d = Open(TRUE);
+    Click(*d, 1008);
+    auto* start = qobject_cast<QDateEdit*>(d->Control(1011));
+    auto* end = qobject_cast<QDateEdit*>(d->Control(1012));
+    // Moving the start past the end moves the end along ...
+    start->setDate(QDate(2025, 4, 1));
+    EXPECT_EQ(end->date(), QDate(2025, 4, 1));
+    // ... and the end before the start moves the start.
+    end->setDate(QDate(2025, 3, 2));
+    EXPECT_EQ(start->date(), QDate(2025, 3, 2));
+    // A month period that ends before it starts is refused.
+    Click(*d, 1004);
+    qobject_cast<QComboBox*>(d->Control(2013))->setCurrentIndex(5);
+    qobject_cast<QComboBox*>(d->Control(2016))->setCurrentIndex(0);
+    QTest::mouseClick(d->Control(1), Qt::LeftButton, {}, QPoint(25, 10));
+    EXPECT_EQ(env.messages, std::vector<int>{2004});
+    EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(PrintDialog, YearsOutsideTheRangeAreRefused)
+{
+    auto d = Open(TRUE);
+    Click(*d, 1004);
+    auto* year = qobject_cast<QSpinBox*>(d->Control(2011));
+    year->setFocus();
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("2441"));
+    EXPECT_LE(year->value(), 2440);
+    EXPECT_EQ(year->minimum(), 1900);
+    // The start year's step up raises the end year with it.
+    year->setValue(2030);
+    EXPECT_EQ(qobject_cast<QSpinBox*>(d->Control(2014))->value(), 2030);
+}
+
+TEST_F(PrintDialog, PreviewRunHasNoPrintButtonAndEnterPreviews)
+{
+    auto d = Open(FALSE);
+    EXPECT_EQ(d->GetTitle(), QStringLiteral("인쇄 미리보기 설정"));
+    EXPECT_FALSE(d->Control(1)->isVisible());
+    EXPECT_EQ(d->Control(1015)->pos(), QPoint(CQDSelectPrintDataWnd::kWidth - 120, CQDSelectPrintDataWnd::kHeight - 30));
+    d->Control(1015)->setFocus();
+    QTest::keyClick(d->Control(1015), Qt::Key_Return);
+    EXPECT_EQ(d->result(), 1015);
+}
+
+TEST_F(PrintDialog, TabAndShiftTabFollowTheirTable)
+{
+    auto d = Open(TRUE);
+    Click(*d, 1008);  // the period is chosen
+    const struct {
+        int from;
+        bool back;
+        int to;
+    } cases[] = {
+        {2001, false, 1015}, {2003, false, 1015}, {1008, false, 1011}, {1011, false, 1012}, {1012, false, 2001},
+        {2001, true, 1012},  {2, true, 1},        {1, true, 1015},     {1015, true, 2001},  {1011, true, 1008},
+    };
+    for (const auto& c : cases) {
+        QWidget* from = d->Control(c.from);
+        from->setFocus();
+        QTest::keyClick(from, c.back ? Qt::Key_Backtab : Qt::Key_Tab, c.back ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d->Control(c.to)) << c.from << (c.back ? " back" : "");
+    }
+    // In the month range the year edits join the list.
+    Click(*d, 1004);
+    EXPECT_EQ(d->NextTabStop(1010, false), 2011);
+    EXPECT_EQ(d->NextTabStop(2011, true), 1010);
+    EXPECT_EQ(d->NextTabStop(2003, true), 2016);
+    EXPECT_EQ(d->NextTabStop(2016, false), 2003);
+}
+
+TEST_F(PrintDialog, NoPrinterShowsTheMessageAndNoDialog)
+{
+    env.printers = false;
+    bool opened = false;
+    env.setupScript = [&](CQDSelectPrintDataWnd&) {
+        opened = true;
+        return 2;
+    };
+    CQDPrintManager manager;
+    QWidget host;
+    EXPECT_EQ(manager.RunPreview(&host), 0);
+    EXPECT_EQ(manager.RunPrint(&host), 0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(env.messages, (std::vector<int>{2005, 2005}));
+}
+
+} // namespace
