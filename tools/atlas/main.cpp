@@ -1,6 +1,7 @@
 // Draws the skin atlas at build time.
 //   skin_atlas_gen <out folder>    writes atlas.png and atlas@2x.png after the checks pass
 //   skin_atlas_gen --probe <file>  writes the probe atlas for tests
+//   skin_atlas_gen --uplevant <out folder>  writes the updater's pictures
 // Runs on the offscreen platform; exits non-zero (failing the build) when a
 // check fails or a file cannot be written.
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "tools/atlas/AtlasChecks.h"
 #include "tools/atlas/AtlasRender.h"
+#include "tools/atlas/UplevantArt.h"
 
 namespace {
 
@@ -35,6 +37,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args.at(0) == QLatin1String("--probe"))
         return Save(atlas::RenderProbe(atlas::SkinCellTable()), args.at(1)) ? 0 : 1;
+    if (args.size() == 2 && args.at(0) == QLatin1String("--uplevant")) {
+        if (!QDir().mkpath(args.at(1)))
+            return 1;
+        for (const atlas::UplevantPicture& picture : atlas::RenderUplevantArt()) {
+            if (!Save(picture.image, QDir(args.at(1)).filePath(picture.file)))
+                return 1;
+        }
+        return 0;
+    }
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file>\n");
         return 2;
