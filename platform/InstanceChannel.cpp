@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include "platform/Paths.h"
@@ -56,6 +58,20 @@ bool CInstanceChannel::TryLock(const QString& folder)
         return true;
     m_lock.reset();
     return false;
+}
+
+bool CInstanceChannel::IsLockHeld(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QLockFile lock((folder.endsWith('/') ? folder : folder + '/') + kLockName);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    // EPERM: the process exists but belongs to someone else.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 QString CInstanceChannel::SocketPath() const

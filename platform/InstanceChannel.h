@@ -45,6 +45,9 @@ public:
     // Takes the lock in folder (made 0700 when missing). True when this
     // process now owns it; a lock left by a process that died is taken over.
     bool TryLock(const QString& folder = DefaultFolder());
+    // Whether a live process holds the lock in folder, read from the lock
+    // file without taking it (a lock left by a dead process is not held).
+    static bool IsLockHeld(const QString& folder = DefaultFolder());
     // Starts the server beside the lock (only after TryLock succeeded).
     bool Listen();
     bool IsListening() const;

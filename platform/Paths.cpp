@@ -58,11 +58,23 @@ QString GetRegistryStorePath()
     return XdgFolder("XDG_CONFIG_HOME", ".config") + QStringLiteral("/DUNMARROW/registry.ini");
 }
 
-QString GetPrivateTempFolder()
+namespace {
+std::mutex& PrivateTempGuard()
 {
     static std::mutex guard;
+    return guard;
+}
+std::unique_ptr<QTemporaryDir>& PrivateTempDir()
+{
     static std::unique_ptr<QTemporaryDir> dir;
-    std::lock_guard<std::mutex> lock(guard);
+    return dir;
+}
+} // namespace
+
+QString GetPrivateTempFolder()
+{
+    std::lock_guard<std::mutex> lock(PrivateTempGuard());
+    std::unique_ptr<QTemporaryDir>& dir = PrivateTempDir();
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
         // QTemporaryDir makes the folder with mkdtemp (mode 0700, exclusive)
         // and removes it with its content when the process ends.
@@ -71,6 +83,13 @@ QString GetPrivateTempFolder()
             return QString();
     }
     return WithSlash(dir->path());
+}
+
+void KeepPrivateTempFolder()
+{
+    std::lock_guard<std::mutex> lock(PrivateTempGuard());
+    if (PrivateTempDir())
+        PrivateTempDir()->setAutoRemove(false);
 }
 
 QString GetProgramFolder()

@@ -19,6 +19,9 @@ QString GetRegistryStorePath();
 // first use (and made again if something removed it) and removed at exit.
 // Empty when it cannot be made.
 QString GetPrivateTempFolder();
+// Leaves the private temporary folder in place at exit, for a program that
+// was started from it and still runs.
+void KeepPrivateTempFolder();
 
 // The folder of the running executable.
 QString GetProgramFolder();

@@ -81,7 +81,7 @@ QString InstallKoreanFontSubstitutions()
     // sans first, then the Korean families for Hangul.
     QStringList latin = InstalledAmong(installed, {"DejaVu Sans", "Liberation Sans"});
     latin.append(substitutes);
-    QStringList latinFaces{QStringLiteral("Tahoma")};
+    QStringList latinFaces{QStringLiteral("Tahoma"), QStringLiteral("MS Shell Dlg")};
     const QString latinTableFace = StringTableText(10006);
     if (!latinTableFace.isEmpty() && !latinFaces.contains(latinTableFace, Qt::CaseInsensitive))
         latinFaces.append(latinTableFace);

@@ -3,6 +3,7 @@
 //   skin_atlas_gen --probe <file>  writes the probe atlas for tests
 //   skin_atlas_gen --print <folder> writes the print library's image2005.png
 //                                   and icon2006.png after the checks pass
+//   skin_atlas_gen --uplevant <out folder>  writes the updater's pictures
 // Runs on the offscreen platform; exits non-zero (failing the build) when a
 // check fails or a file cannot be written.
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "tools/atlas/AtlasChecks.h"
 #include "tools/atlas/AtlasPrintTable.h"
 #include "tools/atlas/AtlasRender.h"
+#include "tools/atlas/UplevantArt.h"
 
 namespace {
 
@@ -54,8 +56,17 @@ int main(int argc, char** argv)
                    ? 0
                    : 1;
     }
+    if (args.size() == 2 && args.at(0) == QLatin1String("--uplevant")) {
+        if (!QDir().mkpath(args.at(1)))
+            return 1;
+        for (const atlas::UplevantPicture& picture : atlas::RenderUplevantArt()) {
+            if (!Save(picture.image, QDir(args.at(1)).filePath(picture.file)))
+                return 1;
+        }
+        return 0;
+    }
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file> | --print <folder>\n");
+        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file> | --print <folder> | --uplevant <folder>\n");
         return 2;
     }
     if (!QFontDatabase::families().contains(QStringLiteral("NanumGothic"))) {
