@@ -30,6 +30,7 @@
     X(UM_RELOAD_TODAYPLOG, 0x7EE)                                                 \
     X(UM_SHOW_DAY, 0x7F1)                                                         \
     X(UM_SELECT_TAB, 0x7F2)                                                       \
+    X(UM_SUBITEM_CHANGED, 0x7F3) /* middle-step list: an element changed */       \
     X(UM_DATETIME_CHANGED, 0x7F4)                                                 \
     X(UM_DRAG_START, 0x7F5)                                                       \
     X(UM_NEXT_TAB, 0x7F7)                                                         \
@@ -59,6 +60,7 @@
     X(UM_TRAY_NOTIFY, 0xABA)                                                      \
     X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
     X(UM_PANE_TAB_NAV, 0xABE)                                                     \
+    X(UM_LIST_SORT, 0xAC1) /* result list: a header column was clicked */         \
     X(UM_STEP_DATE, 0xAC2)                                                        \
     X(UM_GO_TODAY, 0xAC3)                                                         \
     X(UM_FORWARD_TASK, 0xAC5)                                                     \
@@ -118,6 +120,7 @@
     X(TIMER_WEEK_CALENDAR_POLL, 10302)                                            \
     X(TIMER_MENU_HOVER, 10303)                                                    \
     X(TIMER_TOOLBAR_HOVER, 10304)                                                 \
+    X(TIMER_TASK_PRIORITY_CLOSE, 10307)                                           \
     X(TIMER_ALARM_CHECK, 10308)                                                   \
     X(TIMER_ALARM_SCAN, 10309)                                                    \
     X(TIMER_ALARM_FLASH, 10310)                                                   \
@@ -227,6 +230,30 @@
     X(ID_MAINTASK_COPY, 33016)                                                    \
     X(ID_MAINTASK_PASTE, 33017)                                                   \
     X(ID_PLOG_GOTO_DAY, 33024)                                                    \
+    /* Priority pop-up: item i chooses priority i. */                             \
+    X(ID_TASK_PRIORITY_0, 11000)                                                  \
+    X(ID_TASK_PRIORITY_1, 11001)                                                  \
+    X(ID_TASK_PRIORITY_2, 11002)                                                  \
+    X(ID_TASK_PRIORITY_3, 11003)                                                  \
+    X(ID_TASK_PRIORITY_4, 11004)                                                  \
+    X(ID_TASK_PRIORITY_5, 11005)                                                  \
+    X(ID_TASK_PRIORITY_6, 11006)                                                  \
+    X(ID_TASK_PRIORITY_7, 11007)                                                  \
+    X(ID_TASK_PRIORITY_8, 11008)                                                  \
+    X(ID_TASK_PRIORITY_9, 11009)                                                  \
+    /* Middle-step list (menu 156, popup 8). */                                   \
+    X(ID_MIDDLESTEP_DELETE, 32899)                                                \
+    X(ID_MIDDLESTEP_TO_SCHEDULE, 32900)                                           \
+    X(ID_MIDDLESTEP_TO_TASK, 32901)                                               \
+    X(ID_MIDDLESTEP_TO_MAINTASK, 32902)                                           \
+    /* Result list (menu 156, popups 10 and 14). */                               \
+    X(ID_SEARCH_EDIT, 32916)                                                      \
+    X(ID_SEARCH_DELETE, 32917)                                                    \
+    X(ID_SEARCH_ADD, 32944)                                                       \
+    X(ID_SEARCH_SEND_MAIL, 32947)                                                 \
+    X(ID_SEARCH_EDIT_GROUP, 32949)                                                \
+    X(ID_SEARCH_GOTO_DAY, 33019)                                                  \
+    X(ID_ADDRESS_SELECT_FIELDS, 33021)                                            \
     /* Month view: kind toggles, the today button of the views, the grid. */     \
     X(ID_MONTH_SCHEDULE_TOGGLE, 3000)                                             \
     X(ID_MONTH_TASK_TOGGLE, 3001)                                                 \

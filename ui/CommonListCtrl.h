@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "ui/EditListCtrl.h"
 
-class CEditListCtrl;
 class CItemData;
 class CQDToolTipCtrl;
 
 
-class CCommonListCtrl : public QListView
+class CCommonListCtrl : public QListView, public IEditListOwner
 {
     Q_OBJECT
 public:
@@ -110,7 +110,8 @@ public:
 
     // The end of an in-place edit (called by the editor when it loses the
     // focus).
-    void EndEdit(CEditListCtrl* editor);
+    void EndEdit(CEditListCtrl* editor) override;
+    void TakeEditFocus() override { setFocus(Qt::OtherFocusReason); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

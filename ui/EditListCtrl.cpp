@@ -18,16 +18,22 @@ constexpr int kGrowSlack = 5;  // pixels added to the text width when growing
 } // namespace
 
 CEditListCtrl::CEditListCtrl(int row, int column, const QString& initialText, CCommonListCtrl* list)
-    : QPlainTextEdit(list ? list->viewport() : nullptr)
-    , List(list)
+    : CEditListCtrl(row, column, initialText, list, list ? list->viewport() : nullptr)
+{
+}
+
+CEditListCtrl::CEditListCtrl(int row, int column, const QString& initialText, IEditListOwner* owner,
+                             QWidget* parent)
+    : QPlainTextEdit(parent)
+    , List(owner)
     , Row(row)
     , Column(column)
     , InitialText(initialText)
 {
     hide();
     setObjectName(QStringLiteral("listEditor"));
-    if (list)
-        setFont(list->font());
+    if (parent)
+        setFont(parent->font());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -94,7 +100,7 @@ void CEditListCtrl::keyPressEvent(QKeyEvent* event)
         // Escape commits as Enter does: the focus goes back to the list,
         // which ends the edit.
         if (List)
-            List->setFocus(Qt::OtherFocusReason);
+            List->TakeEditFocus();
         else
             clearFocus();
         event->accept();

@@ -10,6 +10,19 @@
 #include "platform/WinTypes.h"
 
 class CCommonListCtrl;
+class CEditListCtrl;
+
+// The list an editor works for: it learns when an edit ends and takes the
+// focus back on Enter and Escape.
+class IEditListOwner
+{
+public:
+    virtual ~IEditListOwner() = default;
+    // The editor lost the focus: the edit is over, the list reads its text.
+    virtual void EndEdit(CEditListCtrl* editor) = 0;
+    // Enter or Escape: the list takes the focus, which ends the edit.
+    virtual void TakeEditFocus() = 0;
+};
 
 class CEditListCtrl : public QPlainTextEdit
 {
@@ -19,6 +32,8 @@ public:
 
     // A hidden editor on the list's viewport for the cell (row, column).
     CEditListCtrl(int row, int column, const QString& initialText, CCommonListCtrl* list);
+    // A hidden editor on parent (the owner's viewport) for the cell.
+    CEditListCtrl(int row, int column, const QString& initialText, IEditListOwner* owner, QWidget* parent);
     ~CEditListCtrl() override;
 
     void SetCell(int row, int column);
@@ -50,7 +65,7 @@ private:
     void CentreLine();
     void Grow();
 
-    CCommonListCtrl* List;
+    IEditListOwner* List;
     int Row;
     int Column;
     QString InitialText;

@@ -39,4 +39,5 @@ public:
     CBaseData* Record = nullptr;
     int Flag = 0;         // free for the owner
     BOOL Inserted = FALSE;
+    BOOL Attached = FALSE; // the record has attached files (a clip is drawn)
 };

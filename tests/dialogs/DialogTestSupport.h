@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,7 @@ protected:
         const QString files = doctest::CopyTemplate("KVEFile.vdb", m_dir.path());
         ASSERT_FALSE(data.isEmpty());
         ASSERT_FALSE(files.isEmpty());
+        m_dataPath = data;
         m_doc = std::make_unique<CTrellaneDoc>(data, files);
     }
     void TearDown() override
@@ -90,6 +92,7 @@ protected:
     // Opens the dialog (new: SetPeriod with the record's times) and shows it.
     CScheduleSettingDlg* Open(CSchedule* record, int newRecord, bool single = false)
     {
+        m_root = nullptr;
         m_dlg = std::make_unique<CScheduleSettingDlg>(nullptr, newRecord);
         m_dlg->SetSchedule(record);
         if (newRecord && record)
@@ -107,10 +110,22 @@ protected:
     // creation order, the dialog's own controls first).
     QWidget* Ctrl(int id) const
     {
-        for (QWidget* w : m_dlg->findChildren<QWidget*>(QString::number(id)))
-            if (w->isVisibleTo(m_dlg.get()) || !w->isHidden())
+        for (QWidget* w : Root()->findChildren<QWidget*>(QString::number(id)))
+            if (w->isVisibleTo(Root()) || !w->isHidden())
                 return w;
-        return m_dlg->findChild<QWidget*>(QString::number(id));
+        return Root()->findChild<QWidget*>(QString::number(id));
+    }
+    // The dialog the helpers drive: the one set with Drive, else the
+    // schedule dialog.
+    QDialog* Root() const { return m_root ? m_root.data() : m_dlg.get(); }
+    // Shows another dialog and makes the helpers drive it.
+    void Drive(QDialog* dialog)
+    {
+        m_root = dialog;
+        dialog->show();
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        QCoreApplication::processEvents();
     }
     template <typename T>
     T* CtrlAs(int id) const
@@ -132,7 +147,7 @@ protected:
     {
         QWidget* target = QApplication::focusWidget();
         if (!target)
-            target = m_dlg.get();
+            target = Root();
         QTest::keyClick(target, key, mods);
         QCoreApplication::processEvents();
     }
@@ -184,16 +199,16 @@ protected:
     }
     void ShowTab(int index)
     {
-        m_dlg->TabCtrl()->SetCurrentIndex(index);
+        Root()->findChild<CRecordTabCtrl*>()->SetCurrentIndex(index);
         QCoreApplication::processEvents();
     }
     // OK clicked; true when the dialog ended with IDOK.
     bool PressOk()
     {
         Click(IDOK);
-        return !m_dlg->isVisible() && m_dlg->result() == IDOK;
+        return !Root()->isVisible() && Root()->result() == IDOK;
     }
-    bool IsOpen() const { return m_dlg->isVisible(); }
+    bool IsOpen() const { return Root()->isVisible(); }
 
     QList<int> Messages() const
     {
@@ -208,6 +223,8 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<CTrellaneDoc> m_doc;
     std::unique_ptr<CScheduleSettingDlg> m_dlg;
+    QPointer<QDialog> m_root;
+    QString m_dataPath;
 };
 
 } // namespace dlgtest

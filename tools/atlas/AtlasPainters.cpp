@@ -650,6 +650,39 @@ Painter AttachmentIcon()
     };
 }
 
+Painter HeaderCheckBox()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        // A 10 x 10 box with a tick, centred in the 12 x 15 cell.
+        const qreal top = (a.size.height() - 10) / 2.0;
+        const QRectF box(1.5, top + 0.5, 9, 9);
+        p.setPen(Stroke(QColor(123, 103, 85), 1.0));
+        p.setBrush(QColor(255, 255, 255));
+        p.drawRect(box);
+        QPainterPath tick;
+        tick.moveTo(3.5, top + 5.0);
+        tick.lineTo(5.5, top + 7.2);
+        tick.lineTo(8.8, top + 2.8);
+        p.setPen(Stroke(QColor(123, 103, 85), 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    };
+}
+
+Painter NewEntryHint(const QString& text)
+{
+    return [text](QPainter& p, const CellArgs& a) {
+        const QRectF r(0, 0, a.size.width(), a.size.height());
+        // A small plus, then the text, both in a quiet grey.
+        const QColor grey(160, 160, 160);
+        p.setPen(Stroke(grey, 1.2));
+        const qreal cy = r.height() / 2.0;
+        p.drawLine(QPointF(4, cy), QPointF(11, cy));
+        p.drawLine(QPointF(7.5, cy - 3.5), QPointF(7.5, cy + 3.5));
+        Label(p, QRectF(15, 0, r.width() - 15, r.height()), text, grey, 12, false, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+}
+
 // ---------------------------------------------------------------------------
 // Small pictures.
 

@@ -77,6 +77,11 @@ Painter DayDigit(int dayKind);
 Painter StatusIcon(bool selected);
 Painter PriorityIcon(bool selected);
 Painter AttachmentIcon();
+// The picture of a list header column without a title: a small check box
+// (the column that toggles every row).
+Painter HeaderCheckBox();
+// The grey invitation in the free last row of a numbered entry list.
+Painter NewEntryHint(const QString& text);
 
 Painter AppIcon();
 Painter AlarmBell();

@@ -204,6 +204,10 @@ std::vector<CellRow> BuildTable()
                     Key::Red, selection));
     t.push_back(Row(QStringLiteral("task status icons"), QRect(0, 1241, 16, 16), 7, StatusIcon(false)));
     t.push_back(Row(QStringLiteral("attachment clip"), QRect(81, 680, 16, 16), 1, AttachmentIcon()));
+    // List headers and numbered entry lists.
+    t.push_back(Row(QStringLiteral("untitled header column"), QRect(1180, 0, 12, 15), 1, HeaderCheckBox()));
+    t.push_back(Row(QStringLiteral("new entry hint"), QRect(134, 265, 172, 19), 1,
+                    NewEntryHint(QString::fromUtf8("여기를 눌러 새 항목을 입력하세요"))));
 
     // Main-frame menu bar (four states each; the second block for deep bands).
     struct MenuKind
