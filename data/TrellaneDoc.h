@@ -388,6 +388,10 @@ public:
     BOOL SetUserInfo(const QString& name, const QString& content);
     // The setting's text; "" when there is none or the read fails.
     QString GetUserInfo(const QString& name);
+    // TRUE when new Google appointments go to the planner's own calendar:
+    // the setting "DefaultCalender" is "TolvaranPlanner" (any case), empty
+    // or missing. Read on every call, so a change applies at once.
+    BOOL IsDefaultCalendarLocal();
     // 1 while no setting whose name contains "LastSyncTime" exists, else 0
     // (also when the count cannot run).
     int IsFirstSync();

@@ -159,12 +159,14 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
         const auto* event = static_cast<const CGoogleSchedule*>(record);
         int syncValue = event->sync;
         // In a calendar the user may write to, the deletion is to be sent
-        // unless the event itself never was.
+        // whenever the provider has the event (it has an etag), a pending
+        // edit or not; an event never sent has nothing to delete there.
+        std::lock_guard lock(m_sharedMutex);
         for (const CBaseData* entry : m_calendarList) {
             const auto* calendar = static_cast<const CQDCalender*>(entry);
             if (calendar && calendar->GetGUIDKey() == event->id) {
-                if (calendar->accessRole == 3 || calendar->accessRole == 4)
-                    syncValue = syncValue == 0 ? 1 : 0;
+                if (calendar->IsWritable())
+                    syncValue = event->etag.isEmpty() ? 0 : 1;
                 break;
             }
         }

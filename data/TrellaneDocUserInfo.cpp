@@ -28,6 +28,12 @@ QString CTrellaneDoc::GetUserInfo(const QString& name)
     return value.GetType() == CSqlValue::Text ? value.TextValue() : QString();
 }
 
+BOOL CTrellaneDoc::IsDefaultCalendarLocal()
+{
+    const QString name = GetUserInfo(QStringLiteral("DefaultCalender"));
+    return name.isEmpty() || name.compare(QLatin1String("TolvaranPlanner"), Qt::CaseInsensitive) == 0 ? TRUE : FALSE;
+}
+
 int CTrellaneDoc::IsFirstSync()
 {
     CQDRecordsetPtr rs = m_db.Select(

@@ -18,6 +18,9 @@ PACKAGES=(
   python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
   python3-dateutil  # test-only: the repetition-rule oracle compares with rrule
   poppler-utils  # test-only: the print library's PDFs are read with pdfinfo and pdftotext
+  # Google Calendar sync: the desktop keyring for tokens, libical to expand
+  # repetition rules that end after a count; jq checks request bodies in tests.
+  qtkeychain-qt6-dev libical-dev jq
 )
 
 missing=()

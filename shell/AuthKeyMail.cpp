@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/HttpsRequest.h"
 #include "common/LogWriter.h"
 #include "common/QDRegistry.h"
 #include "common/SystemUtil.h"
@@ -76,27 +77,6 @@ QString Setting(const char* name, const QString& fallback)
     return fallback;
 }
 
-QByteArray Escape(CURL* curl, const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    char* escaped = curl_easy_escape(curl, utf8.constData(), int(utf8.size()));
-    if (!escaped)
-        return QByteArray();
-    QByteArray out(escaped);
-    curl_free(escaped);
-    return out;
-}
-
-size_t CollectReply(char* data, size_t size, size_t count, void* user)
-{
-    auto* body = static_cast<QByteArray*>(user);
-    const size_t n = size * count;
-    if (qint64(body->size()) + qint64(n) > CAuthKeyMail::kMaxReplyBytes)
-        return 0; // aborts the transfer (CURLE_WRITE_ERROR)
-    body->append(data, qsizetype(n));
-    return n;
-}
-
 } // namespace
 
 CAuthKeyMail::CAuthKeyMail(const QString& caFile, int timeoutMs)
@@ -128,9 +108,6 @@ QString CAuthKeyMail::MakeKey()
 
 QByteArray CAuthKeyMail::BuildPostData() const
 {
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return QByteArray();
     const QString apiKey = Setting("AuthMailApiKey", QStringLiteral(TRELLANE_AUTHMAIL_API_KEY));
     const QString support = Setting("AuthMailSupport", QStringLiteral(TRELLANE_AUTHMAIL_SUPPORT));
     const qsizetype at = m_email.indexOf(u'@');
@@ -151,9 +128,8 @@ QByteArray CAuthKeyMail::BuildPostData() const
             body += '&';
         body += field;
         body += '=';
-        body += Escape(curl, value);
+        body += HttpsFormEscape(value);
     }
-    curl_easy_cleanup(curl);
     return body;
 }
 
@@ -191,35 +167,22 @@ void CAuthKeyMail::Show(int stringId, QWidget* parent)
 CAuthKeyMail::Reply CAuthKeyMail::PerformRequest(const QString& url, const QByteArray& body,
                                                  const QString& caFile, int timeoutMs)
 {
+    CHttpsRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {QByteArray("Content-Type: application/x-www-form-urlencoded")};
+    request.body = body;
+    request.sendBody = true;
+    request.caFile = caFile;
+    request.connectTimeoutMs = timeoutMs;
+    request.stallTimeoutMs = 0;
+    request.totalTimeoutMs = timeoutMs;
+    request.maxReplyBytes = kMaxReplyBytes;
+    const CHttpsReply done = PerformHttpsRequest(request);
     Reply reply;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        reply.curlCode = CURLE_FAILED_INIT;
-        return reply;
-    }
-    const QByteArray urlText = url.toUtf8();
-    const QByteArray caText = caFile.toLocal8Bit();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caText.constData());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    reply.curlCode = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.httpStatus);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    reply.curlCode = done.curlCode;
+    reply.httpStatus = done.status;
+    reply.body = done.body;
     return reply;
 }
 

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include "exchange/ExportDataDlg.h"
+#include "exchange/GoogleAuthDlg.h"
+#include "exchange/GoogleCalendarSync.h"
 #include "exchange/ImportDataDlg.h"
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
@@ -39,6 +41,15 @@ int main(int argc, char** argv)
             PostMessage(parent, UM_REFRESH_VIEW);
     };
     InstallDialogHooks();
+    // Google Calendar: the frame starts the synchronisation, ticks it and
+    // stops it; the calendar page links accounts.
+    ShellHooks().googleSyncStart = [](QObject* frame) { CGoogleCalendarSync::GetInstance().Start(frame); };
+    ShellHooks().googleSyncOnTimer = []() { CGoogleCalendarSync::GetInstance().OnTimer(); };
+    ShellHooks().googleSyncRequestStop = []() { CGoogleCalendarSync::GetInstance().RequestStop(); };
+    ShellHooks().runGoogleAuthDlg = [](QWidget* parent) {
+        CGoogleAuthDlg dialog(parent);
+        return dialog.DoModal();
+    };
 
     CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
     // The widgets reach the document (placement, summaries, day-off marks,

@@ -155,12 +155,17 @@ TEST_F(DocChangeTest, DeletingARepeatingScheduleMarksAllItsExceptionsAndItsAlarm
 
 TEST_F(DocChangeTest, AGoogleDeletionIsToBeSentOnlyFromAWritableCalendar)
 {
+    // Writable calendars send the deletion of every event the provider has
+    // (an etag), a pending edit included; one never sent has nothing to
+    // delete. Other calendars leave sync as it was.
     struct Case {
         int access;
         int sync;
+        const char* etag;
         int stored;
     };
-    const Case cases[] = {{3, 0, 1}, {4, 1, 0}, {2, 0, 0}, {1, 1, 1}};
+    const Case cases[] = {{3, 0, "\"e1\"", 1}, {4, 1, "\"e1\"", 1}, {4, 1, "", 0},
+                          {2, 0, "\"e1\"", 0}, {1, 1, "\"e1\"", 1}};
     for (const Case& c : cases) {
         m_doc->GetCalendarList().RemoveAll(TRUE);
         auto* calendar = new CQDCalender;
@@ -171,13 +176,14 @@ TEST_F(DocChangeTest, AGoogleDeletionIsToBeSentOnlyFromAWritableCalendar)
         CGoogleSchedule g;
         g.id = QStringLiteral("cal@example.com");
         g.sync = c.sync;
+        g.etag = QString::fromLatin1(c.etag);
         ASSERT_EQ(m_doc->NewData(&g), 0);
         ASSERT_EQ(m_doc->RemoveData(&g), 0);
         EXPECT_EQ(g.IsDelete, 1);
         EXPECT_EQ(Value(QStringLiteral("Select IsDelete || '/' || sync From GoogleSchedule Where GUIDKey = ?"),
                         {g.GetGUIDKey()}),
                   QStringLiteral("1/%1").arg(c.stored))
-            << "access " << c.access;
+            << "access " << c.access << " etag " << c.etag;
     }
 }
 

@@ -69,3 +69,16 @@ TEST_F(DocUserInfoTest, AWriteThatFailsReportsFalseAndChangesNothing)
     EXPECT_TRUE(m_doc->SetUserInfo(QStringLiteral("DatabaseVersion"), QStringLiteral("107")));
     EXPECT_TRUE(Messages().isEmpty());
 }
+
+TEST_F(DocUserInfoTest, TheOwnCalendarIsTheDefaultUnlessAGoogleCalendarIsNamed)
+{
+    // Read on every call: a change on the calendar page applies at once.
+    const struct {
+        const char* stored;
+        BOOL local;
+    } cases[] = {{"TolvaranPlanner", TRUE}, {"tolvaranplanner", TRUE}, {"", TRUE}, {"me@example.com", FALSE}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("DefaultCalender"), QString::fromLatin1(c.stored)));
+        EXPECT_EQ(m_doc->IsDefaultCalendarLocal(), c.local) << c.stored;
+    }
+}

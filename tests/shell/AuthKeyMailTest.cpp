@@ -15,10 +15,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
 #include "common/QDRegistry.h"
 #include "platform/StringTable.h"
 #include "shell/AuthKeyMail.h"
 #include "support/FakeClockScope.h"
+#include "support/HttpsDouble.h"
 #include "LenientPrompt.h"
 #include "support/ScriptedPrompt.h"
 
@@ -29,74 +32,41 @@ struct Request {
     QByteArray body;
 };
 
-// A one-file HTTPS server: every request gets the same canned reply, or
+// The shared HTTPS test server with one canned reply for every request, or
 // none at all (the client's timeout).
-class CHttpsDouble : public QObject
+class CCannedHttps
 {
 public:
     bool Start(const QString& certFile, const QString& keyFile)
     {
-        QFile cert(certFile);
-        QFile key(keyFile);
-        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-            return false;
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(cert.readAll()));
-        config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        m_server.setSslConfiguration(config);
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this]() {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                Serve(socket);
+        return m_http.Start(certFile, keyFile, [this](const testsupport::HttpRequest&) {
+            testsupport::HttpResponse r;
+            if (silent)
+                r.mode = testsupport::HttpResponse::Silent;
+            else
+                r.raw = reply;
+            return r;
         });
-        return m_server.listen(QHostAddress::LocalHost, 0);
     }
-    quint16 Port() const { return m_server.serverPort(); }
+    quint16 Port() const { return m_http.Port(); }
+    QList<Request> Requests() const
+    {
+        QList<Request> out;
+        for (const testsupport::HttpRequest& r : m_http.Requests())
+            out.append({r.head, r.body});
+        return out;
+    }
 
     QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n";
-    bool silent = false;
-    QList<Request> requests;
+    std::atomic<bool> silent{false};
 
 private:
-    void Serve(QTcpSocket* socket)
-    {
-        auto* buffer = new QByteArray;
-        connect(socket, &QObject::destroyed, [buffer]() { delete buffer; });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer]() {
-            buffer->append(socket->readAll());
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QByteArray head = buffer->left(end);
-            qsizetype length = 0;
-            for (const QByteArray& line : head.split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer->size() < end + 4 + length)
-                return;
-            requests.append({head, buffer->mid(end + 4, length)});
-            buffer->clear();
-            if (silent)
-                return;
-            socket->write(reply);
-            socket->disconnectFromHost();
-        });
-    }
-
-    QSslServer m_server;
+    testsupport::CHttpsDouble m_http;
 };
 
 bool MakeCertificate(const QString& folder, const QString& name)
 {
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
-        return false;
-    QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-addext",
-                      "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "2", "-keyout",
-                      folder + "/" + name + ".key", "-out", folder + "/" + name + ".pem"});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return testsupport::CHttpsDouble::MakeCertificate(folder, name);
 }
 
 void SetSetting(const QString& name, const QString& value)
@@ -158,7 +128,7 @@ protected:
 
     CLenientPromptScope m_prompt;
     QTemporaryDir m_dir;
-    CHttpsDouble m_server;
+    CCannedHttps m_server;
     QString m_key;
     QString m_transmitted;
 };
@@ -180,9 +150,9 @@ TEST_F(AuthKeyMailTest, RepliesDecideTheMessage)
         (*m_prompt).Reset();
         CAuthKeyMail::ResetRequestLimit();
         m_server.reply = head + QByteArray(c.body);
-        const int before = int(m_server.requests.size());
+        const int before = int(m_server.Requests().size());
         EXPECT_EQ(SendOnce(Ca()), c.message) << c.body;
-        EXPECT_EQ(m_server.requests.size(), before + 1) << c.body;
+        EXPECT_EQ(m_server.Requests().size(), before + 1) << c.body;
     }
 }
 
@@ -190,8 +160,8 @@ TEST_F(AuthKeyMailTest, RequestFormIsEncodedAndOrdered)
 {
     m_server.reply += "발송";
     EXPECT_EQ(SendOnce(Ca(), 5000, QStringLiteral("a@b.c&q2=x")), 10227);
-    ASSERT_EQ(m_server.requests.size(), 1);
-    const Request& r = m_server.requests.first();
+    ASSERT_EQ(m_server.Requests().size(), 1);
+    const Request r = m_server.Requests().first();
     EXPECT_TRUE(r.head.startsWith("POST /openapi/Send/kse_auth.aspx HTTP/"));
     EXPECT_TRUE(r.head.toLower().contains("content-type: application/x-www-form-urlencoded"));
     const auto fields = Fields(r.body);
@@ -213,14 +183,14 @@ TEST_F(AuthKeyMailTest, UntrustedCertificateSendsNoBody)
 {
     m_server.reply += "발송";
     EXPECT_EQ(SendOnce(m_dir.path() + "/other.pem"), 10230);
-    EXPECT_TRUE(m_server.requests.isEmpty());
+    EXPECT_TRUE(m_server.Requests().isEmpty());
 }
 
 TEST_F(AuthKeyMailTest, NoReplyWithinTheTimeout)
 {
     m_server.silent = true;
     EXPECT_EQ(SendOnce(Ca(), 800), 10230);
-    EXPECT_EQ(m_server.requests.size(), 1);
+    EXPECT_EQ(m_server.Requests().size(), 1);
 }
 
 TEST_F(AuthKeyMailTest, RefusedBeforeAnyRequest)
@@ -243,7 +213,7 @@ TEST_F(AuthKeyMailTest, RefusedBeforeAnyRequest)
         c.arrange();
         EXPECT_EQ(SendOnce(Ca()), c.message) << c.what;
     }
-    EXPECT_TRUE(m_server.requests.isEmpty());
+    EXPECT_TRUE(m_server.Requests().isEmpty());
 }
 
 TEST_F(AuthKeyMailTest, SecondSendWithinAMinuteIsRefused)
@@ -256,11 +226,11 @@ TEST_F(AuthKeyMailTest, SecondSendWithinAMinuteIsRefused)
     (*m_prompt).Reset();
     EXPECT_FALSE(CAuthKeyMail::CanRequestNow());
     EXPECT_EQ(SendOnce(Ca()), 10230);
-    EXPECT_EQ(m_server.requests.size(), 1);
+    EXPECT_EQ(m_server.Requests().size(), 1);
     clock->Advance(1000);
     (*m_prompt).Reset();
     EXPECT_EQ(SendOnce(Ca()), 10227);
-    EXPECT_EQ(m_server.requests.size(), 2);
+    EXPECT_EQ(m_server.Requests().size(), 2);
 }
 
 TEST_F(AuthKeyMailTest, OnlyHttpsAndNoRedirects)
@@ -272,7 +242,7 @@ TEST_F(AuthKeyMailTest, OnlyHttpsAndNoRedirects)
     // A redirect is not followed: its own reply is all that is read.
     m_server.reply = "HTTP/1.1 302 Found\r\nLocation: /sent\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(SendOnce(Ca()), 10230);
-    EXPECT_EQ(m_server.requests.size(), 1);
+    EXPECT_EQ(m_server.Requests().size(), 1);
 }
 
 TEST(AuthKeyMailKey, NumberRangeAndNoEighteen)

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/SecretStore.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
 
     // Questions to the user are answered by the test, never by a dialog.
     testsupport::InstallScriptedPrompt();
+    // Secrets go to the private folder's file, never to a desktop keyring.
+    CSecretStore::UseFileStoreOnly(true);
 
     int result = 0;
     {

@@ -1,0 +1,29 @@
+#pragma once
+// Secrets of the planner (sign-in tokens, client secrets), by name.
+//
+// The desktop keyring (Secret Service, through QtKeychain) holds them when
+// one answers; otherwise the file "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini",
+// mode 0600 in a 0700 folder. Reads try the keyring, then the file; a write
+// to the keyring removes the file's copy. Calls are synchronous (a local
+// event loop waits for the keyring), so worker threads may make them.
+// Values never reach the log.
+#include <QString>
+
+class CSecretStore
+{
+public:
+    enum Result { Found = 0, NotFound = 1, Failed = 2 };
+
+    // Found with the value, NotFound when no store holds the name, Failed
+    // when no store could be read.
+    static Result Get(const QString& name, QString& value);
+    // True when stored.
+    static bool Set(const QString& name, const QString& value);
+    // True when no store holds the name afterwards.
+    static bool Remove(const QString& name);
+
+    // The file behind the keyring.
+    static QString FilePath();
+    // Tests: keep to the file, never ask a keyring.
+    static void UseFileStoreOnly(bool on);
+};

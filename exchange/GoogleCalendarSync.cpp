@@ -1,0 +1,699 @@
+#include "exchange/GoogleCalendarSync.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include "common/LogWriter.h"
+#include "common/SecretStore.h"
+#include "common/URLStringCrypt.h"
+#include "common/HttpsRequest.h"
+#include "data/DataType.h"
+#include "data/GoogleSchedule.h"
+#include "data/Mask.h"
+#include "data/QDDatabase.h"
+#include "data/QDRecordset.h"
+#include "data/QDTransaction.h"
+#include "data/QueryCondition.h"
+#include "data/RecordPtrList.h"
+#include "data/TrellaneDoc.h"
+#include "exchange/GoogleDateTime.h"
+#include "exchange/GoogleEventMapping.h"
+#include "exchange/GoogleJson.h"
+#include "platform/Ids.h"
+#include "platform/MessageTarget.h"
+
+namespace {
+
+// The Mask table's DataType column for exceptions of Google series.
+constexpr int kGoogleMaskKind = 3;
+
+// Write replies that a fresh token would not change: success, and the
+// answers that tell where the event stands (gone, or there already).
+bool IsSettledWrite(const CGoogleReply& r)
+{
+    return r.Ok() || r.status == 404 || r.status == 409 || r.status == 410;
+}
+
+bool IsEventList(const CGoogleReply& r)
+{
+    QJsonObject o;
+    return r.Ok() && JsonParseObject(r.body, o) && JsonGetValue(o, QStringLiteral("kind")) == u"calendar#events";
+}
+
+// The account without its tokens, as it may be stored.
+CGoogleInfo WithoutTokens(CGoogleInfo account)
+{
+    account.Option1.clear();
+    account.Option2.clear();
+    return account;
+}
+
+bool ValidId(const QString& id)
+{
+    return !id.isEmpty() && id.size() <= CGoogleCalendarSync::kMaxIdLength;
+}
+
+QString FormHeaders(const CGoogleSettings& settings)
+{
+    return QStringLiteral("Host: ") + settings.OAuthAuthority()
+           + QStringLiteral("\r\nContent-Type: application/x-www-form-urlencoded\r\n");
+}
+
+QByteArray FormField(const char* name, const QString& value)
+{
+    return QByteArray(name) + '=' + HttpsFormEscape(value);
+}
+
+} // namespace
+
+CGoogleCalendarSync& CGoogleCalendarSync::GetInstance()
+{
+    static CGoogleCalendarSync instance(theDoc);
+    return instance;
+}
+
+CGoogleCalendarSync::CGoogleCalendarSync(CTrellaneDoc* doc, const CGoogleTransport& transport)
+    : m_doc(doc)
+    , m_transport(transport)
+{
+    m_transport.stop = &m_stop;
+}
+
+CGoogleCalendarSync::~CGoogleCalendarSync()
+{
+    RequestStop();
+}
+
+QString CGoogleCalendarSync::AccessTokenName(const QString& accountKey)
+{
+    return QStringLiteral("google/") + accountKey + QStringLiteral("/access");
+}
+
+QString CGoogleCalendarSync::RefreshTokenName(const QString& accountKey)
+{
+    return QStringLiteral("google/") + accountKey + QStringLiteral("/refresh");
+}
+
+std::vector<CQDCalender> CGoogleCalendarSync::Calendars() const
+{
+    std::lock_guard lock(m_calendarMutex);
+    return m_calendars;
+}
+
+// ---- start, timer, stop ---------------------------------------------------------
+
+void CGoogleCalendarSync::Start(QObject* frame)
+{
+    m_frame = frame;
+    m_fullPass.store(true);
+    if (!m_doc)
+        return;
+    MoveStoredTokens();
+    LoadCalendars(nullptr);
+    PublishCalendars();
+    m_settings = CGoogleSettings::Load();
+    if (!m_settings.IsConfigured()) {
+        theLog.Log("CGoogleCalendarSync::Start", __LINE__, 1, "Google sync is not configured");
+        return;
+    }
+    if (!Calendars().empty())
+        ArmTimer(kFirstPassDelayMs);
+}
+
+void CGoogleCalendarSync::ArmTimer(unsigned ms)
+{
+    QObject* frame = m_frame.data();
+    if (!frame || m_stop.load())
+        return;
+    auto arm = [frame, ms]() {
+        if (auto* target = dynamic_cast<CMessageTarget*>(frame))
+            target->SetTimer(TIMER_GOOGLE_SYNC, ms);
+    };
+    if (QThread::currentThread() == frame->thread())
+        arm();
+    else
+        QMetaObject::invokeMethod(frame, arm, Qt::QueuedConnection);
+}
+
+void CGoogleCalendarSync::OnTimer()
+{
+    if (m_stop.load() || m_running.load())
+        return;
+    if (auto* target = dynamic_cast<CMessageTarget*>(m_frame.data()))
+        target->KillTimer(TIMER_GOOGLE_SYNC);
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running.store(true);
+    m_worker = std::thread([this]() {
+        SyncOnce();
+        m_running.store(false);
+        ArmTimer(kPassIntervalMs);
+    });
+}
+
+void CGoogleCalendarSync::RequestStop()
+{
+    m_stop.store(true);
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+}
+
+// ---- the pass ---------------------------------------------------------------------
+
+bool CGoogleCalendarSync::OpenDatabase()
+{
+    if (!m_doc)
+        return false;
+    if (!m_db)
+        m_db = std::make_unique<CQDDatabase>();
+    if (m_db->IsOpen())
+        return true;
+    return m_db->OpenFile(m_doc->GetPaths().dataFilePath, QLatin1String(CTrellaneDoc::kDatabasePassword)) != 0;
+}
+
+void CGoogleCalendarSync::CloseDatabase()
+{
+    m_db.reset();
+}
+
+bool CGoogleCalendarSync::SyncOnce()
+{
+    std::lock_guard pass(m_passMutex);
+    if (m_stop.load())
+        return false;
+    m_settings = CGoogleSettings::Load();
+    if (!m_settings.IsConfigured()) {
+        if (!m_notConfiguredLogged)
+            theLog.Log("CGoogleCalendarSync::SyncOnce", __LINE__, 1, "Google sync is not configured");
+        m_notConfiguredLogged = true;
+        return false;
+    }
+    if (!OpenDatabase()) {
+        theLog.Log("CGoogleCalendarSync::SyncOnce", __LINE__, 2, "Data file could not be opened");
+        CloseDatabase();
+        return false;
+    }
+    const bool ok = RunPass();
+    m_fullPass.store(false);
+    CloseDatabase();
+    return ok;
+}
+
+bool CGoogleCalendarSync::RunPass()
+{
+    if (!LoadCalendars(m_db.get()))
+        return false;
+    if (m_fullPass.load()) {
+        CRecordPtrList accounts;
+        if (m_doc->GetData(DT_GOOGLEINFO, accounts, m_db.get(), CQueryCondition()) != 0)
+            return false;
+        for (CBaseData* record : accounts) {
+            if (m_stop.load())
+                return false;
+            CGoogleInfo account = *static_cast<CGoogleInfo*>(record);
+            if (account.kind != u"calendar#calendarList")
+                continue;
+            if (!LoadTokens(account))
+                return false;
+            if (!RefreshAccessToken(account))
+                continue;
+            PullCalendarList(account);
+        }
+    } else {
+        PullEvents();
+    }
+    if (m_stop.load())
+        return false;
+    return PushLocalChanges();
+}
+
+bool CGoogleCalendarSync::LoadTokens(CGoogleInfo& account)
+{
+    const QString key = account.GetGUIDKey();
+    QString access;
+    QString refresh;
+    const CSecretStore::Result a = CSecretStore::Get(AccessTokenName(key), access);
+    const CSecretStore::Result r = CSecretStore::Get(RefreshTokenName(key), refresh);
+    if (a == CSecretStore::Failed || r == CSecretStore::Failed) {
+        theLog.Log("CGoogleCalendarSync::LoadTokens", __LINE__, 2, "Secret store unreachable, pass skipped");
+        return false;
+    }
+    account.Option1 = access;
+    account.Option2 = refresh;
+    return true;
+}
+
+bool CGoogleCalendarSync::LoadCalendars(CQDDatabase* db)
+{
+    CRecordPtrList list;
+    if (m_doc->GetData(DT_QDCALENDER, list, db, CQueryCondition()) != 0)
+        return false;
+    std::vector<CQDCalender> calendars;
+    std::map<QString, CGoogleInfo> accounts;
+    for (CBaseData* record : list) {
+        CQDCalender calendar = *static_cast<CQDCalender*>(record);
+        const QString key = calendar.account.GetGUIDKey();
+        auto found = accounts.find(key);
+        if (found == accounts.end()) {
+            CGoogleInfo account = calendar.account;
+            if (!LoadTokens(account))
+                return false;
+            found = accounts.emplace(key, account).first;
+        }
+        calendar.account = found->second;
+        calendars.push_back(calendar);
+    }
+    std::lock_guard lock(m_calendarMutex);
+    m_calendars = std::move(calendars);
+    return true;
+}
+
+void CGoogleCalendarSync::PublishCalendars()
+{
+    const std::vector<CQDCalender> calendars = Calendars();
+    std::lock_guard lock(m_doc->SharedMutex());
+    CRecordPtrList& list = m_doc->GetCalendarList();
+    list.RemoveAll(TRUE);
+    for (const CQDCalender& calendar : calendars) {
+        auto* copy = new CQDCalender(calendar);
+        copy->account = WithoutTokens(copy->account);
+        list.AddTail(copy);
+    }
+}
+
+void CGoogleCalendarSync::MoveStoredTokens()
+{
+    CRecordPtrList accounts;
+    if (m_doc->GetData(DT_GOOGLEINFO, accounts, nullptr, CQueryCondition()) != 0)
+        return;
+    for (CBaseData* record : accounts) {
+        auto* account = static_cast<CGoogleInfo*>(record);
+        if (account->Option1.isEmpty() && account->Option2.isEmpty())
+            continue;
+        const QString key = account->GetGUIDKey();
+        const bool moved = (account->Option1.isEmpty() || CSecretStore::Set(AccessTokenName(key), account->Option1))
+                           && (account->Option2.isEmpty()
+                               || CSecretStore::Set(RefreshTokenName(key), account->Option2));
+        if (!moved) {
+            theLog.Log("CGoogleCalendarSync::MoveStoredTokens", __LINE__, 2,
+                       "Tokens of an account could not be moved to the secret store");
+            continue;
+        }
+        CGoogleInfo stripped = WithoutTokens(*account);
+        // The old row's bytes must not linger in the file's free pages.
+        CQDDatabase& db = m_doc->GetGeneralDatabase();
+        db.QueryExecute(QStringLiteral("PRAGMA secure_delete = ON"));
+        const int written = m_doc->UpdateData(&stripped);
+        db.QueryExecute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        if (written != 0)
+            theLog.Log("CGoogleCalendarSync::MoveStoredTokens", __LINE__, 2, "Account row could not be rewritten");
+    }
+}
+
+bool CGoogleCalendarSync::StoreAccount(CGoogleInfo account)
+{
+    CGoogleInfo stripped = WithoutTokens(account);
+    return m_doc->UpdateData(&stripped, m_db.get()) == 0;
+}
+
+bool CGoogleCalendarSync::StoreCalendar(CQDCalender calendar)
+{
+    calendar.account = WithoutTokens(calendar.account);
+    return m_doc->UpdateData(&calendar, m_db.get()) == 0;
+}
+
+// ---- tokens -------------------------------------------------------------------------
+
+bool CGoogleCalendarSync::RefreshAccessToken(CGoogleInfo& account)
+{
+    if (account.Option2.isEmpty())
+        return false;
+    QByteArray body = FormField("client_id", m_settings.clientId);
+    if (!m_settings.clientSecret.isEmpty())
+        body += '&' + FormField("client_secret", m_settings.clientSecret);
+    body += '&' + FormField("refresh_token", account.Option2) + "&grant_type=refresh_token";
+    const CGoogleReply reply = SendHttpRequest(m_transport, m_settings.oauthBase + QStringLiteral("/o/oauth2/token"),
+                                               VerbPost, FormHeaders(m_settings), body);
+    QJsonObject o;
+    if (!reply.Ok() || !JsonParseObject(reply.body, o))
+        return false;
+    const QString access = JsonGetValue(o, QStringLiteral("access_token"));
+    if (access.isEmpty())
+        return false;
+    account.Option1 = access;
+    if (!CSecretStore::Set(AccessTokenName(account.GetGUIDKey()), access))
+        theLog.Log("CGoogleCalendarSync::RefreshAccessToken", __LINE__, 2, "Access token could not be stored");
+    std::lock_guard lock(m_calendarMutex);
+    for (CQDCalender& calendar : m_calendars)
+        if (calendar.account.GetGUIDKey() == account.GetGUIDKey())
+            calendar.account.Option1 = access;
+    return true;
+}
+
+bool CGoogleCalendarSync::ExchangeAuthCode(const QString& code, const QString& redirectUri,
+                                           const QString& codeVerifier)
+{
+    bool linked = false;
+    {
+        std::lock_guard pass(m_passMutex);
+        m_settings = CGoogleSettings::Load();
+        if (!m_doc || !m_settings.IsConfigured() || m_stop.load())
+            return false;
+        QByteArray body = FormField("code", code) + '&' + FormField("client_id", m_settings.clientId);
+        if (!m_settings.clientSecret.isEmpty())
+            body += '&' + FormField("client_secret", m_settings.clientSecret);
+        body += '&' + FormField("redirect_uri", redirectUri) + "&grant_type=authorization_code&"
+                + FormField("code_verifier", codeVerifier);
+        const CGoogleReply reply = SendHttpRequest(
+            m_transport, m_settings.oauthBase + QStringLiteral("/o/oauth2/token"), VerbPost, FormHeaders(m_settings),
+            body);
+        QJsonObject o;
+        if (!reply.Ok() || !JsonParseObject(reply.body, o))
+            return false;
+        CGoogleInfo account;
+        account.Option1 = JsonGetValue(o, QStringLiteral("access_token"));
+        account.Option2 = JsonGetValue(o, QStringLiteral("refresh_token"));
+        if (account.Option1.isEmpty())
+            return false;
+        QString key;
+        CTrellaneDoc::CreateGUIDKey(key);
+        account.SetGUIDKey(key);
+        if (!CSecretStore::Set(AccessTokenName(key), account.Option1)
+            || (!account.Option2.isEmpty() && !CSecretStore::Set(RefreshTokenName(key), account.Option2))) {
+            theLog.Log("CGoogleCalendarSync::ExchangeAuthCode", __LINE__, 2, "Tokens could not be stored");
+            return false;
+        }
+        if (!OpenDatabase()) {
+            CloseDatabase();
+            return false;
+        }
+        linked = PullCalendarList(account);
+        CloseDatabase();
+    }
+    if (!linked)
+        return false;
+    // As at start-up: both calendar lists again, and the first pass soon.
+    auto again = [this]() {
+        m_fullPass.store(true);
+        LoadCalendars(nullptr);
+        PublishCalendars();
+        if (!m_running.load() && !Calendars().empty())
+            ArmTimer(kFirstPassDelayMs);
+    };
+    // On the UI thread, which owns the document's connection and lists.
+    QObject* owner = m_frame ? m_frame.data() : QCoreApplication::instance();
+    if (owner && QThread::currentThread() != owner->thread())
+        QMetaObject::invokeMethod(owner, again, Qt::BlockingQueuedConnection);
+    else
+        again();
+    return true;
+}
+
+// ---- requests ----------------------------------------------------------------------
+
+CGoogleReply CGoogleCalendarSync::Authorised(int verb, const QString& url, const QByteArray& body,
+                                             CGoogleInfo& account, bool json,
+                                             bool (*acceptable)(const CGoogleReply&))
+{
+    auto send = [&]() {
+        QString headers;
+        if (json)
+            headers += QStringLiteral("Content-Type:  application/json\r\n");
+        headers += QStringLiteral("Authorization: Bearer ") + account.Option1 + QStringLiteral("\r\n");
+        return SendHttpRequest(m_transport, url, verb, headers, body);
+    };
+    CGoogleReply reply = send();
+    // A reply that is neither what was asked for nor "no reply" gets one
+    // token refresh and one more try.
+    if (reply.status != 0 && !acceptable(reply) && !m_stop.load() && RefreshAccessToken(account))
+        reply = send();
+    return reply;
+}
+
+QString CGoogleCalendarSync::EventsUrl(const QString& calendarId) const
+{
+    return m_settings.apiBase + QStringLiteral("/calendar/v3/calendars/") + URLEncode(calendarId)
+           + QStringLiteral("/events/");
+}
+
+bool CGoogleCalendarSync::PullCalendarList(CGoogleInfo& account)
+{
+    if (!OpenDatabase())
+        return false;
+    QString url = m_settings.apiBase + QStringLiteral("/calendar/v3/users/me/calendarList");
+    if (!account.Option3.isEmpty())
+        url += QStringLiteral("?syncToken=") + URLEncode(account.Option3);
+    const CGoogleReply reply = SendHttpRequest(
+        m_transport, url, VerbGet, QStringLiteral("Authorization: Bearer ") + account.Option1 + QStringLiteral("\r\n"),
+        QByteArray());
+    QJsonObject list;
+    if (!reply.Ok() || !JsonParseObject(reply.body, list)
+        || JsonGetValue(list, QStringLiteral("kind")) != u"calendar#calendarList")
+        return false;
+    account.kind = QStringLiteral("calendar#calendarList");
+    account.Option3 = JsonGetValue(list, QStringLiteral("nextSyncToken"));
+
+    const std::vector<CQDCalender> known = Calendars();
+    {
+        CQDTransaction tx(*m_db);
+        if (!tx.IsActive() || !StoreAccount(account))
+            return false;
+        for (const QJsonValue& value : JsonGetArrayItems(list, QStringLiteral("items"))) {
+            if (m_stop.load())
+                return false;
+            const QJsonObject item = value.toObject();
+            if (JsonGetValue(item, QStringLiteral("kind")) != u"calendar#calendarListEntry"
+                || !ValidId(JsonGetValue(item, QStringLiteral("id"))))
+                continue;
+            CQDCalender calendar;
+            FromCalendarListEntry(calendar, item, account);
+            // A calendar already known keeps its events sync token, so its
+            // deletions still reach us.
+            for (const CQDCalender& k : known)
+                if (k.GetGUIDKey() == calendar.GetGUIDKey())
+                    calendar.nextSyncToken = k.nextSyncToken;
+            if (!StoreCalendar(calendar))
+                return false;
+        }
+        if (!tx.Commit())
+            return false;
+    }
+    if (!LoadCalendars(m_db.get()))
+        return false;
+    PullEvents();
+    return true;
+}
+
+bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
+{
+    if (!OpenDatabase())
+        return false;
+    bool ok = true;
+    for (const CQDCalender& listed : Calendars()) {
+        if (m_stop.load())
+            return false;
+        if (!calendarId.isEmpty() && listed.GetGUIDKey() != calendarId)
+            continue;
+        CQDCalender calendar = listed;
+        QString pageToken;
+        bool complete = false;
+        for (;;) {
+            // A refresh for another calendar of the account renewed the token.
+            {
+                std::lock_guard lock(m_calendarMutex);
+                for (const CQDCalender& c : m_calendars)
+                    if (c.GetGUIDKey() == calendar.GetGUIDKey())
+                        calendar.account.Option1 = c.account.Option1;
+            }
+            QString url = EventsUrl(calendar.GetGUIDKey());
+            if (!calendar.nextSyncToken.isEmpty())
+                url += QStringLiteral("?syncToken=") + URLEncode(calendar.nextSyncToken);
+            else if (!pageToken.isEmpty())
+                url += QStringLiteral("?pageToken=") + URLEncode(pageToken);
+            const CGoogleReply reply = Authorised(VerbGet, url, QByteArray(), calendar.account, false, &IsEventList);
+            QJsonObject page;
+            if (!IsEventList(reply) || !JsonParseObject(reply.body, page)) {
+                // A provider that refuses the sync token gets a full read next
+                // time; no reply at all changes nothing.
+                if (reply.status != 0 && !m_stop.load()) {
+                    calendar.nextSyncToken.clear();
+                    StoreCalendar(calendar);
+                }
+                ok = false;
+                break;
+            }
+            pageToken = JsonGetValue(page, QStringLiteral("nextPageToken"));
+            calendar.nextSyncToken = JsonGetValue(page, QStringLiteral("nextSyncToken"));
+            if (!StorePage(page, calendar)) {
+                ok = false;
+                break;
+            }
+            if (pageToken.isEmpty()) {
+                complete = true;
+                break;
+            }
+            if (m_stop.load())
+                return false;
+        }
+        if (complete && !StoreCalendar(calendar))
+            ok = false;
+        if (complete) {
+            std::lock_guard lock(m_calendarMutex);
+            for (CQDCalender& c : m_calendars)
+                if (c.GetGUIDKey() == calendar.GetGUIDKey())
+                    c.nextSyncToken = calendar.nextSyncToken;
+        }
+    }
+    return ok;
+}
+
+bool CGoogleCalendarSync::IsEchoOfPendingRow(const CGoogleSchedule& event)
+{
+    // The provider reports our own last write back to us with the etag it
+    // answered then; a local edit made since is newer and still to be sent.
+    // (Event ids of rows made here are ours, so the provider has them only
+    // from us.)
+    const CQDRecordsetPtr rs = m_db->Select(
+        QStringLiteral("Select sync, etag From GoogleSchedule Where GUIDKey = ?"), {event.GetGUIDKey()});
+    if (!rs || rs->IsEOF() || rs->GetValueAt(0).ToString() != u"1")
+        return false;
+    // A row never confirmed (no etag) that the provider knows was sent by us
+    // and its reply lost: the push settles it.
+    const QString stored = rs->GetValueAt(1).ToString();
+    return stored.isEmpty() || stored == event.etag;
+}
+
+bool CGoogleCalendarSync::StorePage(const QJsonObject& page, const CQDCalender& calendar)
+{
+    CQDTransaction tx(*m_db);
+    if (!tx.IsActive())
+        return false;
+    for (const QJsonValue& value : JsonGetArrayItems(page, QStringLiteral("items"))) {
+        if (m_stop.load())
+            return false; // the page rolls back
+        const QJsonObject item = value.toObject();
+        const QString id = JsonGetValue(item, QStringLiteral("id"));
+        if (!ValidId(id))
+            continue;
+        CGoogleSchedule event;
+        event.id = calendar.GetGUIDKey();
+        if (!FromEventJson(event, item, &calendar))
+            continue;
+        if (event.IsDelete) {
+            if (m_doc->DeleteData(&event, m_db.get()) != 0)
+                return false;
+        } else if (!IsEchoOfPendingRow(event) && m_doc->UpdateData(&event, m_db.get()) != 0) {
+            return false;
+        }
+        // A moved, changed or cancelled occurrence of a series.
+        const QString series = JsonGetValue(item, QStringLiteral("recurringEventId"));
+        if (ValidId(series)) {
+            const QJsonObject original = JsonGetObject(item, QStringLiteral("originalStartTime"));
+            QString when = JsonGetValue(original, QStringLiteral("dateTime"));
+            if (when.isEmpty())
+                when = JsonGetValue(original, QStringLiteral("date"));
+            CMask mask(DT_MASK);
+            mask.SetGUIDKey(GoogleStableKey(GoogleKeyMask, id));
+            mask.RecordType = kGoogleMaskKind;
+            mask.RepeatFK = series;
+            mask.StartDay = ParseGoogleDateTime(when);
+            mask.EndDay = COleDateTime(0.0);
+            mask.ChildFK = event.IsDelete ? QString() : id;
+            mask.SetModifyTime(event.GetModifyTime());
+            mask.SetCreateTime(event.GetCreateTime());
+            if (m_doc->UpdateData(&mask, m_db.get()) != 0)
+                return false;
+        }
+    }
+    if (m_stop.load())
+        return false;
+    return tx.Commit() != FALSE;
+}
+
+// ---- push ---------------------------------------------------------------------------
+
+bool CGoogleCalendarSync::PushLocalChanges()
+{
+    if (!OpenDatabase())
+        return false;
+    CQueryCondition pending;
+    pending.googleSync = 1;
+    CRecordPtrList rows;
+    if (m_doc->GetData(DT_GOOGLESCHEDULE, rows, m_db.get(), pending) != 0)
+        return false;
+    const std::vector<CQDCalender> calendars = Calendars();
+    for (CBaseData* record : rows) {
+        if (m_stop.load())
+            return false;
+        auto* schedule = static_cast<CGoogleSchedule*>(record);
+        const CQDCalender* calendar = nullptr;
+        for (const CQDCalender& c : calendars)
+            if (c.GetGUIDKey() == schedule->id)
+                calendar = &c;
+        // No calendar, no account: the row waits for one.
+        if (!calendar)
+            continue;
+        if (SendEvent(*schedule, *calendar) == PushEnds)
+            return false;
+    }
+    return true;
+}
+
+CGoogleCalendarSync::SendOutcome CGoogleCalendarSync::SendEvent(CGoogleSchedule& s, const CQDCalender& calendar)
+{
+    // A row that uses the calendar's defaults carries that set's key.
+    const QString defaults = calendar.defaultReminders.GetGUIDKey();
+    if (!defaults.isEmpty() && s.reminders.GetGUIDKey() == defaults) {
+        s.reminders.Clear();
+        s.reminders.SetGUIDKey(defaults);
+    }
+    CGoogleInfo account;
+    {
+        std::lock_guard lock(m_calendarMutex);
+        account = calendar.account;
+        for (const CQDCalender& c : m_calendars)
+            if (c.GetGUIDKey() == calendar.GetGUIDKey())
+                account = c.account;
+    }
+    int verb = s.IsDelete ? VerbDelete : s.etag.isEmpty() ? VerbPost : VerbPut;
+    const QString key = s.GetGUIDKey();
+    auto urlFor = [&](int v) { return EventsUrl(calendar.GetGUIDKey()) + (v == VerbPost ? QString() : URLEncode(key)); };
+
+    auto done = [verb](const CGoogleReply& r) {
+        if (verb == VerbDelete)
+            return r.Ok() || r.status == 404 || r.status == 410;
+        QJsonObject o;
+        return r.Ok() && JsonParseObject(r.body, o) && JsonGetValue(o, QStringLiteral("kind")) == u"calendar#event";
+    };
+    auto send = [&](int v) {
+        const QByteArray body = v == VerbDelete ? QByteArray() : ToEventJson(s);
+        return Authorised(v, urlFor(v), body, account, v != VerbDelete, &IsSettledWrite);
+    };
+    CGoogleReply reply = send(verb);
+    // An earlier POST reached the provider but its reply was lost.
+    if (verb == VerbPost && reply.status == 409) {
+        verb = VerbPut;
+        reply = send(verb);
+    }
+    if (reply.status == 0)
+        return PushEnds;
+    if (done(reply)) {
+        if (verb == VerbDelete)
+            s.sync = 0;
+        else if (!FromEventJson(s, reply.body, &calendar))
+            return RowFailed;
+        if (m_doc->UpdateData(&s, m_db.get()) != 0)
+            return PushEnds;
+        return Sent;
+    }
+    const long status = reply.status;
+    if (status == 401 || status == 403 || status == 429 || status >= 500)
+        return PushEnds;
+    theLog.Log("CGoogleCalendarSync::SendEvent", __LINE__, 2, "Event [%s] not sent, status [%ld]",
+               key.toUtf8().constData(), status);
+    return RowFailed;
+}
