@@ -28,6 +28,12 @@ QString CTrellaneDoc::GetUserInfo(const QString& name)
     return value.GetType() == CSqlValue::Text ? value.TextValue() : QString();
 }
 
+BOOL CTrellaneDoc::IsDefaultCalendarLocal()
+{
+    const QString value = GetUserInfo(QStringLiteral("DefaultCalender"));
+    return value.isEmpty() || value.compare(QLatin1String("TolvaranPlanner"), Qt::CaseInsensitive) == 0;
+}
+
 int CTrellaneDoc::IsFirstSync()
 {
     CQDRecordsetPtr rs = m_db.Select(
