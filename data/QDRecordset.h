@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,9 @@ private:
     // Case-folded (ASCII) hash of each column name, for lookups that do not
     // allocate.
     std::vector<quint32> m_hashes;
-    std::vector<CSqlValue> m_values; // row-major, m_names.size() per row
+    // Row-major, m_names.size() per row. Chunked, so a large result grows
+    // without moving what it holds or touching fresh pages again and again.
+    std::deque<CSqlValue> m_values;
     int m_rowCount = 0;
     int m_pos = 0;
     mutable QString m_columnError;
