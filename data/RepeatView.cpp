@@ -24,7 +24,8 @@ BOOL IsSeriesInVisibleRange(const CBaseData* record, const COleDateTime& visible
         if (schedule->Repeat == 0)
             return FALSE;
         first = schedule->RepeatStartDate;
-        last = schedule->IsSetRepeatEndDate != 0 ? schedule->GetRepeatEndTime() : schedule->EndTime;
+        // A series without an end goes on to 9999-12-31 23:59:59.
+        last = schedule->GetRepeatEndTime();
         break;
     }
     default:

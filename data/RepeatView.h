@@ -45,8 +45,8 @@ protected:
 
 // TRUE for a repeating task (5000) or appointment (5010, 5161) whose series
 // span overlaps [visibleStart, visibleEnd]: the span runs from RepeatStartDate
-// to the repeat end (GetRepeatEndTime) when the end flag is set, else to the
-// task's open end, or to the appointment's EndTime. FALSE for a record that
+// to the repeat end (GetRepeatEndTime), which for a series without an end
+// flag is 9999-12-31 23:59:59. FALSE for a record that
 // does not repeat, another kind and a null record.
 BOOL IsSeriesInVisibleRange(const CBaseData* record, const COleDateTime& visibleStart,
                             const COleDateTime& visibleEnd);

@@ -388,9 +388,10 @@ public:
     BOOL SetUserInfo(const QString& name, const QString& content);
     // The setting's text; "" when there is none or the read fails.
     QString GetUserInfo(const QString& name);
-    // TRUE when new Google appointments go to the planner's own calendar:
-    // the setting "DefaultCalender" is "TolvaranPlanner" (any case), empty
-    // or missing. Read on every call, so a change applies at once.
+    // TRUE when new appointments of the default kind go to the planner's own
+    // calendar: "DefaultCalender" names it ("TolvaranPlanner", any case) or
+    // is missing or empty, so a file without the row never sends new
+    // appointments to an unlinked account. Read on every call.
     BOOL IsDefaultCalendarLocal();
     // 1 while no setting whose name contains "LastSyncTime" exists, else 0
     // (also when the count cannot run).

@@ -51,6 +51,18 @@
     X(UM_CONFIG_APPLY, 0xAA4)                                                     \
     X(UM_CONFIG_LOAD, 0xAA5)                                                      \
     X(UM_SCHEDCTRL_ADD, 0xAA6) /* first of the grid-control host's events */      \
+    X(UM_SCHEDCTRL_MODIFY, 0xAA7)                                                 \
+    X(UM_SCHEDCTRL_DELETE, 0xAA8)                                                 \
+    X(UM_SCHEDCTRL_SELECT, 0xAA9)                                                 \
+    X(UM_SCHEDCTRL_POPUP_ADD, 0xAAA)                                              \
+    X(UM_SCHEDCTRL_POPUP_MODIFY, 0xAAB)                                           \
+    X(UM_SCHEDCTRL_EDITING, 0xAAD)                                                \
+    X(UM_SCHEDCTRL_GO_DAY, 0xABD)                                                 \
+    X(UM_SCHEDCTRL_MOUSE_OVER, 0xABF)                                             \
+    X(UM_SCHEDCTRL_COPY, 0xAD2)                                                   \
+    X(UM_SCHEDCTRL_PASTE, 0xAD3)                                                  \
+    X(UM_SCHEDCTRL_POPUP_ADD_GOOGLE, 0xAD7)                                       \
+    X(UM_SCHEDCTRL_DBLCLICK, 0x7E9)                                               \
     X(UM_SCHEDULE_CLICK_OUTSIDE, 0xAAC)                                           \
     X(UM_LOCK_PANE_BUTTONS, 0xAAE)                                                \
     X(UM_EDIT_RETURN, 0xAAF)                                                      \
@@ -259,6 +271,23 @@
     X(ID_MONTH_TASK_TOGGLE, 3001)                                                 \
     X(ID_MONTH_PLOG_TOGGLE, 3002)                                                 \
     X(ID_TODAY_BUTTON, 7050)                                                      \
+    /* Schedule pane: its buttons, menu (156, popup 2) and controls. */           \
+    X(ID_SCHEDULE_ADD, 7035)                                                      \
+    X(ID_SCHEDULE_MODIFY, 7036)                                                   \
+    X(ID_SCHEDULE_DELETE, 7037)                                                   \
+    X(ID_SCHEDULE_DELETE_DAY, 7038)                                               \
+    X(ID_SCHEDULE_SWITCH, 7039)                                                   \
+    X(ID_SCHEDULE_MENU_ADD, 32820)                                                \
+    X(ID_SCHEDULE_MENU_MODIFY, 32821)                                             \
+    X(ID_SCHEDULE_MENU_DELETE, 32822)                                             \
+    X(ID_SCHEDULE_MENU_COPY, 32959)                                               \
+    X(ID_SCHEDULE_MENU_PASTE, 32960)                                              \
+    X(ID_SCHEDULE_MENU_CUT, 33005)                                                \
+    X(ID_SCHEDULE_GOTO_DAY, 33025) /* no handler: the menu always drops it */     \
+    X(ID_ADD_GOOGLE_SCHEDULE_KEY, 2774)                                           \
+    X(IDC_SCHEDULE_CTRL, 25000)                                                   \
+    X(IDC_DAY_MINI_CALENDAR, 10032)                                               \
+    X(IDC_MONTH_VIEW_CTRL, 10301)                                                 \
     X(IDC_MONTH_GRID, 9000)                                                       \
     /* Month grid context menu (menu 156, popup 15). */                           \
     X(ID_MONTH_ADD_SCHEDULE, 33032)                                               \

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/MessageTarget.h"
+#include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 // wParam of UM_SCHEDULE_CLICK_OUTSIDE: the press the frame saw (valid during
@@ -28,6 +29,14 @@ public:
     virtual void EnableButtons(BOOL enable) = 0;
     // Schedule panes: pasteable appointment data exist.
     virtual void SetCopyDataReady() {}
+    // What a view does with its panes: the shown day, a reload of what the
+    // pane shows, and the first load after creation.
+    virtual void SetPaneDate(const COleDateTime& day) { (void)day; }
+    virtual void ReloadPane() {}
+    virtual void OnInitialUpdate() {}
+    // The widget of the pane's list, when it has one (where a view looks for
+    // the keyboard focus).
+    virtual QWidget* PaneList() { return nullptr; }
 };
 
 class CPlannerView : public QWidget, public CMessageTarget

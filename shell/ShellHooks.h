@@ -89,6 +89,34 @@ struct CShellHooks {
     std::function<void()> googleSyncOnTimer;
     std::function<void()> googleSyncRequestStop;
 
+    // ---- record dialogs of the calendar panes -----------------------------
+    // The schedule dialog: new-record flag, the record (stored by the caller
+    // on IDOK), its period, whether a single occurrence of a series is
+    // edited; *addAsTask gets the dialog's "add as task" answer. Its DoModal
+    // result. Empty: IDCANCEL.
+    std::function<int(QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
+                      const COleDateTime& end, BOOL singleOccurrence, BOOL* addAsTask)>
+        runScheduleDlg;
+    // The Google schedule dialog with the record, its start and the
+    // single-occurrence flag. Empty: IDCANCEL.
+    std::function<int(QWidget* parent, CBaseData* record, const COleDateTime& start, BOOL singleOccurrence)>
+        runGoogleScheduleDlg;
+    // The three-way choice for a repeating record (delete mode or modify
+    // mode): 0 the selected occurrence, 1 the whole series, 2 this and the
+    // following ones; -1 cancelled. Empty: -1.
+    std::function<int(QWidget* parent, BOOL deleteMode)> runRepeatChoice;
+    // The carry-over dialog in its second and third use (source 2 or 3) for
+    // a series, with the occurrence's date or none: clears the series'
+    // separately stored changed occurrences; its DoModal result. Empty: 1,
+    // removing nothing (as the dialog does for a series without them).
+    std::function<int(QWidget* parent, int source, CBaseData* series, const COleDateTime* date)>
+        runSeriesCarryOver;
+    // Panes of the day and week views: the task pane (with its kind, 1 day,
+    // 7 week) and today's records pane, each a widget that also is a
+    // CPlannerPane. Empty: a shown CStubPane.
+    std::function<QWidget*(QWidget* parent, int kind)> createTaskPane;
+    std::function<QWidget*(QWidget* parent)> createTodayPlogPane;
+
     // ---- the outside world -------------------------------------------------
     // Starts a program detached. Empty: QProcess::startDetached.
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;

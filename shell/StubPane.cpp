@@ -1,12 +1,21 @@
 #include "shell/StubPane.h"
 
+#include <QPainter>
+
 #include "platform/Ids.h"
 
-CStubPane::CStubPane(QWidget* parent)
+CStubPane::CStubPane(QWidget* parent, bool shown)
     : QWidget(parent)
     , CMessageTarget(this)
 {
-    hide();
+    if (!shown)
+        hide();
+}
+
+void CStubPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(225, 218, 209));
 }
 
 LRESULT CStubPane::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -1203,7 +1203,9 @@ bool CTrellaneFrame::RouteKey(QKeyEvent* event)
             ShowMobileSync();
             return true;
         case Qt::Key_S:
-            return true;
+            // The save key of an in-place editor (the grid's subject edit)
+            // reaches it; elsewhere the key does nothing.
+            return !FocusIsTextEditor();
         default:
             break;
         }

@@ -10,11 +10,16 @@
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "dialogs/DialogHooks.h"
+#include "dialogs/RepeatDataModifyDeleteWnd.h"
+#include "dialogs/ScheduleSettingDlg.h"
+#include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellPrompt.h"
 #include "shell/TrellaneApp.h"
 #include "ui/DocServicesImpl.h"
+#include "views/calendar/DayView.h"
+#include "views/calendar/WeekView.h"
 
 int main(int argc, char** argv)
 {
@@ -50,6 +55,33 @@ int main(int argc, char** argv)
         CGoogleAuthDlg dialog(parent);
         return dialog.DoModal();
     };
+    // The calendar views, and the dialogs their schedule pane runs.
+    ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
+    ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
+    if (!ShellHooks().runScheduleDlg) {
+        ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
+                                         const COleDateTime& end, BOOL single, BOOL* addAsTask) {
+            auto* schedule = dynamic_cast<CSchedule*>(record);
+            if (!schedule)
+                return int(IDCANCEL);
+            CScheduleSettingDlg dialog(parent, newRecord ? 1 : 0);
+            dialog.SetSchedule(schedule);
+            dialog.SetPeriod(start, end);
+            if (single)
+                dialog.SetSingleOccurrence();
+            const int result = dialog.exec() == IDOK ? IDOK : IDCANCEL;
+            if (addAsTask)
+                *addAsTask = result == IDOK && dialog.IsAddAsTaskChecked();
+            return result;
+        };
+    }
+    if (!ShellHooks().runRepeatChoice) {
+        ShellHooks().runRepeatChoice = [](QWidget* parent, BOOL deleteMode) {
+            CRepeatDataModifyDeleteWnd dialog(parent);
+            dialog.SetDeleteMode(deleteMode ? 1 : 0);
+            return dialog.exec() == IDOK ? dialog.GetChoice() : -1;
+        };
+    }
 
     CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
     // The widgets reach the document (placement, summaries, day-off marks,

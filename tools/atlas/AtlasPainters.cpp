@@ -836,9 +836,9 @@ Painter MoreMark()
     };
 }
 
-Painter MonthViewTitle()
+Painter ViewTitle(const QString& name, const QString& label)
 {
-    return [](QPainter& p, const CellArgs& a) {
+    return [name, label](QPainter& p, const CellArgs& a) {
         const qreal h = a.size.height();
         // A calendar page, then the view's name.
         const QRectF page(2, 6, 30, 31);
@@ -856,10 +856,40 @@ Painter MonthViewTitle()
         title.setWeight(QFont::Bold);
         p.setFont(title);
         p.setPen(kInk);
-        p.drawText(QRectF(40, 2, a.size.width() - 40, h * 0.6), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Month"));
-        Label(p, QRectF(41, h * 0.6, a.size.width() - 41, h * 0.4 - 2), QString::fromUtf8("월간 일정"), kInkSoft, 12,
-              false, Qt::AlignLeft | Qt::AlignVCenter);
+        p.drawText(QRectF(40, 2, a.size.width() - 40, h * 0.6), Qt::AlignLeft | Qt::AlignVCenter, name);
+        Label(p, QRectF(41, h * 0.6, a.size.width() - 41, h * 0.4 - 2), label, kInkSoft, 12, false,
+              Qt::AlignLeft | Qt::AlignVCenter);
+    };
+}
+
+Painter MonthViewTitle()
+{
+    return ViewTitle(QStringLiteral("Month"), QString::fromUtf8("월간 일정"));
+}
+
+Painter PaneHeader(const QString& label)
+{
+    return [label](QPainter& p, const CellArgs& a) {
+        // A tab on the pane's background with the pane's name.
+        const QRectF tab(1, 4, a.size.width() - 2, a.size.height() - 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawRoundedRect(tab, 6, 6);
+        p.drawRect(QRectF(tab.left(), tab.bottom() - 6, tab.width(), 6));
+        Label(p, tab, label, QColor(255, 255, 255), 13, true, Qt::AlignCenter);
+    };
+}
+
+Painter DayViewStrip()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        // A thin rule under the date header with a dot at its start.
+        const qreal w = a.size.width(), h = a.size.height();
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QRectF(1, h / 2 - 4, 8, 8));
+        p.setBrush(QColor(214, 222, 234));
+        p.drawRoundedRect(QRectF(14, h / 2 - 1.5, w - 16, 3), 1.5, 1.5);
     };
 }
 

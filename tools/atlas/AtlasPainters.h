@@ -96,6 +96,11 @@ Painter AboutPicture();
 Painter MonthKindIcon();
 Painter MoreMark();
 Painter MonthViewTitle();
+// A view's title: its English name over the Korean one, after a page icon.
+Painter ViewTitle(const QString& name, const QString& label);
+// The header tab of a pane, and the rule under the day view's date header.
+Painter PaneHeader(const QString& label);
+Painter DayViewStrip();
 Painter ViewCornerPicture();
 
 // The colour rows.

@@ -170,6 +170,13 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(QStringLiteral("month grid more mark"), QRect(656, 0, 16, 16), 1, MoreMark()));
     t.push_back(Row(QStringLiteral("month view title"), QRect(115, 1050, 135, 43), 1, MonthViewTitle()));
     t.push_back(Row(QStringLiteral("view corner picture"), QRect(98, 163, 41, 47), 1, ViewCornerPicture()));
+    // Day and week views: the week view's title, the rule under the day
+    // view's date header, the schedule pane's header tab.
+    t.push_back(Row(QStringLiteral("week view title"), QRect(0, 1050, 115, 43), 1,
+                    ViewTitle(QStringLiteral("Week"), QString::fromUtf8("주간 일정"))));
+    t.push_back(Row(QStringLiteral("day view strip"), QRect(190, 1241, 225, 16), 1, DayViewStrip()));
+    t.push_back(Row(QStringLiteral("schedule pane header"), QRect(240, 212, 78, 30), 1,
+                    PaneHeader(QString::fromUtf8("일정"))));
 
     // Date header: arrows (four states) and the big day digits.
     const struct

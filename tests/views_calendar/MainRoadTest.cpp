@@ -1,0 +1,294 @@
+// The main road inside the real frame, with the real grid control library
+// registered in this test's own registry store, over real data files.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../data/DocTestSupport.h"
+#include "data/QDRecordset.h"
+#include "data/Schedule.h"
+#include "data/TrellaneDoc.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/gui/ScreenList.h"
+#include "shell/ShellHooks.h"
+#include "shell/StubPane.h"
+#include "shell/TrellaneFrame.h"
+#include "support/FakeClockScope.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TestSupport.h"
+#include "views/calendar/DayView.h"
+#include "views/calendar/QdScheduleCtrl.h"
+#include "views/calendar/ScheduleView.h"
+#include "views/calendar/WeekView.h"
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString Sqlite(const QString& path, const QString& command)
+{
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty())
+        return QStringLiteral("sqlite3 shell missing");
+    QProcess p;
+    p.start(shell, {"-readonly", path, command});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class MainRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Prompt().Reset();
+        m_screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
+        CScreenList::Install(&m_screens);
+        ShellHooks() = CShellHooks{};
+        ShellHooks().trayAvailable = [] { return true; };
+        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+        ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* p) -> CPlannerView* { return new CDayView(p); };
+        ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* p) -> CPlannerView* { return new CWeekView(p); };
+        m_data = doctest::CopyTemplate("KVEData.vdb", m_dir.path());
+        m_file = doctest::CopyTemplate("KVEFile.vdb", m_dir.path());
+        ASSERT_FALSE(m_data.isEmpty());
+    }
+    void TearDown() override
+    {
+        Close();
+        ShellHooks() = CShellHooks{};
+        CScreenList::Install(nullptr);
+    }
+    void Open()
+    {
+        m_doc = std::make_unique<CTrellaneDoc>(m_data, m_file);
+        m_frame = new CTrellaneFrame;
+        m_frame->Create();
+        m_frame->show();
+        QApplication::setActiveWindow(m_frame);
+        // As the application does once the window shows.
+        if (CPlannerView* day = m_frame->GetView(VIEW_DAY))
+            day->OnInitialUpdate();
+        Pump();
+    }
+    void Close()
+    {
+        delete m_frame.data();
+        m_doc.reset();
+    }
+    CScheduleView* DayPane() const
+    {
+        auto* day = qobject_cast<CDayView*>(m_frame->GetView(VIEW_DAY));
+        return day ? day->GetScheduleView() : nullptr;
+    }
+    // The grid of a pane's control: its child at (2, 2).
+    static QWidget* Grid(CScheduleView* pane)
+    {
+        QWidget* control = pane->GetCtrl()->ControlWidget();
+        for (QObject* child : control->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w->pos() == QPoint(2, 2))
+                return w;
+        }
+        return nullptr;
+    }
+    // The middle of the half-hour row in the first column, in grid
+    // coordinates, with the grid's scroll position.
+    static QPoint SlotPoint(QWidget* grid, int row)
+    {
+        int scroll = 0;
+        if (auto* bar = grid->findChild<QScrollBar*>())
+            scroll = bar->value();
+        return QPoint(150, 56 + (row - scroll) * 25 + 12);
+    }
+    static void DoubleClick(QWidget* grid, const QPoint& at)
+    {
+        QWidget* target = grid->childAt(at) ? grid->childAt(at) : grid;
+        const QPoint local = target->mapFrom(grid, at);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local);
+        Pump();
+    }
+    static void TypeKorean(const QString& text)
+    {
+        for (const QChar ch : text) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        }
+        Pump();
+    }
+    int Rows()
+    {
+        CQDRecordsetPtr rs = m_doc->QuerySelect(QStringLiteral("Select Count(*) as n From Schedule Where IsDelete=0"));
+        return rs && !rs->IsEOF() ? rs->GetInt("n") : -1;
+    }
+
+    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 10, 8, 9, 0, 0)};
+    CFakeScreenList m_screens;
+    QTemporaryDir m_dir;
+    QString m_data, m_file;
+    std::unique_ptr<CTrellaneDoc> m_doc;
+    QPointer<CTrellaneFrame> m_frame;
+};
+
+TEST_F(MainRoad, TypedSubjectIsStoredAndComesBack)
+{
+    Open();
+    CScheduleView* pane = DayPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->GetCtrl()->HasControl());
+    QWidget* grid = Grid(pane);
+    ASSERT_NE(grid, nullptr);
+
+    DoubleClick(grid, SlotPoint(grid, 20));
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()));
+    TypeKorean(QStringLiteral("회의"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(Sqlite(m_data, "select Content, round((StartTime-45938)*1440), round((EndTime-45938)*1440), Allday, "
+                             "Repeat from Schedule where IsDelete=0"),
+              QStringLiteral("회의|600.0|629.0|0|0"));
+
+    // A click outside the grid commits the same way.
+    DoubleClick(grid, SlotPoint(grid, 28));
+    TypeKorean(QStringLiteral("점심"));
+    auto* task = dynamic_cast<QWidget*>(m_frame->GetView(VIEW_DAY)->GetTaskPane());
+    ASSERT_NE(task, nullptr);
+    QTest::mouseClick(task, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    Pump();
+    EXPECT_EQ(Rows(), 2);
+
+    Close();
+    Open();
+    pane = DayPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->EntryCount(), 2);
+    EXPECT_EQ(pane->GetCtrl()->Appointments(), 2);
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    auto* week = qobject_cast<CWeekView*>(m_frame->GetView(VIEW_WEEK));
+    ASSERT_NE(week, nullptr);
+    CScheduleView* weekPane = week->GetScheduleView();
+    EXPECT_EQ(weekPane->GetVisibleStart(), COleDateTime(2025, 10, 5, 0, 0, 0));
+    bool found = false;
+    for (int index = 1; index < weekPane->GetCtrl()->GetMaxIndex(); ++index) {
+        const CScheduleView::Entry* entry = weekPane->EntryOfAppointment(index);
+        if (entry && entry->occurrence.start == COleDateTime(2025, 10, 8, 10, 0, 0))
+            found = int(entry->occurrence.start.m_dt - weekPane->GetVisibleStart().m_dt) == 3;
+    }
+    EXPECT_TRUE(found);
+
+    // A plain click on it changes no row.
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_DAY));
+    Pump();
+    pane = DayPane();
+    grid = Grid(pane);
+    const QString before = Sqlite(m_data, "select GUIDKey, StartTime, EndTime, ModifyTime from Schedule order by GUIDKey");
+    const QPoint at = SlotPoint(grid, 20);
+    QWidget* target = grid->childAt(at) ? grid->childAt(at) : grid;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid, at));
+    Pump();
+    EXPECT_EQ(Sqlite(m_data, "select GUIDKey, StartTime, EndTime, ModifyTime from Schedule order by GUIDKey"), before);
+    EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
+}
+
+TEST_F(MainRoad, ShowDayFromTheWeekViewBringsTheDayView)
+{
+    Open();
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    CPlannerView* day = m_frame->GetView(VIEW_DAY);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(SendMessage(day, UM_SHOW_DAY, WPARAM(qint64(COleDateTime(2025, 10, 10, 0, 0, 0).m_dt))), 1);
+    Pump();
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_DAY);
+    EXPECT_EQ(qobject_cast<CDayView*>(day)->GetShownDate(), COleDateTime(2025, 10, 10, 0, 0, 0));
+}
+
+TEST_F(MainRoad, Screenshots)
+{
+    // About eight appointments on Wednesday 2025-10-08: overlapping ones,
+    // an all-day one, a piece of a multi-day one and a repeating one.
+    {
+        CTrellaneDoc doc(m_data, m_file);
+        const COleDateTime noDate(1900, 1, 1, 0, 0, 0);
+        const struct {
+            const char* text;
+            COleDateTime start, end;
+            int allDay, repeat;
+        } rows[] = {
+            {"주간 회의", COleDateTime(2025, 10, 8, 9, 0, 0), COleDateTime(2025, 10, 8, 10, 30, 0), 0, 0},
+            {"고객 통화", COleDateTime(2025, 10, 8, 9, 30, 0), COleDateTime(2025, 10, 8, 10, 0, 0), 0, 0},
+            {"설계 검토", COleDateTime(2025, 10, 8, 10, 0, 0), COleDateTime(2025, 10, 8, 11, 30, 0), 0, 0},
+            {"점심 약속", COleDateTime(2025, 10, 8, 12, 0, 0), COleDateTime(2025, 10, 8, 13, 0, 0), 0, 0},
+            {"창립 기념일", COleDateTime(2025, 10, 8, 0, 0, 0), COleDateTime(2025, 10, 8, 23, 59, 0), 1, 0},
+            {"출장", COleDateTime(2025, 10, 7, 14, 0, 0), COleDateTime(2025, 10, 9, 12, 0, 0), 0, 0},
+            {"운동", COleDateTime(2025, 9, 1, 18, 0, 0), COleDateTime(2025, 9, 1, 19, 0, 0), 0, 2},
+            {"보고서 마감", COleDateTime(2025, 10, 10, 15, 0, 0), COleDateTime(2025, 10, 10, 16, 0, 0), 0, 0},
+        };
+        for (const auto& r : rows) {
+            CSchedule s;
+            s.Content = QString::fromUtf8(r.text);
+            s.StartTime = r.start;
+            s.EndTime = r.end;
+            s.Allday = r.allDay;
+            s.Repeat = WORD(r.repeat);
+            s.RepeatStartDate = r.repeat ? r.start : noDate;
+            s.RepeatEndDate = noDate;
+            ASSERT_EQ(doc.NewData(&s), 0);
+        }
+    }
+    Open();
+    CScheduleView* pane = DayPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_GE(pane->EntryCount(), 7);
+    QWidget* grid = Grid(pane);
+    DoubleClick(grid, SlotPoint(grid, 30));
+    TypeKorean(QStringLiteral("새 일정"));
+    testsupport::SaveShot(m_frame, QStringLiteral("dayview-grid"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Pump();
+    SendMessage(pane, WM_COMMAND, ID_SCHEDULE_SWITCH);
+    Pump();
+    EXPECT_FALSE(pane->IsGridShown());
+    testsupport::SaveShot(m_frame, QStringLiteral("dayview-list"));
+    SendMessage(pane, WM_COMMAND, ID_SCHEDULE_SWITCH);
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    testsupport::SaveShot(m_frame, QStringLiteral("weekview"));
+}
+
+TEST(ScheduleCtrlRegistration, MissingOrStrayEntriesAreRegisteredOnce)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    CComponentRegistry registry;
+    const QString key = CComponentRegistry::InprocServerKey(QLatin1String(CQdScheduleCtrl::kClassId));
+    registry.Write({CComponentRegistry::RemoveTree(key)});
+    EXPECT_EQ(CQdScheduleCtrl::RegisterIfNeeded(folder), S_OK);
+    EXPECT_EQ(CQdScheduleCtrl::RegisterIfNeeded(folder), S_FALSE);
+    registry.Write({CComponentRegistry::SetDefault(key, QStringLiteral("/elsewhere/libQDScheduleCtrl2.so"))});
+    EXPECT_EQ(CQdScheduleCtrl::RegisterIfNeeded(folder), S_OK);
+    EXPECT_EQ(CQdScheduleCtrl::RegisterIfNeeded(folder), S_FALSE);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "views/calendar/OccurrenceException.h"
+
+#include <cmath>
+#include <memory>
+
+#include "data/DataType.h"
+#include "data/Mask.h"
+#include "data/PrimaryTask.h"
+#include "data/QDTransaction.h"
+#include "data/Schedule.h"
+#include "data/TrellaneDoc.h"
+#include "platform/UserPrompt.h"
+
+namespace {
+void Tell(int id)
+{
+    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk);
+}
+
+const COleDateTime kNoDate(1900, 1, 1, 0, 0, 0);
+
+double DayOf(const COleDateTime& t)
+{
+    return std::floor(t.m_dt + 1e-9);
+}
+} // namespace
+
+COleDateTime DayAtTimeOf(const COleDateTime& date, const COleDateTime& time)
+{
+    return COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
+                        time.GetSecond());
+}
+
+int DaysBetweenDates(const COleDateTime& a, const COleDateTime& b)
+{
+    const COleDateTime da(a.GetYear(), a.GetMonth(), a.GetDay(), 0, 0, 0);
+    const COleDateTime db(b.GetYear(), b.GetMonth(), b.GetDay(), 0, 0, 0);
+    return int(std::lround(db.m_dt - da.m_dt));
+}
+
+void ClearRepetition(CBaseData* record)
+{
+    if (auto* s = dynamic_cast<CSchedule*>(record)) {
+        s->Repeat = 0;
+        s->RepeatStartDate = kNoDate;
+        s->RepeatEndDate = kNoDate;
+        s->IsSetRepeatEndDate = 0;
+        s->RepeatTime = 1;
+        s->RepeatDayOfWeek = 0;
+        s->RepeatWeekOrder = 0;
+    } else if (auto* t = dynamic_cast<CPrimaryTask*>(record)) {
+        t->Repeat = 0;
+        t->RepeatStartDate = kNoDate;
+        t->RepeatEndDate = kNoDate;
+        t->IsSetRepeatEndTime = 0;
+        t->RepeatTime = 1;
+        t->RepeatDayOfWeek = 0;
+        t->RepeatWeekOrder = 0;
+    }
+}
+
+namespace {
+// Inserts the child (when given) and the mask in one transaction, so a
+// failure leaves neither.
+int StoreMaskWithChild(CTrellaneDoc& doc, CMask& mask, CBaseData* child)
+{
+    CQDTransaction transaction(doc.GetGeneralDatabase());
+    if (child) {
+        if (doc.NewData(child) == -1) {
+            Tell(10057);
+            return 0;
+        }
+        mask.ChildFK = child->GetGUIDKey();
+    }
+    if (doc.NewData(&mask) == -1) {
+        Tell(10057);
+        return 0;
+    }
+    transaction.Commit();
+    return 1;
+}
+} // namespace
+
+int StoreScheduleOccurrenceMask(CTrellaneDoc* doc, const CBaseData* record, CBaseData* newRecord,
+                                const COleDateTime& date, BOOL storeNew, BOOL setTimes, int dayOffset)
+{
+    const auto* series = dynamic_cast<const CSchedule*>(record);
+    if (!series)
+        return 0;
+    if (!doc) {
+        Tell(10056);
+        return 0;
+    }
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    CMask mask(DT_MASK_SCHEDULE);
+    mask.RecordType = series->GetDataType() == DT_SCHEDULE ? MASK_SCHEDULE : MASK_GOOGLESCHEDULE;
+    mask.RepeatFK = series->GetGUIDKey();
+    mask.SetModifyTime(now);
+    mask.SetCreateTime(now);
+    const int length = DaysBetweenDates(series->StartTime, series->EndTime);
+    mask.StartDay = DayAtTimeOf(date, series->StartTime) + COleDateTimeSpan(double(dayOffset));
+    mask.EndDay = DayAtTimeOf(date, series->EndTime) + COleDateTimeSpan(double(dayOffset + length));
+    CBaseData* child = nullptr;
+    if (newRecord && storeNew) {
+        ClearRepetition(newRecord);
+        if (setTimes) {
+            if (auto* copy = dynamic_cast<CSchedule*>(newRecord)) {
+                copy->StartTime = mask.StartDay;
+                copy->EndTime = mask.EndDay;
+            }
+        }
+        newRecord->SetCreateTime(now);
+        newRecord->SetModifyTime(now);
+        child = newRecord;
+    }
+    return StoreMaskWithChild(*doc, mask, child);
+}
+
+int StoreTaskOccurrenceMask(CTrellaneDoc* doc, const CBaseData* task, CBaseData* changedCopy,
+                            const COleDateTime& date, BOOL setTaskDate)
+{
+    if (!task)
+        return 0;
+    if (!doc) {
+        Tell(10056);
+        return 0;
+    }
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const COleDateTime day(DayOf(date));
+    CMask mask(DT_MASK_TASK);
+    mask.RecordType = MASK_PRIMARYTASK;
+    mask.RepeatFK = task->GetGUIDKey();
+    mask.SetModifyTime(now);
+    mask.SetCreateTime(now);
+    mask.StartDay = day;
+    mask.EndDay = day;
+    if (changedCopy) {
+        ClearRepetition(changedCopy);
+        if (auto* copy = dynamic_cast<CPrimaryTask*>(changedCopy); copy && setTaskDate)
+            copy->TaskDate = day;
+        changedCopy->SetCreateTime(now);
+        changedCopy->SetModifyTime(now);
+    }
+    return StoreMaskWithChild(*doc, mask, changedCopy);
+}
