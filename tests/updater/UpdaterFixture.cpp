@@ -120,6 +120,8 @@ void UpdaterRun::SetUp()
 void UpdaterRun::TearDown()
 {
     StopPlanner();
+    // Each run copies the program and its libraries; keep the disk use flat.
+    QDir(m_root).removeRecursively();
 }
 
 void UpdaterRun::SetRegistry(const QString& name, const QString& value)
