@@ -3,6 +3,7 @@
 // a 600-dpi PDF. Five interleaved runs; prints both medians and their ratio
 // (target: ours at most 1.5 times the baseline).
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPrinter>
