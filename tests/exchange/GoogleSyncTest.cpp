@@ -31,6 +31,7 @@
 #include "platform/MessageTarget.h"
 #include "support/FakeClockScope.h"
 #include "support/GoogleProviderDouble.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -628,6 +629,7 @@ TEST_F(GoogleLinkTest, AWrongStateIsRefusedAndCancelClosesThePort)
              [&](const QByteArray& out) {
                  status = out;
                  EXPECT_NE(dialog.ListenerPort(), 0); // still waiting
+                 testsupport::SaveShot(&dialog, QStringLiteral("google_auth"));
                  QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
              });
     };
