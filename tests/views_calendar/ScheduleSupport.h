@@ -87,7 +87,7 @@ public:
         }
         case 14: r = QVariant::fromValue(qint16(0)); break;
         case 18: r = QVariant::fromValue(qint16(nextIndex)); break;
-        case 20: titleColours[i(0)] = quint32(i(1)); break;
+        case 20: titleColours[i(0)] = args.value(1).value<OleColor>().value; break;
         case 219:
             if (kind == DispatchKind::PropertyGet) {
                 const auto f = appointments.find(i(0));

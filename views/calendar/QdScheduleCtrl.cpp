@@ -240,7 +240,7 @@ void CQdScheduleCtrl::SetScrollPosition(short row) { Call(DISP_SETSCROLLPOSITION
 
 void CQdScheduleCtrl::SetTitleFontColor(short column, COLORREF colour)
 {
-    Call(DISP_SETTITLEFONTCOLOR, DispatchKind::Method, {I2(column), I4(int(colour))});
+    Call(DISP_SETTITLEFONTCOLOR, DispatchKind::Method, {I2(column), Colour(colour)});
 }
 
 void CQdScheduleCtrl::SetCopyDataReady(int flag) { Call(DISP_SETCOPYDATAREADY, DispatchKind::Method, {I4(flag)}); }
