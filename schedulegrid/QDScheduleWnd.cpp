@@ -468,7 +468,10 @@ void CQDScheduleWnd::AttachItem(int index, CSubCell* item)
 
 void CQDScheduleWnd::DetachItem(CSubCell* item)
 {
-    for (CScheduleCell& slot : m_slots) {
+    // An item is attached to its own slots only (AttachItem); looking
+    // further would make every re-lay of a busy day quadratic in the week.
+    for (int s = std::max(item->firstSlot, 0); s <= item->lastSlot && s < int(m_slots.size()); ++s) {
+        CScheduleCell& slot = m_slots[size_t(s)];
         for (auto it = slot.items.begin(); it != slot.items.end();) {
             if (it.value() == item)
                 it = slot.items.erase(it);
@@ -535,11 +538,15 @@ void CQDScheduleWnd::RelayGroup(int s, int n)
     if (lanes <= 0)
         return;
     const int u = (m_slots[size_t(s)].Width() - 15) / lanes;
-    for (auto& [index, item] : m_items) {
-        if (item->homeSlot < first || item->homeSlot > last)
-            continue;
-        item->left = m_slots[size_t(item->homeSlot)].left + u * item->lane;
-        item->right = item->left + u;
+    // Every item of the group starts in one of its slots and is attached
+    // there, so the group's slots list them all.
+    for (int i = first; i <= last; ++i) {
+        for (CSubCell* item : std::as_const(m_slots[size_t(i)].items)) {
+            if (item->homeSlot != i)
+                continue;
+            item->left = m_slots[size_t(i)].left + u * item->lane;
+            item->right = item->left + u;
+        }
     }
     update();
 }

@@ -88,9 +88,15 @@ int main(int argc, char** argv)
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
         timer.start();
-        host.ClearAppointments();
+        // Straight invokes, as the planner makes them: the host's test
+        // helpers pump the event loop after each call, which would repaint
+        // the grid 500 times and time the helper instead of the grid.
+        host.Call(griddisp::ClearAppointments, DispatchKind::Method);
         for (const Appointment& a : list)
-            host.AddAppointment(a.start, a.end, sunday + a.day, a.subject);
+            host.Call(griddisp::AddAppointment, DispatchKind::Method,
+                      {QVariant::fromValue(qint16(a.start)), QVariant::fromValue(qint16(a.end)),
+                       QVariant::fromValue(qint32(sunday + a.day)), a.subject, QString(),
+                       QVariant::fromValue(qint16(0))});
         const QImage shot = host.Control()->grab().toImage();
         gridTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -117,13 +118,18 @@ struct RelayDouble::State
         if (s != current)
             return;
         pending.append(bytes);
-        while (pending.size() >= 4) {
-            const int n = int(GetLe(pending, 2, 2));
-            if (pending.size() < n + 6)
+        // Frames are cut from a moving offset and the consumed bytes dropped
+        // once per read: dropping them frame by frame copies the rest of a
+        // large read again for every frame.
+        qsizetype at = 0;
+        const auto consume = qScopeGuard([&] { pending.remove(0, at); });
+        while (pending.size() - at >= 4) {
+            const int n = int(GetLe(pending, int(at) + 2, 2));
+            if (pending.size() - at < n + 6)
                 break;
             RelayWireFrame f;
-            f.raw = pending.left(n + 6);
-            pending.remove(0, n + 6);
+            f.raw = pending.mid(at, n + 6);
+            at += n + 6;
             f.type = uint8_t(f.raw[1]);
             f.payload = f.raw.mid(4, n);
             f.check = uint8_t(f.raw[4 + n]);
