@@ -759,6 +759,9 @@ TEST_F(FrameTest, RemoveDuplicatesAsksThenRemovesTellsAndRefreshes)
         merge->count = &removals;
         return merge;
     });
+    // A document takes the factory when it is made.
+    m_doc.reset();
+    m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, m_folders.DataFolder() + "KVEFile.vdb");
     MakeFrame();
     CPlaceholderView* view = Current();
     ASSERT_TRUE(view);
