@@ -266,7 +266,8 @@ BOOL CQDCrypto::Decrypt(BYTE* buffer, DWORD& length, BOOL final)
     return TRUE;
 }
 
-QString CQDCrypto::File(const QString& inputPath, BOOL encrypt, BOOL replace, const QString& outputPath)
+QString CQDCrypto::File(const QString& inputPath, BOOL encrypt, BOOL replace, const QString& outputPath,
+                        Pieces pieces)
 {
     auto logError = [](int line, const QString& error, const QString& path) {
         theLog.LogW("CQDCrypto::File", line, 3, error + QStringLiteral("[") + path + u']');
@@ -327,7 +328,7 @@ QString CQDCrypto::File(const QString& inputPath, BOOL encrypt, BOOL replace, co
             ok = false;
             break;
         }
-        const BOOL final = nextLength == 0;
+        const BOOL final = nextLength == 0 || pieces == Pieces::Separate;
         DWORD length = DWORD(currentLength);
         ok = encrypt ? Encrypt(current.data(), length, kDecryptChunk, final) : Decrypt(current.data(), length, final);
         if (!ok)
@@ -337,7 +338,7 @@ QString CQDCrypto::File(const QString& inputPath, BOOL encrypt, BOOL replace, co
             ok = false;
             break;
         }
-        if (final)
+        if (nextLength == 0)
             break;
         current.swap(next);
         currentLength = nextLength;

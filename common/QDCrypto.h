@@ -52,7 +52,15 @@ public:
     // replaced input is written to a temp file beside it and renamed over it
     // at the end, so a failed run leaves the input and any older output as
     // they were; a failed run removes its partial output.
-    QString File(const QString& inputPath, BOOL encrypt, BOOL replace, const QString& outputPath = QString());
+    //
+    // Pieces: Chained enciphers the file as one chain with one padding at
+    // its end (backup archive members); Separate makes every 2032-byte piece
+    // one padded 2048-byte block with the IV afresh, and an empty file 16
+    // bytes (the mobile exchange files, which the phone reads piece by
+    // piece).
+    enum class Pieces { Chained, Separate };
+    QString File(const QString& inputPath, BOOL encrypt, BOOL replace, const QString& outputPath = QString(),
+                 Pieces pieces = Pieces::Chained);
 
 private:
     enum class Chain { None, Encrypting, Decrypting };

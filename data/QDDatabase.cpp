@@ -106,10 +106,8 @@ int CQDDatabase::Open()
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        if (m_mode == ReadOnlyUntrusted) {
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        }
+        if (m_mode == ReadOnlyUntrusted)
+            ApplyUntrustedOptions(db);
         // Reading the schema once makes a file that is not a database fail
         // here rather than at its first statement.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

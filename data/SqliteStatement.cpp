@@ -232,3 +232,9 @@ QString SqliteCodeText(int code)
 {
     return QString::fromUtf8(sqlite3_errstr(code));
 }
+
+void ApplyUntrustedOptions(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}

@@ -75,3 +75,9 @@ private:
 
 // sqlite3_errstr of a result code, as text.
 QString SqliteCodeText(int code);
+
+// For a connection to a file that came from outside (picked by the user or
+// received): defensive mode on and the schema's own code (triggers, views,
+// functions it names) not trusted, so opening and reading such a file can
+// never run anything it brings along.
+void ApplyUntrustedOptions(sqlite3* db);

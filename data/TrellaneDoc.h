@@ -286,8 +286,10 @@ public:
     // which itself is never removed. A mask marks every exception of its
     // RepeatFK (or ChildFK) from its StartDay on. 0 on success; on failure
     // nothing changes and -1 follows "Fail" and message 10189, or in deferred
-    // mode a kind-2 entry is queued and 0 returned without a message.
-    int RemoveData(CBaseData* record, BOOL sync = TRUE);
+    // mode a kind-2 entry is queued and 0 returned without a message. db:
+    // the connection of the general-data file to write (null: the
+    // document's own).
+    int RemoveData(CBaseData* record, BOOL sync = TRUE, CQDDatabase* db = nullptr);
     // Marks every live or deleted row of a kind that matches condition,
     // fixed text that is empty or begins with " Where ", with its "?" values
     // in params. Google kinds are left alone. 0, or -1 after 10189.
@@ -466,8 +468,8 @@ private:
 
     // Soft deletes (TrellaneDocChange.cpp), without reports. Keys of the
     // daily records whose attachments are to be marked once the rows are.
-    int RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime& now, QStringList& plogKeys);
-    int MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& now);
+    int RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime& now, QStringList& plogKeys, CQDDatabase& db);
+    int MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& now, CQDDatabase& db);
     void ForgetAlarm(const QString& key);
 
     // Attachments (TrellaneDocFiles.cpp).

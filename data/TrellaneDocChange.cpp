@@ -33,7 +33,7 @@ bool IsGoogleKind(int dataType)
 
 } // namespace
 
-int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync)
+int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync, CQDDatabase* db)
 {
     if (!record)
         return -1;
@@ -44,8 +44,9 @@ int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync)
     QStringList plogKeys;
     int result = -1;
     {
-        CQDTransaction transaction(m_db);
-        if (transaction.IsActive() && RemoveRecord(record, sync, now, plogKeys) == 0 && transaction.Commit())
+        CQDDatabase& target = db ? *db : m_db;
+        CQDTransaction transaction(target);
+        if (transaction.IsActive() && RemoveRecord(record, sync, now, plogKeys, target) == 0 && transaction.Commit())
             result = 0;
     }
     if (result != 0) {
@@ -73,7 +74,8 @@ void CTrellaneDoc::ForgetAlarm(const QString& key)
     m_alarmList.RemoveIf([&key](const CBaseData* entry) { return entry && entry->GetGUIDKey() == key; });
 }
 
-int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime& now, QStringList& plogKeys)
+int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime& now, QStringList& plogKeys,
+                               CQDDatabase& db)
 {
     const QString key = record->GetGUIDKey();
     switch (record->GetDataType()) {
@@ -84,7 +86,7 @@ int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime&
         CMask mask;
         mask.RepeatFK = key;
         mask.StartDay = COleDateTime(0.0);
-        if (RemoveRecord(&mask, sync, now, plogKeys) != 0)
+        if (RemoveRecord(&mask, sync, now, plogKeys, db) != 0)
             return -1;
         break;
     }
@@ -95,7 +97,7 @@ int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime&
         auto* link = static_cast<CWLLink*>(record);
         for (RecordPos pos = link->GetHeadPosition(); pos;) {
             CBaseData* goal = link->GetNextData(pos);
-            if (goal && RemoveRecord(goal, sync, now, plogKeys) != 0)
+            if (goal && RemoveRecord(goal, sync, now, plogKeys, db) != 0)
                 return -1;
         }
         break;
@@ -106,19 +108,19 @@ int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime&
             theLog.Log("CTrellaneDoc::RemoveData", __LINE__, 1, "The built-in contact group is not removed");
             return 0;
         }
-        if (!m_db.QueryExecute(
+        if (!db.QueryExecute(
                 QStringLiteral("update AddressBook set GroupGUID = ?, ModifyTime = ? where GroupGUID = ?"),
                 {QString::fromLatin1(kBuiltinAddressGroupKey), CSqlValue(now), StoredKey(key)}, sync))
             return -1;
         break;
     case DT_PLOGGROUP: {
-        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select GUIDKey From Plog Where GroupGUID = ?"), {StoredKey(key)});
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey From Plog Where GroupGUID = ?"), {StoredKey(key)});
         if (!rs)
             return -1;
         for (; !rs->IsEOF(); rs->MoveNext()) {
             CPlog plog;
             plog.SetGUIDKey(rs->GetString("GUIDKey"));
-            if (RemoveRecord(&plog, sync, now, plogKeys) != 0)
+            if (RemoveRecord(&plog, sync, now, plogKeys, db) != 0)
                 return -1;
         }
         break;
@@ -126,10 +128,10 @@ int CTrellaneDoc::RemoveRecord(CBaseData* record, BOOL sync, const COleDateTime&
     default:
         break;
     }
-    return MarkRemoved(record, sync, now);
+    return MarkRemoved(record, sync, now, db);
 }
 
-int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& now)
+int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& now, CQDDatabase& db)
 {
     const int dataType = record->GetDataType();
     const QString table = GetTableName(dataType);
@@ -141,13 +143,13 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
         // the mask's day on.
         const auto* mask = static_cast<const CMask*>(record);
         if (!mask->RepeatFK.isEmpty())
-            return m_db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where RepeatFK = ? "
+            return db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where RepeatFK = ? "
                                                     "and StartDay >= ?"),
                                      {CSqlValue(now), StoredKey(mask->RepeatFK), CSqlValue(mask->StartDay)}, sync)
                        ? 0
                        : -1;
         if (!mask->ChildFK.isEmpty())
-            return m_db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where ChildFK = ? "
+            return db.QueryExecute(QStringLiteral("update Mask set IsDelete = 1, ModifyTime = ? where ChildFK = ? "
                                                     "and StartDay >= ?"),
                                      {CSqlValue(now), StoredKey(mask->ChildFK), CSqlValue(mask->StartDay)}, sync)
                        ? 0
@@ -170,14 +172,14 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
                 break;
             }
         }
-        return m_db.QueryExecute(
+        return db.QueryExecute(
                    QStringLiteral("update GoogleSchedule set IsDelete = 1, ModifyTime = ?, sync = ? where GUIDKey = ?"),
                    {CSqlValue(now), syncValue, StoredKey(event->GetGUIDKey())}, sync)
                    ? 0
                    : -1;
     }
 
-    return m_db.QueryExecute(QStringLiteral("update ") + table
+    return db.QueryExecute(QStringLiteral("update ") + table
                                  + QStringLiteral(" set IsDelete = 1, ModifyTime = ? where GUIDKey = ?"),
                              {CSqlValue(now), StoredKey(record->GetGUIDKey())}, sync)
                ? 0

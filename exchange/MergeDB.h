@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/BaseData.h"
 #include "data/DocMerge.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
@@ -48,6 +49,15 @@ struct CSyncChange
 {
     int kind = 0;
     CBaseData* record = nullptr;
+};
+
+// What one import of the phone's exchange file decided to write: the
+// changes in file order, and the records they write (owned here, with the
+// stand-ins for the sheets and links that weekly links and goals name).
+struct CSyncChangeList
+{
+    std::vector<CSyncChange> changes;
+    std::vector<std::unique_ptr<CBaseData>> records;
 };
 
 class CMergeDB : public CDocMerge
@@ -132,6 +142,39 @@ public:
     COleDateTime ParseDateText(const QString& text);
     COleDateTime GetParsedDate() const { return m_parsedDate; }
     COleDateTime m_syncDate;
+
+    // ---- the mobile exchange files (MergeDBSync.cpp) --------------------------
+
+    // Builds the exchange file for the phone partnerId at path from the
+    // records changed since the last synchronisation with it, then
+    // enciphers it in place. Runs on a worker with connections of its own;
+    // *running is tested before each record, and a cleared flag stops the
+    // build at once (the partial file stays for the caller to remove). The
+    // key list's keys are held back once. Progress counts the rows written.
+    // 1 built, 0 failed.
+    int SyncDBExport(const QString& partnerId, const QString& path, const std::atomic<int>* running,
+                     int partnerVersion);
+    // Reads the phone's enciphered exchange file: deciphered into the
+    // private temporary folder (the copy is removed on every path), opened
+    // read-only and checked, then merged row by row by key and time (local
+    // times reduced by span) into the change list. Nothing is written to
+    // the store here: ApplySyncChanges does that. 1 read, 0 failed.
+    int SyncDBImport(const QString& path, const COleDateTimeSpan& span, const std::atomic<int>* running,
+                     int partnerVersion);
+    // The changes the last SyncDBImport collected.
+    CSyncChangeList& GetSyncChanges() { return m_syncChanges; }
+    // Writes the collected changes through the document on db in one
+    // transaction. The caller raises the document's deferred mode first, so
+    // that no message appears per record. The first failed change rolls
+    // everything back (and drops what it queued): 1 applied, 0 failed. The
+    // list is emptied either way.
+    int ApplySyncChanges(CQDDatabase& db);
+    // The messages the exchange-file work met, in order, for the UI thread
+    // to show (a worker never opens a message box).
+    QList<int> TakeSyncMessages();
+    // The time the last export began reading the store: what the next
+    // export's threshold must be, so no row written meanwhile is missed.
+    COleDateTime GetExportStartTime() const { return m_exportStart; }
 
     // ---- backup archives ----------------------------------------------------------
 
@@ -254,6 +297,15 @@ private:
     // True when the file has the table.
     static bool HasTable(CQDDatabase& db, const QString& table);
 
+    // Exchange-file steps (MergeDBSync.cpp).
+    struct ConnectionScope;
+    bool OpenOwnConnections(CQDDatabase& mainDb, CQDDatabase& fileDb);
+    QString ReadUserInfo(CQDDatabase& db, const QString& name);
+    bool HoldBack(const QString& key);
+    void SyncMessage(int id);
+    int ImportSyncTables(const QString& clearPath, const QString& path, const COleDateTimeSpan& span,
+                         const std::atomic<int>* running, int partnerVersion);
+
     // Restore steps (MergeDBRestore.cpp).
     int RestoreArchive(int mask, const QString& path);
     int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, QStringList& placed);
@@ -274,6 +326,9 @@ private:
     COleDateTime m_parsedDate;
     std::unique_ptr<QHash<QString, COleDateTime>> m_localKeys;
     CKeyList* m_keyList = nullptr;
+    CSyncChangeList m_syncChanges;
+    QList<int> m_syncMessages;
+    COleDateTime m_exportStart;
 
     PasswordPrompt m_passwordPrompt;
     Progress m_progress;

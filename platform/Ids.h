@@ -83,6 +83,11 @@
     X(UM_RESET_PASSWORD, 0xACC)                                                   \
     X(UM_RESET_ALL_DATA, 0xACD)                                                   \
     X(UM_MESSAGEDLG_RESULT, 0xACE)                                                \
+    /* Mobile synchronisation: its workers to the session dialog. */             \
+    X(UM_SYNC_RECEIVE_DONE, 0xACF)                                                \
+    X(UM_SYNC_SENDFILE_READY, 0xAD0)                                              \
+    X(UM_SYNC_SENDFILE_FAILED, 0xAD1)                                             \
+    X(UM_SYNC_ABORT, 0x401) /* handled as UM_SYNC_SENDFILE_FAILED */              \
     X(UM_BGCOLOR_CHANGED, 0xAD4)                                                  \
     X(UM_COPY_DATA_READY, 0xAD5)                                                  \
     /* Schedule grid control: its edits, grid and strips to their owners. */     \
@@ -166,6 +171,16 @@
     X(IDC_CATEGORY_MISSION, 1371)                                                 \
     X(IDC_EXPORT_ALL_DATES, 1376)                                                 \
     X(IDC_CATEGORY_ADDRESS, 1392)                                                 \
+    /* Mobile synchronisation dialog (template 207) and its settings page */    \
+    /* (template 220). */                                                         \
+    X(IDC_SYNC_SIGNUP, 1397)                                                      \
+    X(IDC_SYNC_FIND_ACCOUNT, 1398)                                                \
+    X(IDC_SYNC_SAVE_ACCOUNT, 1405)                                                \
+    X(IDC_SYNC_PASSWORD, 1407)                                                    \
+    X(IDC_SYNC_ID, 1408)                                                          \
+    X(IDC_SYNC_PAGE_SAVE_PASSWORD, 1339)                                          \
+    X(IDC_SYNC_PAGE_ID, 1426)                                                     \
+    X(IDC_SYNC_PAGE_PASSWORD, 1427)                                               \
     X(IDC_CAPTION_RESTORE, 10106) /* caption buttons of the skinned dialogs */    \
     X(IDC_CAPTION_MAXIMIZE, 10107)                                                \
     X(IDC_CAPTION_CLOSE, 10108)                                                   \

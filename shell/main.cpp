@@ -7,6 +7,8 @@
 #include "exchange/GoogleCalendarSync.h"
 #include "exchange/ImportDataDlg.h"
 #include "exchange/MergeDB.h"
+#include "exchange/MobileSyncConfigWnd.h"
+#include "exchange/MobileSyncDlg.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "dialogs/DialogHooks.h"
@@ -44,6 +46,14 @@ int main(int argc, char** argv)
         // The views show what the restore brought in.
         if (dialog.GetResult() == CMergeDB::ResultDone && parent)
             PostMessage(parent, UM_REFRESH_VIEW);
+    };
+    // Mobile synchronisation through the relay, and its account page.
+    ShellHooks().runMobileSync = [](QWidget* parent) {
+        CMobileSyncDlg dialog(parent);
+        dialog.DoModal();
+    };
+    ShellHooks().createMobileSyncConfigPage = [](QWidget* parent) -> QWidget* {
+        return new CMobileSyncConfigWnd(parent);
     };
     InstallDialogHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and

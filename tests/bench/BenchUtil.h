@@ -36,6 +36,29 @@ inline QString ColumnText(sqlite3_stmt* stmt, int column)
     return text ? QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(stmt, column) / 2) : QString();
 }
 
+// Writes every row that select (prepared on from) yields with
+// "<verb> <table> values (?, ...)" on to, one placeholder per column.
+inline void CopyRows(sqlite3* from, const QByteArray& select, sqlite3* to, const QByteArray& verb, const char* table)
+{
+    sqlite3_stmt* read = nullptr;
+    Check(sqlite3_prepare_v2(from, select.constData(), -1, &read, nullptr), from, "select");
+    const int columns = sqlite3_column_count(read);
+    QByteArray sql = verb + ' ' + table + " values (?";
+    for (int c = 1; c < columns; ++c)
+        sql += ", ?";
+    sql += ')';
+    sqlite3_stmt* write = nullptr;
+    Check(sqlite3_prepare_v2(to, sql.constData(), -1, &write, nullptr), to, "prepare");
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            sqlite3_bind_value(write, c + 1, sqlite3_column_value(read, c));
+        Check(sqlite3_step(write), to, "write");
+        sqlite3_reset(write);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+}
+
 inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

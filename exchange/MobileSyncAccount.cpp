@@ -1,0 +1,59 @@
+#include "exchange/MobileSyncAccount.h"
+
+#include "common/LogWriter.h"
+#include "common/SecretStore.h"
+#include "data/TrellaneDoc.h"
+
+namespace {
+const QString kIdRow = QStringLiteral("MobileSyncID");
+const QString kPasswordName = QStringLiteral("MobileSyncPWD");
+} // namespace
+
+namespace MobileSyncAccount {
+
+QString LoadId()
+{
+    return theDoc ? theDoc->GetUserInfo(kIdRow) : QString();
+}
+
+QString LoadPassword()
+{
+    if (theDoc) {
+        const QString legacy = theDoc->GetUserInfo(kPasswordName);
+        if (!legacy.isEmpty()) {
+            // The row is blanked only once the store holds the value.
+            if (CSecretStore::Set(kPasswordName, legacy)) {
+                theDoc->SetUserInfo(kPasswordName, QString());
+                theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1, "Sync password moved to the secret store");
+            }
+            return legacy;
+        }
+    }
+    QString password;
+    if (CSecretStore::Get(kPasswordName, password) != CSecretStore::Found)
+        return QString();
+    return password;
+}
+
+bool Save(const QString& id, const QString& password)
+{
+    bool kept = theDoc && theDoc->SetUserInfo(kIdRow, id);
+    if (theDoc && !theDoc->GetUserInfo(kPasswordName).isEmpty())
+        kept = theDoc->SetUserInfo(kPasswordName, QString()) && kept;
+    kept = (password.isEmpty() ? CSecretStore::Remove(kPasswordName) : CSecretStore::Set(kPasswordName, password))
+        && kept;
+    return kept;
+}
+
+bool IsSendable(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return false;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+} // namespace MobileSyncAccount

@@ -1,0 +1,22 @@
+#pragma once
+// The account of the mobile synchronisation. The ID is the UserInfo row
+// "MobileSyncID"; the password lives in the desktop's secret store under
+// "MobileSyncPWD" and never in the data file, which backups copy. A
+// password that an older version left in the UserInfo row of that name is
+// moved to the store once and the row blanked.
+#include <QString>
+
+namespace MobileSyncAccount {
+
+QString LoadId();
+// "" when none is kept.
+QString LoadPassword();
+// Stores the ID, and the password in the store ("" removes it). True when
+// both were kept.
+bool Save(const QString& id, const QString& password);
+
+// What the relay accepts as an ID or password: 1 to 12 printable ASCII
+// characters (each one byte, so the text fits one cipher block).
+bool IsSendable(const QString& text);
+
+} // namespace MobileSyncAccount

@@ -1,0 +1,98 @@
+#include "exchange/MobileSyncConfigWnd.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "common/LogWriter.h"
+#include "exchange/MobileSyncAccount.h"
+#include "platform/Ids.h"
+#include "platform/Message.h"
+#include "shell/OstrivaneConfigWnd.h"
+#include "ui/CommonEditCtrl.h"
+
+CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
+    : CConfigPage(parent)
+{
+    SetTitleId(10033);
+    COstrivaneConfigWnd::PreparePage(this);
+    auto* explanation = new QLabel(QStringLiteral("모바일 동기화에 사용할 계정을 입력합니다."), this);
+    explanation->setGeometry(12, 12, 360, 20);
+    auto* idLabel = new QLabel(QStringLiteral("아이디"), this);
+    idLabel->setGeometry(12, 45, 70, 22);
+    m_idEdit = new CCommonEditCtrl(this);
+    m_idEdit->setObjectName(QString::number(IDC_SYNC_ID));
+    m_idEdit->setMaxLength(kTextLimit);
+    m_idEdit->setGeometry(90, 45, 200, 22);
+    auto* passwordLabel = new QLabel(QStringLiteral("비밀번호"), this);
+    passwordLabel->setGeometry(12, 75, 70, 22);
+    m_passwordEdit = new CCommonEditCtrl(this);
+    m_passwordEdit->setObjectName(QString::number(IDC_SYNC_PASSWORD));
+    m_passwordEdit->setMaxLength(kTextLimit);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setGeometry(90, 75, 200, 22);
+    m_savePassword = new QCheckBox(QStringLiteral("비밀번호 저장"), this);
+    m_savePassword->setObjectName(QString::number(IDC_SAVE_PASSWORD));
+    m_savePassword->setGeometry(90, 105, 200, 22);
+    setTabOrder(m_idEdit, m_passwordEdit);
+    setTabOrder(m_passwordEdit, m_savePassword);
+    connect(m_savePassword, &QCheckBox::clicked, this, [this] { OnSavePasswordClicked(); });
+    for (QWidget* control : {static_cast<QWidget*>(m_idEdit), static_cast<QWidget*>(m_passwordEdit),
+                             static_cast<QWidget*>(m_savePassword), static_cast<QWidget*>(this)})
+        control->installEventFilter(this);
+}
+
+void CMobileSyncConfigWnd::LoadSettings()
+{
+    const QString id = MobileSyncAccount::LoadId();
+    m_idEdit->setText(id);
+    m_passwordEdit->setText(MobileSyncAccount::LoadPassword());
+    // A kept ID means the account is being kept, password or not.
+    m_savePassword->setChecked(!id.isEmpty());
+    m_passwordEdit->setEnabled(m_savePassword->isChecked());
+}
+
+LRESULT CMobileSyncConfigWnd::SaveSettings()
+{
+    const QString password = m_savePassword->isChecked() ? m_passwordEdit->text() : QString();
+    if (MobileSyncAccount::Save(m_idEdit->text(), password))
+        return 1;
+    // The window tells the user that this page was not stored.
+    theLog.Log("CMobileSyncConfigWnd::SaveSettings", __LINE__, 3, "Mobile sync account not stored");
+    return 0;
+}
+
+void CMobileSyncConfigWnd::OnSavePasswordClicked()
+{
+    const bool keep = m_savePassword->isChecked();
+    if (!keep)
+        m_passwordEdit->clear();
+    m_passwordEdit->setEnabled(keep);
+}
+
+LRESULT CMobileSyncConfigWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case UM_CONFIG_LOAD:
+        LoadSettings();
+        return 1;
+    case UM_CONFIG_APPLY:
+        return SaveSettings();
+    default:
+        return CConfigPage::OnMessage(msg, wParam, lParam);
+    }
+}
+
+bool CMobileSyncConfigWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_S && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (event->type() == QEvent::KeyPress)
+                OnOK();
+            event->accept();
+            return true;
+        }
+    }
+    return CConfigPage::eventFilter(watched, event);
+}

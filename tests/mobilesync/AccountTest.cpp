@@ -1,0 +1,213 @@
+// The account: the settings page inside the real settings window, the
+// password kept in the secret store (never in the data file), and what the
+// synchronisation dialog does before it connects.
+#include "MobileSyncKit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include "common/QDRegistry.h"
+#include "common/SecretStore.h"
+#include "exchange/MobileSyncConfigWnd.h"
+#include "exchange/MobileSyncDlg.h"
+#include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowUtil.h"
+#include "shell/OstrivaneConfigWnd.h"
+#include "shell/ShellHooks.h"
+#include "support/WhenShown.h"
+#include "ui/CommonEditCtrl.h"
+#include "ui/ImageRgnButton.h"
+#include "ui/PopupMsg.h"
+
+using namespace synctest;
+
+// Stands in for the desktop's browser.
+class UrlProbe : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+namespace {
+
+const QString kPasswordName = QStringLiteral("MobileSyncPWD");
+
+QString StoredSecret()
+{
+    QString value;
+    return CSecretStore::Get(kPasswordName, value) == CSecretStore::Found ? value : QStringLiteral("<none>");
+}
+
+class AccountTest : public KitFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitFixture::SetUp();
+        CSecretStore::Remove(kPasswordName);
+        SetMainWindow(&m_frame);
+        GetBGColorIndex(TRUE);
+        ShellHooks().createMobileSyncConfigPage = [](QWidget* parent) -> QWidget* {
+            return new CMobileSyncConfigWnd(parent);
+        };
+    }
+    void TearDown() override
+    {
+        m_wnd.reset();
+        ShellHooks().createMobileSyncConfigPage = nullptr;
+        SetMainWindow(nullptr);
+        KitFixture::TearDown();
+    }
+    CMobileSyncConfigWnd& OpenPage()
+    {
+        m_wnd = std::make_unique<COstrivaneConfigWnd>();
+        m_wnd->SetStartPage(COstrivaneConfigWnd::PageMobileSync);
+        m_wnd->show();
+        auto* page = qobject_cast<CMobileSyncConfigWnd*>(m_wnd->GetPage(COstrivaneConfigWnd::PageMobileSync));
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    static void Click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(qMin(8, widget->width() / 2), widget->height() / 2));
+    }
+
+    QWidget m_frame;
+    std::unique_ptr<COstrivaneConfigWnd> m_wnd;
+};
+
+TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
+{
+    LogSince log;
+    // An older version left the password in the data file.
+    const QString id = QStringLiteral("twenty-characters-id");
+    ASSERT_EQ(id.size(), 20);
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), id));
+    ASSERT_TRUE(m_doc->SetUserInfo(kPasswordName, QStringLiteral("old-secret")));
+
+    CMobileSyncConfigWnd& page = OpenPage();
+    EXPECT_EQ(page.GetIdEdit()->text(), id);
+    EXPECT_EQ(page.GetPasswordEdit()->text(), QStringLiteral("old-secret"));
+    EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
+    // Moved once: the store has it, the row is blank.
+    EXPECT_EQ(StoredSecret(), QStringLiteral("old-secret"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordName), QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(CSecretStore::FilePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    page.GetPasswordEdit()->setText(QStringLiteral("new-secret"));
+    Click(m_wnd->GetOkButton());
+    EXPECT_EQ(m_wnd->result(), IDOK);
+    EXPECT_EQ(StoredSecret(), QStringLiteral("new-secret"));
+
+    // Unticking empties the password and applying removes it; the ID stays
+    // and still ticks the box on the next load.
+    CMobileSyncConfigWnd& again = OpenPage();
+    Click(again.GetSavePasswordBox());
+    EXPECT_TRUE(again.GetPasswordEdit()->text().isEmpty());
+    EXPECT_FALSE(again.GetPasswordEdit()->isEnabled());
+    Click(m_wnd->GetOkButton());
+    EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
+    CMobileSyncConfigWnd& third = OpenPage();
+    EXPECT_TRUE(third.GetSavePasswordBox()->isChecked());
+    EXPECT_EQ(third.GetIdEdit()->text(), id);
+    m_wnd.reset();
+
+    m_doc->CloseDatabase();
+    EXPECT_EQ(Sql(m_dataPath, QStringLiteral("select Content from UserInfo where VariableName='MobileSyncPWD'")),
+              QString());
+    for (const char* secret : {"old-secret", "new-secret"})
+        EXPECT_FALSE(log.Text().contains(QLatin1StringView(secret)));
+}
+
+TEST_F(AccountTest, PageKeysActForTheWindow)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result;
+    } cases[] = {
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, IDCANCEL},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, IDOK},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, IDOK},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMobileSyncConfigWnd& page = OpenPage();
+        QTest::keyClick(page.GetIdEdit(), c.key, c.modifiers);
+        EXPECT_FALSE(m_wnd->isVisible());
+        EXPECT_EQ(m_wnd->result(), c.result);
+    }
+
+    CMobileSyncConfigWnd& page = OpenPage();
+    QApplication::setActiveWindow(m_wnd.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_wnd.get()));
+    page.GetIdEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(page.GetIdEdit(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), m_wnd->GetPageList());
+    page.GetSavePasswordBox()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(page.GetSavePasswordBox(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_wnd->GetOkButton());
+}
+
+TEST_F(AccountTest, TheDialogBeforeItConnects)
+{
+    // The notice comes first until its box is ticked.
+    testsupport::WhenShown<CPopupMsg>([](CPopupMsg* notice) {
+        QTest::mouseClick(notice->GetCheckBox(), Qt::LeftButton, {}, QPoint(5, notice->GetCheckBox()->height() / 2));
+        QTest::mouseClick(notice->GetOkButton(), Qt::LeftButton, {}, notice->GetOkButton()->rect().center());
+    });
+    auto dialog = std::make_unique<CMobileSyncDlg>();
+    EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("SyncNoticeNotAgainMsg")), QStringLiteral("1"));
+
+    // An installation id is made once and kept.
+    dialog->show();
+    const QString installId = dialog->GetInstallationId();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(installId).hasMatch())
+        << installId.toStdString();
+    EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncProgramGUID")), installId);
+    dialog.reset();
+    dialog = std::make_unique<CMobileSyncDlg>(); // no notice now
+    dialog->show();
+    EXPECT_EQ(dialog->GetInstallationId(), installId);
+
+    // The account pages: nothing opens without a host.
+    UrlProbe browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "Open");
+    const auto click = [&dialog](int id) {
+        for (CImageRgnButton* button : dialog->findChildren<CImageRgnButton*>())
+            if (button->GetDlgCtrlID() == id)
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
+    Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
+    click(CMobileSyncDlg::IDC_SIGNUP);
+    click(CMobileSyncDlg::IDC_FIND_ACCOUNT);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    CQDRegistry registry;
+    ASSERT_EQ(registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
+    ASSERT_EQ(registry.SetString(QStringLiteral("MobileAccountHost"), QStringLiteral("https://accounts.example")),
+              ERROR_SUCCESS);
+    click(CMobileSyncDlg::IDC_SIGNUP);
+    click(CMobileSyncDlg::IDC_FIND_ACCOUNT);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl(QStringLiteral("https://accounts.example/member/member.asp")),
+                                           QUrl(QStringLiteral("https://accounts.example/member/mem_search_idpass.asp"))}));
+}
+
+} // namespace
+
+#include "AccountTest.moc"
