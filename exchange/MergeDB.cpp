@@ -332,10 +332,9 @@ QString CMergeDB::FormatDateText(const COleDateTime& date, int withTime)
         return QString();
     if (date.m_dt == 0.0)
         return QStringLiteral("0");
-    QString text = QString::asprintf("%04d%02d%02d", date.GetYear(), date.GetMonth(), date.GetDay());
-    if (withTime)
-        text += QString::asprintf("%02d%02d%02d", date.GetHour(), date.GetMinute(), date.GetSecond());
-    return text;
+    // Few breakdowns of the date: the export calls this for every date of
+    // every row.
+    return QString::number(date.GetYear()).rightJustified(4, u'0') + date.Format(withTime ? "%m%d%H%M%S" : "%m%d");
 }
 
 COleDateTime CMergeDB::ParseDateText(const QString& text)

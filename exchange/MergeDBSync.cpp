@@ -240,38 +240,62 @@ QString InsertText(const ExportTable& table)
     return sql;
 }
 
-// Binds the values of the row at rs's position to the table's insert.
-void BindRow(CppSQLite3Statement& insert, const ExportTable& table, const CQDRecordset& rs)
+// The stored columns of a table's placeholders, found once per table: the
+// value's own column, and the column a value depends on (the mask's kind,
+// the repeat-end flag), -1 when none.
+struct ColumnIndexes
 {
+    std::vector<int> value;
+    std::vector<int> helper;
+};
+
+ColumnIndexes FindColumns(const ExportTable& table, const CQDRecordset& rs)
+{
+    ColumnIndexes found;
     for (int i = 0; i < table.columnCount; ++i) {
         const Column& column = table.columns[i];
+        found.value.push_back(rs.FindColumn(column.name));
+        const char* helper = column.value == Value::MaskStart ? "DataType"
+            : column.value == Value::TaskEnd                  ? "IsSetRepeatEndTime"
+            : column.value == Value::ScheduleEnd              ? "IsSetRepeatEndDate"
+                                                              : nullptr;
+        found.helper.push_back(helper ? rs.FindColumn(helper) : -1);
+    }
+    return found;
+}
+
+// Binds the values of the row at rs's position to the table's insert.
+void BindRow(CppSQLite3Statement& insert, const ExportTable& table, const CQDRecordset& rs,
+             const ColumnIndexes& columns)
+{
+    for (int i = 0; i < table.columnCount; ++i) {
+        const CSqlValue& value = rs.GetValueAt(columns.value[i]);
         const int param = i + 1;
-        switch (column.value) {
+        switch (table.columns[i].value) {
         case Value::Key:
-            insert.bind(param, rs.GetString(column.name));
+            insert.bind(param, value.ToString());
             break;
         case Value::Text:
-            insert.bind(param, EscapeSqlQuotes(rs.GetString(column.name)));
+            insert.bind(param, EscapeSqlQuotes(value.ToString()));
             break;
         case Value::Int:
-            insert.bind(param, rs.GetInt(column.name));
+            insert.bind(param, int(value.ToInt64()));
             break;
         case Value::DateTime:
-            insert.bind(param, CMergeDB::FormatDateText(rs.GetDate(column.name), 1));
+            insert.bind(param, CMergeDB::FormatDateText(value.ToDate(), 1));
             break;
         case Value::Date:
-            insert.bind(param, CMergeDB::FormatDateText(rs.GetDate(column.name), 0));
+            insert.bind(param, CMergeDB::FormatDateText(value.ToDate(), 0));
             break;
         case Value::MaskStart:
-            insert.bind(param, CMergeDB::FormatDateText(rs.GetDate(column.name),
-                                                        rs.GetInt("DataType") == MASK_SCHEDULE ? 1 : 0));
+            insert.bind(param, CMergeDB::FormatDateText(
+                                   value.ToDate(), rs.GetValueAt(columns.helper[i]).ToInt64() == MASK_SCHEDULE ? 1 : 0));
             break;
         case Value::TaskEnd:
         case Value::ScheduleEnd: {
-            const bool bounded =
-                rs.GetInt(column.value == Value::TaskEnd ? "IsSetRepeatEndTime" : "IsSetRepeatEndDate") != 0;
-            const COleDateTime end = bounded ? RecordDayEnd(rs.GetDate(column.name)) : RecordOpenRepeatEnd();
-            insert.bind(param, CMergeDB::FormatDateText(end, column.value == Value::ScheduleEnd ? 1 : 0));
+            const bool bounded = rs.GetValueAt(columns.helper[i]).ToInt64() != 0;
+            const COleDateTime end = bounded ? RecordDayEnd(value.ToDate()) : RecordOpenRepeatEnd();
+            insert.bind(param, CMergeDB::FormatDateText(end, table.columns[i].value == Value::ScheduleEnd ? 1 : 0));
             break;
         }
         }
@@ -412,12 +436,13 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
             if (rs->IsEOF())
                 return true;
             CppSQLite3Statement insert = file.compileStatement(insertSql);
+            const ColumnIndexes columns = FindColumns(table, *rs);
             for (; !rs->IsEOF(); rs->MoveNext()) {
                 if (stopped())
                     return false;
-                if (HoldBack(rs->GetString("GUIDKey")))
+                if (HoldBack(rs->GetValueAt(columns.value[0]).ToString()))
                     continue;
-                BindRow(insert, table, *rs);
+                BindRow(insert, table, *rs, columns);
                 insert.execDML();
                 Step();
             }
@@ -454,6 +479,8 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
                 stepRows[steps->GetString("GoalGUIDKey")].append(row);
             CppSQLite3Statement goalInsert = file.compileStatement(goalSql);
             CppSQLite3Statement stepInsert = file.compileStatement(InsertText(kStepTable));
+            const ColumnIndexes goalColumns = FindColumns(kGoalTable, *goals);
+            const ColumnIndexes stepColumns = FindColumns(kStepTable, *steps);
             for (; !goals->IsEOF(); goals->MoveNext()) {
                 if (stopped())
                     return ResultFailed;
@@ -461,7 +488,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
                 if (HoldBack(key))
                     continue;
                 if (goals->GetDate("ModifyTime").m_dt > threshold) {
-                    BindRow(goalInsert, kGoalTable, *goals);
+                    BindRow(goalInsert, kGoalTable, *goals, goalColumns);
                     goalInsert.execDML();
                     Step();
                 }
@@ -470,7 +497,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
                     steps->MoveFirst();
                     steps->Move(row);
                     if (steps->GetDate("ModifyTime").m_dt > threshold) {
-                        BindRow(stepInsert, kStepTable, *steps);
+                        BindRow(stepInsert, kStepTable, *steps, stepColumns);
                         stepInsert.execDML();
                         Step();
                     }
