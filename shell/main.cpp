@@ -7,6 +7,8 @@
 #include "exchange/GoogleCalendarSync.h"
 #include "exchange/ImportDataDlg.h"
 #include "exchange/MergeDB.h"
+#include "exchange/OutlookSyncDlg.h"
+#include "exchange/OutlookSyncResultDlg.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "dialogs/DialogHooks.h"
@@ -44,6 +46,15 @@ int main(int argc, char** argv)
         // The views show what the restore brought in.
         if (dialog.GetResult() == CMergeDB::ResultDone && parent)
             PostMessage(parent, UM_REFRESH_VIEW);
+    };
+    // The Outlook import: the choice dialog and the result.
+    ShellHooks().createOutlookSyncDlg = [](QWidget* parent) -> std::unique_ptr<IOutlookSyncDlg> {
+        return std::make_unique<COutlookSyncDlg>(parent);
+    };
+    ShellHooks().showOutlookSyncResult = [](QWidget* parent, int schedules, int tasks, int memos, int addresses) {
+        COutlookSyncResultDlg dialog(parent);
+        dialog.SetResultCount(schedules, tasks, memos, addresses);
+        dialog.exec();
     };
     InstallDialogHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and
