@@ -82,6 +82,12 @@ public:
         return OnUiThread([&] { return Target().GetFolder(title, startFolder, parent); });
     }
 
+    QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder, const QString& filter,
+                                     QObject* parent) override
+    {
+        return OnUiThread([&] { return Target().GetOpenFilesOrFolder(title, startFolder, filter, parent); });
+    }
+
     void ShowAlarmNotice(const QString& text, int showCommand) override
     {
         // A void call: deliver it and wait, so it is shown when this returns.
@@ -130,6 +136,11 @@ QString CUserPrompt::GetSaveFileName(const QString&, const QString&, const QStri
 QString CUserPrompt::GetFolder(const QString&, const QString&, QObject*)
 {
     return QString();
+}
+
+QStringList CUserPrompt::GetOpenFilesOrFolder(const QString&, const QString&, const QString&, QObject*)
+{
+    return QStringList();
 }
 
 void CUserPrompt::ShowAlarmNotice(const QString&, int) {}

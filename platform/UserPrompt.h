@@ -9,6 +9,7 @@
 // ever opened from a worker. (A worker that the UI thread is blocked waiting
 // for must therefore not ask.)
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -46,6 +47,10 @@ public:
                                     bool promptOverwrite, QObject* parent = nullptr);
     virtual QString GetFolder(const QString& title, const QString& startFolder,
                               QObject* parent = nullptr);
+    // Several existing files, or one folder (the picker's folder as it
+    // shows it). The answer lists the chosen paths; empty when cancelled.
+    virtual QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder,
+                                             const QString& filter, QObject* parent = nullptr);
 
     // The non-modal notice of a due alarm. showCommand is the window show
     // state asked for (1 normal, 0 hidden until the user opens it). The

@@ -38,6 +38,7 @@
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
 #include "data/DataBackup.h"
+#include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -999,14 +1000,26 @@ int CTrellaneFrame::ImportFromOutlook()
                                        dialog->GetAddressList()};
     const UINT reloads[] = {UM_RELOAD_SCHEDULE, UM_RELOAD_MAINTASK, UM_RELOAD_TODAYPLOG, UM_RELOAD_ADDRESS};
     int counts[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        if (lists[i].isEmpty())
-            continue;
-        for (CBaseData* record : lists[i]) {
-            if (theDoc && theDoc->NewData(record) == 0)
-                ++counts[i];
+    if (theDoc) {
+        // One bulk operation: every record keeps its own savepoint inside it,
+        // so one that fails is left out and the others are stored; a failed
+        // commit stores nothing.
+        CQDTransaction transaction(theDoc->GetGeneralDatabase());
+        bool stored = transaction.IsActive();
+        for (int i = 0; stored && i < 4; ++i) {
+            for (CBaseData* record : lists[i]) {
+                if (theDoc->NewData(record) == 0)
+                    ++counts[i];
+            }
         }
-        PostToCurrentView(reloads[i]);
+        if (!stored || !transaction.Commit()) {
+            std::fill(std::begin(counts), std::end(counts), 0);
+            CUserPrompt::Current().ShowMessage(10070, CUserPrompt::LayoutOk, this);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!lists[i].isEmpty())
+            PostToCurrentView(reloads[i]);
     }
     if (ShellHooks().showOutlookSyncResult)
         ShellHooks().showOutlookSyncResult(this, counts[0], counts[1], counts[2], counts[3]);

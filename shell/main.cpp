@@ -10,6 +10,8 @@
 #include "exchange/MergeDB.h"
 #include "exchange/MobileSyncConfigWnd.h"
 #include "exchange/MobileSyncDlg.h"
+#include "exchange/OutlookSyncDlg.h"
+#include "exchange/OutlookSyncResultDlg.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "dialogs/DialogHooks.h"
@@ -56,6 +58,15 @@ int main(int argc, char** argv)
     };
     ShellHooks().createMobileSyncConfigPage = [](QWidget* parent) -> QWidget* {
         return new CMobileSyncConfigWnd(parent);
+    };
+    // The Outlook import: the choice dialog and the result.
+    ShellHooks().createOutlookSyncDlg = [](QWidget* parent) -> std::unique_ptr<IOutlookSyncDlg> {
+        return std::make_unique<COutlookSyncDlg>(parent);
+    };
+    ShellHooks().showOutlookSyncResult = [](QWidget* parent, int schedules, int tasks, int memos, int addresses) {
+        COutlookSyncResultDlg dialog(parent);
+        dialog.SetResultCount(schedules, tasks, memos, addresses);
+        dialog.exec();
     };
     InstallDialogHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and

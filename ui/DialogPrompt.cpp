@@ -1,7 +1,9 @@
 #include "ui/DialogPrompt.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPointer>
+#include <QPushButton>
 
 #include "platform/WinTypes.h"
 #include "platform/gui/WindowUtil.h"
@@ -68,4 +70,24 @@ QString CDialogPrompt::GetFolder(const QString& title, const QString& startFolde
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return RunPicker(dialog);
+}
+
+QStringList CDialogPrompt::GetOpenFilesOrFolder(const QString& title, const QString& startFolder,
+                                                const QString& filter, QObject* parent)
+{
+    QFileDialog dialog(ParentWidget(parent), title, startFolder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList folder;
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* takeFolder = buttons->addButton(QString::fromUtf8("폴더 선택"), QDialogButtonBox::ActionRole);
+        QObject::connect(takeFolder, &QPushButton::clicked, &dialog, [&dialog, &folder] {
+            folder = QStringList{dialog.directory().absolutePath()};
+            static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return folder.isEmpty() ? dialog.selectedFiles() : folder;
 }

@@ -23,6 +23,10 @@ public:
                             const QString& defaultSuffix, bool promptOverwrite,
                             QObject* parent = nullptr) override;
     QString GetFolder(const QString& title, const QString& startFolder, QObject* parent = nullptr) override;
+    // A non-native file dialog choosing existing files, with a button that
+    // takes the folder it shows instead.
+    QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder, const QString& filter,
+                                     QObject* parent = nullptr) override;
 
 private:
     static QWidget* ParentWidget(QObject* parent);

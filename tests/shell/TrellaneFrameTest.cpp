@@ -17,6 +17,7 @@
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
 #include "data/DocMerge.h"
+#include "data/MainTask.h"
 #include "data/PrimaryTask.h"
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
@@ -390,6 +391,43 @@ TEST_F(FrameTest, OutlookImportStoresEachListAndReloads)
     EXPECT_EQ(counts, (QList<int>{0, 1, 0, 0}));
     EXPECT_EQ(Current()->MessageCount(UM_RELOAD_MAINTASK), 1);
     EXPECT_EQ(Current()->MessageCount(UM_RELOAD_SCHEDULE), 0);
+}
+
+// The lists are stored as one bulk operation in which a record that cannot
+// be stored is left out, uncounted, and the others are kept.
+TEST_F(FrameTest, OutlookImportLeavesOutARefusedRecord)
+{
+    struct FakeDlg : IOutlookSyncDlg {
+        std::vector<std::unique_ptr<CBaseData>> keep;
+        int DoModal() override { return IDOK; }
+        QList<CBaseData*> GetScheduleList() override { return {}; }
+        QList<CBaseData*> GetTaskList() override
+        {
+            QList<CBaseData*> list;
+            for (const char* text : {"first", "refused", "third"}) {
+                auto task = std::make_unique<CMainTask>();
+                task->Content = QString::fromLatin1(text);
+                list << task.get();
+                keep.push_back(std::move(task));
+            }
+            return list;
+        }
+        QList<CBaseData*> GetMemoList() override { return {}; }
+        QList<CBaseData*> GetAddressList() override { return {}; }
+    };
+    QList<int> counts;
+    ShellHooks().createOutlookSyncDlg = [](QWidget*) { return std::make_unique<FakeDlg>(); };
+    ShellHooks().showOutlookSyncResult = [&](QWidget*, int s, int t, int m, int a) { counts = {s, t, m, a}; };
+    MakeFrame();
+    ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(
+        "Create Trigger refuse Before Insert On MainTask When new.Content = 'refused' "
+        "Begin Select Raise(Abort, 'refused'); End"));
+    testsupport::Prompt().QueueAnswer(IDOK, 10187);
+    EXPECT_EQ(m_frame->ImportFromOutlook(), 0);
+    EXPECT_EQ(counts, (QList<int>{0, 2, 0, 0}));
+    CQDRecordsetPtr rs = m_doc->GetGeneralDatabase().Select("Select count(*) From MainTask");
+    ASSERT_TRUE(rs && !rs->IsEOF());
+    EXPECT_EQ(rs->GetValueAt(0).ToString(), "2");
 }
 
 TEST_F(FrameTest, ClosingHidesToTheTrayAndExitEndsWithABackup)

@@ -25,6 +25,12 @@ void CScriptedPrompt::QueuePath(const QString& path)
     m_paths.push_back(path);
 }
 
+void CScriptedPrompt::QueuePaths(const QStringList& paths)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pathLists.push_back(paths);
+}
+
 QList<CScriptedPrompt::Call> CScriptedPrompt::Calls() const
 {
     QMutexLocker lock(&m_mutex);
@@ -34,7 +40,7 @@ QList<CScriptedPrompt::Call> CScriptedPrompt::Calls() const
 int CScriptedPrompt::PendingAnswers() const
 {
     QMutexLocker lock(&m_mutex);
-    return int(m_answers.size() + m_paths.size());
+    return int(m_answers.size() + m_paths.size() + m_pathLists.size());
 }
 
 void CScriptedPrompt::Reset()
@@ -43,6 +49,7 @@ void CScriptedPrompt::Reset()
     m_calls.clear();
     m_answers.clear();
     m_paths.clear();
+    m_pathLists.clear();
 }
 
 void CScriptedPrompt::Record(Call call)
@@ -133,6 +140,26 @@ QString CScriptedPrompt::GetFolder(const QString& title, const QString& startFol
     call.startPath = startFolder;
     call.parent = parent;
     return NextPath(call);
+}
+
+QStringList CScriptedPrompt::GetOpenFilesOrFolder(const QString& title, const QString& startFolder,
+                                                  const QString& filter, QObject* parent)
+{
+    QMutexLocker lock(&m_mutex);
+    Call call;
+    call.kind = Kind::OpenFilesOrFolder;
+    call.text = title;
+    call.startPath = startFolder;
+    call.filter = filter;
+    call.parent = parent;
+    Record(call);
+    if (m_pathLists.empty()) {
+        ADD_FAILURE() << "unexpected picker \"" << call.text.toStdString() << "\"";
+        return QStringList();
+    }
+    QStringList paths = m_pathLists.front();
+    m_pathLists.pop_front();
+    return paths;
 }
 
 void CScriptedPrompt::ShowAlarmNotice(const QString& text, int showCommand)

@@ -16,7 +16,7 @@ class QThread;
 class CScriptedPrompt : public CUserPrompt
 {
 public:
-    enum class Kind { Message, OpenFile, SaveFile, Folder, AlarmNotice };
+    enum class Kind { Message, OpenFile, SaveFile, Folder, AlarmNotice, OpenFilesOrFolder };
 
     struct Call {
         Kind kind = Kind::Message;
@@ -40,6 +40,9 @@ public:
     void QueueCheckedAnswer(int answer, bool checked, int expectedId = 0);
     // The answer to the next file or folder picker ("" = cancelled).
     void QueuePath(const QString& path);
+    // The answer to the next several-files-or-folder picker (empty =
+    // cancelled).
+    void QueuePaths(const QStringList& paths);
 
     QList<Call> Calls() const;
     // Answers queued and not yet asked for.
@@ -57,6 +60,8 @@ public:
                             QObject* parent = nullptr) override;
     QString GetFolder(const QString& title, const QString& startFolder,
                       QObject* parent = nullptr) override;
+    QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder, const QString& filter,
+                                     QObject* parent = nullptr) override;
     void ShowAlarmNotice(const QString& text, int showCommand) override;
 
 private:
@@ -73,6 +78,7 @@ private:
     QList<Call> m_calls;
     std::deque<Answer> m_answers;
     std::deque<QString> m_paths;
+    std::deque<QStringList> m_pathLists;
 };
 
 namespace testsupport {

@@ -893,6 +893,58 @@ Painter DayViewStrip()
     };
 }
 
+Painter OutlookImportTitle()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        // A light band with the envelope of the tool-bar button in a disc,
+        // the dialog's purpose in bold and a line under it.
+        const qreal w = a.size.width(), h = a.size.height();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(232, 239, 249));
+        p.drawRoundedRect(QRectF(0, 0, w, h), 8, 8);
+        p.setBrush(kAccent);
+        p.drawEllipse(QRectF(16, h / 2 - 22, 44, 44));
+        DrawGlyph(p, Glyph::Envelope, QRectF(24, h / 2 - 14, 28, 28), kPaper);
+        Label(p, QRectF(74, 14, w - 90, 24), QString::fromUtf8("아웃룩 데이터 가져오기"), kInk, 16, true,
+              Qt::AlignLeft | Qt::AlignVCenter);
+        Label(p, QRectF(74, 40, w - 90, 20), QString::fromUtf8("아웃룩에서 내보낸 파일의 항목을 플래너로 가져옵니다."),
+              kInkSoft, 12, false, Qt::AlignLeft | Qt::AlignVCenter);
+        p.setBrush(QColor(196, 210, 230));
+        p.drawRect(QRectF(74, h - 10, w - 90, 1));
+    };
+}
+
+Painter OutlookImportPanel()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        // Notes on a soft panel, clear of the last check box above it.
+        const qreal w = a.size.width(), h = a.size.height();
+        const QRectF panel(0.5, 12.5, w - 1, h - 13);
+        p.setPen(QPen(QColor(214, 222, 234), 1.0));
+        p.setBrush(kFace);
+        p.drawRoundedRect(panel, 8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawEllipse(QRectF(16, 26, 18, 18));
+        Label(p, QRectF(16, 26, 18, 18), QStringLiteral("i"), kPaper, 13, true);
+        Label(p, QRectF(42, 25, w - 56, 20), QString::fromUtf8("가져올 파일"), kInk, 13, true,
+              Qt::AlignLeft | Qt::AlignVCenter);
+        const char* const lines[] = {
+            "일정 · 작업 · 메모: iCalendar 파일 (*.ics)",
+            "주소록: vCard 파일 (*.vcf)",
+            "폴더를 고르면 그 안의 파일을 모두 읽습니다.",
+            "이미 저장된 항목은 다시 가져오지 않습니다.",
+        };
+        for (int i = 0; i < 4; ++i) {
+            const qreal y = 56 + i * 24;
+            p.setBrush(kGrey);
+            p.drawEllipse(QRectF(46, y + 7, 5, 5));
+            Label(p, QRectF(60, y, w - 76, 20), QString::fromUtf8(lines[i]), kInkSoft, 12, false,
+                  Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    };
+}
+
 Painter ViewCornerPicture()
 {
     return [](QPainter& p, const CellArgs& a) {

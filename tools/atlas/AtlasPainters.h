@@ -101,6 +101,10 @@ Painter ViewTitle(const QString& name, const QString& label);
 // The header tab of a pane, and the rule under the day view's date header.
 Painter PaneHeader(const QString& label);
 Painter DayViewStrip();
+// The Outlook import dialog: the title band above its check boxes and the
+// panel of notes under them.
+Painter OutlookImportTitle();
+Painter OutlookImportPanel();
 Painter ViewCornerPicture();
 
 // The colour rows.

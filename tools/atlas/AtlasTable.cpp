@@ -177,6 +177,9 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(QStringLiteral("day view strip"), QRect(190, 1241, 225, 16), 1, DayViewStrip()));
     t.push_back(Row(QStringLiteral("schedule pane header"), QRect(240, 212, 78, 30), 1,
                     PaneHeader(QString::fromUtf8("일정"))));
+    // The Outlook import dialog's title band and notes panel.
+    t.push_back(Row(QStringLiteral("Outlook import title band"), QRect(0, 799, 400, 78), 1, OutlookImportTitle()));
+    t.push_back(Row(QStringLiteral("Outlook import notes panel"), QRect(0, 877, 400, 173), 1, OutlookImportPanel()));
 
     // Date header: arrows (four states) and the big day digits.
     const struct

@@ -1,0 +1,27 @@
+#pragma once
+// Reads an exported iCalendar file (libical) into Outlook-shaped items:
+// VEVENT series as appointments, VTODO as tasks, VJOURNAL as notes.
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+#include "exchange/OutlookItems.h"
+#include "platform/OleDateTime.h"
+
+class CICalendarReader
+{
+public:
+    // importStart stands in for a creation or change time the file lacks.
+    explicit CICalendarReader(const COleDateTime& importStart);
+
+    // Appends the items of itemType (olAppointmentItem, olTaskItem or
+    // olNoteItem) in file order. False, with ErrorText(), when the bytes are
+    // not iCalendar. fileName only names the file in log lines.
+    bool Read(const QByteArray& bytes, int itemType, const QString& fileName, std::vector<OutlookItem>& out);
+    QString ErrorText() const { return m_error; }
+
+private:
+    COleDateTime m_importStart;
+    QString m_error;
+};

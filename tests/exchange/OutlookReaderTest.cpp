@@ -1,0 +1,316 @@
+// The reader layer (iCalendar and vCard files as Outlook items) and the
+// Outlook reader's rules over a scripted source.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/LogWriter.h"
+#include "exchange/ICalendarReader.h"
+#include "exchange/OutlookFileSource.h"
+#include "exchange/OutlookSynk.h"
+#include "exchange/VCardReader.h"
+#include "FakeOutlookSource.h"
+#include "OutlookTestKit.h"
+#include "support/LogTail.h"
+#include "support/ScriptedPrompt.h"
+
+namespace {
+
+using namespace outlooktest;
+
+const COleDateTime kImport(2025, 3, 7, 9, 0, 0);
+
+QByteArray Crlf(QByteArray text)
+{
+    text.replace("\n", "\r\n");
+    return text;
+}
+
+// The appointments of one VEVENT body inside a calendar.
+std::vector<OutlookAppointmentItem> Events(const QByteArray& body)
+{
+    std::vector<OutlookItem> items;
+    CICalendarReader reader(kImport);
+    EXPECT_TRUE(reader.Read(Crlf("BEGIN:VCALENDAR\nVERSION:2.0\n" + body + "END:VCALENDAR\n"), olAppointmentItem,
+                            QStringLiteral("t.ics"), items));
+    std::vector<OutlookAppointmentItem> out;
+    for (const OutlookItem& i : items)
+        out.push_back(std::get<OutlookAppointmentItem>(i.data));
+    return out;
+}
+
+std::vector<OutlookContactItem> Cards(const QByteArray& text, int* groups = nullptr)
+{
+    std::vector<OutlookItem> items;
+    CVCardReader reader(kImport);
+    EXPECT_TRUE(reader.Read(Crlf(text), QStringLiteral("t.vcf"), items));
+    std::vector<OutlookContactItem> out;
+    for (const OutlookItem& i : items) {
+        if (i.kind == olContactItem)
+            out.push_back(std::get<OutlookContactItem>(i.data));
+        else if (groups)
+            ++*groups;
+    }
+    return out;
+}
+
+TEST(OutlookICalendarReader, RulesBecomeOutlookPatterns)
+{
+    ScopedZone zone("Asia/Seoul");
+    struct Case {
+        const char* rule;
+        int type, interval, mask, instance, noEnd;
+        COleDateTime end;
+    } const cases[] = {
+        // Thursday 2025-05-15 09:00 (floating) is the start of each.
+        {"FREQ=DAILY;INTERVAL=0", 0, 1, 0, 0, -1, {}},
+        {"FREQ=DAILY;BYDAY=MO,TU", 1, 1, 2 | 4, 0, -1, {}},
+        {"FREQ=WEEKLY", 1, 1, 16, 0, -1, {}},
+        {"FREQ=MONTHLY", 2, 1, 0, 0, -1, {}},
+        {"FREQ=MONTHLY;BYDAY=TU;BYSETPOS=3", 3, 1, 4, 3, -1, {}},
+        {"FREQ=YEARLY;BYMONTH=5;BYDAY=-1TH;INTERVAL=3", 6, 36, 16, 5, -1, {}},
+        {"FREQ=DAILY;COUNT=1000", 0, 1, 0, 0, -1, {}},
+        {"FREQ=WEEKLY;COUNT=3", 1, 1, 16, 0, 0, COleDateTime(2025, 5, 29, 0, 0, 0)},
+        {"FREQ=DAILY;UNTIL=20250520T143000Z", 0, 1, 0, 0, 0, COleDateTime(2025, 5, 20, 0, 0, 0)},
+        {"FREQ=DAILY;UNTIL=20250520T160000Z", 0, 1, 0, 0, 0, COleDateTime(2025, 5, 21, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const auto events = Events(QByteArray("BEGIN:VEVENT\nDTSTART:20250515T090000\nRRULE:") + c.rule +
+                                   "\nEND:VEVENT\n");
+        ASSERT_EQ(events.size(), 1u) << c.rule;
+        const OutlookAppointmentItem& e = events[0];
+        EXPECT_EQ(e.IsRecurring, -1) << c.rule;
+        EXPECT_EQ(e.Pattern.RecurrenceType, c.type) << c.rule;
+        EXPECT_EQ(e.Pattern.Interval, c.interval) << c.rule;
+        EXPECT_EQ(e.Pattern.DayOfWeekMask, c.mask) << c.rule;
+        EXPECT_EQ(e.Pattern.Instance, c.instance) << c.rule;
+        EXPECT_EQ(e.Pattern.NoEndDate, c.noEnd) << c.rule;
+        EXPECT_EQ(e.Pattern.PatternStartDate, COleDateTime(2025, 5, 15, 0, 0, 0)) << c.rule;
+        if (c.noEnd == 0)
+            EXPECT_EQ(e.Pattern.PatternEndDate, c.end) << c.rule;
+    }
+    // Finer than daily has no Outlook pattern: a single appointment.
+    EXPECT_EQ(Events("BEGIN:VEVENT\nDTSTART:20250515T090000\nRRULE:FREQ=HOURLY\nEND:VEVENT\n")[0].IsRecurring, 0);
+}
+
+TEST(OutlookICalendarReader, TimesDurationsAndTexts)
+{
+    ScopedZone zone("Asia/Seoul");
+    const auto events = Events(R"(BEGIN:VEVENT
+DTSTART:20250515T090000
+DURATION:PT90M
+CREATED:20250101T000000Z
+LAST-MODIFIED:20250102T120000
+SUMMARY:a\, b\; c
+DESCRIPTION:one\ntwo
+END:VEVENT
+BEGIN:VEVENT
+DTSTART;VALUE=DATE:20250515
+END:VEVENT
+BEGIN:VEVENT
+DTSTART:20250515T090000Z
+END:VEVENT
+)");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Duration, 90);
+    EXPECT_EQ(events[0].End, COleDateTime(2025, 5, 15, 10, 30, 0));
+    EXPECT_EQ(events[0].CreationTime, COleDateTime(2025, 1, 1, 9, 0, 0));
+    EXPECT_EQ(events[0].LastModificationTime, COleDateTime(2025, 1, 2, 12, 0, 0));
+    EXPECT_EQ(events[0].Subject, QStringLiteral("a, b; c"));
+    EXPECT_EQ(events[0].Body, QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(events[1].Duration, 1440);
+    EXPECT_EQ(events[1].AllDayEvent, -1);
+    EXPECT_EQ(events[2].Duration, 0);
+    EXPECT_EQ(events[2].Start, COleDateTime(2025, 5, 15, 18, 0, 0));
+    EXPECT_EQ(events[2].CreationTime, kImport);
+
+    std::vector<OutlookItem> notes;
+    CICalendarReader reader(kImport);
+    ASSERT_TRUE(reader.Read(Crlf("BEGIN:VCALENDAR\nBEGIN:VJOURNAL\nSUMMARY:s\nDESCRIPTION:a\nDESCRIPTION:b\n"
+                                 "END:VJOURNAL\nBEGIN:VJOURNAL\nSUMMARY:only\nEND:VJOURNAL\nEND:VCALENDAR\n"),
+                            olNoteItem, QStringLiteral("n.ics"), notes));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(std::get<OutlookNoteItem>(notes[0].data).Body, QStringLiteral("a\r\nb"));
+    EXPECT_EQ(std::get<OutlookNoteItem>(notes[1].data).Body, QStringLiteral("only"));
+
+    std::vector<OutlookItem> none;
+    EXPECT_FALSE(reader.Read("BEGIN:VCARD\r\nEND:VCARD\r\n", olNoteItem, QStringLiteral("x.ics"), none));
+    EXPECT_FALSE(reader.ErrorText().isEmpty());
+}
+
+TEST(OutlookVCardReader, ParametersTypesAndPreferences)
+{
+    int groups = 0;
+    const auto cards = Cards(R"(BEGIN:VCARD
+VERSION:2.1
+N:Doe;John;;;
+TEL;WORK;FAX:1
+TEL:2
+TEL:3
+TEL;HOME;FAX:4
+TEL:5
+TEL:6
+EMAIL;INTERNET:first@x
+EMAIL;PREF;INTERNET:pref@x
+BDAY:19991231
+NOTE:a\\b\,c
+PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ
+ SkZJRg==
+END:VCARD
+BEGIN:VCARD
+VERSION:4.0
+FN:Jane
+TEL;TYPE="work,fax":7
+TEL;VALUE=uri;TYPE=cell:tel:+82-10
+EMAIL;PREF=1:p@x
+BDAY:--0507
+END:VCARD
+BEGIN:VCARD
+X-ADDRESSBOOKSERVER-KIND:group
+FN:team
+END:VCARD
+BEGIN:VCARD
+FN:cut off
+)",
+                             &groups);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(groups, 1);
+    const OutlookContactItem& john = cards[0];
+    EXPECT_EQ(john.FullName, QStringLiteral("Doe John"));
+    EXPECT_EQ(john.BusinessFaxNumber, QStringLiteral("1"));
+    EXPECT_EQ(john.HomeFaxNumber, QStringLiteral("4"));
+    // Untyped numbers fill mobile, home and business in turn; later ones
+    // find them taken.
+    EXPECT_EQ(john.MobileTelephoneNumber, QStringLiteral("2"));
+    EXPECT_EQ(john.HomeTelephoneNumber, QStringLiteral("3"));
+    EXPECT_EQ(john.BusinessTelephoneNumber, QStringLiteral("5"));
+    EXPECT_EQ(john.Email1Address, QStringLiteral("pref@x"));
+    EXPECT_EQ(john.Email2Address, QStringLiteral("first@x"));
+    EXPECT_EQ(john.Birthday, COleDateTime(1999, 12, 31, 0, 0, 0));
+    EXPECT_EQ(john.Body, QStringLiteral("a\\b,c"));
+    const OutlookContactItem& jane = cards[1];
+    EXPECT_EQ(jane.BusinessFaxNumber, QStringLiteral("7"));
+    EXPECT_EQ(jane.MobileTelephoneNumber, QStringLiteral("+82-10"));
+    EXPECT_EQ(jane.Email1Address, QStringLiteral("p@x"));
+    EXPECT_EQ(jane.Birthday.GetYear(), 4501); // no year: none
+}
+
+TEST(OutlookVCardReader, FoldsCharsetsAndBadBytes)
+{
+    testsupport::LogTail log;
+    // A fold inside a UTF-8 character, invalid UTF-8, and invalid CP949.
+    QByteArray text = "BEGIN:VCARD\nFN:\xEA\xB9\n \x80\xEC\xB2\xA0\xEC\x88\x98\nNICKNAME:\xFF\xFE\n"
+                      "TITLE;CHARSET=EUC-KR:\xC8\xAB\xFF\nEND:VCARD\nBEGIN:VCARD\nFN:cut off\n";
+    const auto cards = Cards(text);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].FullName, QStringLiteral("김철수"));
+    EXPECT_EQ(cards[0].NickName, QString(2, QChar(0xFFFD)));
+    EXPECT_EQ(cards[0].JobTitle, QStringLiteral("홍") + QChar(0xFFFD));
+    EXPECT_TRUE(log.Text().contains("Unterminated card at the end of [t.vcf] dropped"));
+
+    std::vector<OutlookItem> items;
+    CVCardReader reader(kImport);
+    EXPECT_FALSE(reader.Read("just some text\r\n", QStringLiteral("x.vcf"), items));
+    EXPECT_TRUE(reader.Read("", QStringLiteral("empty.vcf"), items));
+}
+
+TEST(OutlookFileSource, FoldersFilesAndNameOrder)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char* name : {"b.ics", "a.ICS", "c.vcf", "notes.txt"})
+        ASSERT_TRUE(doctest::WriteBytes(d + u'/' + QLatin1String(name), "x"));
+    ASSERT_TRUE(QDir(d).mkdir(QStringLiteral("sub.ics")));
+    COutlookFileSource source({d + QStringLiteral("/c.vcf"), d}, kImport);
+    EXPECT_EQ(source.CalendarFiles(), (QStringList{d + QStringLiteral("/a.ICS"), d + QStringLiteral("/b.ics")}));
+    EXPECT_EQ(source.ContactFiles(), (QStringList{d + QStringLiteral("/c.vcf"), d + QStringLiteral("/c.vcf")}));
+    EXPECT_FALSE(source.IsBusy());
+    COutlookFileSource onlyCalendar({d + QStringLiteral("/b.ics")}, kImport);
+    EXPECT_TRUE(onlyCalendar.GetDefaultFolder(olFolderTasks));
+    EXPECT_FALSE(onlyCalendar.GetDefaultFolder(olFolderContacts));
+}
+
+TEST(OutlookSynk, ContactRules)
+{
+    OutlookContactItem c;
+    c.Email1Address = QStringLiteral("   ");
+    c.Email2Address = QStringLiteral("  ");
+    c.Email3Address = QStringLiteral(" third@x ");
+    c.Categories = QStringLiteral("Family, Friends");
+    c.HomeAddressCity = QStringLiteral("서울");
+    c.BusinessAddressCountry = QStringLiteral("(null)");
+    c.BusinessAddressStreet = QStringLiteral("길 1");
+    c.BusinessAddressState = QStringLiteral("경기");
+    c.Birthday = COleDateTime(4400, 1, 1, 0, 0, 0);
+    c.WebPage = QStringLiteral("<http://a.kr>");
+    c.HomeFaxNumber = QStringLiteral("fax");
+    const auto r = COutlookSynk::FromItem(c);
+    EXPECT_EQ(r->Email, QStringLiteral(" third@x "));
+    EXPECT_EQ(r->Category, QStringLiteral("Family"));
+    EXPECT_EQ(r->HomeAddress, QStringLiteral("서울"));
+    EXPECT_EQ(r->BusinessAddress, QStringLiteral("경기  길 1"));
+    EXPECT_EQ((QStringList{r->BirthYear, r->BirthMonth, r->BirthDay}), (QStringList{"", "", ""}));
+    EXPECT_EQ(r->WebPage, QStringLiteral("http://a.kr"));
+    EXPECT_EQ(r->Fax, QStringLiteral("fax"));
+    EXPECT_EQ(r->Solar, 1);
+
+    OutlookAppointmentItem a;
+    a.Subject = QStringLiteral("a");
+    a.AllDayEvent = -1;
+    a.Start = COleDateTime(2025, 5, 5, 0, 0, 0);
+    a.IsRecurring = -1;
+    a.Pattern.RecurrenceType = 5;
+    a.Pattern.Interval = 24;
+    a.Pattern.NoEndDate = -1;
+    a.Pattern.PatternEndDate = COleDateTime(2030, 1, 1, 0, 0, 0);
+    const auto ar = COutlookSynk::FromItem(a);
+    EXPECT_EQ(ar->End, COleDateTime(2025, 5, 5, 23, 59, 59)); // 0 minutes: its start day
+    EXPECT_EQ(ar->Interval, 2);
+    EXPECT_EQ(ar->HasEndDate, 0);
+    EXPECT_EQ(ar->PatternEndDate, COleDateTime());
+
+    EXPECT_FALSE(COutlookSynk::FromItem(OutlookNoteItem{}));
+    OutlookTaskItem t;
+    t.Subject = QStringLiteral("s");
+    t.Body = QStringLiteral(" \r\n ");
+    EXPECT_EQ(COutlookSynk::FromItem(t)->Text, QStringLiteral("s"));
+}
+
+TEST(OutlookSynk, WalksSkipForeignItemsAndStopAtFailures)
+{
+    CFakeOutlookSource source;
+    source.folders[olFolderContacts] = {olContactItem,
+                                        {Contact("a"), OutlookItem{olDistributionListItem, {}}, Contact("b")}};
+    source.folders[olFolderTasks] = {olTaskItem, {Task("1"), Task("2"), Task("3")}, 2};
+    source.folders[olFolderNotes] = {olNoteItem, {}};
+    COutlookSynk synk(source);
+    EXPECT_EQ(synk.TakeAddress(), 1);
+    ASSERT_EQ(synk.GetAddressList().size(), 2u);
+    EXPECT_EQ(synk.GetAddressList()[1]->FullName, QStringLiteral("b"));
+    EXPECT_EQ(synk.TakeNote(), 1);
+    EXPECT_TRUE(synk.GetMemoList().empty());
+
+    testsupport::LogTail log;
+    testsupport::Prompt().QueueAnswer(IDOK, 10123);
+    EXPECT_EQ(synk.TakeTask(), 0);
+    EXPECT_EQ(synk.GetTaskList().size(), 2u); // the records before the failure stay
+    EXPECT_TRUE(log.Text().contains("Msg [scripted failure]"));
+
+    testsupport::Prompt().QueueAnswer(IDOK, 10124);
+    EXPECT_EQ(synk.TakeAppointment(), 0); // no calendar folder
+    EXPECT_TRUE(log.Text().contains("Taek Outlook Schedule Fail"));
+}
+
+TEST(OutlookAppointment, WeekdayMaskAndAlarmCodes)
+{
+    const std::pair<int, int> masks[] = {{1, 64}, {2, 32}, {4, 16}, {8, 8}, {16, 4}, {32, 2}, {64, 1}, {10, 40}, {127, 127}};
+    for (const auto& [outlook, planner] : masks)
+        EXPECT_EQ(COutlookAppointment::MirrorWeekdayMask(WORD(outlook)), planner) << outlook;
+    const std::pair<int, int> alarms[] = {{0, 1}, {5, 2}, {10, 2}, {15, 3}, {30, 4}, {60, 5},
+                                          {1440, 6}, {4320, 7}, {10080, 8}, {45, 1}, {120, 1}};
+    for (const auto& [minutes, code] : alarms)
+        EXPECT_EQ(COutlookAppointment::AlarmCode(minutes), code) << minutes;
+}
+
+} // namespace
