@@ -12,6 +12,7 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
+#include "excel/ExcelHooks.h"
 #include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
             PostMessage(parent, UM_REFRESH_VIEW);
     };
     InstallDialogHooks();
+    // Workbooks: the list export with its category choice, the address-book
+    // import and the address pane's export.
+    InstallExcelHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and
     // stops it; the calendar page links accounts.
     ShellHooks().googleSyncStart = [](QObject* frame) { CGoogleCalendarSync::GetInstance().Start(frame); };
