@@ -181,6 +181,48 @@
     X(IDC_SYNC_PAGE_SAVE_PASSWORD, 1339)                                          \
     X(IDC_SYNC_PAGE_ID, 1426)                                                     \
     X(IDC_SYNC_PAGE_PASSWORD, 1427)                                               \
+    /* Column mapping of the address-book import (template 165): a caption */     \
+    /* edit and a list per field row; the two column heads. */                    \
+    X(IDC_MAPPING_CAPTION_0, 1205)                                                \
+    X(IDC_MAPPING_CAPTION_1, 1206)                                                \
+    X(IDC_MAPPING_CAPTION_2, 1207)                                                \
+    X(IDC_MAPPING_CAPTION_3, 1208)                                                \
+    X(IDC_MAPPING_CAPTION_4, 1209)                                                \
+    X(IDC_MAPPING_CAPTION_5, 1210)                                                \
+    X(IDC_MAPPING_CAPTION_6, 1211)                                                \
+    X(IDC_MAPPING_CAPTION_7, 1212)                                                \
+    X(IDC_MAPPING_CAPTION_8, 1213)                                                \
+    X(IDC_MAPPING_CAPTION_9, 1214)                                                \
+    X(IDC_MAPPING_CAPTION_10, 1215)                                               \
+    X(IDC_MAPPING_CAPTION_11, 1216)                                               \
+    X(IDC_MAPPING_CAPTION_12, 1217)                                               \
+    X(IDC_MAPPING_CAPTION_13, 1240)                                               \
+    X(IDC_MAPPING_CAPTION_14, 1241)                                               \
+    X(IDC_MAPPING_CAPTION_15, 1242)                                               \
+    X(IDC_MAPPING_CAPTION_16, 1243)                                               \
+    X(IDC_MAPPING_CAPTION_17, 1244)                                               \
+    X(IDC_MAPPING_CAPTION_18, 1245)                                               \
+    X(IDC_MAPPING_LIST_0, 1218)                                                   \
+    X(IDC_MAPPING_LIST_1, 1219)                                                   \
+    X(IDC_MAPPING_LIST_2, 1220)                                                   \
+    X(IDC_MAPPING_LIST_3, 1221)                                                   \
+    X(IDC_MAPPING_LIST_4, 1222)                                                   \
+    X(IDC_MAPPING_LIST_5, 1223)                                                   \
+    X(IDC_MAPPING_LIST_6, 1224)                                                   \
+    X(IDC_MAPPING_LIST_7, 1225)                                                   \
+    X(IDC_MAPPING_LIST_8, 1226)                                                   \
+    X(IDC_MAPPING_LIST_9, 1227)                                                   \
+    X(IDC_MAPPING_LIST_10, 1228)                                                  \
+    X(IDC_MAPPING_LIST_11, 1229)                                                  \
+    X(IDC_MAPPING_LIST_12, 1230)                                                  \
+    X(IDC_MAPPING_LIST_13, 1231)                                                  \
+    X(IDC_MAPPING_LIST_14, 1260)                                                  \
+    X(IDC_MAPPING_LIST_15, 1261)                                                  \
+    X(IDC_MAPPING_LIST_16, 1262)                                                  \
+    X(IDC_MAPPING_LIST_17, 1263)                                                  \
+    X(IDC_MAPPING_LIST_18, 1264)                                                  \
+    X(IDC_MAPPING_FIELD_LABEL, 1456)                                              \
+    X(IDC_MAPPING_COLUMN_LABEL, 1457)                                             \
     X(IDC_CAPTION_RESTORE, 10106) /* caption buttons of the skinned dialogs */    \
     X(IDC_CAPTION_MAXIMIZE, 10107)                                                \
     X(IDC_CAPTION_CLOSE, 10108)                                                   \

@@ -72,6 +72,14 @@ struct CShellHooks {
     // Empty: nothing.
     std::function<void(QWidget* parent)> xlsExport;
     std::function<void(QWidget* parent)> xlsImportAddress;
+    // The address pane's export (button 1396) of every live card: 1
+    // written, 0 failed (the pane shows 10071), 2 the file choice was
+    // cancelled. Empty: the button is hidden.
+    std::function<int(QWidget* parent)> addressExport;
+    // The categories and the period of the list export: true when the user
+    // confirmed, with the category mask and the first and last day numbers
+    // (0 and 0: every date). Empty: the export logs one line and ends.
+    std::function<bool(QWidget* parent, int& mask, int& firstDay, int& lastDay)> runExcelCategoryChoice;
     // The Outlook import choice dialog. Empty: none (the import answers -1).
     std::function<std::unique_ptr<IOutlookSyncDlg>(QWidget* parent)> createOutlookSyncDlg;
     // The Outlook import result (appointments, tasks, memos, contacts).

@@ -17,6 +17,7 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
+#include "excel/ExcelHooks.h"
 #include "data/GoogleSchedule.h"
 #include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv)
         dialog.exec();
     };
     InstallDialogHooks();
+    // Workbooks: the list export with its category choice, the address-book
+    // import and the address pane's export.
+    InstallExcelHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and
     // stops it; the calendar page links accounts.
     ShellHooks().googleSyncStart = [](QObject* frame) { CGoogleCalendarSync::GetInstance().Start(frame); };
