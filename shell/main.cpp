@@ -18,6 +18,7 @@
 #include "shell/ShellPrompt.h"
 #include "shell/TrellaneApp.h"
 #include "ui/DocServicesImpl.h"
+#include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
             PostMessage(parent, UM_REFRESH_VIEW);
     };
     InstallDialogHooks();
+    // The task panes of the day and week views, their status pop-up and the
+    // carry-over of unfinished tasks.
+    InstallCalendarHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and
     // stops it; the calendar page links accounts.
     ShellHooks().googleSyncStart = [](QObject* frame) { CGoogleCalendarSync::GetInstance().Start(frame); };
