@@ -2,8 +2,10 @@
 
 #include "dialogs/ApplyTaskPane.h"
 #include "dialogs/CfgApplyTaskDlg.h"
+#include "dialogs/PrimaryTaskSettingDlg.h"
 #include "dialogs/SelectScheduleDeleteTermDlg.h"
 #include "dialogs/TaskPriorityWnd.h"
+#include "data/Schedule.h"
 #include "shell/ShellHooks.h"
 
 void InstallDialogHooks()
@@ -13,6 +15,23 @@ void InstallDialogHooks()
     IGXPriorityPopupFactory::Install(&priorityPopups);
     // Tab 3 of the schedule dialog: the copy-to-task pane.
     SetApplyTaskPaneFactory([] { return new CCfgApplyTaskDlg; });
+    // The task panes add and change primary tasks here.
+    ShellHooks().runTaskDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime* date,
+                                 std::unique_ptr<CBaseData>* addedSchedule) {
+        auto* task = dynamic_cast<CPrimaryTask*>(record);
+        if (!task)
+            return int(IDCANCEL);
+        CPrimaryTaskSettingDlg dlg(parent, newRecord ? 1 : 0);
+        dlg.SetPrimaryTask(task);
+        if (date)
+            dlg.SetDate(*date);
+        const int result = dlg.exec() == IDOK ? IDOK : IDCANCEL;
+        if (result == IDOK && addedSchedule && dlg.IsAddAsScheduleChecked()) {
+            if (const CSchedule* schedule = dlg.GetCreatedSchedule())
+                addedSchedule->reset(new CSchedule(*schedule));
+        }
+        return result;
+    };
     ShellHooks().runSelectScheduleDeleteTerm = [](QWidget* parent, COleDateTime& date) {
         CSelectScheduleDeleteTermDlg dlg(parent);
         const int result = dlg.exec();

@@ -137,6 +137,7 @@
     X(TIMER_WEEK_CALENDAR_POLL, 10302)                                            \
     X(TIMER_MENU_HOVER, 10303)                                                    \
     X(TIMER_TOOLBAR_HOVER, 10304)                                                 \
+    X(TIMER_TASK_STATUS_CLOSE, 10306)                                             \
     X(TIMER_TASK_PRIORITY_CLOSE, 10307)                                           \
     X(TIMER_ALARM_CHECK, 10308)                                                   \
     X(TIMER_ALARM_SCAN, 10309)                                                    \
@@ -323,6 +324,39 @@
     X(ID_SEARCH_EDIT_GROUP, 32949)                                                \
     X(ID_SEARCH_GOTO_DAY, 33019)                                                  \
     X(ID_ADDRESS_SELECT_FIELDS, 33021)                                            \
+    /* Task pane: its buttons, menu (156, popup 1) and the frame's keys. */       \
+    X(ID_TASK_ADD, 7031)                                                          \
+    X(ID_TASK_MODIFY, 7032)                                                       \
+    X(ID_TASK_DELETE, 7033)                                                       \
+    X(ID_TASK_DELETE_DAY, 7034)                                                   \
+    X(ID_TASK_ADD_KEY, 32804)                                                     \
+    X(ID_TASK_MODIFY_KEY, 32805)                                                  \
+    X(ID_TASK_DELETE_KEY, 32807)                                                  \
+    X(ID_TASK_MENU_ADD, 32816)                                                    \
+    X(ID_TASK_MENU_MODIFY, 32817)                                                 \
+    X(ID_TASK_MENU_DELETE, 32818)                                                 \
+    X(ID_TASK_GOTO_DAY, 32819)                                                    \
+    X(ID_TASK_MENU_COPY, 33001)                                                   \
+    X(ID_TASK_MENU_CUT, 33002)                                                    \
+    X(ID_TASK_MENU_PASTE, 33003)                                                  \
+    /* Status pop-up: item n chooses status n. */                                 \
+    X(ID_TASK_STATUS_0, 10080)                                                    \
+    X(ID_TASK_STATUS_1, 10081)                                                    \
+    X(ID_TASK_STATUS_2, 10082)                                                    \
+    X(ID_TASK_STATUS_3, 10083)                                                    \
+    X(ID_TASK_STATUS_4, 10084)                                                    \
+    X(ID_TASK_STATUS_5, 10085)                                                    \
+    X(ID_TASK_STATUS_6, 10086)                                                    \
+    /* Carry-over dialog: its list and context menu (156, popup 16). */           \
+    X(IDC_INCOMPLETE_TASK_LIST, 23424)                                            \
+    X(ID_CARRY_DROP, 33054)                                                       \
+    X(ID_CARRY_DROP_DONE, 33055)                                                  \
+    X(ID_CARRY_DROP_IN_PROGRESS, 33056)                                           \
+    X(ID_CARRY_DROP_TO_DELEGATE, 33057)                                           \
+    X(ID_CARRY_DROP_DELEGATED, 33058)                                             \
+    X(ID_CARRY_DROP_POSTPONED, 33059)                                             \
+    X(ID_CARRY_DROP_CANCELLED, 33060)                                             \
+    X(ID_CARRY_DROP_NOT_SET, 33061)                                               \
     /* Month view: kind toggles, the today button of the views, the grid. */     \
     X(ID_MONTH_SCHEDULE_TOGGLE, 3000)                                             \
     X(ID_MONTH_TASK_TOGGLE, 3001)                                                 \

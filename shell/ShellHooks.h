@@ -105,6 +105,13 @@ struct CShellHooks {
     std::function<int(QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
                       const COleDateTime& end, BOOL singleOccurrence, BOOL* addAsTask)>
         runScheduleDlg;
+    // The primary-task dialog: new-record flag, the task (stored by the
+    // caller on IDOK), the date to preset (null: the task's own). When its
+    // "also add to schedule" box stored an appointment, *addedSchedule gets
+    // a copy of it. Its DoModal result. Empty: IDCANCEL.
+    std::function<int(QWidget* parent, BOOL newRecord, CBaseData* task, const COleDateTime* date,
+                      std::unique_ptr<CBaseData>* addedSchedule)>
+        runTaskDlg;
     // The Google schedule dialog with the record, its start and the
     // single-occurrence flag. Empty: IDCANCEL.
     std::function<int(QWidget* parent, CBaseData* record, const COleDateTime& start, BOOL singleOccurrence)>

@@ -25,6 +25,7 @@
 #include "shell/ShellPrompt.h"
 #include "shell/TrellaneApp.h"
 #include "ui/DocServicesImpl.h"
+#include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
     // Workbooks: the list export with its category choice, the address-book
     // import and the address pane's export.
     InstallExcelHooks();
+    // The task panes of the day and week views, their status pop-up and the
+    // carry-over of unfinished tasks.
+    InstallCalendarHooks();
     // Google Calendar: the frame starts the synchronisation, ticks it and
     // stops it; the calendar page links accounts.
     ShellHooks().googleSyncStart = [](QObject* frame) { CGoogleCalendarSync::GetInstance().Start(frame); };

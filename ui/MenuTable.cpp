@@ -50,21 +50,52 @@ const QHash<Key, Popup>& Table()
                 ? line.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3).toString()
                 : QString();
             Popup& entry = t[Key(menu, popup)];
-            const QStringView command = fields[2];
+            QStringView command = fields[2];
+            if (command == u">") {
+                MenuTableItem nested;
+                nested.text = text;
+                nested.nested = true;
+                entry.items.append(nested);
+                continue;
+            }
+            QList<MenuTableItem>* items = &entry.items;
+            if (command.startsWith(u'>')) {
+                // An item of the nested popup opened last.
+                if (entry.items.isEmpty() || !entry.items.last().nested)
+                    continue;
+                items = &entry.items.last().items;
+                command = command.mid(1);
+            }
             if (command.isEmpty()) {
                 entry.title = text;
             } else if (command == u"-") {
-                entry.items.append(MenuTableItem{0, QString()});
+                items->append(MenuTableItem{0, QString()});
             } else {
                 bool ok = false;
                 const UINT id = command.toUInt(&ok);
                 if (ok && id != 0)
-                    entry.items.append(MenuTableItem{id, text});
+                    items->append(MenuTableItem{id, text});
             }
         }
         return t;
     }();
     return table;
+}
+
+void AddTableItems(QMenu* menu, const QList<MenuTableItem>& items)
+{
+    CMenuStyle::Apply(menu);
+    for (const MenuTableItem& item : items) {
+        if (item.nested) {
+            auto* sub = new QMenu(item.text, menu);
+            AddTableItems(sub, item.items);
+            menu->addMenu(sub);
+        } else if (item.command == 0) {
+            menu->addSeparator();
+        } else {
+            menu->addAction(item.text)->setData(item.command);
+        }
+    }
 }
 
 } // namespace
@@ -95,15 +126,7 @@ QMenu* CreateTableMenu(int menu, int popup, QWidget* parent)
     if (it == Table().constEnd() || it->items.isEmpty())
         return nullptr;
     auto* result = new QMenu(it->title, parent);
-    CMenuStyle::Apply(result);
-    for (const MenuTableItem& item : it->items) {
-        if (item.command == 0) {
-            result->addSeparator();
-            continue;
-        }
-        QAction* action = result->addAction(item.text);
-        action->setData(item.command);
-    }
+    AddTableItems(result, it->items);
     return result;
 }
 
@@ -111,15 +134,20 @@ QAction* FindMenuCommand(const QMenu* menu, UINT command)
 {
     if (!menu || command == 0)
         return nullptr;
-    for (QAction* action : menu->actions())
-        if (MenuActionCommand(action) == command)
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindMenuCommand(sub, command))
+                return found;
+        } else if (MenuActionCommand(action) == command) {
             return action;
+        }
+    }
     return nullptr;
 }
 
 UINT MenuActionCommand(const QAction* action)
 {
-    if (!action || action->isSeparator())
+    if (!action || action->isSeparator() || action->menu())
         return 0;
     return action->data().toUInt();
 }
@@ -129,6 +157,7 @@ void RouteMenuCommands(QMenu* menu, QWidget* owner)
     if (!menu)
         return;
     const QPointer<QWidget> target = owner;
+    // A submenu's choice reaches its parent menu's triggered signal too.
     QObject::connect(menu, &QMenu::triggered, menu, [target](QAction* action) {
         const UINT command = MenuActionCommand(action);
         if (command != 0)

@@ -13,8 +13,11 @@ class QWidget;
 
 struct MenuTableItem
 {
-    UINT command = 0; // 0: a separator
+    UINT command = 0; // 0: a separator, or the nested popup below
     QString text;
+    // A nested popup (one level): its title is text, these its items.
+    bool nested = false;
+    QList<MenuTableItem> items;
 };
 
 // The items of one popup in menu order; empty when the table has none.
@@ -25,10 +28,11 @@ QList<int> MenuTablePopups(int menu);
 QString MenuTableTitle(int menu, int popup);
 
 // A new menu with the popup's items, each action's data() its command id,
-// keys after a tab in the shortcut column (CMenuStyle); null when the table
-// has no such popup. parent owns it.
+// keys after a tab in the shortcut column (CMenuStyle), a nested popup as a
+// submenu; null when the table has no such popup. parent owns it.
 QMenu* CreateTableMenu(int menu, int popup, QWidget* parent);
-// The action of a command in a menu made by CreateTableMenu, or null.
+// The action of a command in a menu made by CreateTableMenu (its submenus
+// included), or null.
 QAction* FindMenuCommand(const QMenu* menu, UINT command);
 // Routes the menu's commands to owner: a chosen item posts WM_COMMAND with
 // its command id to owner (if it still exists) once the menu has closed, and

@@ -93,4 +93,13 @@ inline bool CopyBlankDataFiles(const QString& folder)
     return true;
 }
 
+// The private folders under home and fresh blank data files in the
+// planner's data folder: that folder, or "" when a file is missing.
+inline QString PrepareDataFolder(const QTemporaryDir& home)
+{
+    UsePrivateFolders(home);
+    const QString folder = home.filePath(QStringLiteral("data/TolvaranPlanner"));
+    return CopyBlankDataFiles(folder) ? folder : QString();
+}
+
 } // namespace bench

@@ -92,9 +92,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    bench::UsePrivateFolders(home);
-    const QString folder = home.filePath(QStringLiteral("data/TolvaranPlanner"));
-    if (!bench::CopyBlankDataFiles(folder))
+    const QString folder = bench::PrepareDataFolder(home);
+    if (folder.isEmpty())
         return 2;
     CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
     Fill(doc);

@@ -650,6 +650,50 @@ Painter AttachmentIcon()
     };
 }
 
+Painter StatusChoice()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        static const char* const kNames[7] = {"완료", "진행중", "위임완료", "위임예정", "연기", "취소", "미설정"};
+        const int state = qBound(0, a.state, 6);
+        p.fillRect(QRectF(0, 0, a.size.width(), a.size.height()), QColor(255, 255, 255));
+        // The list's status icon, then the name.
+        CellArgs icon = a;
+        icon.size = QSize(16, 16);
+        p.save();
+        StatusIcon(false)(p, icon);
+        p.restore();
+        Label(p, QRectF(20, 0, a.size.width() - 22, a.size.height()), QString::fromUtf8(kNames[state]),
+              QColor(85, 85, 85), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+}
+
+Painter StatusToSetArrow()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        // A small triangle pointing right, as "becomes".
+        const qreal w = a.size.width(), h = a.size.height();
+        QPainterPath arrow;
+        arrow.moveTo(1.5, 0.5);
+        arrow.lineTo(w - 1.0, h / 2.0);
+        arrow.lineTo(1.5, h - 0.5);
+        arrow.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(125, 107, 85));
+        p.drawPath(arrow);
+    };
+}
+
+Painter SidePaneLabel(const QString& label)
+{
+    return [label](QPainter& p, const CellArgs& a) {
+        const QRectF r(0.5, 0.5, a.size.width() - 1, a.size.height() - 1);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawRoundedRect(r, 4, 4);
+        Label(p, r, label, QColor(255, 255, 255), 12, true, Qt::AlignCenter);
+    };
+}
+
 Painter HeaderCheckBox()
 {
     return [](QPainter& p, const CellArgs& a) {

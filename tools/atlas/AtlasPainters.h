@@ -77,6 +77,12 @@ Painter DayDigit(int dayKind);
 Painter StatusIcon(bool selected);
 Painter PriorityIcon(bool selected);
 Painter AttachmentIcon();
+// The task status pop-up's choices (state = status 0-6): icon and name.
+Painter StatusChoice();
+// The small arrow before the status a carried task will take.
+Painter StatusToSetArrow();
+// A pane's name on the band left of a week pane.
+Painter SidePaneLabel(const QString& label);
 // The picture of a list header column without a title: a small check box
 // (the column that toggles every row).
 Painter HeaderCheckBox();

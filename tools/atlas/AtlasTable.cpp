@@ -214,6 +214,14 @@ std::vector<CellRow> BuildTable()
                     Key::Red, selection));
     t.push_back(Row(QStringLiteral("task status icons"), QRect(0, 1241, 16, 16), 7, StatusIcon(false)));
     t.push_back(Row(QStringLiteral("attachment clip"), QRect(81, 680, 16, 16), 1, AttachmentIcon()));
+    // Task pane: its header in the day view and its label in the week view;
+    // the status pop-up's choices and the carry-over list's arrow.
+    t.push_back(Row(QStringLiteral("task pane header"), QRect(141, 212, 98, 30), 1,
+                    PaneHeader(QString::fromUtf8("우선업무"))));
+    t.push_back(Row(QStringLiteral("week task pane label"), QRect(955, 94, 58, 19), 1,
+                    SidePaneLabel(QString::fromUtf8("우선업무"))));
+    t.push_back(Row(QStringLiteral("task status choices"), QRect(192, 1225, 75, 16), 7, StatusChoice()));
+    t.push_back(Row(QStringLiteral("status to set arrow"), QRect(419, 211, 9, 6), 1, StatusToSetArrow()));
     // List headers and numbered entry lists.
     t.push_back(Row(QStringLiteral("untitled header column"), QRect(1180, 0, 12, 15), 1, HeaderCheckBox()));
     t.push_back(Row(QStringLiteral("new entry hint"), QRect(134, 265, 172, 19), 1,

@@ -23,13 +23,12 @@
 #include "platform/Message.h"
 #include "platform/UserPrompt.h"
 #include "shell/ShellHooks.h"
-#include "shell/TabButtonWnd.h"
-#include "shell/TrellaneFrame.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/MenuTable.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/OccurrenceException.h"
 #include "views/calendar/QdScheduleCtrl.h"
+#include "views/calendar/ViewNavigation.h"
 
 namespace {
 std::function<void(QWidget*, const QByteArray&)>& DragRunner()
@@ -97,19 +96,12 @@ int CScheduleView::RunCarryOver(CBaseData* series, const COleDateTime* date)
 
 QObject* CScheduleView::HoldingView() const
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (qobject_cast<CPlannerView*>(w))
-            return w;
-    }
-    return nullptr;
+    return HoldingPlannerView(this);
 }
 
 void CScheduleView::PostReloadTaskToCurrentView()
 {
-    QObject* target = HoldingView();
-    if (auto* frame = qobject_cast<CTrellaneFrame*>(window()); frame && frame->GetCurrentView())
-        target = frame->GetCurrentView();
-    PostMessage(target, UM_RELOAD_TASK);
+    PostToCurrentView(this, UM_RELOAD_TASK);
 }
 
 COleDateTime CScheduleView::CurrentHalfHourOn(const COleDateTime& day) const
@@ -864,15 +856,5 @@ void CScheduleView::ShowListMenu(const QPoint& globalPoint)
 
 void CScheduleView::GoToDay(const COleDateTime& date)
 {
-    auto* frame = qobject_cast<CTrellaneFrame*>(window());
-    if (!frame || !frame->GetTabButtonWnd())
-        return;
-    PostMessage(frame->GetTabButtonWnd(), UM_SELECT_TAB, 1);
-    CPlannerView* view = frame->GetView(VIEW_DAY);
-    if (!view) {
-        if (!frame->SwitchView(VIEW_DAY))
-            return;
-        view = frame->GetView(VIEW_DAY);
-    }
-    PostMessage(view, UM_SHOW_DAY, WPARAM(qint64(DayNumber(date))));
+    ShowDayInDayView(this, date);
 }

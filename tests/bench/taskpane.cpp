@@ -1,0 +1,109 @@
+// The week task pane loading each week of 2024 over a ten-year data file
+// with 20,000 primary tasks (300 of them series: daily, weekly, monthly),
+// through the list's repaint, against the document's own task query for the
+// same range and sort keys (interleaved). Target: a load within 3x the
+// query. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bench_taskpane
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+#include "BenchUtil.h"
+#include "data/DataType.h"
+#include "data/PrimaryTask.h"
+#include "data/QDTransaction.h"
+#include "data/RecordPtrList.h"
+#include "data/TrellaneDoc.h"
+#include "ui/GXSmartListCtrl.h"
+#include "views/calendar/TaskView.h"
+
+namespace {
+
+void Fill(CTrellaneDoc& doc)
+{
+    QRandomGenerator rng(20240102);
+    const double first = COleDateTime(2016, 1, 1, 0, 0, 0).m_dt;
+    const double last = COleDateTime(2025, 12, 31, 0, 0, 0).m_dt;
+    const COleDateTime noDate(1900, 1, 1, 0, 0, 0);
+    CQDTransaction transaction(doc.GetGeneralDatabase());
+    for (int i = 0; i < 20000; ++i) {
+        CPrimaryTask t;
+        const double day = first + rng.bounded(int(last - first));
+        t.Content = QStringLiteral("업무 %1").arg(i);
+        t.TaskDate = COleDateTime(day);
+        t.Status = WORD(rng.bounded(7));
+        t.Priority = WORD(rng.bounded(10));
+        t.DelayTime = noDate;
+        t.RepeatStartDate = noDate;
+        t.RepeatEndDate = noDate;
+        if (i < 300) {
+            static const int kinds[] = {2, 3, 4};
+            t.Repeat = WORD(kinds[i % 3]);
+            t.RepeatDayOfWeek = WORD(1 << rng.bounded(7));
+            t.RepeatStartDate = t.TaskDate;
+            if (rng.bounded(2)) {
+                t.IsSetRepeatEndTime = 1;
+                t.RepeatEndDate = COleDateTime(day + rng.bounded(30, 2000));
+            }
+        }
+        doc.NewData(&t);
+    }
+    transaction.Commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    const QString folder = bench::PrepareDataFolder(home);
+    if (folder.isEmpty())
+        return 2;
+    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    Fill(doc);
+
+    QWidget window;
+    window.resize(1200, 300);
+    auto* pane = new CTaskView(&window);
+    pane->SetPaneKind(7);
+    pane->InitList();
+    pane->setGeometry(0, 0, 1200, 300);
+    window.show();
+
+    std::vector<double> loads, queries;
+    int cells = 0;
+    COleDateTime sunday(2023, 12, 31, 0, 0, 0);
+    for (int week = 0; week < 52; ++week, sunday = sunday + COleDateTimeSpan(7.0)) {
+        QElapsedTimer t;
+        t.start();
+        pane->SetDate(sunday);
+        pane->LoadTasks();
+        pane->GetList()->viewport()->repaint();
+        loads.push_back(t.nsecsElapsed() / 1e6);
+        cells += pane->GetList()->GetCellCount();
+
+        t.restart();
+        {
+            CRecordPtrList list;
+            const int order[5] = {0, 0, 0, 0, 0};
+            doc.SetQueryStartDate(sunday);
+            doc.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
+            doc.SetTaskSort(pane->GetSortKey1(), pane->GetSortKey2());
+            doc.SetTaskSortOrder(order);
+            doc.GetData(DT_PRIMARYTASK, list);
+            list.RemoveAll(TRUE);
+        }
+        queries.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double load = bench::Median(loads);
+    const double query = bench::Median(queries);
+    std::printf("cells per week       %.1f\n", cells / 52.0);
+    std::printf("load median          %.2f ms\n", load);
+    std::printf("query median         %.2f ms\n", query);
+    std::printf("load / query         %.2f (target 3.00)\n", load / query);
+    return 0;
+}
