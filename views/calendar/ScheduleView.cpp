@@ -336,23 +336,25 @@ int CScheduleView::LoadSchedules()
 
     // Candidates, ordered by the start time of day of their own StartTime.
     // The exchange order decides the lanes of equal times: keep it.
-    std::vector<CSchedule*> candidates;
+    // Each key is worked out once: the exchange compares every pair.
+    std::vector<std::pair<int, CSchedule*>> candidates;
     candidates.reserve(size_t(records.GetCount()) + 1);
     for (CBaseData* record : records) {
-        if (IsRecordTouchingRange(record))
-            candidates.push_back(static_cast<CSchedule*>(record));
+        if (IsRecordTouchingRange(record)) {
+            auto* s = static_cast<CSchedule*>(record);
+            candidates.emplace_back(MinuteOfDay(s->StartTime), s);
+        }
     }
-    const auto key = [](const CSchedule* s) { return MinuteOfDay(s->StartTime); };
     for (size_t i = 0; i + 1 < candidates.size(); ++i) {
         for (size_t j = i + 1; j < candidates.size(); ++j) {
-            if (key(candidates[i]) > key(candidates[j]))
+            if (candidates[i].first > candidates[j].first)
                 std::swap(candidates[i], candidates[j]);
         }
     }
 
     CLoadMaskSource masks;
     bool masksLoaded = false;
-    for (CSchedule* s : candidates) {
+    for (const auto& [minute, s] : candidates) {
         const bool expand = s->Repeat != 0 || DayNumber(s->EndTime) < DayNumber(m_rangeStart)
                             || DayNumber(s->StartTime) > DayNumber(m_rangeEnd);
         if (expand) {
