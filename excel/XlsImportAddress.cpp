@@ -195,7 +195,13 @@ int CXlsImportAddress::LoadExistingAddresses()
 QString CXlsImportAddress::Text(YExcel::ExcelSheet* sheet, int row, Field field) const
 {
     const int column = m_columns[field];
-    return column >= 0 ? GetCellText(sheet->Cell(row, column)) : QString();
+    if (column < 0 || column >= YExcel::ExcelSheet::kMaxCols)
+        return QString();
+    // Looked up, not asked for: asking would add an empty cell for every
+    // blank field of every row.
+    const auto& cells = sheet->StoredCells();
+    const auto it = cells.find(std::uint32_t(row) * YExcel::ExcelSheet::kMaxCols + std::uint32_t(column));
+    return it == cells.end() ? QString() : GetCellText(&it->second);
 }
 
 void CXlsImportAddress::ReadRows()
