@@ -8,6 +8,7 @@
 // Every cell of the grid holds a copy of its task; the occurrence a cell
 // stands for is the range start plus its column (kind 7) or the range start
 // (kind 1).
+#include <QMenu>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +30,6 @@ class CImageRgnButton;
 class CPrimaryTask;
 class CTrellaneDoc;
 class GXCell;
-class QMenu;
 
 class CTaskView : public QWidget, public CMessageTarget, public CPlannerPane, public CRepeatView
 {
