@@ -102,6 +102,9 @@ Painter ViewTitle(const QString& name, const QString& label);
 Painter PaneHeader(const QString& label);
 Painter DayViewStrip();
 Painter ViewCornerPicture();
+// The record-group picture of the group list: an open folder, empty or
+// holding pages.
+Painter GroupPicture(bool filled);
 
 // The colour rows.
 enum class FramePiece
