@@ -2,33 +2,50 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+
 namespace {
 
 struct Transfer {
-    QByteArray* body;
-    qint64 cap;
-    bool tooLarge = false;
-    const std::atomic<bool>* stop;
-    bool stopped = false;
+    const CHttpsRequest* request;
+    CHttpsReply* reply;
+    CURL* curl = nullptr;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (qint64(t->body->size()) + qint64(n) > t->cap) {
-        t->tooLarge = true;
-        return 0; // aborts the transfer (CURLE_WRITE_ERROR)
+    if (t->request->onlyStatus) {
+        long status = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != t->request->onlyStatus) {
+            t->reply->refusedStatus = status;
+            return 0; // aborts the transfer (CURLE_WRITE_ERROR)
+        }
     }
-    t->body->append(data, qsizetype(n));
+    if (t->reply->received + qint64(n) > t->request->maxReplyBytes) {
+        t->reply->tooLarge = true;
+        return 0;
+    }
+    if (t->request->sink) {
+        if (!t->request->sink(data, qsizetype(n))) {
+            t->reply->sinkFailed = true;
+            return 0;
+        }
+    } else {
+        t->reply->body.append(data, qsizetype(n));
+    }
+    t->reply->received += qint64(n);
     return n;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->stop && t->stop->load()) {
-        t->stopped = true;
+    if ((t->request->stop && t->request->stop->load())
+        || (t->request->progress && !t->request->progress(qint64(now), qint64(total)))) {
+        t->reply->stopped = true;
         return 1; // aborts (CURLE_ABORTED_BY_CALLBACK)
     }
     return 0;
@@ -54,7 +71,7 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
     curl_slist* headers = nullptr;
     for (const QByteArray& line : request.headers)
         headers = curl_slist_append(headers, line.constData());
-    Transfer transfer{&reply.body, request.maxReplyBytes, false, request.stop, false};
+    Transfer transfer{&request, &reply, curl};
 
     curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -62,8 +79,11 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.isEmpty())
+    if (!request.caFile.isEmpty()) {
+        // The given certificates are then the only trust.
         curl_easy_setopt(curl, CURLOPT_CAINFO, caText.constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.constData());
@@ -74,6 +94,8 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long((request.stallTimeoutMs + 999) / 1000));
     }
+    // A longer announced reply is refused before any byte of it is taken.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxReplyBytes));
     if (request.totalTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
 
@@ -98,11 +120,13 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
+    errno = 0;
     reply.curlCode = curl_easy_perform(curl);
+    reply.errorNumber = errno;
     if (reply.curlCode == CURLE_OK)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.tooLarge = transfer.tooLarge;
-    reply.stopped = transfer.stopped;
+    else if (reply.curlCode == CURLE_FILESIZE_EXCEEDED)
+        reply.tooLarge = true;
     if (reply.curlCode != CURLE_OK) {
         // Half a reply is no reply.
         reply.status = 0;
@@ -124,4 +148,45 @@ QByteArray HttpsFormEscape(const QString& value)
     curl_free(escaped);
     curl_easy_cleanup(curl);
     return out;
+}
+
+CHttpsResult PerformHttpsGet(const CHttpsGet& get)
+{
+    CHttpsRequest request;
+    request.url = get.url;
+    request.caFile = get.caFile;
+    request.headers = {QByteArrayLiteral("Cache-Control: no-cache")};
+    request.connectTimeoutMs = get.connectTimeoutSec * 1000;
+    request.stallTimeoutMs = (get.stallSeconds > 0 ? get.stallSeconds : 30) * 1000;
+    request.maxReplyBytes = get.maxBytes;
+    request.onlyStatus = 200;
+    request.sink = get.sink ? get.sink : [](const char*, qsizetype) { return true; };
+    request.progress = [&get](qint64 received, qint64 total) {
+        if (get.running && get.running->load() == 0)
+            return false;
+        if (get.progress)
+            get.progress(received, total);
+        return true;
+    };
+    const CHttpsReply reply = PerformHttpsRequest(request);
+
+    CHttpsResult result;
+    result.errorNumber = reply.errorNumber;
+    result.received = reply.received;
+    result.cancelled = reply.stopped;
+    if (reply.curlCode == CURLE_OK && reply.status == 200) {
+        result.ok = true;
+        return result;
+    }
+    const long status = reply.refusedStatus ? reply.refusedStatus : reply.status;
+    if (reply.refusedStatus || reply.curlCode == CURLE_OK) {
+        result.code = status;
+        result.text = QStringLiteral("HTTP %1").arg(status);
+        return result;
+    }
+    // A body longer than the cap sent without a length fails as one with it.
+    const CURLcode reported = reply.tooLarge ? CURLE_FILESIZE_EXCEEDED : CURLcode(reply.curlCode);
+    result.code = reported;
+    result.text = QString::fromUtf8(curl_easy_strerror(reported));
+    return result;
 }

@@ -5,6 +5,7 @@
 #include "exchange/ExportDataDlg.h"
 #include "exchange/GoogleAuthDlg.h"
 #include "exchange/GoogleCalendarSync.h"
+#include "exchange/GoogleScheduleSettingDlg.h"
 #include "exchange/ImportDataDlg.h"
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
@@ -12,6 +13,7 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
+#include "data/GoogleSchedule.h"
 #include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "shell/ShellHooks.h"
@@ -76,6 +78,21 @@ int main(int argc, char** argv)
             if (addAsTask)
                 *addAsTask = result == IDOK && dialog.IsAddAsTaskChecked();
             return result;
+        };
+    }
+    if (!ShellHooks().runGoogleScheduleDlg) {
+        ShellHooks().runGoogleScheduleDlg = [](QWidget* parent, CBaseData* record, const COleDateTime& start,
+                                               BOOL single) {
+            auto* schedule = dynamic_cast<CGoogleSchedule*>(record);
+            if (!schedule)
+                return int(IDCANCEL);
+            CGoogleScheduleSettingDlg dialog(parent);
+            dialog.SetData(schedule);
+            if (schedule->GetGUIDKey().isEmpty())
+                dialog.SetDefaultTime(start, FALSE);
+            if (single)
+                dialog.DisableRepeatEdit();
+            return dialog.DoModal() == IDOK ? int(IDOK) : int(IDCANCEL);
         };
     }
     if (!ShellHooks().runRepeatChoice) {

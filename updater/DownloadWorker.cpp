@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/HttpsTransfer.h"
+#include "common/HttpsRequest.h"
 #include "common/LogWriter.h"
 #include "updater/FileIo.h"
 

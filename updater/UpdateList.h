@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/HttpsTransfer.h"
+#include "common/HttpsRequest.h"
 #include "updater/XMLManager.h"
 
 namespace uplevant {
