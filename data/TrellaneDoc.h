@@ -320,12 +320,18 @@ public:
     // replaces any row of the same key, in one transaction. 1 when stored;
     // 0 when nothing was stored.
     int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr);
+    // What code 3 of UpdatePlogFile does with the attachment's file.
+    enum LocalFileAction : int {
+        LocalFileBySetting = -1, // deleted when attachments go to a folder
+        LocalFileKeep = 0,
+        LocalFileDelete = 1,
+    };
     // By the attachment's operation code: 11 or 12 stores FileOrder; 3 marks
-    // it deleted (FileStream null) and, when attachments go to a folder,
-    // deletes its file there (only a regular file inside the attachment
-    // folder); 13 stores FileName and FilePath. Other codes: nothing. 0, or
-    // -1 after message 10057 (3, 13) or 10058 (11, 12).
-    int UpdatePlogFile(CPlogFile* file);
+    // it deleted (FileStream null) and, as localFile says, deletes its file
+    // (only a regular file inside the attachment folder; any other path is
+    // logged and kept); 13 stores FileName and FilePath. Other codes:
+    // nothing. 0, or -1 after message 10057 (3, 13) or 10058 (11, 12).
+    int UpdatePlogFile(CPlogFile* file, int localFile = LocalFileBySetting);
     // Marks every attachment of the daily record deleted. 0, or -1 after
     // 10058.
     int RemovePlogFiles(const CBaseData* plog);

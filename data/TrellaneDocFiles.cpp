@@ -84,7 +84,7 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db)
     bool moveSource = toFolder && (locationType & kMoveIntoFolder) != 0;
 
     if (file->State == 7) {
-        const qint64 size = file->HasContent() ? file->FileStream.size() : qint64(file->FileLength);
+        const qint64 size = file->HasContent() ? file->FileStream.size() : file->FileLength;
         if (size > kMaxAttachmentBytes) {
             // Too large to store as it is: kept as a file in the folder, if
             // the user wants it kept at all.
@@ -177,12 +177,12 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
         && !QFile::remove(file->FilePath))
         theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 2, QStringLiteral("source kept [") + file->FilePath + u']');
     file->FilePath = storedPath;
-    file->FileLength = int(length);
+    file->FileLength = length;
     file->State = CPlogFile::StateStored;
     return 1;
 }
 
-int CTrellaneDoc::UpdatePlogFile(CPlogFile* file)
+int CTrellaneDoc::UpdatePlogFile(CPlogFile* file, int localFile)
 {
     if (!file)
         return -1;
@@ -204,8 +204,10 @@ int CTrellaneDoc::UpdatePlogFile(CPlogFile* file)
             Message(IDS_10057, CUserPrompt::LayoutOk);
             return -1;
         }
-        const int locationType = GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt();
-        if (locationType != 0 && !file->FilePath.isEmpty() && QFileInfo::exists(file->FilePath)) {
+        const bool deleteFile = localFile == LocalFileBySetting
+                                    ? GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt() != 0
+                                    : localFile == LocalFileDelete;
+        if (deleteFile && !file->FilePath.isEmpty() && QFileInfo::exists(file->FilePath)) {
             // Only the planner's own copies go: a path outside the
             // attachment folders (or a link) names somebody else's file.
             if (IsInsideAttachmentFolders(file->FilePath))

@@ -375,7 +375,7 @@ void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined,
         f->PlogGUID = rs.GetString("PlogGUID");
         f->FileName = rs.GetString("FileName");
         f->FilePath = rs.GetString("FilePath");
-        f->FileLength = rs.GetInt("FileLength");
+        f->FileLength = rs.GetInt64("FileLength");
         f->FileOrder = rs.GetInt("FileOrder");
         f->State = CPlogFile::StateStored; // the body is read separately
         break;

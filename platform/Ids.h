@@ -38,6 +38,8 @@
     X(UM_LIST_DBLCLK, 0x806)                                                      \
     X(UM_LIST_CLICK, 0x807)                                                       \
     X(UM_SET_VIEW_DATE, 0x809)                                                    \
+    X(UM_PLOG_GROUP_SELECTED, 0x80B) /* record groups to the daily-record pane */ \
+    X(UM_PLOG_ADD_FROM_DBLCLK, 0x80C)                                             \
     X(UM_TASK_STATUS_CHOSEN, 0x80D)                                               \
     X(UM_TASK_PRIORITY_CHOSEN, 0x80E)                                             \
     X(UM_LIST_EDITED, 0x810)                                                      \
@@ -45,7 +47,13 @@
     X(UM_REFRESH_VIEW, 0x812)                                                     \
     X(UM_MONTHGRID_HITTEST, 0x817) /* the month grid asks itself for a tip */     \
     X(UM_ITEM_COPIED, 0x818)                                                      \
+    X(UM_PLOG_ADD_FROM_MENU, 0x819)                                               \
+    X(UM_PLOG_GROUP_NEW, 0x81A)                                                   \
+    X(UM_PLOG_GROUP_CHANGED, 0x81B)                                               \
+    X(UM_PLOG_GROUP_DELETE, 0x81C)                                                \
+    X(UM_PLOG_GROUP_EDITED, 0x81D)                                                \
     X(UM_DROP_ITEM, 0x8B0)                                                        \
+    X(UM_PLOG_GROUP_DROP, 0x8B1)                                                  \
     X(UM_SEARCHWND_DESTROYED, 0x914)                                              \
     X(UM_GX_TOOLTIP, 0xA14)                                                       \
     X(UM_CONFIG_APPLY, 0xAA4)                                                     \
@@ -79,6 +87,8 @@
     X(UM_FORWARD_SCHEDULE, 0xAC6)                                                 \
     X(UM_FORWARD_TODAYPLOG, 0xAC7)                                                \
     X(UM_FORWARD_FOCUSED, 0xAC8)                                                  \
+    X(UM_IMAGE_SHOW, 0xAC9) /* image window: show an attachment */                \
+    X(UM_IMAGE_STEP, 0xACA)                                                       \
     X(UM_CHECK_FIND_ANSWER, 0xACB) /* recovery dialog to the password prompt */   \
     X(UM_RESET_PASSWORD, 0xACC)                                                   \
     X(UM_RESET_ALL_DATA, 0xACD)                                                   \
@@ -300,6 +310,39 @@
     X(ID_MAINTASK_COPY, 33016)                                                    \
     X(ID_MAINTASK_PASTE, 33017)                                                   \
     X(ID_PLOG_GOTO_DAY, 33024)                                                    \
+    /* Daily-record pane, its group list and attachments (menu 156, */            \
+    /* popups 9 and 12), the entry dialog's controls. */                          \
+    X(ID_PLOG_GROUP_ADD_RECORD, 32907)                                            \
+    X(ID_PLOG_GROUP_ADD, 32908)                                                   \
+    X(ID_PLOG_GROUP_RENAME, 32911)                                                \
+    X(ID_PLOG_GROUP_DELETE, 32913)                                                \
+    X(ID_PLOG_FILE_OPEN, 32977)                                                   \
+    X(ID_PLOG_FILE_PREVIEW, 32978)                                                \
+    X(ID_PLOG_FILE_OPEN_FOLDER, 32979)                                            \
+    X(ID_PLOG_FILE_REPLACE, 32980)                                                \
+    X(ID_PLOG_FILE_DELETE_LOCAL, 32984)                                           \
+    X(ID_PLOG_FILE_EXPORT, 32986)                                                 \
+    X(ID_PLOG_FILE_DELETE, 32987)                                                 \
+    X(IDC_PLOG_DATE, 1091)                                                        \
+    X(IDC_PLOG_TEXT, 1092)                                                        \
+    X(IDC_PLOG_ADD, 1099)                                                         \
+    X(IDC_PLOG_EDIT, 1100)                                                        \
+    X(IDC_PLOG_DELETE, 1101)                                                      \
+    X(IDC_PLOG_DELETE_ALL, 1345)                                                  \
+    X(IDC_PLOG_GROUPS, 10034)                                                     \
+    X(IDC_PLOG_GROUP_LIST, 101010)                                                \
+    X(IDC_THUMBNAIL_FIRST, 7057)                                                  \
+    X(IDC_ADDPLOG_TEXT, 1220)                                                     \
+    X(IDC_ADDPLOG_SAVE, 1223)                                                     \
+    X(IDC_ADDPLOG_DATE, 1260)                                                     \
+    X(IDC_ADDPLOG_GROUP, 1360)                                                    \
+    X(IDC_ADDPLOG_IMPORT, 1397)                                                   \
+    X(IDC_ADDPLOG_DELETE, 1398)                                                   \
+    X(IDC_ADDPLOG_EXPORT, 1404)                                                   \
+    /* Today's records pane's buttons (add, 7039, is aliased below). */           \
+    X(ID_TODAYPLOG_MODIFY, 7040)                                                  \
+    X(ID_TODAYPLOG_DELETE, 7041)                                                  \
+    X(ID_TODAYPLOG_DELETE_ALL, 7042)                                              \
     /* Priority pop-up: item i chooses priority i. */                             \
     X(ID_TASK_PRIORITY_0, 11000)                                                  \
     X(ID_TASK_PRIORITY_1, 11001)                                                  \
@@ -429,7 +472,8 @@
 #define TRELLANE_COMMAND_ALIASES(A)                                               \
     A(ID_MENU_MINIMIZE, IDC_CAPTION_RESTORE) /* menu bar's window buttons */      \
     A(ID_MENU_MAXIMIZE, IDC_CAPTION_MAXIMIZE)                                     \
-    A(ID_MENU_CLOSE, IDC_CAPTION_CLOSE)
+    A(ID_MENU_CLOSE, IDC_CAPTION_CLOSE)                                           \
+    A(ID_TODAYPLOG_ADD, ID_SCHEDULE_SWITCH) /* same number, other pane */
 
 // The main views (16-bit numbers).
 #define TRELLANE_VIEW_IDS(X)                                                      \

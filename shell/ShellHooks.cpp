@@ -4,6 +4,7 @@
 #include "data/TrellaneDoc.h"
 
 IOutlookSyncDlg::~IOutlookSyncDlg() = default;
+IPlogEntryDlg::~IPlogEntryDlg() = default;
 
 CShellHooks& ShellHooks()
 {

@@ -35,6 +35,22 @@ public:
     virtual QList<CBaseData*> GetAddressList() = 0;
 };
 
+// The daily-record entry dialog, as the panes outside its folder drive it:
+// hand it the record (owned by the caller), run it, store the record on
+// IDOK, then let it store the attachments under the record's key.
+class IPlogEntryDlg
+{
+public:
+    virtual ~IPlogEntryDlg();
+    virtual void SetPlog(CBaseData* plog) = 0;
+    // The date a new record starts with.
+    virtual void SetDate(const COleDateTime& date) = 0;
+    // The group to pre-select.
+    virtual void SetGroupName(const QString& name) = 0;
+    virtual int DoModal() = 0;
+    virtual void SaveAttachedFiles() = 0;
+};
+
 // Creates the view of one id as a child of parent; null when it fails.
 using ViewCreator = std::function<CPlannerView*(QWidget* parent)>;
 
@@ -85,9 +101,10 @@ struct CShellHooks {
     // The Outlook import result (appointments, tasks, memos, contacts).
     // Empty: nothing.
     std::function<void(QWidget* parent, int schedules, int tasks, int memos, int addresses)> showOutlookSyncResult;
-    // The configuration window; its result (IDOK or IDCANCEL). Empty: the
-    // program's own configuration window.
-    std::function<int(QWidget* parent, std::function<void()> applyDisplaySettings)> runConfigureWnd;
+    // The configuration window opened on a page (0 the first); its result
+    // (IDOK or IDCANCEL). Empty: the program's own configuration window.
+    std::function<int(QWidget* parent, std::function<void()> applyDisplaySettings, int startPage)>
+        runConfigureWnd;
 
     // ---- Google Calendar synchronisation ---------------------------------
     // Start at frame creation (arms TIMER_GOOGLE_SYNC on frame when set up),
@@ -131,6 +148,9 @@ struct CShellHooks {
     // CPlannerPane. Empty: a shown CStubPane.
     std::function<QWidget*(QWidget* parent, int kind)> createTaskPane;
     std::function<QWidget*(QWidget* parent)> createTodayPlogPane;
+    // The daily-record entry dialog (new-record flag). Empty: none, which
+    // its callers take as cancelled.
+    std::function<std::unique_ptr<IPlogEntryDlg>(QWidget* parent, BOOL newRecord)> createPlogEntryDlg;
 
     // ---- the outside world -------------------------------------------------
     // Starts a program detached. Empty: QProcess::startDetached.

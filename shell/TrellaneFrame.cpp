@@ -1039,7 +1039,7 @@ void CTrellaneFrame::OnConfigure()
     auto apply = [this] { ApplyDisplaySettings(); };
     int result = IDCANCEL;
     if (ShellHooks().runConfigureWnd) {
-        result = ShellHooks().runConfigureWnd(this, apply);
+        result = ShellHooks().runConfigureWnd(this, apply, 0);
     } else {
         COstrivaneConfigWnd dialog(this);
         dialog.SetDisplaySettingsApplier(apply);

@@ -28,6 +28,7 @@
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
+#include "views/planning/PlogView.h"
 
 int main(int argc, char** argv)
 {
@@ -89,6 +90,8 @@ int main(int argc, char** argv)
     // The calendar views, and the dialogs their schedule pane runs.
     ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
+    // The daily records: view 8, their entry dialog, the attachment opener.
+    InstallPlogHooks();
     if (!ShellHooks().runScheduleDlg) {
         ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
                                          const COleDateTime& end, BOOL single, BOOL* addAsTask) {

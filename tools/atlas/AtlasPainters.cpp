@@ -989,6 +989,30 @@ Painter OutlookImportPanel()
     };
 }
 
+Painter GroupPicture(bool filled)
+{
+    return [filled](QPainter& p, const CellArgs& a) {
+        const qreal w = a.size.width(), h = a.size.height();
+        p.setPen(QPen(QColor(150, 112, 52), 1.0));
+        p.setBrush(QColor(232, 190, 104));
+        // The folder's back with its tab.
+        p.drawRoundedRect(QRectF(1.5, 3.5, w * 0.42, 3), 1, 1);
+        p.drawRoundedRect(QRectF(1.5, 5.5, w - 3, h - 8), 1.5, 1.5);
+        if (filled) {
+            p.setPen(QPen(QColor(140, 140, 140), 0.8));
+            p.setBrush(QColor(255, 255, 255));
+            p.drawRect(QRectF(4.5, 3.5, w - 8, h - 9));
+            p.setPen(QPen(kAccent, 0.8));
+            for (int i = 0; i < 2; ++i)
+                p.drawLine(QPointF(6, 6 + 2 * i), QPointF(w - 6, 6 + 2 * i));
+        }
+        // The front flap.
+        p.setPen(QPen(QColor(150, 112, 52), 1.0));
+        p.setBrush(filled ? QColor(246, 206, 120) : QColor(240, 214, 160));
+        p.drawRoundedRect(QRectF(1.5, 8.5, w - 3, h - 11), 1.5, 1.5);
+    };
+}
+
 Painter ViewCornerPicture()
 {
     return [](QPainter& p, const CellArgs& a) {

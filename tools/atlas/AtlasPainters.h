@@ -112,6 +112,9 @@ Painter DayViewStrip();
 Painter OutlookImportTitle();
 Painter OutlookImportPanel();
 Painter ViewCornerPicture();
+// The record-group picture of the group list: an open folder, empty or
+// holding pages.
+Painter GroupPicture(bool filled);
 
 // The colour rows.
 enum class FramePiece

@@ -170,6 +170,19 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(QStringLiteral("month grid more mark"), QRect(656, 0, 16, 16), 1, MoreMark()));
     t.push_back(Row(QStringLiteral("month view title"), QRect(115, 1050, 135, 43), 1, MonthViewTitle()));
     t.push_back(Row(QStringLiteral("view corner picture"), QRect(98, 163, 41, 47), 1, ViewCornerPicture()));
+    // Daily-record view: its title, the captions of its group and records
+    // header bars, today's records pane's header, the group list's pictures
+    // (empty and filled group).
+    t.push_back(Row(QStringLiteral("daily-record view title"), QRect(891, 941, 308, 71), 1,
+                    ViewTitle(QStringLiteral("Daily Record"), QString::fromUtf8("기록사항"))));
+    t.push_back(Row(QStringLiteral("record group header caption"), QRect(671, 94, 76, 30), 1,
+                    PaneHeader(QString::fromUtf8("그룹"))));
+    t.push_back(Row(QStringLiteral("records header caption"), QRect(1034, 63, 74, 30), 1,
+                    PaneHeader(QString::fromUtf8("기록사항"))));
+    t.push_back(Row(QStringLiteral("today's records pane header"), QRect(319, 212, 99, 30), 1,
+                    PaneHeader(QString::fromUtf8("기록사항"))));
+    t.push_back(Row(QStringLiteral("empty record group picture"), QRect(690, 0, 16, 16), 1, GroupPicture(false)));
+    t.push_back(Row(QStringLiteral("filled record group picture"), QRect(708, 0, 16, 16), 1, GroupPicture(true)));
     // Day and week views: the week view's title, the rule under the day
     // view's date header, the schedule pane's header tab.
     t.push_back(Row(QStringLiteral("week view title"), QRect(0, 1050, 115, 43), 1,
