@@ -332,12 +332,7 @@
     X(IDC_PLOG_GROUPS, 10034)                                                     \
     X(IDC_PLOG_GROUP_LIST, 101010)                                                \
     X(IDC_THUMBNAIL_FIRST, 7057)                                                  \
-    X(IDC_ADDPLOG_TEXT, 1220)                                                     \
-    X(IDC_ADDPLOG_SAVE, 1223)                                                     \
-    X(IDC_ADDPLOG_DATE, 1260)                                                     \
     X(IDC_ADDPLOG_GROUP, 1360)                                                    \
-    X(IDC_ADDPLOG_IMPORT, 1397)                                                   \
-    X(IDC_ADDPLOG_DELETE, 1398)                                                   \
     X(IDC_ADDPLOG_EXPORT, 1404)                                                   \
     /* Today's records pane's buttons (add, 7039, is aliased below). */           \
     X(ID_TODAYPLOG_MODIFY, 7040)                                                  \
@@ -473,7 +468,13 @@
     A(ID_MENU_MINIMIZE, IDC_CAPTION_RESTORE) /* menu bar's window buttons */      \
     A(ID_MENU_MAXIMIZE, IDC_CAPTION_MAXIMIZE)                                     \
     A(ID_MENU_CLOSE, IDC_CAPTION_CLOSE)                                           \
-    A(ID_TODAYPLOG_ADD, ID_SCHEDULE_SWITCH) /* same number, other pane */
+    A(ID_TODAYPLOG_ADD, ID_SCHEDULE_SWITCH) /* same number, other pane */   \
+    /* The record entry dialog's controls share numbers with other dialogs. */ \
+    A(IDC_ADDPLOG_TEXT, IDC_MAPPING_LIST_2)                             \
+    A(IDC_ADDPLOG_SAVE, IDC_MAPPING_LIST_5)                             \
+    A(IDC_ADDPLOG_DATE, IDC_MAPPING_LIST_14)                            \
+    A(IDC_ADDPLOG_IMPORT, IDC_SYNC_SIGNUP)                              \
+    A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)
 
 // The main views (16-bit numbers).
 #define TRELLANE_VIEW_IDS(X)                                                      \

@@ -95,5 +95,5 @@ TEST(AtlasChecker, TheProgramAtlasPassesEveryCheck)
     for (const atlas::CellRow& row : atlas::SkinCellTable())
         for (int ci = 0; ci < row.Repeats(); ++ci)
             extent |= row.Extent(ci);
-    EXPECT_EQ(extent, QRect(0, 0, 1192, 2007));
+    EXPECT_EQ(extent, QRect(0, 0, 1199, 2007));
 }
