@@ -8,6 +8,9 @@ CppSQLite3Query::CppSQLite3Query(sqlite3* db, CSqliteStatement&& statement, bool
     : m_db(db), m_statement(std::move(statement)), m_eof(eof)
 {
     m_columns = m_statement.ColumnCount();
+    m_names.reserve(m_columns);
+    for (int field = 0; field < m_columns; ++field)
+        m_names.append(m_statement.ColumnName(field));
 }
 
 CppSQLite3Query::~CppSQLite3Query()
@@ -68,10 +71,9 @@ int CppSQLite3Query::fieldIndex(const QString& name) const
 {
     checkVM();
     if (!name.isEmpty()) {
-        for (int field = 0; field < m_columns; ++field) {
-            if (m_statement.ColumnName(field) == name)
-                return field;
-        }
+        const int field = int(m_names.indexOf(name));
+        if (field >= 0)
+            return field;
     }
     throw CppSQLite3Exception(CppSQLite3Exception::CPPSQLITE_ERROR, QStringLiteral("Invalid field name requested"));
 }

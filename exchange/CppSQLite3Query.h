@@ -3,6 +3,7 @@
 // Columns are found by their exact (case-sensitive) name. Failures throw
 // CppSQLite3Exception.
 #include <QString>
+#include <QStringList>
 
 #include "data/SqliteStatement.h"
 
@@ -36,4 +37,6 @@ private:
     CSqliteStatement m_statement;
     bool m_eof = true;
     int m_columns = 0;
+    // The column names, read once: rows are read by name.
+    QStringList m_names;
 };

@@ -411,6 +411,9 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
         file.execDML(QStringLiteral("PRAGMA journal_mode=memory;"));
         for (const char* create : kCreateStatements)
             file.execDML(QLatin1StringView(create));
+        // One transaction for the whole file: a commit per row would lock
+        // and write the file once for every record.
+        file.execDML(QStringLiteral("BEGIN;"));
     } catch (const CppSQLite3Exception& e) {
         theLog.LogW("CMergeDB::SyncDBExport", __LINE__, 3,
                     QStringLiteral("Create DB Fail Msg [") + e.errorMessage() + u']');
@@ -423,6 +426,15 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
     // What the next export's threshold will be: the moment before the
     // first read, so nothing written from here on is missed.
     m_exportStart = m_doc.Now();
+
+    // A stopped export leaves the rows written so far in the file.
+    const auto stopWithPartialFile = [&file] {
+        try {
+            file.execDML(QStringLiteral("COMMIT;"));
+        } catch (const CppSQLite3Exception&) {
+        }
+        return ResultFailed;
+    };
 
     // One table's changed rows; false when the running flag stopped it.
     const auto exportTable = [&](const ExportTable& table) -> bool {
@@ -456,7 +468,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
 
     for (const ExportTable& table : kFirstTables) {
         if (!exportTable(table))
-            return ResultFailed;
+            return stopWithPartialFile();
     }
 
     if (partnerVersion > 100) {
@@ -483,7 +495,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
             const ColumnIndexes stepColumns = FindColumns(kStepTable, *steps);
             for (; !goals->IsEOF(); goals->MoveNext()) {
                 if (stopped())
-                    return ResultFailed;
+                    return stopWithPartialFile();
                 const QString key = goals->GetString("GUIDKey");
                 if (HoldBack(key))
                     continue;
@@ -511,7 +523,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
 
         for (const ExportTable& table : kLaterTables) {
             if (!exportTable(table))
-                return ResultFailed;
+                return stopWithPartialFile();
         }
     }
 
@@ -521,6 +533,7 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
             m_keyList->RemoveAllKeys();
     }
     try {
+        file.execDML(QStringLiteral("COMMIT;"));
         file.close();
     } catch (const CppSQLite3Exception& e) {
         theLog.LogW("CMergeDB::SyncDBExport", __LINE__, 3,
