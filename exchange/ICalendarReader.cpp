@@ -315,6 +315,7 @@ bool CICalendarReader::Read(const QByteArray& bytes, int itemType, const QString
              c = icalcomponent_get_next_component(calendar, kind))
             components.push_back(c);
     }
+    out.reserve(out.size() + components.size());
     int number = 0;
     for (icalcomponent* c : components) {
         ++number;
