@@ -20,6 +20,7 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowIds.h"
 #include "shell/ShellHooks.h"
+#include "ui/CommonListCtrl.h"
 #include "ui/DocServices.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
@@ -57,6 +58,9 @@ CTodayPlogView::CTodayPlogView(QWidget* parent)
     int oneLine = 1;
     if (theDoc && theDoc->GetRegInt(QStringLiteral("PlogMultiLineDay"), &oneLine))
         m_oneLine = oneLine == 1;
+    m_hiddenList = new CCommonListCtrl;
+    m_hiddenList->Create(0, QRect(), this, 10002);
+    m_hiddenList->hide();
     m_list->SetMode(3);
     m_list->Create(CGXSmartListCtrl::WS_VISIBLE_STYLE, QRect(), this, 0xFFFF);
     m_list->installEventFilter(this);

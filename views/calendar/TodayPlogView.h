@@ -11,6 +11,7 @@
 
 class CBaseData;
 class CGXSmartListCtrl;
+class CCommonListCtrl;
 class CImageRgnButton;
 class GXCell;
 
@@ -64,6 +65,8 @@ private:
     void StartDrag(int row, int column);
 
     CImageRgnButton* m_buttons[4];
+    // A list the pane creates hidden (id 10002) and never fills.
+    CCommonListCtrl* m_hiddenList = nullptr;
     CGXSmartListCtrl* m_list;
     COleDateTime m_dayStart;
     COleDateTime m_dayEnd;
