@@ -76,6 +76,8 @@
     X(UM_EDIT_RETURN, 0xAAF)                                                      \
     X(UM_IMPORT_FINISHED, 0xAB4) /* backup worker to its dialog: the result */   \
     X(UM_EXPORT_FINISHED, 0xAB5)                                                  \
+    X(UM_RELOAD_GOALS, 0xAB7)                                                     \
+    X(UM_MISSION_RELOAD, 0xAB8)                                                   \
     X(UM_RELOAD_ADDRESS, 0xAB9)                                                   \
     X(UM_TRAY_NOTIFY, 0xABA)                                                      \
     X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
@@ -400,6 +402,34 @@
     X(ID_MONTH_TASK_TOGGLE, 3001)                                                 \
     X(ID_MONTH_PLOG_TOGGLE, 3002)                                                 \
     X(ID_TODAY_BUTTON, 7050)                                                      \
+    /* Main-task view: its command buttons. */                                    \
+    X(ID_MAINTASK_BTN_ADD, 7020)                                                  \
+    X(ID_MAINTASK_BTN_EDIT, 7021)                                                 \
+    X(ID_MAINTASK_BTN_DELETE, 7022)                                               \
+    X(ID_MAINTASK_BTN_DELETE_ALL, 7023)                                           \
+    /* Goal editor (template 138). */                                             \
+    X(IDC_GOAL_LIST, 1063)                                                        \
+    X(IDC_GOAL_LABEL, 1067)                                                       \
+    X(IDC_GOAL_WHY_LABEL, 1068)                                                   \
+    X(IDC_GOAL_STEPS_LABEL, 1069)                                                 \
+    X(IDC_GOAL_STEPS, 1072)                                                       \
+    X(IDC_GOAL_ADD, 1073)                                                         \
+    X(IDC_GOAL_DELETE, 1074)                                                      \
+    X(IDC_GOAL_SPARE, 1075)                                                       \
+    X(IDC_GOAL_STEPS_DELETE, 1076)                                                \
+    X(IDC_GOAL_TEXT, 1251)                                                        \
+    X(IDC_GOAL_WHY_TEXT, 1252)                                                    \
+    X(IDC_GOAL_DELETE_ALL, 1344)                                                  \
+    /* Mission pane (template 139). */                                            \
+    X(IDC_MISSION_LIST, 1077)                                                     \
+    X(IDC_MISSION_STAMP_LABEL, 1079)                                              \
+    X(IDC_MISSION_TEXT_LABEL, 1080)                                               \
+    X(IDC_MISSION_TEXT, 1083)                                                     \
+    X(IDC_MISSION_ADD, 1084)                                                      \
+    X(IDC_MISSION_DELETE, 1085)                                                   \
+    X(IDC_MISSION_EDIT, 1086)                                                     \
+    X(IDC_MISSION_STAMP, 1259)                                                    \
+    X(IDC_MISSION_DELETE_ALL, 1343)                                               \
     /* Schedule pane: its buttons, menu (156, popup 2) and controls. */           \
     X(ID_SCHEDULE_ADD, 7035)                                                      \
     X(ID_SCHEDULE_MODIFY, 7036)                                                   \
@@ -474,7 +504,8 @@
     A(IDC_ADDPLOG_SAVE, IDC_MAPPING_LIST_5)                             \
     A(IDC_ADDPLOG_DATE, IDC_MAPPING_LIST_14)                            \
     A(IDC_ADDPLOG_IMPORT, IDC_SYNC_SIGNUP)                              \
-    A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)
+    A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)                                  \
+    A(IDC_GOAL_EDIT, IDC_MAPPING_CAPTION_16) /* goal editor (template 138) */
 
 // The main views (16-bit numbers).
 #define TRELLANE_VIEW_IDS(X)                                                      \

@@ -28,6 +28,9 @@
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
+#include "views/planning/GoalView.h"
+#include "views/planning/MainTaskView.h"
+#include "views/planning/MissionView.h"
 #include "views/planning/PlogView.h"
 
 int main(int argc, char** argv)
@@ -92,6 +95,10 @@ int main(int argc, char** argv)
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
+    // The planning views: main tasks (5), goals (6) and the mission statement (7).
+    ShellHooks().viewCreators[VIEW_MAIN_TASK] = [](QWidget* parent) -> CPlannerView* { return new CMainTaskView(parent); };
+    ShellHooks().viewCreators[VIEW_GOAL] = [](QWidget* parent) -> CPlannerView* { return new CGoalView(parent); };
+    ShellHooks().viewCreators[VIEW_MISSION] = [](QWidget* parent) -> CPlannerView* { return new CMissionView(parent); };
     if (!ShellHooks().runScheduleDlg) {
         ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
                                          const COleDateTime& end, BOOL single, BOOL* addAsTask) {

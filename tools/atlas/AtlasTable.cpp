@@ -190,6 +190,33 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(QStringLiteral("day view strip"), QRect(190, 1241, 225, 16), 1, DayViewStrip()));
     t.push_back(Row(QStringLiteral("schedule pane header"), QRect(240, 212, 78, 30), 1,
                     PaneHeader(QString::fromUtf8("일정"))));
+    // Goal view: its title and the rule under it, the captions of the goal
+    // list and of the editor, and the editor's three field captions.
+    t.push_back(Row(QStringLiteral("goal view title"), QRect(400, 1012, 163, 49), 1,
+                    ViewTitle(QStringLiteral("Goals"), QString::fromUtf8("목표 설정"))));
+    t.push_back(Row(QStringLiteral("goal view title rule"), QRect(370, 725, 545, 14), 1, DayViewStrip()));
+    t.push_back(Row(QStringLiteral("goal list header caption"), QRect(790, 63, 92, 30), 1,
+                    PaneHeader(QString::fromUtf8("목표"))));
+    t.push_back(Row(QStringLiteral("goal editor header caption"), QRect(883, 63, 150, 30), 1,
+                    PaneHeader(QString::fromUtf8("목표와 중간단계"))));
+    t.push_back(Row(QStringLiteral("goal text caption"), QRect(141, 244, 141, 20), 1,
+                    SidePaneLabel(QString::fromUtf8("목표(무엇을/언제까지?)"))));
+    t.push_back(Row(QStringLiteral("goal why caption"), QRect(282, 244, 101, 20), 1,
+                    SidePaneLabel(QString::fromUtf8("가치/사명(왜?)"))));
+    t.push_back(Row(QStringLiteral("goal middle steps caption"), QRect(383, 244, 134, 20), 1,
+                    SidePaneLabel(QString::fromUtf8("중간단계(어떻게?)"))));
+    // Main-task view: its title and the caption of its list.
+    t.push_back(Row(QStringLiteral("main-task view title"), QRect(400, 941, 262, 71), 1,
+                    ViewTitle(QStringLiteral("Main Tasks"), QString::fromUtf8("주요업무"))));
+    t.push_back(Row(QStringLiteral("main-task list header caption"), QRect(671, 63, 118, 30), 1,
+                    PaneHeader(QString::fromUtf8("주요업무"))));
+    // Mission view: its title and the captions over the stamp and the text.
+    t.push_back(Row(QStringLiteral("mission view title"), QRect(1000, 1150, 163, 49), 1,
+                    ViewTitle(QStringLiteral("Mission"), QString::fromUtf8("사명서"))));
+    t.push_back(Row(QStringLiteral("mission stamp caption"), QRect(1000, 1210, 70, 20), 1,
+                    SidePaneLabel(QString::fromUtf8("작성일시"))));
+    t.push_back(Row(QStringLiteral("mission text caption"), QRect(1080, 1210, 70, 20), 1,
+                    SidePaneLabel(QString::fromUtf8("내용"))));
     // The Outlook import dialog's title band and notes panel.
     t.push_back(Row(QStringLiteral("Outlook import title band"), QRect(0, 799, 400, 78), 1, OutlookImportTitle()));
     t.push_back(Row(QStringLiteral("Outlook import notes panel"), QRect(0, 877, 400, 173), 1, OutlookImportPanel()));
