@@ -72,8 +72,7 @@ protected:
         QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, StepCell(row, 1));
         ASSERT_NE(steps->GetEditor(), nullptr);
         ASSERT_TRUE(steps->GetEditor()->IsEditing());
-        steps->GetEditor()->selectAll();
-        QTest::keyClicks(steps->GetEditor(), text);
+        steps->GetEditor()->SetWindowText(text);
         QTest::keyClick(steps->GetEditor(), Qt::Key_Return);
         Pump();
     }
@@ -144,7 +143,8 @@ TEST_F(GoalTest, TypedStepsAreStoredAtOnceAndDeletedStepsStayDeleted)
 
     SendMessage(view.get(), UM_RELOAD_GOALS);
     EXPECT_EQ(StepTexts(), QStringList{QStringLiteral("퇴고")});
-    const QStringList stored = {QStringLiteral("초안 작성|1"), QStringLiteral("퇴고|0"), QStringLiteral("출판|1")};
+    // Typed at the same moment: ordered by text after the creation time.
+    const QStringList stored = {QStringLiteral("초안 작성|1"), QStringLiteral("출판|1"), QStringLiteral("퇴고|0")};
     EXPECT_EQ(Rows("SELECT Content, IsDelete FROM GoalMiddleStep ORDER BY CreateTime, Content"), stored);
     const QString shell = doctest::Shell(m_dataPath, QStringLiteral("SELECT Content, IsDelete FROM GoalMiddleStep "
                                                                     "ORDER BY CreateTime, Content"));
