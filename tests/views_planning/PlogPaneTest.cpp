@@ -1,10 +1,11 @@
 // The daily-record pane and its entry dialog: paging and sorting, the record
 // commands (cut, copy, paste, delete, regroup) with the rows they store, the
-// order of a cut paste, copying rows as text, attachments in the dialog, and
-// the view's answers.
+// order of a cut paste, copying rows as text, the keys the pane leaves to the
+// main window, attachments in the dialog, and the view's answers.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "PlogTestKit.h"
@@ -12,6 +13,7 @@
 #include "dialogs/ContentEdit.h"
 #include "support/TestSupport.h"
 #include "data/QDRecordset.h"
+#include "platform/gui/WindowUtil.h"
 #include "shell/ShellHooks.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
@@ -25,31 +27,6 @@
 using namespace plogtest;
 
 namespace {
-
-// The entry dialog as the pane sees it, answering from a script.
-class CScriptedEntryDlg : public IPlogEntryDlg
-{
-public:
-    CScriptedEntryDlg(std::function<void(CPlog&)> edit, int answer) : m_edit(std::move(edit)), m_answer(answer) {}
-    void SetPlog(CBaseData* plog) override { m_plog = static_cast<CPlog*>(plog); }
-    void SetDate(const COleDateTime& date) override { date_ = date; }
-    void SetGroupName(const QString& name) override { group = name; }
-    int DoModal() override
-    {
-        if (m_edit && m_plog)
-            m_edit(*m_plog);
-        return m_answer;
-    }
-    void SaveAttachedFiles() override { ++saves; }
-    QString group;
-    COleDateTime date_;
-    int saves = 0;
-
-private:
-    std::function<void(CPlog&)> m_edit;
-    int m_answer;
-    CPlog* m_plog = nullptr;
-};
 
 class PlogPaneTest : public PlogFixture
 {
@@ -275,6 +252,94 @@ TEST_F(PlogPaneTest, EditingIntoAnotherGroupFollowsTheRecordAndCtrlCCopiesText)
     EXPECT_EQ(pane->Groups()->GetSelectedGroupName(), QStringLiteral("개인"));
     EXPECT_EQ(pane->Grid()->GetSelectedCount(), 1);
     EXPECT_EQ(Texts(), QStringList{QStringLiteral("line1\nline2")});
+}
+
+namespace {
+
+// A window that keeps the keys it is given (presses of a modifier alone
+// aside: the test's Alt press comes on its own first).
+class CKeyRecorder : public QWidget
+{
+public:
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Alt && key != Qt::Key_Control && key != Qt::Key_Shift)
+            keys << event->keyCombination();
+    }
+};
+
+} // namespace
+
+TEST_F(PlogPaneTest, MainWindowKeysLeaveThePaneAndEscapeAndEnterStayInIt)
+{
+    AddPlog(QStringLiteral("업무"), QStringLiteral("a"), COleDateTime(2025, 9, 3, 9, 0, 0));
+    AddPlog(QStringLiteral("업무"), QStringLiteral("b"), COleDateTime(2025, 9, 2, 9, 0, 0));
+    CKeyRecorder outer;
+    MakePane();
+    pane->setParent(&outer);
+    outer.resize(pane->size());
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+    CKeyRecorder main;
+    SetMainWindow(&main);
+    const auto restore = qScopeGuard([this] {
+        SetMainWindow(nullptr);
+        pane->setParent(nullptr);
+    });
+    SelectGroup(QStringLiteral("업무"));
+    int dialogs = 0;
+    edit = [&dialogs](CPlog&) { ++dialogs; };
+    answer = IDCANCEL;
+
+    QWidget* grid = pane->Grid();
+    QWidget* groups = pane->Groups()->GetList();
+    const struct {
+        QWidget* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool toMain;
+        int clipboard; // records in the record clipboard afterwards
+        int dialogs;   // entry dialogs opened so far
+    } cases[] = {
+        {grid, Qt::Key_X, Qt::ControlModifier, true, 0, 0},
+        {grid, Qt::Key_V, Qt::ControlModifier, true, 0, 0},
+        {grid, Qt::Key_A, Qt::ControlModifier, true, 0, 0},
+        {grid, Qt::Key_Down, Qt::AltModifier, true, 0, 0},
+        {groups, Qt::Key_Down, Qt::AltModifier, true, 0, 0},
+        {groups, Qt::Key_Escape, Qt::NoModifier, false, 0, 0},
+        {groups, Qt::Key_Return, Qt::NoModifier, false, 0, 0},
+        {pane->DateBox(), Qt::Key_Return, Qt::NoModifier, false, 0, 0},
+        {grid, Qt::Key_Escape, Qt::NoModifier, false, 0, 0},
+        // The grid's own keys: Enter edits the selected record, Ctrl+C copies.
+        {grid, Qt::Key_Return, Qt::NoModifier, false, 0, 1},
+        {grid, Qt::Key_C, Qt::ControlModifier, false, 1, 1},
+    };
+    SelectRow(0);
+    const QString shown = pane->ShownKey();
+    ASSERT_FALSE(shown.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.mods).toString().toStdString());
+        SelectRow(0);
+        main.keys.clear();
+        c.target->setFocus();
+        QTest::keyClick(c.target, c.key, c.mods);
+        EXPECT_EQ(main.keys, c.toMain ? QList<QKeyCombination>{QKeyCombination(c.mods, c.key)} : QList<QKeyCombination>{});
+        EXPECT_EQ(m_doc->GetClipboardList().GetCount(), c.clipboard);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(pane->Grid()->GetSelectedCount(), 1);
+        EXPECT_EQ(pane->ShownKey(), shown);
+        EXPECT_EQ(pane->Groups()->GetSelectedGroupName(), QStringLiteral("업무"));
+        // None of them reaches the window around the pane (the grid's copy
+        // key is the grid's business).
+        if (c.key != Qt::Key_C) {
+            EXPECT_TRUE(outer.keys.isEmpty());
+        }
+        outer.keys.clear();
+    }
 }
 
 TEST_F(PlogPaneTest, TheViewAnswersEightAndRefreshReloadsNothing)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "../data/DocTestSupport.h"
@@ -26,6 +27,7 @@
 #include "ui/DocServicesImpl.h"
 #include "platform/Message.h"
 #include "platform/gui/SkinContext.h"
+#include "shell/ShellHooks.h"
 
 namespace plogtest {
 
@@ -55,6 +57,31 @@ protected:
         }
         return answer;
     }
+};
+
+// The entry dialog as the pane sees it, answering from a script.
+class CScriptedEntryDlg : public IPlogEntryDlg
+{
+public:
+    CScriptedEntryDlg(std::function<void(CPlog&)> edit, int answer) : m_edit(std::move(edit)), m_answer(answer) {}
+    void SetPlog(CBaseData* plog) override { m_plog = static_cast<CPlog*>(plog); }
+    void SetDate(const COleDateTime& date) override { date_ = date; }
+    void SetGroupName(const QString& name) override { group = name; }
+    int DoModal() override
+    {
+        if (m_edit && m_plog)
+            m_edit(*m_plog);
+        return m_answer;
+    }
+    void SaveAttachedFiles() override { ++saves; }
+    QString group;
+    COleDateTime date_;
+    int saves = 0;
+
+private:
+    std::function<void(CPlog&)> m_edit;
+    int m_answer;
+    CPlog* m_plog = nullptr;
 };
 
 class PlogFixture : public ::testing::Test

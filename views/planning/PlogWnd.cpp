@@ -20,10 +20,9 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowUtil.h"
 #include "shell/PlannerView.h"
 #include "shell/ShellHooks.h"
-#include "shell/TabButtonWnd.h"
-#include "shell/TrellaneFrame.h"
 #include "ui/DocServices.h"
 #include "ui/DragDrop.h"
 #include "ui/GXCell.h"
@@ -34,6 +33,7 @@
 #include "views/calendar/CutSource.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/PlogRecordCommands.h"
+#include "views/calendar/ViewNavigation.h"
 #include "views/planning/ImageViewer.h"
 #include "views/planning/PhoneHistoryListCtrl.h"
 #include "views/planning/PlogGroupListWnd.h"
@@ -580,15 +580,8 @@ void CPlogWnd::MoveSelectedToGroup(const CPlogGroup* target)
 void CPlogWnd::GoToDay()
 {
     const QList<GXCell*> cells = SelectedCells();
-    const COleDateTime day =
-        !cells.isEmpty() && cells.first()->GetItem() ? cells.first()->GetItem()->GetCreateTime() : Now();
-    if (!theFrame || !theFrame->GetTabButtonWnd())
-        return;
-    PostMessage(theFrame->GetTabButtonWnd(), UM_SELECT_TAB, 1, 0);
-    if (!theFrame->GetView(VIEW_DAY))
-        theFrame->SwitchView(VIEW_DAY);
-    if (CPlannerView* dayView = theFrame->GetView(VIEW_DAY))
-        PostMessage(dayView, UM_SHOW_DAY, WPARAM(DayNumber(day)), 0);
+    ShowDayInDayView(this, !cells.isEmpty() && cells.first()->GetItem() ? cells.first()->GetItem()->GetCreateTime()
+                                                                        : Now());
 }
 
 void CPlogWnd::ShowMenu(const QPoint& globalPoint)
@@ -796,9 +789,45 @@ bool CPlogWnd::eventFilter(QObject* watched, QEvent* event)
                 m_groups->GetList()->setFocus(Qt::TabFocusReason);
             return true;
         }
+        if (RouteKey(watched, key))
+            return true;
     } else if (event->type() == QEvent::FocusIn) {
         if (auto* thumb = qobject_cast<CImageViewer*>(watched))
             m_focusedThumbId = thumb->GetDlgCtrlID();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CPlogWnd::RouteKey(QObject* watched, QKeyEvent* key)
+{
+    const int code = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    const bool alt = (mods & Qt::AltModifier) || code == Qt::Key_Alt;
+    const bool ctrl = mods & Qt::ControlModifier;
+    if (alt || (ctrl && code != Qt::Key_C)) {
+        // The main window routes every key of its own window before any child
+        // sees it, and routes one key event once: handing it the same event
+        // again changes nothing there, and reaches it when the pane is shown
+        // in another window.
+        if (QWidget* main = GetMainWindow(); main && main != this)
+            QCoreApplication::sendEvent(main, key);
+        return true;
+    }
+    // Enter on a grid row edits that record; elsewhere Escape and Enter do
+    // nothing in the pane.
+    if (code == Qt::Key_Escape || ((code == Qt::Key_Return || code == Qt::Key_Enter) && watched != m_grid))
+        return true;
+    return false;
+}
+
+void CPlogWnd::keyPressEvent(QKeyEvent* event)
+{
+    // Escape and Enter that no child took (the date line, the text box) stop
+    // here rather than reaching the view and the main window.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: event->accept(); return;
+    default: QWidget::keyPressEvent(event);
+    }
 }

@@ -81,8 +81,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The main window's keys (Alt combinations, Ctrl with anything but C)
+    // handed to it, and Escape and Enter kept in the pane; true when the
+    // pane's child must not act on the key.
+    bool RouteKey(QObject* watched, QKeyEvent* key);
     LRESULT OnCommand(UINT id, UINT code);
     void Reload();
     void ShowRecord(CBaseData* record);

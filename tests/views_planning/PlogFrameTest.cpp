@@ -1,0 +1,247 @@
+// The record view and today's records pane inside the real main window:
+// going to a record's day, the keys the main window keeps, and the screens
+// a user sees (written to TRELLANE_SHOTS).
+#include <QTimer>
+
+#include "PlogTestKit.h"
+#include "data/PlogFile.h"
+#include "platform/gui/ScreenList.h"
+#include "platform/gui/WindowUtil.h"
+#include "shell/TabButtonWnd.h"
+#include "shell/TrellaneFrame.h"
+#include "support/TestSupport.h"
+#include "ui/GXCell.h"
+#include "ui/GXSmartListCtrl.h"
+#include "views/calendar/CalendarHooks.h"
+#include "views/calendar/DayView.h"
+#include "views/calendar/TodayPlogView.h"
+#include "views/planning/AddHistoryDlg.h"
+#include "views/planning/ImageViewer.h"
+#include "views/planning/PlogGroupListWnd.h"
+#include "views/planning/PlogView.h"
+#include "views/planning/PlogWnd.h"
+
+#include <QPlainTextEdit>
+
+using namespace plogtest;
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+class PlogFrameTest : public PlogFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlogFixture::SetUp();
+        m_screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
+        CScreenList::Install(&m_screens);
+        ShellHooks() = CShellHooks{};
+        ShellHooks().trayAvailable = [] { return true; };
+        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+        ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* p) -> CPlannerView* { return new CDayView(p); };
+        InstallCalendarHooks();
+        InstallPlogHooks();
+        ShellHooks().openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        delete m_frame.data();
+        ShellHooks() = CShellHooks{};
+        CPlogFile::InstallOpener(nullptr);
+        CScreenList::Install(nullptr);
+        PlogFixture::TearDown();
+    }
+    void Open()
+    {
+        m_frame = new CTrellaneFrame;
+        m_frame->Create();
+        m_frame->show();
+        m_frame->resize(1180, 760);
+        QApplication::setActiveWindow(m_frame);
+        if (CPlannerView* day = m_frame->GetView(VIEW_DAY))
+            day->OnInitialUpdate();
+        Pump();
+    }
+    CPlogWnd* ShowRecordView()
+    {
+        if (!m_frame->SwitchView(VIEW_PLOG))
+            return nullptr;
+        Pump();
+        auto* view = dynamic_cast<CPlogView*>(m_frame->GetView(VIEW_PLOG));
+        return view ? view->Pane() : nullptr;
+    }
+    CDayView* DayView() const { return qobject_cast<CDayView*>(m_frame->GetView(VIEW_DAY)); }
+    // Attaches the files to a stored record, each by its path only.
+    void Attach(const CPlog* plog, const QStringList& paths)
+    {
+        for (int i = 0; i < paths.size(); ++i) {
+            CPlogFile file;
+            file.PlogGUID = plog->GetGUIDKey();
+            ASSERT_EQ(file.AttachFile(paths[i], CPlogFile::ModePathOnly), 1) << paths[i].toStdString();
+            file.FileOrder = i;
+            ASSERT_EQ(StorePlogFileSlot(*m_doc, file, CPlogFile::ModePathOnly), 1);
+        }
+    }
+
+    CFakeScreenList m_screens;
+    QPointer<CTrellaneFrame> m_frame;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(PlogFrameTest, GoToDayShowsTheRecordsDayAndTheMainWindowKeepsItsKeys)
+{
+    AddPlog(QStringLiteral("업무"), QStringLiteral("a"), COleDateTime(2025, 10, 3, 9, 0, 0));
+    Open();
+    CPlogWnd* pane = ShowRecordView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Grid()->GetCellCount(), 1);
+    pane->Grid()->SelectCellAt(0, -1, true);
+
+    // Keys typed in the grid: the main window's routing switches views with
+    // Alt+number; Ctrl+X does not cut in the pane, Ctrl+C copies.
+    pane->Grid()->setFocus();
+    QTest::keyClick(pane->Grid(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(m_doc->GetClipboardList().GetCount(), 0);
+    QTest::keyClick(pane->Grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(m_doc->GetClipboardList().GetCount(), 1);
+    QTest::keyClick(pane->Grid(), Qt::Key_3, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(m_frame->GetCurrentViewId(), 3);
+    ASSERT_EQ(ShowRecordView(), pane);
+
+    // Go to day: the day tab selected, the day view shown on the record's day.
+    SendMessage(pane, WM_COMMAND, ID_PLOG_GOTO_DAY, 0);
+    Pump();
+    EXPECT_EQ(m_frame->GetTabButtonWnd()->GetSelected(), 1u);
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_DAY);
+    ASSERT_NE(DayView(), nullptr);
+    EXPECT_EQ(DayView()->GetShownDate(), COleDateTime(2025, 10, 3, 0, 0, 0));
+    auto* today = dynamic_cast<CTodayPlogView*>(DayView()->GetTodayPlogPane());
+    ASSERT_NE(today, nullptr);
+    ASSERT_EQ(today->List()->GetCellCount(), 1);
+    EXPECT_EQ(*today->List()->FindCell(0, 0)->GetItem()->GetString(0), QStringLiteral("a"));
+}
+
+// The screens as a user meets them: the record view with six groups, a page
+// of records and a record with four attachments (a JPEG, a BMP, a PDF and a
+// file that has gone), the entry dialog on that record, the image window
+// with the JPEG, and the day view with today's records.
+TEST_F(PlogFrameTest, Screens)
+{
+    const QStringList groups = {QStringLiteral("업무"), QStringLiteral("개인"), QStringLiteral("여행"),
+                                QStringLiteral("가족"), QStringLiteral("건강")};
+    for (const QString& g : groups)
+        AddGroup(g);
+    for (int i = 0; i < 14; ++i)
+        AddPlog(QStringLiteral("업무"), QStringLiteral("주간 회의 %1\n안건 정리와 일정 확인").arg(i + 1),
+                COleDateTime(2025, 9, 1 + i, 9, 30, 0));
+    AddPlog(QStringLiteral("개인"), QStringLiteral("책 반납"), COleDateTime(2025, 9, 20, 18, 0, 0));
+    AddPlog(QStringLiteral("여행"), QStringLiteral("제주 숙소 예약"), COleDateTime(2025, 9, 21, 20, 0, 0));
+    AddPlog(QStringLiteral("건강"), QStringLiteral("아침 달리기 5km"), COleDateTime(2025, 10, 8, 7, 0, 0));
+    AddPlog(QStringLiteral("기타"), QStringLiteral("택배 수령"), COleDateTime(2025, 10, 8, 12, 0, 0));
+    AddPlog(QStringLiteral("업무"), QStringLiteral("분기 보고서 초안 작성\n- 매출 요약\n- 다음 분기 계획"),
+            COleDateTime(2025, 10, 8, 15, 0, 0));
+    CPlog* withFiles = AddPlog(QStringLiteral("업무"), QStringLiteral("현장 사진과 자료"), COleDateTime(2025, 9, 30, 16, 0, 0));
+
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(40 + x * 200 / 640, 120 + y * 100 / 480, 200 - x * 150 / 640));
+    QImage chart(300, 200, QImage::Format_RGB888);
+    chart.fill(Qt::white);
+    for (int bar = 0; bar < 5; ++bar)
+        for (int y = 200 - 30 * (bar + 1); y < 200; ++y)
+            for (int x = 20 + bar * 55; x < 60 + bar * 55; ++x)
+                chart.setPixel(x, y, qRgb(200, 60 + bar * 30, 40));
+    ASSERT_TRUE(Write(Path(QStringLiteral("site.jpg")), PictureBytes(photo, "JPEG")));
+    ASSERT_TRUE(Write(Path(QStringLiteral("chart.bmp")), PictureBytes(chart, "BMP")));
+    ASSERT_TRUE(Write(Path(QStringLiteral("report.pdf")), QByteArray("%PDF-1.4\n%%EOF\n")));
+    ASSERT_TRUE(Write(Path(QStringLiteral("notes.txt")), QByteArray("gone soon")));
+    Attach(withFiles, {Path(QStringLiteral("site.jpg")), Path(QStringLiteral("chart.bmp")),
+                       Path(QStringLiteral("report.pdf")), Path(QStringLiteral("notes.txt"))});
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("notes.txt"))));
+
+    Open();
+    CPlogWnd* pane = ShowRecordView();
+    ASSERT_NE(pane, nullptr);
+    CPlogGroup work;
+    work.Content = QStringLiteral("업무");
+    pane->Groups()->SelectGroup(work);
+    Pump();
+    int row = -1;
+    for (int page = 0; page < pane->GetPageCount() && row < 0; ++page) {
+        int r = 0;
+        for (GXPOSITION pos = pane->Grid()->GetFirstCellPosition(); pos && row < 0; ++r) {
+            GXCell* c = pane->Grid()->GetNextCell(pos);
+            if (c->GetItem() && *c->GetItem()->GetString(0) == withFiles->Content)
+                row = r;
+        }
+        if (row < 0)
+            SendMessage(pane, UM_GX_PAGESTEP, 1, 0);
+    }
+    ASSERT_GE(row, 0) << pane->GetPageCount() << " " << pane->Grid()->GetCellCount() << " "
+                      << pane->Groups()->GetSelectedGroupName().toStdString();
+    pane->Grid()->SelectCellAt(-1, -1, false);
+    pane->Grid()->SelectCellAt(row, -1, true);
+    Pump();
+    ASSERT_EQ(pane->TextBox()->toPlainText(), withFiles->Content);
+    testsupport::SaveShot(m_frame, QStringLiteral("plog-frame-record-view"));
+
+    // The entry dialog on that record.
+    bool shot = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dlg = qobject_cast<CAddHistoryDlg*>(w); dlg && dlg->isVisible()) {
+                poll.stop();
+                Pump();
+                testsupport::SaveShot(dlg, QStringLiteral("plog-frame-entry-dialog"));
+                shot = true;
+                dlg->reject();
+            }
+        }
+    });
+    poll.start();
+    pane->Grid()->setFocus();
+    QTest::keyClick(pane->Grid(), Qt::Key_Return);
+    poll.stop();
+    EXPECT_TRUE(shot);
+
+    // The image window on the JPEG, opened from its thumbnail.
+    CImageViewer* first = nullptr;
+    for (CImageViewer* thumb : pane->Slots().Thumbs())
+        if (pane->Slots().Position(pane->Slots().SlotOfThumb(thumb)) == 0)
+            first = thumb;
+    ASSERT_NE(first, nullptr);
+    QTest::mouseDClick(first, Qt::LeftButton);
+    Pump();
+    auto* window = qobject_cast<CImgViewer*>(pane->Slots().ImageWindow().data());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetShownFile(), nullptr);
+    EXPECT_EQ(window->GetShownFile()->FileName, QStringLiteral("site.jpg"));
+    testsupport::SaveShot(window, QStringLiteral("plog-frame-image-window"));
+    EXPECT_TRUE(opened.isEmpty());
+    window->close();
+
+    // The day view of today with its records pane.
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_DAY));
+    Pump();
+    auto* today = dynamic_cast<CTodayPlogView*>(DayView()->GetTodayPlogPane());
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(today->List()->GetCellCount(), 3);
+    testsupport::SaveShot(m_frame, QStringLiteral("plog-frame-day-view"));
+}
