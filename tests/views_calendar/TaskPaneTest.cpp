@@ -89,9 +89,9 @@ TEST_F(TaskFixture, OccurrencesArePlacedPerDayOfTheRange)
 
 TEST_F(TaskFixture, ExceptionRowsOfManySeriesHideOnlyTheirOwnOccurrences)
 {
-    // More series than one read of exception rows takes, each with its
-    // Thursday masked; "wrong kind" also has an appointment's row on
-    // Wednesday and "dropped" a deleted one: neither hides anything.
+    // Many series read in one load, each with its Thursday masked; "wrong
+    // kind" also has an appointment's row on Wednesday and "dropped" a
+    // deleted one: neither hides anything.
     CQDTransaction transaction(theDoc->GetGeneralDatabase());
     std::vector<QString> keys;
     for (int i = 0; i < 520; ++i)

@@ -1,50 +1,29 @@
 #include "views/calendar/LoadMaskSource.h"
 
-#include <QSet>
-
 #include "data/BaseData.h"
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 
-namespace {
-
-// Keys a query: well under the bound-value limit of any SQLite build.
-constexpr int kKeysPerQuery = 500;
-
-} // namespace
-
-void CLoadMaskSource::Load(CTrellaneDoc& doc, const std::vector<const CBaseData*>& series)
+void CLoadMaskSource::Load(CTrellaneDoc& doc, std::initializer_list<int> kinds)
 {
-    QSet<QString> seen;
-    QStringList keys;
-    for (const CBaseData* record : series) {
-        if (!record || MaskRecordTypeOf(*record) == 0 || record->GetGUIDKey().isEmpty())
-            continue;
-        const QString key = StoredKey(record->GetGUIDKey());
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            keys.append(key);
-        }
+    QString marks;
+    CSqlParams params;
+    for (int kind : kinds) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        params.append(kind);
     }
-    for (qsizetype first = 0; first < keys.size(); first += kKeysPerQuery) {
-        const qsizetype count = qMin<qsizetype>(kKeysPerQuery, keys.size() - first);
-        QString marks;
-        CSqlParams params;
-        for (qsizetype i = 0; i < count; ++i) {
-            marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
-            params.append(keys[first + i]);
-        }
-        // A failed read is logged by the connection.
-        CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(
-            QStringLiteral("Select RepeatFK, DataType, StartDay, EndDay From Mask Where IsDelete = 0 And RepeatFK In (")
-                + marks + u')',
-            params);
-        if (!rs)
-            continue;
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            m_rows[qMakePair(rs->GetInt("DataType"), rs->GetString("RepeatFK"))].push_back(
-                {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
-        }
+    if (params.isEmpty())
+        return;
+    // A failed read is logged by the connection.
+    CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(
+        QStringLiteral("Select RepeatFK, DataType, StartDay, EndDay From Mask Where IsDelete = 0 And DataType In (")
+            + marks + u')',
+        params);
+    if (!rs)
+        return;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        m_rows[qMakePair(rs->GetInt("DataType"), rs->GetString("RepeatFK"))].push_back(
+            {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The exception rows (Mask) of every series one pane load expands, read
-// with as few bound queries as the keys allow instead of one query a
-// series. Matching is the document's own: live rows whose RepeatFK is the
-// series' key and whose kind is the series' kind.
+// with one bound query for the whole load instead of one query a series.
+// Matching is the document's own: live rows whose RepeatFK is the series'
+// key and whose kind is the series' kind.
 #include <QHash>
 #include <QPair>
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 #include "data/MaskSource.h"
@@ -16,9 +17,9 @@ class CTrellaneDoc;
 class CLoadMaskSource final : public CMaskSource
 {
 public:
-    // Reads the rows of these series; a failed read leaves their
-    // occurrences shown.
-    void Load(CTrellaneDoc& doc, const std::vector<const CBaseData*>& series);
+    // Reads the live rows of these kinds (MaskRecordType); a failed read
+    // leaves every occurrence shown.
+    void Load(CTrellaneDoc& doc, std::initializer_list<int> kinds);
 
     void LoadMasks(const CBaseData& record, std::vector<MaskSpan>& out) const override;
 

@@ -308,24 +308,21 @@ int CScheduleView::LoadSchedules()
         }
     }
 
-    auto expands = [this](const CSchedule* s) {
-        return s->Repeat != 0 || PaneDayNumber(s->EndTime) < PaneDayNumber(m_rangeStart)
-               || PaneDayNumber(s->StartTime) > PaneDayNumber(m_rangeEnd);
-    };
-    // The exception rows of all the series at once, not a query each.
-    std::vector<const CBaseData*> series;
-    for (const auto& [minute, s] : candidates) {
-        if (expands(s))
-            series.push_back(s);
-    }
+    // The exception rows of every series, read once the first one expands.
     CLoadMaskSource masks;
-    if (!series.empty())
-        masks.Load(*doc, series);
+    bool masksLoaded = false;
     for (const auto& [minute, s] : candidates) {
-        if (expands(s))
+        const bool expand = s->Repeat != 0 || PaneDayNumber(s->EndTime) < PaneDayNumber(m_rangeStart)
+                            || PaneDayNumber(s->StartTime) > PaneDayNumber(m_rangeEnd);
+        if (expand) {
+            if (!masksLoaded) {
+                masks.Load(*doc, {MASK_SCHEDULE, MASK_GOOGLESCHEDULE});
+                masksLoaded = true;
+            }
             ExpandRepeat(m_rangeStart, m_rangeEnd, s, this, masks);
-        else
+        } else {
             AddOccurrence(s->StartTime, s->EndTime, m_rangeStart, m_rangeEnd, s);
+        }
     }
     records.RemoveAll();
     ApplyHeaderColours();

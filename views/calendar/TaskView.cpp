@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
 #include "data/RecordPtrList.h"
@@ -301,13 +303,9 @@ int CTaskView::LoadTasks()
         }
         SortTasks(tasks);
         // The exception rows of all the series at once, not a query each.
-        std::vector<const CBaseData*> series;
-        for (const CPrimaryTask* task : tasks) {
-            if (task->Repeat != 0)
-                series.push_back(task);
-        }
         CLoadMaskSource masks;
-        masks.Load(*doc, series);
+        if (std::any_of(tasks.begin(), tasks.end(), [](const CPrimaryTask* t) { return t->Repeat != 0; }))
+            masks.Load(*doc, {MASK_PRIMARYTASK});
         for (CPrimaryTask* task : tasks)
             PlaceTask(task, &masks);
     }
