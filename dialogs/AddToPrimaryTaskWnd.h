@@ -3,15 +3,14 @@
 // into a primary task: content, priority, progress state, task date and,
 // for a postponed task, the postponement date. On IDOK the handed record
 // holds the values and the caller stores it. Enter is swallowed.
-#include "dialogs/TextRecordDlg.h"
+#include "dialogs/QuickAddDlg.h"
 #include "platform/OleDateTime.h"
 
-class CContentEdit;
 class CPrimaryTask;
 class CQDDateTimeCtrl;
 class QComboBox;
 
-class CAddToPrimaryTaskWnd : public CTextRecordDlg
+class CAddToPrimaryTaskWnd : public CQuickAddDlg
 {
     Q_OBJECT
 public:
@@ -27,10 +26,9 @@ public:
 
     void SetRecord(CPrimaryTask* record) { m_record = record; }
     void SetDate(const COleDateTime& date) { m_taskDate = date; }
-    void SetContent(const QString& text) { m_content = text; }
 
 protected:
-    BOOL OnInitDialog() override;
+    void InitFields() override;
     bool SaveRecord() override;
 
 private:
@@ -38,8 +36,6 @@ private:
 
     CPrimaryTask* m_record = nullptr;
     COleDateTime m_taskDate;
-    QString m_content;
-    CContentEdit* m_edit;
     QComboBox* m_priority;
     QComboBox* m_status;
     CQDDateTimeCtrl* m_taskPicker;

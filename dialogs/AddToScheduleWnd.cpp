@@ -1,11 +1,9 @@
 #include "dialogs/AddToScheduleWnd.h"
 
 #include <QCheckBox>
-#include <QLabel>
 
 #include "common/DateUtil.h"
 #include "data/Schedule.h"
-#include "dialogs/ContentEdit.h"
 #include "dialogs/TaskFields.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -19,23 +17,15 @@ constexpr int kRowHeight = 22;
 } // namespace
 
 CAddToScheduleWnd::CAddToScheduleWnd(QWidget* parent)
-    : CTextRecordDlg(parent, 1)
+    : CQuickAddDlg(parent, 1, IDS_10040, IDC_CONTENT, 50, 62)
     , m_date(COleDateTime::GetCurrentTime())
 {
-    setFixedSize(380, 250);
-    SetTitleId(IDS_10040);
-    SetMenuBackground(true);
-    auto label = [this](const QString& text, const QRect& r) { (new QLabel(text, this))->setGeometry(r); };
-    label(QStringLiteral("내  용"), QRect(10, 36, 50, kRowHeight));
-    m_edit = new CContentEdit(this);
-    m_edit->setObjectName(QString::number(IDC_CONTENT));
-    m_edit->setGeometry(62, 36, 306, 60);
-    label(QStringLiteral("날짜/시간 설정"), QRect(10, 104, 120, kRowHeight));
+    AddLabel(QStringLiteral("날짜/시간 설정"), QRect(10, 104, 120, kRowHeight));
     m_allDay = new QCheckBox(QStringLiteral("종일 일정"), this);
     m_allDay->setObjectName(QString::number(IDC_ALLDAY));
     m_allDay->setGeometry(260, 104, 100, kRowHeight);
-    label(QStringLiteral("시  작"), QRect(10, 132, 50, kRowHeight));
-    label(QStringLiteral("종  료"), QRect(10, 160, 50, kRowHeight));
+    AddLabel(QStringLiteral("시  작"), QRect(10, 132, 50, kRowHeight));
+    AddLabel(QStringLiteral("종  료"), QRect(10, 160, 50, kRowHeight));
     auto picker = [this](int id, const QRect& r, BOOL time) {
         auto* p = new CQDDateTimeCtrl(this);
         p->setObjectName(QString::number(id));
@@ -49,17 +39,14 @@ CAddToScheduleWnd::CAddToScheduleWnd(QWidget* parent)
     m_endTime = picker(IDC_END_TIME, QRect(220, 160, 110, kRowHeight), TRUE);
 }
 
-BOOL CAddToScheduleWnd::OnInitDialog()
+void CAddToScheduleWnd::InitFields()
 {
-    CTextRecordDlg::OnInitDialog();
-    PlaceButtons(60, 120);
     int allDay = m_record ? (m_record->Allday ? 1 : 0) : 0;
     COleDateTime start, end;
     HalfHourPreset(m_date, start, end);
     const COleDateTime day = MakeDateTime(m_date, 0, 0, 0);
     if (allDay)
         AllDayTimes(day, day, start, end);
-    m_edit->SetText(m_content);
     m_startDate->SetTime(day);
     m_endDate->SetTime(day);
     m_startTime->SetTime(start);
@@ -67,20 +54,15 @@ BOOL CAddToScheduleWnd::OnInitDialog()
     m_allDay->setChecked(allDay != 0);
     m_startTime->setEnabled(!allDay);
     m_endTime->setEnabled(!allDay);
-    SwallowEnter();
-    m_edit->setFocus();
-    return TRUE;
 }
 
 bool CAddToScheduleWnd::SaveRecord()
 {
     if (!m_record)
         return false;
-    const QString text = m_edit->Text();
-    if (text.isEmpty()) {
-        CUserPrompt::Current().ShowMessage(IDS_10055, CUserPrompt::LayoutOk, this);
+    const QString text = TakeContent();
+    if (text.isEmpty())
         return false;
-    }
     const COleDateTime now = COleDateTime::GetCurrentTime();
     const int allDay = m_allDay->isChecked() ? 1 : 0;
     COleDateTime start = CombineDateTime(m_startDate->GetTime(), m_startTime->GetTime());

@@ -2,15 +2,14 @@
 // The quick-add pop-up that turns a piece of text (a goal's middle step)
 // into an appointment: content, start and end, all-day. On IDOK the handed
 // record holds the values and the caller stores it. Enter is swallowed.
-#include "dialogs/TextRecordDlg.h"
+#include "dialogs/QuickAddDlg.h"
 #include "platform/OleDateTime.h"
 
-class CContentEdit;
 class CQDDateTimeCtrl;
 class CSchedule;
 class QCheckBox;
 
-class CAddToScheduleWnd : public CTextRecordDlg
+class CAddToScheduleWnd : public CQuickAddDlg
 {
     Q_OBJECT
 public:
@@ -27,17 +26,14 @@ public:
 
     void SetRecord(CSchedule* record) { m_record = record; }
     void SetDate(const COleDateTime& date) { m_date = date; }
-    void SetContent(const QString& text) { m_content = text; }
 
 protected:
-    BOOL OnInitDialog() override;
+    void InitFields() override;
     bool SaveRecord() override;
 
 private:
     COleDateTime m_date;
     CSchedule* m_record = nullptr;
-    QString m_content;
-    CContentEdit* m_edit;
     QCheckBox* m_allDay;
     CQDDateTimeCtrl* m_startDate;
     CQDDateTimeCtrl* m_startTime;

@@ -27,12 +27,7 @@ CPrimaryTaskSettingDlg::CPrimaryTaskSettingDlg(QWidget* parent, int newRecord)
     , m_repeat(new CCfgRepeatDlg)
     , m_addSchedule(new CCfgApplyScheduleDlg)
 {
-    AddTab(IDS_10452, m_general);
-    AddTab(IDS_10404, m_repeat);
-    AddTab(IDS_10455, m_addSchedule);
-    for (CCfgPane* pane : {static_cast<CCfgPane*>(m_general), static_cast<CCfgPane*>(m_repeat),
-                           static_cast<CCfgPane*>(m_addSchedule)})
-        pane->SetHost(this);
+    AddTabs({{IDS_10452, m_general}, {IDS_10404, m_repeat}, {IDS_10455, m_addSchedule}}, this);
     SetTitleId(newRecord ? IDS_10009 : IDS_10010);
     SetPlacementKey(QStringLiteral("AddPrimaryTask"));
 }

@@ -48,6 +48,14 @@ void CRecordSettingDlg::AddTab(UINT captionId, CCfgPane* pane)
     m_created.append(false);
 }
 
+void CRecordSettingDlg::AddTabs(std::initializer_list<std::pair<UINT, CCfgPane*>> tabs, IRecordPaneHost* host)
+{
+    for (const auto& [captionId, pane] : tabs) {
+        AddTab(captionId, pane);
+        pane->SetHost(host);
+    }
+}
+
 CCfgPane* CRecordSettingDlg::PaneObject(int index) const
 {
     return index >= 0 && index < m_panes.size() ? m_panes[index].data() : nullptr;

@@ -13,9 +13,13 @@
 #include <QPointer>
 #include <QVector>
 
+#include <initializer_list>
+#include <utility>
+
 #include "ui/QDDialog.h"
 
 class CCfgPane;
+class IRecordPaneHost;
 class CDialogKeyFilter;
 class CRecordTabCtrl;
 
@@ -56,6 +60,8 @@ protected:
     // Adds a tab with its pane object (not yet created as a window); the
     // dialog owns the pane.
     void AddTab(UINT captionId, CCfgPane* pane);
+    // Adds the tabs in order; each pane asks host for the record's times.
+    void AddTabs(std::initializer_list<std::pair<UINT, CCfgPane*>> tabs, IRecordPaneHost* host);
     CCfgPane* PaneObject(int index) const;
 
     // Runs before pane i is created (set its flags).

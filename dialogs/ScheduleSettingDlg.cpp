@@ -29,13 +29,7 @@ CScheduleSettingDlg::CScheduleSettingDlg(QWidget* parent, int newRecord)
     , m_alarm(new CCfgScheduleAlarmDlg)
     , m_addTask(CreateApplyTaskPane())
 {
-    AddTab(IDS_10452, m_general);
-    AddTab(IDS_10404, m_repeat);
-    AddTab(IDS_10453, m_alarm);
-    AddTab(IDS_10454, m_addTask);
-    for (CCfgPane* pane : {static_cast<CCfgPane*>(m_general), static_cast<CCfgPane*>(m_repeat),
-                           static_cast<CCfgPane*>(m_alarm), static_cast<CCfgPane*>(m_addTask)})
-        pane->SetHost(this);
+    AddTabs({{IDS_10452, m_general}, {IDS_10404, m_repeat}, {IDS_10453, m_alarm}, {IDS_10454, m_addTask}}, this);
     SetTitleId(newRecord ? IDS_10011 : IDS_10012);
     SetPlacementKey(QStringLiteral("AddSchedule"));
 }

@@ -6,14 +6,13 @@
 //   QT_QPA_PLATFORM=offscreen build/bench_taskpane
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <cstdio>
 
 #include "BenchUtil.h"
+#include "CalendarFill.h"
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
-#include "data/QDTransaction.h"
 #include "data/RecordPtrList.h"
 #include "data/TrellaneDoc.h"
 #include "ui/GXSmartListCtrl.h"
@@ -23,14 +22,12 @@ namespace {
 
 void Fill(CTrellaneDoc& doc)
 {
-    QRandomGenerator rng(20240102);
-    const double first = COleDateTime(2016, 1, 1, 0, 0, 0).m_dt;
-    const double last = COleDateTime(2025, 12, 31, 0, 0, 0).m_dt;
-    const COleDateTime noDate(1900, 1, 1, 0, 0, 0);
-    CQDTransaction transaction(doc.GetGeneralDatabase());
+    bench::TenYearFill fill(doc, 20240102);
+    QRandomGenerator& rng = fill.Rng();
+    const COleDateTime noDate = bench::TenYearFill::NoDate();
     for (int i = 0; i < 20000; ++i) {
         CPrimaryTask t;
-        const double day = first + rng.bounded(int(last - first));
+        const double day = fill.Day();
         t.Content = QStringLiteral("업무 %1").arg(i);
         t.TaskDate = COleDateTime(day);
         t.Status = WORD(rng.bounded(7));
@@ -41,16 +38,13 @@ void Fill(CTrellaneDoc& doc)
         if (i < 300) {
             static const int kinds[] = {2, 3, 4};
             t.Repeat = WORD(kinds[i % 3]);
-            t.RepeatDayOfWeek = WORD(1 << rng.bounded(7));
+            t.RepeatDayOfWeek = fill.Weekday();
             t.RepeatStartDate = t.TaskDate;
-            if (rng.bounded(2)) {
+            if (fill.RepeatEnd(day, t.RepeatEndDate))
                 t.IsSetRepeatEndTime = 1;
-                t.RepeatEndDate = COleDateTime(day + rng.bounded(30, 2000));
-            }
         }
         doc.NewData(&t);
     }
-    transaction.Commit();
 }
 
 } // namespace
@@ -60,10 +54,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    const QString folder = bench::PrepareDataFolder(home);
-    if (folder.isEmpty())
+    const std::unique_ptr<CTrellaneDoc> store = bench::OpenBlankDocument(home);
+    if (!store)
         return 2;
-    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    CTrellaneDoc& doc = *store;
     Fill(doc);
 
     QWidget window;

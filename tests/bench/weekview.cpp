@@ -5,16 +5,15 @@
 //   QT_QPA_PLATFORM=offscreen build/bench_weekview
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "BenchUtil.h"
+#include "CalendarFill.h"
 #include "data/DataType.h"
 #include "data/Mask.h"
-#include "data/QDTransaction.h"
 #include "data/RecordPtrList.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
@@ -28,14 +27,12 @@ namespace {
 
 void Fill(CTrellaneDoc& doc)
 {
-    QRandomGenerator rng(20240101);
-    const double first = COleDateTime(2016, 1, 1, 0, 0, 0).m_dt;
-    const double last = COleDateTime(2025, 12, 31, 0, 0, 0).m_dt;
-    const COleDateTime noDate(1900, 1, 1, 0, 0, 0);
-    CQDTransaction transaction(doc.GetGeneralDatabase());
+    bench::TenYearFill fill(doc, 20240101);
+    QRandomGenerator& rng = fill.Rng();
+    const COleDateTime noDate = bench::TenYearFill::NoDate();
     for (int i = 0; i < 2700; ++i) {
         CSchedule s;
-        const double day = first + rng.bounded(int(last - first));
+        const double day = fill.Day();
         const int start = rng.bounded(16, 44) * 30;
         s.Content = QStringLiteral("일정 %1").arg(i);
         s.StartTime = COleDateTime(day + start / 1440.0);
@@ -58,19 +55,17 @@ void Fill(CTrellaneDoc& doc)
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i < counts[k]; ++i) {
             CSchedule s;
-            const double day = first + rng.bounded(int(last - first));
+            const double day = fill.Day();
             const int start = rng.bounded(16, 44) * 30;
             s.Content = QStringLiteral("반복 %1-%2").arg(kinds[k]).arg(i);
             s.StartTime = COleDateTime(day + start / 1440.0);
             s.EndTime = COleDateTime(day + (start + 60) / 1440.0);
             s.Repeat = WORD(kinds[k]);
-            s.RepeatDayOfWeek = WORD(1 << rng.bounded(7));
+            s.RepeatDayOfWeek = fill.Weekday();
             s.RepeatStartDate = s.StartTime;
             s.RepeatEndDate = noDate;
-            if (rng.bounded(2)) {
+            if (fill.RepeatEnd(day, s.RepeatEndDate))
                 s.IsSetRepeatEndDate = 1;
-                s.RepeatEndDate = COleDateTime(day + rng.bounded(30, 2000));
-            }
             doc.NewData(&s);
             if (rng.bounded(4) == 0) {
                 CMask m(DT_MASK_SCHEDULE);
@@ -82,7 +77,6 @@ void Fill(CTrellaneDoc& doc)
             }
         }
     }
-    transaction.Commit();
 }
 
 } // namespace
@@ -92,10 +86,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    const QString folder = bench::PrepareDataFolder(home);
-    if (folder.isEmpty())
+    const std::unique_ptr<CTrellaneDoc> store = bench::OpenBlankDocument(home);
+    if (!store)
         return 2;
-    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    CTrellaneDoc& doc = *store;
     Fill(doc);
 
     QWidget window;

@@ -3,6 +3,7 @@
 
 #include "TaskSupport.h"
 #include "data/DataType.h"
+#include "data/QDTransaction.h"
 #include "ui/GXHeaderCtrl.h"
 #include "platform/gui/WindowIds.h"
 #include "ui/MenuTable.h"
@@ -84,6 +85,44 @@ TEST_F(TaskFixture, OccurrencesArePlacedPerDayOfTheRange)
     later.Repeat = 2;
     later.RepeatStartDate = Day(2025, 10, 20);
     EXPECT_TRUE(pane->IsTaskTouchingRange(&later));
+}
+
+TEST_F(TaskFixture, ExceptionRowsOfManySeriesHideOnlyTheirOwnOccurrences)
+{
+    // Many series read in one load, each with its Thursday masked; "wrong
+    // kind" also has an appointment's row on Wednesday and "dropped" a
+    // deleted one: neither hides anything.
+    CQDTransaction transaction(theDoc->GetGeneralDatabase());
+    std::vector<QString> keys;
+    for (int i = 0; i < 520; ++i)
+        keys.push_back(Store(QStringLiteral("s%1").arg(i), Day(2025, 9, 1), 6, 3, 2));
+    const QString wrongKind = Store(QStringLiteral("wrong kind"), Day(2025, 9, 1), 6, 3, 2);
+    const QString dropped = Store(QStringLiteral("dropped"), Day(2025, 9, 1), 6, 3, 2);
+    keys.push_back(wrongKind);
+    auto mask = [](const QString& key, int kind, const COleDateTime& day) {
+        CMask m(kind == MASK_PRIMARYTASK ? DT_MASK_TASK : DT_MASK_SCHEDULE);
+        m.RecordType = kind;
+        m.RepeatFK = key;
+        m.StartDay = day;
+        m.EndDay = day;
+        EXPECT_EQ(theDoc->NewData(&m), 0);
+    };
+    for (const QString& key : keys)
+        mask(key, MASK_PRIMARYTASK, Day(2025, 10, 9));
+    mask(wrongKind, MASK_SCHEDULE, Day(2025, 10, 8));
+    mask(dropped, MASK_PRIMARYTASK, Day(2025, 10, 8));
+    ASSERT_NE(theDoc->GetGeneralDatabase().QueryExecute(
+                  QStringLiteral("Update Mask Set IsDelete = 1 Where RepeatFK = ?"), {dropped}),
+              -1);
+    ASSERT_TRUE(transaction.Commit());
+
+    MakePane(7, Day(2025, 10, 8));
+    const QStringList cells = Cells();
+    EXPECT_EQ(cells.size(), 521 * 6 + 7);
+    EXPECT_TRUE(cells.contains(QStringLiteral("3:wrong kind")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("3:dropped")));
+    for (const QString& cell : cells)
+        EXPECT_TRUE(!cell.startsWith(QStringLiteral("4:")) || cell == QStringLiteral("4:dropped")) << qPrintable(cell);
 }
 
 TEST_F(TaskFixture, TabWrapsRowsOrStopsPerKind)

@@ -10,11 +10,9 @@
 #include "common/LogWriter.h"
 #include "data/DataType.h"
 #include "data/GoogleSchedule.h"
-#include "data/MaskSource.h"
 #include "data/QDCalender.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
-#include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -26,62 +24,20 @@
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/ImageRgnButton.h"
+#include "views/calendar/LoadMaskSource.h"
 #include "views/calendar/OccurrenceException.h"
+#include "views/calendar/PaneDays.h"
 #include "views/calendar/QdScheduleCtrl.h"
 
 namespace {
 constexpr UINT kListId = 0xFFFF;
 constexpr COLORREF kPaneBack = MakeColorRef(225, 218, 209);
 
-double DayNumber(const COleDateTime& t)
-{
-    return std::floor(t.m_dt + 1e-9);
-}
-
-COleDateTime DayStart(const COleDateTime& t)
-{
-    return COleDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 0, 0, 0);
-}
-
-COleDateTime DayEnd(const COleDateTime& t)
-{
-    return COleDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 23, 59, 59);
-}
-
 int MinuteOfDay(const COleDateTime& t)
 {
     return t.GetHour() * 60 + t.GetMinute();
 }
 
-// The exception rows of every series of one load, read with one bound
-// query.
-class CLoadMaskSource final : public CMaskSource
-{
-public:
-    void Load(CTrellaneDoc& doc)
-    {
-        CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(
-            QStringLiteral("Select RepeatFK, DataType, StartDay, EndDay From Mask Where IsDelete = 0 And "
-                           "(DataType = ? Or DataType = ?)"),
-            {int(MASK_SCHEDULE), int(MASK_GOOGLESCHEDULE)});
-        if (!rs)
-            return;
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            m_rows[qMakePair(rs->GetInt("DataType"), rs->GetString("RepeatFK"))].push_back(
-                {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
-        }
-    }
-
-    void LoadMasks(const CBaseData& record, std::vector<MaskSpan>& out) const override
-    {
-        const auto found = m_rows.constFind(qMakePair(MaskRecordTypeOf(record), StoredKey(record.GetGUIDKey())));
-        if (found != m_rows.constEnd())
-            out.insert(out.end(), found->begin(), found->end());
-    }
-
-private:
-    QHash<QPair<int, QString>, std::vector<MaskSpan>> m_rows;
-};
 } // namespace
 
 CScheduleView::CScheduleView(QWidget* parent)
@@ -122,11 +78,11 @@ void CScheduleView::SetViewKind(int kind)
 
 void CScheduleView::SetDate(const COleDateTime& date)
 {
-    COleDateTime start = DayStart(date);
+    COleDateTime start = PaneDayStart(date);
     if (m_kind != 1)
         start = start - COleDateTimeSpan(double(start.GetDayOfWeek() - 1));
     m_rangeStart = start;
-    m_rangeEnd = DayEnd(start + COleDateTimeSpan(double(m_kind == 1 ? 0 : 6)));
+    m_rangeEnd = PaneDayEnd(start + COleDateTimeSpan(double(m_kind == 1 ? 0 : 6)));
     if (m_ctrl) {
         m_ctrl->SetYear(short(m_rangeStart.GetYear()));
         m_ctrl->SetMonth(short(m_rangeStart.GetMonth()));
@@ -352,14 +308,15 @@ int CScheduleView::LoadSchedules()
         }
     }
 
+    // The exception rows of every series, read once the first one expands.
     CLoadMaskSource masks;
     bool masksLoaded = false;
     for (const auto& [minute, s] : candidates) {
-        const bool expand = s->Repeat != 0 || DayNumber(s->EndTime) < DayNumber(m_rangeStart)
-                            || DayNumber(s->StartTime) > DayNumber(m_rangeEnd);
+        const bool expand = s->Repeat != 0 || PaneDayNumber(s->EndTime) < PaneDayNumber(m_rangeStart)
+                            || PaneDayNumber(s->StartTime) > PaneDayNumber(m_rangeEnd);
         if (expand) {
             if (!masksLoaded) {
-                masks.Load(*doc);
+                masks.Load(*doc, {MASK_SCHEDULE, MASK_GOOGLESCHEDULE});
                 masksLoaded = true;
             }
             ExpandRepeat(m_rangeStart, m_rangeEnd, s, this, masks);
@@ -377,7 +334,7 @@ int CScheduleView::LoadSchedules()
 void CScheduleView::ApplyHeaderColours()
 {
     CTrellaneDoc* doc = Doc();
-    const double today = DayNumber(COleDateTime::GetCurrentTime());
+    const double today = PaneDayNumber(COleDateTime::GetCurrentTime());
     for (int i = 0; i < m_kind; ++i) {
         const COleDateTime day = m_rangeStart + COleDateTimeSpan(double(i));
         int dayKind = 0;
@@ -392,7 +349,7 @@ void CScheduleView::ApplyHeaderColours()
         if (cls == 2)
             colour = MakeColorRef(250, 100, 60);
         else if (cls == 1)
-            colour = (m_kind == 7 && DayNumber(day) == today) ? MakeColorRef(30, 30, 250) : MakeColorRef(60, 100, 250);
+            colour = (m_kind == 7 && PaneDayNumber(day) == today) ? MakeColorRef(30, 30, 250) : MakeColorRef(60, 100, 250);
         m_ctrl->SetTitleFontColor(short(i), colour);
     }
 }
@@ -416,10 +373,10 @@ void CScheduleView::AddOccurrence(const COleDateTime& occStart, const COleDateTi
         return;
     COleDateTime pieceStart = occStart;
     int k = d;
-    const double firstDay = DayNumber(m_rangeStart);
-    const double lastDay = DayNumber(m_rangeEnd);
+    const double firstDay = PaneDayNumber(m_rangeStart);
+    const double lastDay = PaneDayNumber(m_rangeEnd);
     while (left >= 0) {
-        const double day = DayNumber(pieceStart);
+        const double day = PaneDayNumber(pieceStart);
         if (day < firstDay || day > lastDay) {
             pieceStart = COleDateTime(day + 1.0);
             if (k < 0)
@@ -430,13 +387,13 @@ void CScheduleView::AddOccurrence(const COleDateTime& occStart, const COleDateTi
             const COleDateTime dayStart(day);
             if (k == d) {
                 start = pieceStart;
-                end = d == 0 ? DayAtTimeOf(dayStart, occEnd) : DayEnd(dayStart);
+                end = d == 0 ? DayAtTimeOf(dayStart, occEnd) : PaneDayEnd(dayStart);
             } else if (k == 0) {
                 start = dayStart;
                 end = DayAtTimeOf(dayStart, occEnd);
             } else {
                 start = dayStart;
-                end = DayEnd(dayStart);
+                end = PaneDayEnd(dayStart);
             }
             if (start < m_rangeStart)
                 start = m_rangeStart;
@@ -465,7 +422,7 @@ void CScheduleView::AddAppointmentPiece(CBaseData* record, const COleDateTime& s
     entry->occurrence = occurrence;
     m_scrollRow = start.GetHour() * 2 + (start.GetMinute() < 30 ? 1 : 2);
     const short index = m_ctrl->AddAppointment(short(MinuteOfDay(start)), short(MinuteOfDay(end)),
-                                               int(DayNumber(start)), copy->Content, QString(), short(copy->Alarm));
+                                               int(PaneDayNumber(start)), copy->Content, QString(), short(copy->Alarm));
     if (index < 1)
         return;
     const int id = m_nextEntryId++;

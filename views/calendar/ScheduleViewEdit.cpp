@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QSet>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -15,7 +14,6 @@
 #include "data/MaskSource.h"
 #include "data/PrimaryTask.h"
 #include "data/QDCalender.h"
-#include "data/QDTransaction.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
@@ -27,6 +25,8 @@
 #include "ui/MenuTable.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/OccurrenceException.h"
+#include "views/calendar/PaneDays.h"
+#include "views/calendar/PaneEditing.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ViewNavigation.h"
 
@@ -47,14 +47,9 @@ bool Ask(int id, QObject* parent)
     return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOkCancel, parent) == IDOK;
 }
 
-double DayNumber(const COleDateTime& t)
-{
-    return std::floor(t.m_dt + 1e-9);
-}
-
 COleDateTime DayOf(const COleDateTime& t)
 {
-    return COleDateTime(DayNumber(t));
+    return COleDateTime(PaneDayNumber(t));
 }
 
 COleDateTime Now()
@@ -204,8 +199,8 @@ int CScheduleView::AddScheduleByDialog(const COleDateTime& start, const COleDate
         return 0;
     }
     if (IsRecordTouchingRange(record.get())) {
-        const bool expand = record->Repeat != 0 || DayNumber(record->EndTime) < DayNumber(m_rangeStart)
-                            || DayNumber(record->StartTime) > DayNumber(m_rangeEnd);
+        const bool expand = record->Repeat != 0 || PaneDayNumber(record->EndTime) < PaneDayNumber(m_rangeStart)
+                            || PaneDayNumber(record->StartTime) > PaneDayNumber(m_rangeEnd);
         if (expand)
             ExpandScheduleRepeat(m_rangeStart, m_rangeEnd, record.get(), this);
         else
@@ -232,7 +227,7 @@ int CScheduleView::OnGridModify(const ScheduleCtrlEvent* event)
     COleDateTime begin(event->begin);
     COleDateTime end(event->end);
     BOOL allDay = event->allDay;
-    if (DayNumber(occ.start) != DayNumber(occ.end)) {
+    if (PaneDayNumber(occ.start) != PaneDayNumber(occ.end)) {
         // A piece of a multi-day occurrence: only its open end may move.
         const int a = DaysBetweenDates(occ.start, begin);
         const int b = DaysBetweenDates(occ.end, begin);
@@ -423,36 +418,15 @@ int CScheduleView::SplitSeriesFrom(CBaseData* base, CBaseData* newRecord, const 
         Tell(10057, this);
         return 0;
     }
-    const COleDateTime now = Now();
     const COleDateTime cut = DayAtTimeOf(DayOf(date) + COleDateTimeSpan(double(dayOffset - 1)), series->EndTime);
-    CQDTransaction transaction(doc->GetGeneralDatabase());
-    bool ok = true;
-    bool newStored = false;
-    if (cut < series->StartTime) {
-        // The first occurrence: the series goes, or the new one takes its
-        // place under its key.
-        if (newRecord) {
-            newRecord->SetGUIDKey(series->GetGUIDKey());
-            newRecord->SetModifyTime(now);
-            ok = doc->UpdateData(newRecord) != -1;
-            newStored = true;
-        } else {
-            ok = doc->RemoveData(series) != -1;
-        }
-    } else {
-        auto ended = CopyOf(series);
+    // From the first occurrence on nothing of the series is left.
+    std::unique_ptr<CSchedule> ended;
+    if (!(cut < series->StartTime)) {
+        ended = CopyOf(series);
         ended->IsSetRepeatEndDate = 1;
         ended->RepeatEndDate = cut;
-        ended->SetModifyTime(now);
-        ok = doc->UpdateData(ended.get()) != -1;
     }
-    if (ok && newRecord && !newStored) {
-        newRecord->SetGUIDKey(QString());
-        newRecord->SetCreateTime(now);
-        newRecord->SetModifyTime(now);
-        ok = doc->NewData(newRecord) != -1;
-    }
-    if (!ok || !transaction.Commit()) {
+    if (!StoreSeriesSplit(*doc, series, ended.get(), newRecord, Now())) {
         Tell(10057, this);
         return 0;
     }
@@ -824,15 +798,11 @@ void CScheduleView::ShowListMenu(const QPoint& globalPoint)
     if (!menu)
         return;
     const bool selected = m_list && m_list->GetSelectedCount() > 0;
-    for (UINT id : {ID_SCHEDULE_MENU_MODIFY, ID_SCHEDULE_MENU_DELETE, ID_SCHEDULE_MENU_CUT, ID_SCHEDULE_MENU_COPY}) {
-        if (QAction* a = FindMenuCommand(menu, id))
-            a->setEnabled(selected);
-    }
-    if (QAction* a = FindMenuCommand(menu, ID_SCHEDULE_MENU_ADD))
-        a->setEnabled(!selected);
+    EnableMenuCommands(menu, {ID_SCHEDULE_MENU_MODIFY, ID_SCHEDULE_MENU_DELETE, ID_SCHEDULE_MENU_CUT, ID_SCHEDULE_MENU_COPY},
+                       selected);
+    EnableMenuCommands(menu, {ID_SCHEDULE_MENU_ADD}, !selected);
     CTrellaneDoc* doc = Doc();
-    if (QAction* a = FindMenuCommand(menu, ID_SCHEDULE_MENU_PASTE))
-        a->setEnabled(doc && !doc->GetClipboardList().IsEmpty());
+    EnableMenuCommands(menu, {ID_SCHEDULE_MENU_PASTE}, doc && !doc->GetClipboardList().IsEmpty());
     bool writable = false;
     if (doc) {
         for (CBaseData* record : doc->GetCalendarList()) {

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include <cmath>
+#include <algorithm>
 
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
@@ -20,6 +20,8 @@
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/ImageRgnButton.h"
+#include "views/calendar/LoadMaskSource.h"
+#include "views/calendar/PaneDays.h"
 
 namespace {
 constexpr UINT kListId = 0xFFFF;
@@ -30,21 +32,6 @@ constexpr int kDayButtonBand = 25;
 constexpr int kWeekBandWidth = 59;
 const QRect kDayLabel(141, 212, 98, 30);
 const QRect kWeekLabel(955, 94, 58, 19);
-
-double DayNumber(const COleDateTime& t)
-{
-    return std::floor(t.m_dt + 1e-9);
-}
-
-COleDateTime DayStart(const COleDateTime& t)
-{
-    return COleDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 0, 0, 0);
-}
-
-COleDateTime DayEnd(const COleDateTime& t)
-{
-    return COleDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), 23, 59, 59);
-}
 
 // A stored integer setting; def when it is missing or empty.
 int StoredInt(CTrellaneDoc* doc, const QString& name, int def)
@@ -161,11 +148,11 @@ QWidget* CTaskView::PaneList()
 void CTaskView::SetDate(const COleDateTime& date)
 {
     m_day = date;
-    COleDateTime start = DayStart(date);
+    COleDateTime start = PaneDayStart(date);
     if (m_kind != 1)
         start = start - COleDateTimeSpan(double(start.GetDayOfWeek() - 1));
     m_rangeStart = start;
-    m_rangeEnd = DayEnd(start + COleDateTimeSpan(m_kind == 1 ? 0.0 : 6.0));
+    m_rangeEnd = PaneDayEnd(start + COleDateTimeSpan(m_kind == 1 ? 0.0 : 6.0));
     if (m_list)
         m_list->SetBaseDate(m_rangeStart);
 }
@@ -236,13 +223,13 @@ bool CTaskView::IsTaskTouchingRange(const CPrimaryTask* task) const
 {
     if (!task)
         return false;
-    double start = DayNumber(task->TaskDate);
+    double start = PaneDayNumber(task->TaskDate);
     double end = start;
     if (task->Repeat != 0) {
-        start = qMin(start, DayNumber(task->RepeatStartDate));
-        end = qMax(end, DayNumber(task->GetRepeatEndTime()));
+        start = qMin(start, PaneDayNumber(task->RepeatStartDate));
+        end = qMax(end, PaneDayNumber(task->GetRepeatEndTime()));
     }
-    return DayNumber(m_rangeStart) <= end && start <= DayNumber(m_rangeEnd);
+    return PaneDayNumber(m_rangeStart) <= end && start <= PaneDayNumber(m_rangeEnd);
 }
 
 BOOL CTaskView::IsRecordInRange(const CBaseData* record) const
@@ -272,13 +259,15 @@ void CTaskView::SortTasks(std::vector<CPrimaryTask*>& tasks) const
     }
 }
 
-void CTaskView::PlaceTask(CPrimaryTask* task)
+void CTaskView::PlaceTask(CPrimaryTask* task, const CMaskSource* masks)
 {
     if (!task || !IsTaskTouchingRange(task))
         return;
-    const bool expand = task->Repeat != 0 || DayNumber(task->TaskDate) < DayNumber(m_rangeStart)
-                        || DayNumber(task->TaskDate) > DayNumber(m_rangeEnd);
-    if (expand)
+    const bool expand = task->Repeat != 0 || PaneDayNumber(task->TaskDate) < PaneDayNumber(m_rangeStart)
+                        || PaneDayNumber(task->TaskDate) > PaneDayNumber(m_rangeEnd);
+    if (expand && masks)
+        ExpandRepeat(m_rangeStart, m_rangeEnd, task, this, *masks);
+    else if (expand)
         ExpandPrimaryTaskRepeat(m_rangeStart, m_rangeEnd, task, this);
     else
         AddOccurrence(task->TaskDate, task->TaskDate, m_rangeStart, m_rangeEnd, task);
@@ -313,8 +302,12 @@ int CTaskView::LoadTasks()
                 tasks.push_back(task);
         }
         SortTasks(tasks);
+        // The exception rows of all the series at once, not a query each.
+        CLoadMaskSource masks;
+        if (std::any_of(tasks.begin(), tasks.end(), [](const CPrimaryTask* t) { return t->Repeat != 0; }))
+            masks.Load(*doc, {MASK_PRIMARYTASK});
         for (CPrimaryTask* task : tasks)
-            PlaceTask(task);
+            PlaceTask(task, &masks);
     }
     records.RemoveAll(TRUE);
     m_list->SetBaseDate(m_rangeStart);
@@ -328,12 +321,12 @@ void CTaskView::AddOccurrence(const COleDateTime& occStart, const COleDateTime& 
 {
     if (!m_list || !record)
         return;
-    const double first = DayNumber(m_rangeStart);
-    const double last = DayNumber(m_rangeEnd);
+    const double first = PaneDayNumber(m_rangeStart);
+    const double last = PaneDayNumber(m_rangeEnd);
     // A task's occurrence is its one day: the expander hands the next
     // occurrence's start as the end of some kinds.
-    const double lastDay = qMin(DayNumber(occEnd), DayNumber(occStart));
-    for (double day = DayNumber(occStart); day <= lastDay; day += 1.0) {
+    const double lastDay = qMin(PaneDayNumber(occEnd), PaneDayNumber(occStart));
+    for (double day = PaneDayNumber(occStart); day <= lastDay; day += 1.0) {
         if (day < first || day > last)
             continue;
         m_list->AddItem(record, -1, m_kind == 1 ? 0 : int(day - first));

@@ -27,6 +27,7 @@
 class CBaseData;
 class CGXSmartListCtrl;
 class CImageRgnButton;
+class CMaskSource;
 class CPrimaryTask;
 class CTrellaneDoc;
 class GXCell;
@@ -148,8 +149,9 @@ private:
     int RunRepeatChoice(BOOL deleteMode);
     int RunCarryOver(CBaseData* series, const COleDateTime* date);
     int RunTaskDialog(BOOL newRecord, CPrimaryTask* task, const COleDateTime* date);
-    // Adds a stored task's cells when it touches the range.
-    void PlaceTask(CPrimaryTask* task);
+    // Adds a stored task's cells when it touches the range; a series'
+    // exception rows come from masks, or from the document when null.
+    void PlaceTask(CPrimaryTask* task, const CMaskSource* masks = nullptr);
     void ReloadAndFocus(int scrollRow = 0);
     void FocusList();
 

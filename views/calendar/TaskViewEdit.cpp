@@ -11,7 +11,6 @@
 
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
-#include "data/QDTransaction.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
@@ -24,6 +23,8 @@
 #include "ui/MenuTable.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/OccurrenceException.h"
+#include "views/calendar/PaneDays.h"
+#include "views/calendar/PaneEditing.h"
 #include "views/calendar/ViewNavigation.h"
 
 namespace {
@@ -41,11 +42,6 @@ void Tell(int id, QObject* parent)
 bool Ask(int id, QObject* parent)
 {
     return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOkCancel, parent) == IDOK;
-}
-
-double DayNumber(const COleDateTime& t)
-{
-    return std::floor(t.m_dt + 1e-9);
 }
 
 COleDateTime Now()
@@ -179,8 +175,8 @@ int CTaskView::NewTask(int column)
         return 0;
     const int stored = InsertTask(&task, FALSE);
     if (const auto* schedule = dynamic_cast<const CSchedule*>(m_addedSchedule.get())) {
-        const bool touches = !(DayNumber(schedule->EndTime) < DayNumber(m_rangeStart)
-                               || DayNumber(schedule->StartTime) > DayNumber(m_rangeEnd))
+        const bool touches = !(PaneDayNumber(schedule->EndTime) < PaneDayNumber(m_rangeStart)
+                               || PaneDayNumber(schedule->StartTime) > PaneDayNumber(m_rangeEnd))
                              || schedule->Repeat != 0;
         if (touches)
             PostToCurrentView(this, UM_RELOAD_SCHEDULE);
@@ -269,36 +265,16 @@ int CTaskView::EndSeriesBefore(const CPrimaryTask* task, CPrimaryTask* newSeries
         Tell(10056, this);
         return 0;
     }
-    const COleDateTime now = Now();
-    const COleDateTime endDay(DayNumber(date) - 1.0);
-    CQDTransaction transaction(doc->GetGeneralDatabase());
-    bool ok = true;
-    bool newStored = false;
-    if (DayNumber(endDay) >= DayNumber(task->RepeatStartDate)) {
-        auto ended = CopyOf(task);
+    const COleDateTime endDay(PaneDayNumber(date) - 1.0);
+    auto series = CopyOf(task);
+    // Nothing of the old series may be left before the day.
+    std::unique_ptr<CPrimaryTask> ended;
+    if (PaneDayNumber(endDay) >= PaneDayNumber(task->RepeatStartDate)) {
+        ended = CopyOf(task);
         ended->RepeatEndDate = endDay;
         ended->IsSetRepeatEndTime = 1;
-        ended->SetModifyTime(now);
-        ok = doc->UpdateData(ended.get()) != -1;
-    } else if (newSeries) {
-        // Nothing of the old series is left before the day: the new one
-        // takes its place under its key.
-        newSeries->SetGUIDKey(task->GetGUIDKey());
-        newSeries->SetModifyTime(now);
-        ok = doc->UpdateData(newSeries) != -1;
-        newStored = true;
-    } else {
-        // Removed with its exception rows, so synchronisation carries it.
-        auto removed = CopyOf(task);
-        ok = doc->RemoveData(removed.get()) != -1;
     }
-    if (ok && newSeries && !newStored) {
-        newSeries->SetGUIDKey(QString());
-        newSeries->SetCreateTime(now);
-        newSeries->SetModifyTime(now);
-        ok = doc->NewData(newSeries) != -1;
-    }
-    if (!ok || !transaction.Commit()) {
+    if (!StoreSeriesSplit(*doc, series.get(), ended.get(), newSeries, Now())) {
         Tell(10057, this);
         return 0;
     }
@@ -474,7 +450,7 @@ void CTaskView::OnStatusChosen(WPARAM wParam, LPARAM lParam)
         return;
     auto task = CopyOf(shown);
     const bool postpone = status == 4 && task->Status != 4;
-    if (status == 4 && DayNumber(m_rangeStart) >= DayNumber(task->DelayTime)) {
+    if (status == 4 && PaneDayNumber(m_rangeStart) >= PaneDayNumber(task->DelayTime)) {
         Tell(10118, this);
         // The grid wrote the picked date into its copy: show the stored task.
         ReloadAndFocus(row);
@@ -647,15 +623,10 @@ void CTaskView::ShowContextMenu(const QPoint& globalPoint)
     if (!menu)
         return;
     const bool selected = m_list && m_list->GetSelectedCount() > 0;
-    if (QAction* a = FindMenuCommand(menu, ID_TASK_MENU_ADD))
-        a->setEnabled(!selected);
-    for (UINT id : {ID_TASK_MENU_MODIFY, ID_TASK_MENU_DELETE, ID_TASK_MENU_COPY, ID_TASK_MENU_CUT}) {
-        if (QAction* a = FindMenuCommand(menu, id))
-            a->setEnabled(selected);
-    }
+    EnableMenuCommands(menu, {ID_TASK_MENU_ADD}, !selected);
+    EnableMenuCommands(menu, {ID_TASK_MENU_MODIFY, ID_TASK_MENU_DELETE, ID_TASK_MENU_COPY, ID_TASK_MENU_CUT}, selected);
     CTrellaneDoc* doc = Doc();
-    if (QAction* a = FindMenuCommand(menu, ID_TASK_MENU_PASTE))
-        a->setEnabled(doc && !doc->GetClipboardList().IsEmpty());
+    EnableMenuCommands(menu, {ID_TASK_MENU_PASTE}, doc && !doc->GetClipboardList().IsEmpty());
     if (m_kind == 1) {
         // The day view is where the pane already is.
         QList<QAction*> actions = menu->actions();

@@ -1,0 +1,28 @@
+#pragma once
+// The exception rows (Mask) of every series one pane load expands, read
+// with one bound query for the whole load instead of one query a series.
+// Matching is the document's own: live rows whose RepeatFK is the series'
+// key and whose kind is the series' kind.
+#include <QHash>
+#include <QPair>
+#include <QString>
+
+#include <initializer_list>
+#include <vector>
+
+#include "data/MaskSource.h"
+
+class CTrellaneDoc;
+
+class CLoadMaskSource final : public CMaskSource
+{
+public:
+    // Reads the live rows of these kinds (MaskRecordType); a failed read
+    // leaves every occurrence shown.
+    void Load(CTrellaneDoc& doc, std::initializer_list<int> kinds);
+
+    void LoadMasks(const CBaseData& record, std::vector<MaskSpan>& out) const override;
+
+private:
+    QHash<QPair<int, QString>, std::vector<MaskSpan>> m_rows;
+};
