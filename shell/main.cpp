@@ -27,6 +27,7 @@
 #include "ui/DocServicesImpl.h"
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
+#include "views/calendar/MonthView.h"
 #include "views/calendar/WeekView.h"
 #include "views/planning/PlogView.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     // The calendar views, and the dialogs their schedule pane runs.
     ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
+    ShellHooks().viewCreators[VIEW_MONTH] = [](QWidget* parent) -> CPlannerView* { return new CMonthView(parent); };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
     if (!ShellHooks().runScheduleDlg) {
