@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
+  lld  # links the test programs much faster than the default linker
   qt6-base-dev
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev
