@@ -375,12 +375,15 @@ int main(int argc, char** argv)
             ++theirs[day];
     }
     int differing = 0;
+    int total = 0;
     for (const auto& [date, n] : ours) {
+        total += n;
         if (theirs[date] != n) {
             ++differing;
             std::printf("differs %s: ours %d, calcurse %d\n", qPrintable(date), n, theirs[date]);
         }
     }
+    std::printf("appointments shown   %d on 42 days\n", total);
     std::printf("days that differ     %d (expected 0)\n", differing);
 
     // The timing: one warm-up each, then 15 interleaved runs.
