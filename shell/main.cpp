@@ -27,6 +27,7 @@
 #include "ui/DocServicesImpl.h"
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
+#include "views/calendar/MonthView.h"
 #include "views/calendar/WeekView.h"
 #include "views/planning/GoalView.h"
 #include "views/planning/MainTaskView.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     // The calendar views, and the dialogs their schedule pane runs.
     ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
+    ShellHooks().viewCreators[VIEW_MONTH] = [](QWidget* parent) -> CPlannerView* { return new CMonthView(parent); };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
     // The planning views: main tasks (5), goals (6) and the mission statement (7).
