@@ -29,6 +29,7 @@
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
 #include "views/planning/PlogView.h"
+#include "views/planning/WeeklyVellicorView.h"
 
 int main(int argc, char** argv)
 {
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
     // The calendar views, and the dialogs their schedule pane runs.
     ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
+    // The weekly plan: view 4.
+    ShellHooks().viewCreators[VIEW_WEEKLY_VELLICOR] = [](QWidget* parent) -> CPlannerView* {
+        return new CWeeklyVellicorView(parent);
+    };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
     if (!ShellHooks().runScheduleDlg) {
