@@ -278,9 +278,16 @@ TEST_F(WeeklyPlanDialogsTest, RoleEditor)
     // An edit in the second of opening, and one edited back, are stored.
     dlg = OpenRoles();
     list = dlg->RoleList();
-    TypeRow(list, 0, QStringLiteral("가정"));
-    TypeRow(list, 1, QStringLiteral("회사"));
-    TypeRow(list, 1, QStringLiteral("직장"));
+    auto rowOf = [&list](const QString& text) {
+        for (int row = 0; row < list->GetRowCount(); ++row)
+            if (list->RowText(row) == text)
+                return row;
+        return -1;
+    };
+    TypeRow(list, rowOf(QStringLiteral("가족")), QStringLiteral("가정"));
+    const int work = rowOf(QStringLiteral("직장"));
+    TypeRow(list, work, QStringLiteral("회사"));
+    TypeRow(list, work, QStringLiteral("직장"));
     ASSERT_TRUE(PressOk());
     EXPECT_EQ(Column(*m_doc, QStringLiteral("Select Content From WLRole Where IsDelete = 0 Order By Content")),
               (QStringList{"가정", "건강", "직장", "친구"}));

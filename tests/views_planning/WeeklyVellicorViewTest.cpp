@@ -26,6 +26,7 @@
 #include "ui/DocServicesImpl.h"
 #include "ui/ItemData.h"
 #include "ui/OVDateTimeWnd.h"
+#include "ui/QDWeekCalendarWnd.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ScheduleView.h"
@@ -197,9 +198,10 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
 
     // This week without a plan: the copy is dated Sunday to Saturday 23:59:59.
     ASSERT_EQ(m_doc->RemoveData(m_stored[0].get()), 0);
-    for (const auto& plan : LoadPlans(*m_doc))
+    for (const auto& plan : LoadPlans(*m_doc)) {
         if (plan->StartDate == kThisWeek)
             ASSERT_EQ(m_doc->RemoveData(plan.get()), 0);
+    }
     SendMessage(m_view.get(), UM_RELOAD_VELLICOR, 0, 0);
     Prompt().QueueAnswer(IDOK, 10112);
     Command(ID_WEEKLY_BTN_IMPORT);
@@ -384,7 +386,7 @@ TEST_F(WeeklyViewTest, CopyDialogChoosesAWeek)
     dlg.show();
     QCoreApplication::processEvents();
     // A listed plan chosen: "복사 날짜", its week shown.
-    dlg.PlanBox()->setCurrentRow(0);
+    dlg.PlanBox()->item(0)->setSelected(true);
     EXPECT_TRUE(dlg.Picker()->isEnabled());
     EXPECT_EQ(dlg.TargetText()->text(), QString::fromUtf8("2025년 02월 23일 ~ 2025년 03월 01일"));
     // That week has a plan: No keeps the dialog open, Yes closes it.

@@ -69,10 +69,13 @@ CCopyWeeklyVellicorDlg::CCopyWeeklyVellicorDlg(QWidget* parent)
         if (CWeeklyVellicor* plan = PlanOfRow(m_sourceRow))
             ShowTarget(AddDays(plan->StartDate, 7));
     });
-    connect(m_box, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_showing || row < 0)
+    // The selection, not the current row: the box makes its first row
+    // current when it takes the focus, which is no choice of the user's.
+    connect(m_box, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_box->selectedItems();
+        if (m_showing || chosen.isEmpty())
             return;
-        auto* item = static_cast<CItemData*>(m_box->item(row)->data(Qt::UserRole).value<void*>());
+        auto* item = static_cast<CItemData*>(chosen.front()->data(Qt::UserRole).value<void*>());
         if (!item || !item->Record)
             return;
         ShowTarget(static_cast<CWeeklyVellicor*>(item->Record)->StartDate);
@@ -96,6 +99,8 @@ BOOL CCopyWeeklyVellicorDlg::OnInitDialog()
     CQDDialog::OnInitDialog();
     m_picker->setEnabled(false);
     ShowTarget(m_target);
+    // Filling the box is no choice of the user's.
+    m_showing = true;
     m_box->clear();
     if (m_list) {
         for (int row = 0, n = m_list->GetRowCount(); row < n; ++row) {
@@ -106,6 +111,7 @@ BOOL CCopyWeeklyVellicorDlg::OnInitDialog()
         }
     }
     m_box->setCurrentRow(-1);
+    m_showing = false;
     return TRUE;
 }
 

@@ -24,6 +24,7 @@
 #include "ui/ItemData.h"
 #include "ui/OVDateTimeWnd.h"
 #include "ui/QDSortClass.h"
+#include "ui/QDWeekCalendarWnd.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ScheduleView.h"
