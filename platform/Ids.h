@@ -37,6 +37,7 @@
     X(UM_GET_VIEW_ID, 0x7FC)                                                      \
     X(UM_LIST_DBLCLK, 0x806)                                                      \
     X(UM_LIST_CLICK, 0x807)                                                       \
+    X(UM_SHEET_DBLCLK, 0x808) /* weekly sheet: a row double-clicked */            \
     X(UM_SET_VIEW_DATE, 0x809)                                                    \
     X(UM_PLOG_GROUP_SELECTED, 0x80B) /* record groups to the daily-record pane */ \
     X(UM_PLOG_ADD_FROM_DBLCLK, 0x80C)                                             \
@@ -78,6 +79,7 @@
     X(UM_EXPORT_FINISHED, 0xAB5)                                                  \
     X(UM_RELOAD_GOALS, 0xAB7)                                                     \
     X(UM_MISSION_RELOAD, 0xAB8)                                                   \
+    X(UM_RELOAD_VELLICOR, 0xAB6)                                                  \
     X(UM_RELOAD_ADDRESS, 0xAB9)                                                   \
     X(UM_TRAY_NOTIFY, 0xABA)                                                      \
     X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
@@ -430,6 +432,17 @@
     X(IDC_MISSION_EDIT, 1086)                                                     \
     X(IDC_MISSION_STAMP, 1259)                                                    \
     X(IDC_MISSION_DELETE_ALL, 1343)                                               \
+    /* Weekly planning view: its buttons and its list or sheet. */                \
+    X(ID_WEEKLY_BTN_ADD, 7000)                                                    \
+    X(ID_WEEKLY_BTN_EDIT, 7001)                                                   \
+    X(ID_WEEKLY_BTN_DELETE, 7002)                                                 \
+    X(ID_WEEKLY_BTN_COPY, 7003)                                                   \
+    X(ID_WEEKLY_BTN_LIST, 7004)                                                   \
+    X(ID_WEEKLY_BTN_PREV, 7005)                                                   \
+    X(IDC_WEEKLY_LIST, 7006)                                                      \
+    X(ID_WEEKLY_BTN_DELETE_ALL, 7007)                                             \
+    X(ID_WEEKLY_BTN_IMPORT, 7008)                                                 \
+    X(ID_WEEKLY_BTN_ROLES, 7009)                                                  \
     /* Schedule pane: its buttons, menu (156, popup 2) and controls. */           \
     X(ID_SCHEDULE_ADD, 7035)                                                      \
     X(ID_SCHEDULE_MODIFY, 7036)                                                   \

@@ -33,6 +33,7 @@
 #include "views/planning/MainTaskView.h"
 #include "views/planning/MissionView.h"
 #include "views/planning/PlogView.h"
+#include "views/planning/WeeklyVellicorView.h"
 
 int main(int argc, char** argv)
 {
@@ -95,6 +96,10 @@ int main(int argc, char** argv)
     ShellHooks().viewCreators[VIEW_DAY] = [](QWidget* parent) -> CPlannerView* { return new CDayView(parent); };
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
     ShellHooks().viewCreators[VIEW_MONTH] = [](QWidget* parent) -> CPlannerView* { return new CMonthView(parent); };
+    // The weekly plan: view 4.
+    ShellHooks().viewCreators[VIEW_WEEKLY_VELLICOR] = [](QWidget* parent) -> CPlannerView* {
+        return new CWeeklyVellicorView(parent);
+    };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
     // The planning views: main tasks (5), goals (6) and the mission statement (7).

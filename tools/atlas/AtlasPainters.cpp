@@ -1035,6 +1035,33 @@ Painter ViewCornerPicture()
     };
 }
 
+Painter SheetLabel(const QString& label, bool onDarkBand)
+{
+    return [label, onDarkBand](QPainter& p, const CellArgs& a) {
+        const QRectF tag(1, 1, a.size.width() - 2, a.size.height() - 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(onDarkBand ? QColor(65, 73, 128) : QColor(232, 236, 244));
+        p.drawRoundedRect(tag, 4, 4);
+        Label(p, tag, label, onDarkBand ? QColor(255, 255, 255) : kInk, 11, true, Qt::AlignCenter);
+    };
+}
+
+Painter SheetBanner()
+{
+    return [](QPainter& p, const CellArgs& a) {
+        const qreal w = a.size.width(), h = a.size.height();
+        // Seven day marks under the week's name.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(236, 231, 224));
+        p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 6, 6);
+        Label(p, QRectF(8, 4, w - 16, h * 0.5), QString::fromUtf8("이번 주 계획"), kInk, 14, true,
+              Qt::AlignLeft | Qt::AlignVCenter);
+        p.setBrush(kAccent);
+        for (int i = 0; i < 7; ++i)
+            p.drawRoundedRect(QRectF(10 + i * 20, h * 0.62, 14, 10), 2, 2);
+    };
+}
+
 // ---------------------------------------------------------------------------
 // Colour rows.
 

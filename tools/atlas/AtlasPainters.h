@@ -112,6 +112,10 @@ Painter DayViewStrip();
 Painter OutlookImportTitle();
 Painter OutlookImportPanel();
 Painter ViewCornerPicture();
+// Weekly planning sheet: a row label tag (light, or white on the sheet's dark
+// role band) and the picture above the sheet.
+Painter SheetLabel(const QString& label, bool onDarkBand);
+Painter SheetBanner();
 // The record-group picture of the group list: an open folder, empty or
 // holding pages.
 Painter GroupPicture(bool filled);

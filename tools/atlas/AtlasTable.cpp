@@ -217,6 +217,29 @@ std::vector<CellRow> BuildTable()
                     SidePaneLabel(QString::fromUtf8("작성일시"))));
     t.push_back(Row(QStringLiteral("mission text caption"), QRect(1080, 1210, 70, 20), 1,
                     SidePaneLabel(QString::fromUtf8("내용"))));
+    // Weekly planning view: its title, the picture above the sheet and the
+    // sheet's row labels.
+    t.push_back(Row(QStringLiteral("weekly plan view title"), QRect(0, 1093, 360, 72), 1,
+                    ViewTitle(QStringLiteral("Weekly Vellicor"), QString::fromUtf8("위클리벨리코르"))));
+    t.push_back(Row(QStringLiteral("weekly sheet banner"), QRect(360, 1093, 267, 57), 1, SheetBanner()));
+    const struct
+    {
+        const char* name;
+        int x, y, w;
+        const char* label;
+        bool dark;
+    } sheetLabels[] = {
+        {"weekly sheet physical label", 939, 40, 43, "신체", false},
+        {"weekly sheet social label", 939, 20, 73, "사회.감정", false},
+        {"weekly sheet mental label", 939, 0, 43, "정신", false},
+        {"weekly sheet spiritual label", 983, 0, 43, "영적", false},
+        {"weekly sheet role band label", 983, 40, 72, "역할과 목표", true},
+        {"weekly sheet role label", 1014, 20, 35, "역할", false},
+        {"weekly sheet goal band label", 1027, 0, 35, "목표", false},
+    };
+    for (const auto& l : sheetLabels)
+        t.push_back(Row(QString::fromLatin1(l.name), QRect(l.x, l.y, l.w, 19), 1,
+                        SheetLabel(QString::fromUtf8(l.label), l.dark)));
     // The Outlook import dialog's title band and notes panel.
     t.push_back(Row(QStringLiteral("Outlook import title band"), QRect(0, 799, 400, 78), 1, OutlookImportTitle()));
     t.push_back(Row(QStringLiteral("Outlook import notes panel"), QRect(0, 877, 400, 173), 1, OutlookImportPanel()));
