@@ -28,7 +28,9 @@
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/WeekView.h"
+#include "views/planning/AddressView.h"
 #include "views/planning/PlogView.h"
+#include "views/planning/UnifySearchView.h"
 
 int main(int argc, char** argv)
 {
@@ -92,6 +94,9 @@ int main(int argc, char** argv)
     ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* parent) -> CPlannerView* { return new CWeekView(parent); };
     // The daily records: view 8, their entry dialog, the attachment opener.
     InstallPlogHooks();
+    // The unified search (view 12) and the address book (view 9).
+    InstallSearchViewHooks();
+    InstallAddressViewHooks();
     if (!ShellHooks().runScheduleDlg) {
         ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
                                          const COleDateTime& end, BOOL single, BOOL* addAsTask) {

@@ -190,6 +190,11 @@ std::vector<CellRow> BuildTable()
     t.push_back(Row(QStringLiteral("day view strip"), QRect(190, 1241, 225, 16), 1, DayViewStrip()));
     t.push_back(Row(QStringLiteral("schedule pane header"), QRect(240, 212, 78, 30), 1,
                     PaneHeader(QString::fromUtf8("일정"))));
+    // Unified search and address book: their view titles.
+    t.push_back(Row(QStringLiteral("search view title"), QRect(704, 1528, 324, 71), 1,
+                    ViewTitle(QStringLiteral("Search"), QString::fromUtf8("통합 검색"))));
+    t.push_back(Row(QStringLiteral("address view title"), QRect(1044, 1528, 128, 71), 1,
+                    ViewTitle(QStringLiteral("Address"), QString::fromUtf8("주소록"))));
     // The Outlook import dialog's title band and notes panel.
     t.push_back(Row(QStringLiteral("Outlook import title band"), QRect(0, 799, 400, 78), 1, OutlookImportTitle()));
     t.push_back(Row(QStringLiteral("Outlook import notes panel"), QRect(0, 877, 400, 173), 1, OutlookImportPanel()));
