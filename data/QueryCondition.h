@@ -27,6 +27,10 @@ public:
     int taskSort2 = 1;
     // Per sort key id: the direction flag the reads interpret.
     int sortOrder[kSortKeyCount] = {0, 0, 0, 0, 0};
+    // The address read: the first sort key is a card field index (0-20),
+    // and each field index has its own direction flag.
+    static constexpr int kAddressFieldCount = 21;
+    int addressOrder[kAddressFieldCount] = {};
     // Paging of search reads: page from 1 (0 none), rows per page, and rows
     // subtracted from the page's window.
     int page = 0;
@@ -45,6 +49,11 @@ public:
     int GetPageRange(int& first, int& rows) const;
     // The direction flag of a sort key id (0 for an id outside the table).
     int SortOrder(int id) const { return id >= 0 && id < kSortKeyCount ? sortOrder[id] : 0; }
+    // The direction flag of a card field index (0 outside 0-20).
+    int AddressSortOrder(int field) const
+    {
+        return field >= 0 && field < kAddressFieldCount ? addressOrder[field] : 0;
+    }
 
     // Forgets what holds for one read: range, search, paging, group filter
     // and the Google flag. The sort settings stay.

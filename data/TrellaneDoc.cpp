@@ -249,6 +249,14 @@ void CTrellaneDoc::SetTaskSortOrder(const int order[kSortKeyCount])
         m_cond.sortOrder[i] = order[i];
 }
 
+void CTrellaneDoc::SetAddressSortOrder(const int order[CQueryCondition::kAddressFieldCount])
+{
+    if (!order)
+        return;
+    for (int i = 0; i < CQueryCondition::kAddressFieldCount; ++i)
+        m_cond.addressOrder[i] = order[i];
+}
+
 void CTrellaneDoc::ResetQueryCondition()
 {
     m_cond.searchMode = 0;

@@ -166,6 +166,9 @@ public:
     // ascending; for search reads 1 ascending; for the address book 1
     // descending.
     void SetTaskSortOrder(const int order[kSortKeyCount]);
+    // The address read's direction flags, one per card field index (its
+    // first sort key is the field index given to SetTaskSort).
+    void SetAddressSortOrder(const int order[CQueryCondition::kAddressFieldCount]);
     // Paging of the next search read: page from 1, rows per page, and rows
     // taken off the page's window (rows already shown by earlier kinds).
     void SetQueryPage(int page) { m_cond.page = page; }

@@ -44,8 +44,14 @@ const char* const kAddressSearchColumns[] = {
     "CompanyPhone", "HomePhone", "Fax", "Memo",
 };
 
-// Sort columns of the contact search by the first sort key.
-const char* const kAddressSortColumns[] = {"Name", "Email", "MobilePhone", "HomePhone"};
+// Sort columns of the contact read by card field index (16-18 are part of
+// the birthday, which sorts as year, month, day).
+const char* const kAddressSortColumns[] = {
+    "Name", "Email", "MobilePhone", "HomePhone", "g.Content", "NickName", "Company", "Department",
+    "Position", "CompanyPhone", "Fax", "HomeAddress", "HomePostalCode", "CompanyAddress", "CompanyPostalCode",
+    "BirthYear", "BirthMonth", "BirthDay", "Solar", "Homepage", "Memo",
+};
+static_assert(std::size(kAddressSortColumns) == CQueryCondition::kAddressFieldCount);
 
 // Table alias of the kinds read with joins.
 QString Prefix(int dataType)
@@ -106,12 +112,18 @@ QString SearchOrder(const CQueryCondition& cond, const QString& textColumn, cons
 // is 0, the group; here 1 means descending.
 QString AddressOrder(const CQueryCondition& cond)
 {
-    const int key = cond.taskSort1;
-    const QString x = QLatin1StringView(key >= 0 && key < 4 ? kAddressSortColumns[key] : "Name");
-    const QString dx = cond.SortOrder(key) == 1 ? kDesc : kAsc;
+    // The column names come from the table only; a key outside it sorts by
+    // name.
+    const int key = cond.taskSort1 >= 0 && cond.taskSort1 < CQueryCondition::kAddressFieldCount ? cond.taskSort1 : 0;
+    const QString dx = cond.AddressSortOrder(key) == 1 ? kDesc : kAsc;
+    QString x;
+    if (key == 15) // the birthday field sorts by its three parts
+        x = QStringLiteral("BirthYear") + dx + QStringLiteral(", BirthMonth") + dx + QStringLiteral(", BirthDay") + dx;
+    else
+        x = QLatin1StringView(kAddressSortColumns[key]) + dx;
     const QString y = key != 0 ? QStringLiteral("Name") : QStringLiteral("Content");
-    const QString dy = cond.SortOrder(key != 0 ? 0 : 4) == 1 ? kDesc : kAsc;
-    return QStringLiteral(" Order By ") + x + dx + QStringLiteral(", ") + y + dy + QStringLiteral(", a.GUIDKey ASC");
+    const QString dy = cond.AddressSortOrder(key != 0 ? 0 : 4) == 1 ? kDesc : kAsc;
+    return QStringLiteral(" Order By ") + x + QStringLiteral(", ") + y + dy + QStringLiteral(", a.GUIDKey ASC");
 }
 
 // "(Name Like ... Or NickName Like ... )" over the twenty contact columns.

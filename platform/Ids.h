@@ -80,6 +80,10 @@
     X(UM_RELOAD_GOALS, 0xAB7)                                                     \
     X(UM_MISSION_RELOAD, 0xAB8)                                                   \
     X(UM_RELOAD_VELLICOR, 0xAB6)                                                  \
+    X(UM_ADDRESS_ADD, 0xAB0) /* address pane to its view */                   \
+    X(UM_ADDRESS_EDIT, 0xAB1)                                                 \
+    X(UM_ADDRESS_DELETE, 0xAB2)                                               \
+    X(UM_ADDRESS_DELETE_ALL, 0xAB3)                                           \
     X(UM_RELOAD_ADDRESS, 0xAB9)                                                   \
     X(UM_TRAY_NOTIFY, 0xABA)                                                      \
     X(UM_EDIT_KILLFOCUS, 0xABB)                                                   \
@@ -87,6 +91,7 @@
     X(UM_LIST_SORT, 0xAC1) /* result list: a header column was clicked */         \
     X(UM_STEP_DATE, 0xAC2)                                                        \
     X(UM_GO_TODAY, 0xAC3)                                                         \
+    X(UM_ADDRESS_GROUP_EDIT, 0xAC4)                                           \
     X(UM_FORWARD_TASK, 0xAC5)                                                     \
     X(UM_FORWARD_SCHEDULE, 0xAC6)                                                 \
     X(UM_FORWARD_TODAYPLOG, 0xAC7)                                                \
@@ -142,11 +147,14 @@
     A(UM_GX_CONTEXTMENU, UM_GX_RCLICK)                                            \
     A(UM_GX_DELETE, UM_GX_DELETE_KEY)                                             \
     A(UM_GX_SORT, UM_GX_HEADER_CLICK)                                             \
-    A(UM_GX_PAGESTEP, UM_GX_EDGE)
+    A(UM_GX_PAGESTEP, UM_GX_EDGE)                                             \
+    A(UM_ADDRESS_RELOAD, UM_RELOAD_ADDRESS)                                   \
+    A(UM_DIALOG_CLOSED, UM_SEARCHWND_DESTROYED)
 
 // ---------------------------------------------------------------------------
 // Timers, by the id they are set with on their owner.
 #define TRELLANE_TIMER_IDS(X)                                                     \
+    X(TIMER_ADDRESS_POLL, 3030) /* address pane: the search box's text */     \
     X(TIMER_BUSY_ANIMATION, 10000)                                                \
     X(TIMER_WEEK_CALENDAR_POLL, 10302)                                            \
     X(TIMER_MENU_HOVER, 10303)                                                    \
@@ -505,7 +513,50 @@
     X(ID_REMOVE_DUPLICATE, 32967)                                                 \
     X(ID_HIDE_TO_TRAY, 33065) /* close without ending: hide to the tray */        \
     X(ID_APP_ABOUT, 57664)                                                        \
-    X(ID_APP_EXIT, 57665)
+    X(ID_APP_EXIT, 57665)                                                     \
+    /* Search pane (template 130). */                                         \
+    X(IDC_SEARCH_KEYWORD, 1001)                                               \
+    X(IDC_SEARCH_BUTTON, 1002)                                                \
+    X(IDC_SEARCH_KIND_LABEL, 1005)                                            \
+    X(IDC_SEARCH_WORD_LABEL, 1006)                                            \
+    X(IDC_CATEGORY_GOOGLE, 1372)                                              \
+    X(IDC_SEARCH_LIST, 12345)                                                 \
+    /* Address pane (template 195) and its search box (template 196). */      \
+    X(IDC_ADDRESS_ADD, 1375)                                                  \
+    X(IDC_ADDRESS_EDIT, 1378)                                                 \
+    X(IDC_ADDRESS_LIST, 1379)                                                 \
+    X(IDC_ADDRESS_DELETE, 1380)                                               \
+    X(IDC_ADDRESS_DELETE_ALL, 1381)                                           \
+    X(IDC_ADDRESS_BACK, 1393)                                                 \
+    X(IDC_ADDRESS_SEARCH, 1394)                                               \
+    X(IDC_ADDRESS_EXPORT, 1396)                                               \
+    /* Address card dialog (template 202): one control per card field. */     \
+    X(IDC_CARD_COMPANY, 1399)                                                 \
+    X(IDC_CARD_DEPARTMENT, 1400)                                              \
+    X(IDC_CARD_POSITION, 1401)                                                \
+    X(IDC_CARD_EMAIL, 1402)                                                   \
+    X(IDC_CARD_HOME_PHONE, 1403)                                              \
+    X(IDC_CARD_FAX, 1406)                                                     \
+    X(IDC_CARD_COMPANY_POSTCODE, 1409)                                        \
+    X(IDC_CARD_COMPANY_ADDRESS, 1410)                                         \
+    X(IDC_CARD_BIRTH_YEAR, 1411)                                              \
+    X(IDC_CARD_BIRTH_MONTH, 1412)                                             \
+    X(IDC_CARD_BIRTH_DAY, 1413)                                               \
+    X(IDC_CARD_SOLAR, 1414)                                                   \
+    X(IDC_CARD_LUNAR, 1415)                                                   \
+    X(IDC_CARD_HOMEPAGE, 1416)                                                \
+    X(IDC_CARD_MEMO, 1417)                                                    \
+    /* Address group editor (template 205). */                                \
+    /* Address column chooser (template 226). */                              \
+    X(IDC_FIELDSEL_NOTE, 1352)                                                \
+    X(IDC_FIELDSEL_UP, 1438)                                                  \
+    X(IDC_FIELDSEL_DOWN, 1439)                                                \
+    X(IDC_FIELDSEL_SHOWN, 1440)                                               \
+    X(IDC_FIELDSEL_OTHERS, 1441)                                              \
+    X(IDC_FIELDSEL_ADD, 1442)                                                 \
+    X(IDC_FIELDSEL_ADD_ALL, 1443)                                             \
+    X(IDC_FIELDSEL_REMOVE, 1444)                                              \
+    X(IDC_FIELDSEL_REMOVE_ALL, 1445)
 
 #define TRELLANE_COMMAND_ALIASES(A)                                               \
     A(ID_MENU_MINIMIZE, IDC_CAPTION_RESTORE) /* menu bar's window buttons */      \
@@ -519,6 +570,21 @@
     A(IDC_ADDPLOG_IMPORT, IDC_SYNC_SIGNUP)                              \
     A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)                                  \
     A(IDC_GOAL_EDIT, IDC_MAPPING_CAPTION_16) /* goal editor (template 138) */
+    A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)                              \
+    /* Address and search dialogs: numbers their templates share with others. */\
+    A(IDC_SEARCH_CLOSE, IDC_CAPTION_CLOSE)                                    \
+    A(IDC_CARD_NAME, IDC_ADDRESS_EXPORT)                                      \
+    A(IDC_CARD_NICKNAME, IDC_SYNC_SIGNUP)                                     \
+    A(IDC_CARD_GROUP, IDC_SYNC_FIND_ACCOUNT)                                  \
+    A(IDC_CARD_MOBILE_PHONE, IDC_ADDPLOG_EXPORT)                              \
+    A(IDC_CARD_COMPANY_PHONE, IDC_SYNC_SAVE_ACCOUNT)                          \
+    A(IDC_CARD_HOME_POSTCODE, IDC_SYNC_PASSWORD)                              \
+    A(IDC_CARD_HOME_ADDRESS, IDC_SYNC_ID)                                     \
+    A(IDC_GROUPEDIT_ADD, IDC_SYNC_SIGNUP)                                     \
+    A(IDC_GROUPEDIT_RENAME, IDC_SYNC_FIND_ACCOUNT)                            \
+    A(IDC_GROUPEDIT_DELETE, IDC_CARD_COMPANY)                                 \
+    A(IDC_GROUPEDIT_LIST, IDC_CARD_EMAIL)                                     \
+    A(IDC_GROUPEDIT_NAME, IDC_CARD_HOME_PHONE)
 
 // The main views (16-bit numbers).
 #define TRELLANE_VIEW_IDS(X)                                                      \

@@ -29,11 +29,13 @@
 #include "views/calendar/DayView.h"
 #include "views/calendar/MonthView.h"
 #include "views/calendar/WeekView.h"
+#include "views/planning/AddressView.h"
 #include "views/planning/GoalView.h"
 #include "views/planning/MainTaskView.h"
 #include "views/planning/MissionView.h"
 #include "views/planning/PlogView.h"
 #include "views/planning/WeeklyVellicorView.h"
+#include "views/planning/UnifySearchView.h"
 
 int main(int argc, char** argv)
 {
@@ -106,6 +108,9 @@ int main(int argc, char** argv)
     ShellHooks().viewCreators[VIEW_MAIN_TASK] = [](QWidget* parent) -> CPlannerView* { return new CMainTaskView(parent); };
     ShellHooks().viewCreators[VIEW_GOAL] = [](QWidget* parent) -> CPlannerView* { return new CGoalView(parent); };
     ShellHooks().viewCreators[VIEW_MISSION] = [](QWidget* parent) -> CPlannerView* { return new CMissionView(parent); };
+    // The unified search (view 12) and the address book (view 9).
+    InstallSearchViewHooks();
+    InstallAddressViewHooks();
     if (!ShellHooks().runScheduleDlg) {
         ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
                                          const COleDateTime& end, BOOL single, BOOL* addAsTask) {

@@ -40,31 +40,38 @@ int CItemData::GetDataType() const
 
 QString CItemData::GetTitle() const
 {
+    return FormatDate(GetDate());
+}
+
+COleDateTime CItemData::GetDate() const
+{
+    COleDateTime none;
+    none.SetStatus(COleDateTime::invalid);
     if (!Record)
-        return QString();
+        return none;
     // The kind code decides; the cast only guards against a record whose
     // class does not match its code.
     switch (Record->GetDataType()) {
     case DT_PRIMARYTASK:
         if (const auto* task = dynamic_cast<const CPrimaryTask*>(Record))
-            return FormatDate(task->TaskDate);
+            return task->TaskDate;
         break;
     case DT_SCHEDULE:
     case DT_GOOGLESCHEDULE:
         if (const auto* schedule = dynamic_cast<const CSchedule*>(Record))
-            return FormatDate(schedule->GetStartTime());
+            return schedule->GetStartTime();
         break;
     case DT_WEEKLYVELLICOR:
         if (const auto* sheet = dynamic_cast<const CWeeklyVellicor*>(Record))
-            return FormatDate(sheet->StartDate);
+            return sheet->StartDate;
         break;
     case DT_PLOG:
     case DT_MAINTASK:
     case DT_GOAL:
     case DT_MISSION:
-        return FormatDate(Record->GetCreateTime());
+        return Record->GetCreateTime();
     default:
         break;
     }
-    return QString();
+    return none;
 }

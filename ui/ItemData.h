@@ -4,6 +4,7 @@
 // itself.
 #include <QString>
 
+#include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
 class CBaseData;
@@ -31,6 +32,8 @@ public:
     // CreateTime of daily records, main tasks, goals and missions; "" for
     // other kinds and without a record.
     QString GetTitle() const;
+    // The date behind GetTitle; invalid where GetTitle is "".
+    COleDateTime GetDate() const;
 
     int Index = -1;       // row in the list (kept equal to it by the list)
     int SubIndex = -1;    // column, 0 once inserted

@@ -74,6 +74,15 @@ protected:
             flags[i++] = o;
         m_doc->SetTaskSortOrder(flags);
     }
+    // The address read: first key a card field index, its direction flag.
+    void AddressSort(int field, int flag)
+    {
+        m_doc->SetTaskSort(field, 0);
+        int flags[CQueryCondition::kAddressFieldCount] = {};
+        if (field >= 0 && field < CQueryCondition::kAddressFieldCount)
+            flags[field] = flag;
+        m_doc->SetAddressSortOrder(flags);
+    }
     QStringList Read(int dataType)
     {
         CRecordPtrList list;
@@ -284,22 +293,67 @@ TEST_F(DocQueryTest, TheContactSearchCoversTwentyColumnsAndItsSortTable)
     EXPECT_EQ(m_doc->GetDataCount(DT_ADDRESSBOOK), 20);
     m_doc->ResetQueryCondition();
 
-    Sort(1, 0, {0, 0}); // by e-mail, ascending
+    AddressSort(1, 0); // by e-mail, ascending
     Search(QStringLiteral("needle"));
     QStringList byEmail = Read(DT_ADDRESSBOOK);
     ASSERT_EQ(byEmail.size(), 20);
     EXPECT_EQ(byEmail.front(), QStringLiteral("n99"));
     EXPECT_EQ(byEmail.at(1), QStringLiteral("n18"));
 
-    Sort(1, 0, {0, 1}); // by e-mail, descending
+    AddressSort(1, 1); // by e-mail, descending
     Search(QStringLiteral("needle"));
     EXPECT_EQ(Read(DT_ADDRESSBOOK).front().left(3), QStringLiteral("n00"));
 
-    Sort(7, 0, {}); // no such key: by name
+    AddressSort(30, 1); // no such field: by name
     Search(QStringLiteral("needle"), 2, 5);
     const QStringList page = Read(DT_ADDRESSBOOK);
     ASSERT_EQ(page.size(), 5);
     EXPECT_EQ(page.front().left(3), QStringLiteral("n05"));
+}
+
+TEST_F(DocQueryTest, ContactsSortByTheFieldIndexOfTheClickedColumn)
+{
+    struct Card {
+        const char* name;
+        const char* company;
+        const char* companyPhone;
+        const char* memo;
+        const char* year;
+        const char* month;
+    };
+    const Card cards[] = {
+        {"a", "Zeta", "02-1", "m2", "1990", "5"},
+        {"b", "Alpha", "02-3", "m3", "1990", "1"},
+        {"c", "Mid", "02-2", "m1", "1980", "9"},
+    };
+    for (const Card& c : cards) {
+        CAddressBook card;
+        card.Name = QString::fromUtf8(c.name);
+        card.Company = QString::fromUtf8(c.company);
+        card.CompanyPhone = QString::fromUtf8(c.companyPhone);
+        card.Memo = QString::fromUtf8(c.memo);
+        card.BirthYear = QString::fromUtf8(c.year);
+        card.BirthMonth = QString::fromUtf8(c.month);
+        ASSERT_EQ(m_doc->NewData(&card), 0);
+    }
+    struct Case {
+        int field, flag;
+        QString order;
+    };
+    const Case cases[] = {
+        {6, 0, "bca"},  // Company
+        {6, 1, "acb"},
+        {9, 0, "acb"},  // CompanyPhone, not HomePhone
+        {20, 0, "cab"}, // Memo, past the five task flags
+        {15, 0, "cba"}, // birthday: year, then month
+        {15, 1, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        AddressSort(c.field, c.flag);
+        Search(QString());
+        EXPECT_EQ(Read(DT_ADDRESSBOOK).join(QString()), c.order);
+    }
 }
 
 TEST_F(DocQueryTest, TheWeeklySearchFindsSheetsByTheirTextsRolesAndGoals)

@@ -124,6 +124,26 @@ TEST(ResultList, SortRuleOrdersEachKindByItsKeys)
     EXPECT_LT(CompareResults(a.get(), b.get(), 1), 0);
 }
 
+TEST(ResultList, TheDateColumnSortsByDayNotByText)
+{
+    auto task = [](const QString& text, const COleDateTime& day) {
+        return Result(DT_PRIMARYTASK, text, day);
+    };
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    std::vector<std::unique_ptr<CItemData>> results;
+    results.emplace_back(task(QStringLiteral("b"), COleDateTime(2025, 1, 15, 0, 0, 0)));
+    results.emplace_back(task(QStringLiteral("none"), invalid));
+    results.emplace_back(task(QStringLiteral("c"), COleDateTime(2024, 12, 31, 0, 0, 0)));
+    results.emplace_back(task(QStringLiteral("a"), COleDateTime(2025, 2, 1, 0, 0, 0)));
+    results.emplace_back(task(QStringLiteral("a2"), COleDateTime(2025, 2, 1, 18, 0, 0))); // same day: by text
+    ListWindow w;
+    w.list->SetSortColumn(2);
+    w.list->InsertSortedResults(std::move(results));
+    // Flag 0 shows later days first; no date counts as the greatest key.
+    EXPECT_EQ(w.Column(1), (QStringList{"none", "a2", "a", "b", "c"}));
+}
+
 TEST(ResultList, KindsShowFromPrimaryTaskToGoogleSchedule)
 {
     const int kinds[] = {DT_GOAL, DT_PLOG, DT_GOOGLESCHEDULE, DT_MISSION, DT_SCHEDULE,

@@ -240,6 +240,11 @@ std::vector<CellRow> BuildTable()
     for (const auto& l : sheetLabels)
         t.push_back(Row(QString::fromLatin1(l.name), QRect(l.x, l.y, l.w, 19), 1,
                         SheetLabel(QString::fromUtf8(l.label), l.dark)));
+    // Unified search and address book: their view titles.
+    t.push_back(Row(QStringLiteral("search view title"), QRect(704, 1528, 324, 71), 1,
+                    ViewTitle(QStringLiteral("Search"), QString::fromUtf8("통합 검색"))));
+    t.push_back(Row(QStringLiteral("address view title"), QRect(1044, 1528, 128, 71), 1,
+                    ViewTitle(QStringLiteral("Address"), QString::fromUtf8("주소록"))));
     // The Outlook import dialog's title band and notes panel.
     t.push_back(Row(QStringLiteral("Outlook import title band"), QRect(0, 799, 400, 78), 1, OutlookImportTitle()));
     t.push_back(Row(QStringLiteral("Outlook import notes panel"), QRect(0, 877, 400, 173), 1, OutlookImportPanel()));

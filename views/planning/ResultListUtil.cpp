@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/BaseData.h"
 #include "common/DateUtil.h"
@@ -34,6 +35,21 @@ QString DateText(const CItemData* item)
     return item ? item->GetTitle() : QString();
 }
 
+// The day number behind the date text; an invalid date is the empty key,
+// which is the greater. Comparing numbers keeps every language's date form
+// in calendar order.
+int CompareDates(const CItemData* first, const CItemData* second)
+{
+    const COleDateTime a = first ? first->GetDate() : COleDateTime();
+    const COleDateTime b = second ? second->GetDate() : COleDateTime();
+    const bool va = first && a.GetStatus() == COleDateTime::valid;
+    const bool vb = second && b.GetStatus() == COleDateTime::valid;
+    if (!va || !vb)
+        return va == vb ? 0 : (va ? -1 : 1);
+    const double da = std::floor(a.m_dt), db = std::floor(b.m_dt);
+    return da == db ? 0 : (da < db ? -1 : 1);
+}
+
 double LeadingNumber(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))"));
@@ -53,7 +69,7 @@ int CompareResults(const CItemData* first, const CItemData* second, int sortColu
         return CompareKeys(DateText(first), DateText(second));
     }
     if (sortColumn == 2) {
-        if (const int c = CompareKeys(DateText(first), DateText(second)))
+        if (const int c = CompareDates(first, second))
             return c;
         return CompareKeys(FieldText(first), FieldText(second));
     }
@@ -79,6 +95,33 @@ void OrderResultsForInsert(std::vector<std::unique_ptr<CItemData>>& results, int
                          const int c = CompareResults(a.get(), b.get(), sortColumn);
                          return flag ? c > 0 : c < 0;
                      });
+}
+
+bool IsAddressColumnField(int field)
+{
+    return (field >= 0 && field <= 15) || field == 19 || field == 20;
+}
+
+QList<int> ParseAddressFields(const QString& text)
+{
+    QList<int> fields;
+    for (const QString& part : text.split(u';', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int field = part.trimmed().toInt(&ok);
+        if (ok && IsAddressColumnField(field) && !fields.contains(field))
+            fields << field;
+    }
+    if (fields.isEmpty())
+        fields = {0, 1, 2, 9, 4};
+    return fields;
+}
+
+QString FormatAddressFields(const QList<int>& fields)
+{
+    QString text;
+    for (int field : fields)
+        text += QString::number(field) + u';';
+    return text;
 }
 
 QList<int> ComputeColumnWidths(int width, const QList<int>& current, const QString& shares)

@@ -14,7 +14,8 @@ class CItemData;
 
 // Compares two results by the list's sort column: column 1 by the record's
 // text field 0 (lower-cased, trimmed), ties by the date text; column 2 by the
-// date text (as text), ties by the text field 0 as it stands. Ordinal by
+// day behind the date text (an invalid date as the empty key), ties by the
+// text field 0 as it stands. Ordinal by
 // UTF-16 units; when the keys differ and one is empty, the empty one is the
 // greater. Any other column: equal.
 int CompareResults(const CItemData* first, const CItemData* second, int sortColumn);
@@ -26,6 +27,15 @@ int CompareResults(const CItemData* first, const CItemData* second, int sortColu
 // this order, the list shows primary tasks first and, within a kind,
 // descending keys for flag 0.
 void OrderResultsForInsert(std::vector<std::unique_ptr<CItemData>>& results, int sortColumn, int flag);
+
+// The card fields of a stored "AddressSelectFieldList" ("0;1;2;9;4;"):
+// entries that are not numbers, not a shown field (0-15, 19, 20) or
+// repeated are skipped; nothing left gives the default list.
+QList<int> ParseAddressFields(const QString& text);
+// The text of a field list: "%d;" per field.
+QString FormatAddressFields(const QList<int>& fields);
+// Whether a card field can be a column (0-15, 19, 20).
+bool IsAddressColumnField(int field);
 
 // The width of each column: even shares of width when shares is empty, else
 // each listed share (a leading decimal number in the C locale, none giving 0)

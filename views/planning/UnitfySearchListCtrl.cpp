@@ -215,9 +215,17 @@ void CUnitfySearchListCtrl::SetRowHeight(int height)
     verticalHeader()->setDefaultSectionSize(height);
 }
 
+int CUnitfySearchListCtrl::FlagIndex(int column) const
+{
+    if (m_mode == kAddressMode)
+        return column >= 0 && column < m_fields.size() ? m_fields[column] : -1;
+    return column;
+}
+
 int CUnitfySearchListCtrl::GetSortFlag(int column) const
 {
-    return column >= 0 && column < kColumnFlags ? m_sortFlags[column] : 0;
+    const int index = FlagIndex(column);
+    return index >= 0 && index < kColumnFlags ? m_sortFlags[index] : 0;
 }
 
 void CUnitfySearchListCtrl::BuildColumns()
@@ -228,14 +236,7 @@ void CUnitfySearchListCtrl::BuildColumns()
             QString stored;
             if (IDocServices* doc = IDocServices::Current())
                 doc->GetRegString(QStringLiteral("AddressSelectFieldList"), stored);
-            if (stored.isEmpty())
-                stored = QStringLiteral("0;1;2;9;4;");
-            for (const QString& part : stored.split(u';', Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const int field = part.trimmed().toInt(&ok);
-                if (ok && field >= 0 && field < CAddressBook::FieldCount)
-                    m_fields << field;
-            }
+            m_fields = ParseAddressFields(stored);
         }
         for (int field : m_fields) {
             QString caption;
@@ -370,8 +371,9 @@ void CUnitfySearchListCtrl::SaveColumnWidths(const QString& name)
 void CUnitfySearchListCtrl::OnHeaderClicked(int column)
 {
     m_sortColumn = column;
-    if (column >= 0 && column < kColumnFlags)
-        m_sortFlags[column] = m_sortFlags[column] ? 0 : 1;
+    const int index = FlagIndex(column);
+    if (index >= 0 && index < kColumnFlags)
+        m_sortFlags[index] = m_sortFlags[index] ? 0 : 1;
     SendMessage(Owner(), UM_LIST_SORT, WPARAM(column), 0);
 }
 

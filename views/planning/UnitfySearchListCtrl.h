@@ -28,7 +28,9 @@ class CUnitfySearchListCtrl : public QTableView
     Q_OBJECT
 public:
     enum { kSearchMode = 0, kAddressMode = 5120 };
-    static constexpr int kColumnFlags = 5;
+    // One direction flag per column in search mode, per card field index
+    // (0-20) in address mode.
+    static constexpr int kColumnFlags = 21;
     // A right click this near the left edge opens no menu.
     static constexpr int kMenuMargin = 16;
     // The clip of a row with attachments.
@@ -50,6 +52,7 @@ public:
 
     int GetSortColumn() const { return m_sortColumn; }
     void SetSortColumn(int column) { m_sortColumn = column; }
+    // The direction flag of a column (address mode: of its field).
     int GetSortFlag(int column) const;
     int GetHitRow() const { return m_hitRow; }
 
@@ -90,6 +93,7 @@ protected:
 private:
     friend class CResultRowDelegate;
     QWidget* Owner() const;
+    int FlagIndex(int column) const;
     void BuildColumns();
     void ShowContextMenu(const QPoint& pos);
     void OnHeaderClicked(int column);
@@ -100,7 +104,7 @@ private:
     int m_rowHeight = 25;
     int m_mode = kSearchMode;
     int m_sortColumn = 0;
-    int m_sortFlags[kColumnFlags] = {0, 0, 0, 0, 0};
+    int m_sortFlags[kColumnFlags] = {};
     int m_hitRow = -1;
     QList<int> m_fields;
     QPointer<QMenu> m_menu;

@@ -34,12 +34,38 @@ const QColor kText(0x7D, 0x6B, 0x55);       // 0x556B7D
 const QColor kRoleBand(0x41, 0x49, 0x80);   // 0x804941
 const QColor kGoalBand(0xE1, 0xD9, 0xD1);   // 0xD1D9E1
 
+// The header strip above the rows: one column as wide as the sheet. It is a
+// child of its own in the margin above the viewport, since a scroll area
+// paints only its viewport.
+class SheetHeader : public QWidget
+{
+public:
+    explicit SheetHeader(CWeeklyVellicorListCtrl* sheet) : QWidget(sheet), m_sheet(sheet) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter header(this);
+        const QRect strip = rect();
+        header.fillRect(strip, palette().button());
+        header.setPen(palette().mid().color());
+        header.drawLine(strip.bottomLeft(), strip.bottomRight());
+        header.setPen(palette().buttonText().color());
+        header.setFont(theAppFont());
+        header.drawText(strip, Qt::AlignCenter, m_sheet->HeaderText());
+    }
+
+private:
+    CWeeklyVellicorListCtrl* m_sheet;
+};
+
 } // namespace
 
 CWeeklyVellicorListCtrl::CWeeklyVellicorListCtrl(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
     setViewportMargins(0, kHeaderHeight, 0, 0);
+    m_header = new SheetHeader(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -139,6 +165,7 @@ void CWeeklyVellicorListCtrl::UpdateScrollBar()
 void CWeeklyVellicorListCtrl::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    m_header->setGeometry(0, 0, width(), kHeaderHeight);
     UpdateScrollBar();
 }
 
@@ -149,17 +176,6 @@ void CWeeklyVellicorListCtrl::scrollContentsBy(int, int)
 
 void CWeeklyVellicorListCtrl::paintEvent(QPaintEvent*)
 {
-    // The header strip above the rows: one column as wide as the sheet.
-    {
-        QPainter header(this);
-        const QRect strip(0, 0, width(), kHeaderHeight);
-        header.fillRect(strip, palette().button());
-        header.setPen(palette().mid().color());
-        header.drawLine(strip.bottomLeft(), strip.bottomRight());
-        header.setPen(palette().buttonText().color());
-        header.setFont(theAppFont());
-        header.drawText(strip, Qt::AlignCenter, HeaderText());
-    }
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().base());
     painter.setFont(theAppFont());

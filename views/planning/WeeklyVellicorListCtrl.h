@@ -77,6 +77,7 @@ private:
     void ShowMenu(const QPoint& viewportPos);
 
     CWeeklyVellicor* m_plan = nullptr;
+    QWidget* m_header = nullptr;
     QVector<weeklyplan::SheetRow> m_rows;
     int m_clickedRow = -1;
     int m_selectedRow = -1;
