@@ -569,8 +569,7 @@
     A(IDC_ADDPLOG_DATE, IDC_MAPPING_LIST_14)                            \
     A(IDC_ADDPLOG_IMPORT, IDC_SYNC_SIGNUP)                              \
     A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)                                  \
-    A(IDC_GOAL_EDIT, IDC_MAPPING_CAPTION_16) /* goal editor (template 138) */
-    A(IDC_ADDPLOG_DELETE, IDC_SYNC_FIND_ACCOUNT)                              \
+    A(IDC_GOAL_EDIT, IDC_MAPPING_CAPTION_16) /* goal editor (template 138) */   \
     /* Address and search dialogs: numbers their templates share with others. */\
     A(IDC_SEARCH_CLOSE, IDC_CAPTION_CLOSE)                                    \
     A(IDC_CARD_NAME, IDC_ADDRESS_EXPORT)                                      \

@@ -126,13 +126,13 @@ void CWeeklyVellicorView::CreateChildren()
         list->installEventFilter(this);
 
     const int colorIndex = CSkinContext::Current().ButtonItemColorIndex();
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new CImageRgnButton(this, int(spec.id));
-        button->setObjectName(QString::number(spec.id));
-        button->SetImage(spec.kind, colorIndex);
-        const bool hidden = spec.id == ID_WEEKLY_BTN_LIST || spec.id == ID_WEEKLY_BTN_PREV
-                            || spec.id == ID_WEEKLY_BTN_ADD || spec.id == ID_WEEKLY_BTN_EDIT
-                            || spec.id == ID_WEEKLY_BTN_DELETE_ALL || spec.id == ID_WEEKLY_BTN_IMPORT;
+    for (const ButtonSpec& entry : kButtons) {
+        auto* button = new CImageRgnButton(this, int(entry.id));
+        button->setObjectName(QString::number(entry.id));
+        button->SetImage(entry.kind, colorIndex);
+        const bool hidden = entry.id == ID_WEEKLY_BTN_LIST || entry.id == ID_WEEKLY_BTN_PREV
+                            || entry.id == ID_WEEKLY_BTN_ADD || entry.id == ID_WEEKLY_BTN_EDIT
+                            || entry.id == ID_WEEKLY_BTN_DELETE_ALL || entry.id == ID_WEEKLY_BTN_IMPORT;
         button->setVisible(!hidden);
         m_buttons.push_back(button);
     }
