@@ -12,7 +12,6 @@
 #include "data/DataType.h"
 #include "data/Plog.h"
 #include "data/PrimaryTask.h"
-#include "data/QDCalender.h"
 #include "data/RecordPtrList.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
@@ -31,6 +30,7 @@
 #include "ui/QDWeekCalendarWnd.h"
 #include "ui/WebBrowserDlg.h"
 #include "views/calendar/MonthGridNotify.h"
+#include "views/calendar/PaneEditing.h"
 #include "views/calendar/WMDateCtrl.h"
 
 namespace {
@@ -438,14 +438,7 @@ void CMonthView::AddItemToGrid(CBaseData* record, const COleDateTime& pieceStart
 
 BOOL CMonthView::CanAddGoogleSchedule() const
 {
-    if (!theDoc)
-        return FALSE;
-    for (CBaseData* record : theDoc->GetCalendarList()) {
-        const auto* calendar = dynamic_cast<const CQDCalender*>(record);
-        if (calendar && calendar->used && calendar->IsWritable())
-            return TRUE;
-    }
-    return FALSE;
+    return HasWritableGoogleCalendar(theDoc) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------

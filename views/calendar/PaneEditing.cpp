@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "data/BaseData.h"
+#include "data/QDCalender.h"
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
 #include "ui/MenuTable.h"
@@ -40,4 +41,16 @@ void EnableMenuCommands(QMenu* menu, std::initializer_list<UINT> commands, bool 
         if (QAction* a = FindMenuCommand(menu, id))
             a->setEnabled(enabled);
     }
+}
+
+bool HasWritableGoogleCalendar(CTrellaneDoc* doc)
+{
+    if (!doc)
+        return false;
+    for (CBaseData* record : doc->GetCalendarList()) {
+        const auto* calendar = dynamic_cast<const CQDCalender*>(record);
+        if (calendar && calendar->used && calendar->IsWritable())
+            return true;
+    }
+    return false;
 }

@@ -18,5 +18,9 @@ class QMenu;
 bool StoreSeriesSplit(CTrellaneDoc& doc, CBaseData* series, CBaseData* ended, CBaseData* newRecord,
                       const COleDateTime& now);
 
+// Whether a Google calendar in use takes new appointments (what decides
+// whether "add a Google appointment" is offered).
+bool HasWritableGoogleCalendar(CTrellaneDoc* doc);
+
 // Enables or disables each of the commands the menu holds.
 void EnableMenuCommands(QMenu* menu, std::initializer_list<UINT> commands, bool enabled);

@@ -10,7 +10,6 @@
 #include "common/LogWriter.h"
 #include "data/DataType.h"
 #include "data/GoogleSchedule.h"
-#include "data/QDCalender.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
@@ -27,6 +26,7 @@
 #include "views/calendar/LoadMaskSource.h"
 #include "views/calendar/OccurrenceException.h"
 #include "views/calendar/PaneDays.h"
+#include "views/calendar/PaneEditing.h"
 #include "views/calendar/QdScheduleCtrl.h"
 
 namespace {
@@ -259,15 +259,8 @@ int CScheduleView::LoadSchedules()
     CTrellaneDoc* doc = Doc();
     if (m_ctrl && doc && !doc->GetClipboardList().IsEmpty())
         m_ctrl->SetCopyDataReady(TRUE);
-    if (m_ctrl && doc) {
-        int used = 0;
-        for (CBaseData* record : doc->GetCalendarList()) {
-            const auto* calendar = dynamic_cast<const CQDCalender*>(record);
-            if (calendar && calendar->used && calendar->IsWritable())
-                used = 1;
-        }
-        m_ctrl->SetCalenderUsedType(used);
-    }
+    if (m_ctrl && doc)
+        m_ctrl->SetCalenderUsedType(HasWritableGoogleCalendar(doc) ? 1 : 0);
     ClearAll();
     if (m_list)
         m_list->SetStyleFlag(CGXSmartListCtrl::WrapText, m_displayType == 1);

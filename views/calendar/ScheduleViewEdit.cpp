@@ -13,7 +13,6 @@
 #include "data/GoogleSchedule.h"
 #include "data/MaskSource.h"
 #include "data/PrimaryTask.h"
-#include "data/QDCalender.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
@@ -803,14 +802,7 @@ void CScheduleView::ShowListMenu(const QPoint& globalPoint)
     EnableMenuCommands(menu, {ID_SCHEDULE_MENU_ADD}, !selected);
     CTrellaneDoc* doc = Doc();
     EnableMenuCommands(menu, {ID_SCHEDULE_MENU_PASTE}, doc && !doc->GetClipboardList().IsEmpty());
-    bool writable = false;
-    if (doc) {
-        for (CBaseData* record : doc->GetCalendarList()) {
-            const auto* calendar = dynamic_cast<const CQDCalender*>(record);
-            writable = writable || (calendar && calendar->used && calendar->IsWritable());
-        }
-    }
-    if (!writable) {
+    if (!HasWritableGoogleCalendar(doc)) {
         if (QAction* a = FindMenuCommand(menu, ID_ADD_GOOGLE_SCHEDULE))
             menu->removeAction(a);
     }
