@@ -1,16 +1,20 @@
 // The record view and today's records pane inside the real main window:
 // going to a record's day, the keys the main window keeps, and the screens
 // a user sees (written to TRELLANE_SHOTS).
+#include <QMenu>
 #include <QTimer>
 
 #include "PlogTestKit.h"
 #include "data/PlogFile.h"
+#include "data/Schedule.h"
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/TabButtonWnd.h"
 #include "shell/TrellaneFrame.h"
 #include "support/TestSupport.h"
+#include "ui/CommonEditCtrl.h"
 #include "ui/GXCell.h"
+#include "ui/MenuTable.h"
 #include "ui/GXSmartListCtrl.h"
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
@@ -20,6 +24,9 @@
 #include "views/planning/PlogGroupListWnd.h"
 #include "views/planning/PlogView.h"
 #include "views/planning/PlogWnd.h"
+#include "views/planning/QDSearchWnd.h"
+#include "views/planning/UnifySearchView.h"
+#include "views/planning/UnitfySearchListCtrl.h"
 
 #include <QPlainTextEdit>
 
@@ -133,6 +140,45 @@ TEST_F(PlogFrameTest, GoToDayShowsTheRecordsDayAndTheMainWindowKeepsItsKeys)
     ASSERT_NE(today, nullptr);
     ASSERT_EQ(today->List()->GetCellCount(), 1);
     EXPECT_EQ(*today->List()->FindCell(0, 0)->GetItem()->GetString(0), QStringLiteral("a"));
+}
+
+// A found appointment leads to its day: the day tab is selected and the day
+// view shows 2025-03-07 (day 45723).
+TEST_F(PlogFrameTest, SearchGoToDayShowsTheFoundAppointmentsDay)
+{
+    CSchedule meeting;
+    meeting.Content = QString::fromUtf8("분기 회의");
+    meeting.StartTime = COleDateTime(2025, 3, 7, 14, 0, 0);
+    meeting.EndTime = COleDateTime(2025, 3, 7, 15, 0, 0);
+    meeting.RepeatStartDate = meeting.StartTime;
+    ASSERT_EQ(m_doc->NewData(&meeting), 0);
+    InstallSearchViewHooks();
+    Open();
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_SEARCH));
+    Pump();
+    auto* view = dynamic_cast<CSearchView*>(m_frame->GetView(VIEW_SEARCH));
+    ASSERT_NE(view, nullptr);
+    CQDSearchWnd* pane = view->Pane();
+    pane->KeywordEdit()->setText(QString::fromUtf8("회의"));
+    QTest::keyClick(pane->KeywordEdit(), Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(pane->List()->GetRowCount(), 1);
+    // "Day 이동" from the found row's context menu.
+    const QRect row = pane->List()->visualRect(pane->List()->model()->index(0, 1));
+    QTest::mouseClick(pane->List()->viewport(), Qt::RightButton, {}, row.center());
+    ASSERT_EQ(pane->List()->GetHitRow(), 0);
+    QMenu* menu = pane->List()->GetContextMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* goToDay = FindMenuCommand(menu, ID_SEARCH_GOTO_DAY);
+    ASSERT_NE(goToDay, nullptr);
+    goToDay->trigger();
+    menu->close();
+    Pump();
+    EXPECT_EQ(m_frame->GetTabButtonWnd()->GetSelected(), 1u);
+    EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_DAY);
+    ASSERT_NE(DayView(), nullptr);
+    EXPECT_EQ(DayView()->GetShownDate(), COleDateTime(2025, 3, 7, 0, 0, 0));
+    EXPECT_EQ(int(DayView()->GetShownDate().m_dt), 45723);
 }
 
 // The screens as a user meets them: the record view with six groups, a page

@@ -329,6 +329,12 @@ LRESULT CQDSearchWnd::OnCommand(UINT id)
         hide();
         return 1;
     }
+    // The result list's menu reports to this pane; opening, deleting and
+    // going to the day are the view's.
+    if (id == ID_SEARCH_EDIT || id == ID_SEARCH_DELETE || id == ID_SEARCH_GOTO_DAY) {
+        SendMessage(parentWidget(), WM_COMMAND, id, 0);
+        return 1;
+    }
     return 0;
 }
 
