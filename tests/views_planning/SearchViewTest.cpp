@@ -2,6 +2,8 @@
 // row texts, the keys, the type column, and opening a found record in its
 // dialog (scripted) with the postponement copy.
 #include <QCheckBox>
+#include <QFile>
+#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -16,6 +18,7 @@
 #include "ui/ItemData.h"
 #include "ui/PageButton.h"
 #include "views/calendar/UnifySearchHeaderCtrl.h"
+#include "views/planning/AddHistoryDlg.h"
 #include "views/planning/QDSearchWnd.h"
 #include "views/planning/SearchDialogTable.h"
 #include "views/planning/UnifySearchView.h"
@@ -326,6 +329,40 @@ TEST_F(SearchTest, AFailedUpdateStoresNeitherTheEditNorTheCopy)
     (void)pane;
 }
 
+// A daily record's attachments are stored under its key, so only once the
+// record itself is stored: a refused update leaves PlogFile as it was.
+TEST_F(SearchTest, ARecordsNewAttachmentIsNotStoredWhenTheRecordIsNot)
+{
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("PlogFileAddAction"), QStringLiteral("1")));
+    AddPlog(QStringLiteral("업무"), QStringLiteral("보고서 초안"), Day(2));
+    const QString path = Path(QStringLiteral("memo.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("memo");
+    }
+    Open();
+    Type(QStringLiteral("보고서"));
+    ASSERT_EQ(m_view->Pane()->List()->GetRowCount(), 1);
+    SelectRows({0});
+    ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(QStringLiteral(
+        "Create Temp Trigger no_plog Before Insert On Plog Begin Select raise(abort, 'blocked'); End")));
+    QTimer::singleShot(0, [path] {
+        auto* dlg = qobject_cast<CAddHistoryDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->AddFile(path);
+        SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    Answer(IDS_10187); // the store's own message
+    Answer(IDS_10057);
+    SendMessage(m_view.get(), WM_COMMAND, ID_SEARCH_EDIT);
+    CQDRecordsetPtr files = m_doc->GetFileDatabase().Select(QStringLiteral("Select Count(*) From PlogFile"));
+    ASSERT_TRUE(files && !files->IsEOF());
+    EXPECT_EQ(files->GetValueAt(0).ToString().toInt(), 0);
+    EXPECT_TRUE(Messages().contains(IDS_10057));
+    ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(QStringLiteral("Drop Trigger no_plog")));
+}
+
 TEST_F(SearchTest, CancellingStoresNothingAndDoesNotSearchAgain)
 {
     AddTask(QStringLiteral("보고서"), Day(1));
@@ -345,7 +382,8 @@ TEST_F(SearchTest, Shots)
 {
     if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
         GTEST_SKIP() << "TRELLANE_SHOTS not set";
-    for (int i = 0; i < 12; ++i)
+    // Five kinds on page 1 and a second page, so the pager shows.
+    for (int i = 0; i < 2; ++i)
         AddTask(QStringLiteral("주간 보고서 %1").arg(i), Day(i));
     AddSchedule(QStringLiteral("보고서 검토 회의"), Day(3));
     CPlog* plog = AddPlog(QStringLiteral("업무"), QStringLiteral("보고서 초안 작성"), Day(4));
@@ -355,9 +393,11 @@ TEST_F(SearchTest, Shots)
     CMainTask main;
     main.Content = QStringLiteral("분기 보고서");
     ASSERT_EQ(m_doc->NewData(&main), 0);
-    CMission mission;
-    mission.Content = QStringLiteral("보고서로 말하는 사람");
-    ASSERT_EQ(m_doc->NewData(&mission), 0);
+    for (int i = 0; i < 6; ++i) {
+        CMission mission;
+        mission.Content = QStringLiteral("보고서로 말하는 사람 %1").arg(i);
+        ASSERT_EQ(m_doc->NewData(&mission), 0);
+    }
     Open(10);
     Type(QStringLiteral("보고서"));
     testsupport::SaveShot(m_view.get(), QStringLiteral("search-view"));

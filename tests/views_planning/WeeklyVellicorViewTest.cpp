@@ -208,6 +208,17 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
     EXPECT_EQ(Column(*m_doc, QStringLiteral("Select CAST(round(EndDate*86400) AS INTEGER) From WeeklyVellicor "
                                             "Where IsDelete = 0 And StartDate = 45718")),
               QStringList{"3950639999"});
+
+    // The same file as the sqlite3 shell sees it.
+    const QString data = m_dir.filePath(QStringLiteral("KVEData.vdb"));
+    for (const char* table : {"WLLink", "WLGoal"})
+        EXPECT_EQ(doctest::Shell(data, QStringLiteral("SELECT GUIDKey FROM %1 GROUP BY GUIDKey HAVING count(*) > 1")
+                                           .arg(QLatin1StringView(table))),
+                  QString())
+            << table;
+    EXPECT_EQ(doctest::Shell(data, QStringLiteral("SELECT StartDate, CAST(round(EndDate*86400) AS INTEGER) FROM "
+                                                  "WeeklyVellicor WHERE IsDelete = 0 AND StartDate = 45718")),
+              QStringLiteral("45718.0|3950639999"));
 }
 
 TEST_F(WeeklyViewTest, ListModeRowsCopyAndDelete)
