@@ -85,12 +85,9 @@ int main(int argc, char** argv)
         keyword = c.keyword;
         pane.Refresh(TRUE);
     };
-    auto refresh = [&](const Case& c) {
-        if (c.page > 1)
-            pane.GoToPage(c.page);
-        else
-            pane.Refresh(TRUE);
-    };
+    // Each case names its page: an unchanged keyword keeps the page the
+    // previous case left (page 500 before "all cards" of the next round).
+    auto refresh = [&](const Case& c) { pane.GoToPage(c.page); };
     // The statements each case runs, caught once.
     for (Case& c : cases) {
         prepare(c);
