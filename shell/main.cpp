@@ -34,8 +34,8 @@
 #include "views/planning/MainTaskView.h"
 #include "views/planning/MissionView.h"
 #include "views/planning/PlogView.h"
-#include "views/planning/WeeklyVellicorView.h"
 #include "views/planning/UnifySearchView.h"
+#include "views/planning/WeeklyVellicorView.h"
 
 int main(int argc, char** argv)
 {
