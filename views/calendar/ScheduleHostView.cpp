@@ -202,3 +202,27 @@ LRESULT CScheduleHostView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return CPlannerView::OnMessage(msg, wParam, lParam);
     }
 }
+
+void CScheduleHostView::ShowPanesOn(const COleDateTime& day)
+{
+    CPlannerPane* task = GetTaskPane();
+    if (!m_schedule || !task)
+        return;
+    m_schedule->SetDate(day);
+    m_schedule->LoadSchedules();
+    task->SetPaneDate(day);
+    task->ReloadPane();
+    m_header->SetStartDate(m_schedule->GetVisibleStart());
+    m_header->SetEndDate(m_schedule->GetVisibleEnd());
+    m_header->update();
+}
+
+void CScheduleHostView::ApplyTopPaneHeightOnce(int height)
+{
+    if (m_sizesApplied || m_splitter->height() <= 40)
+        return;
+    m_sizesApplied = true;
+    const int inner = m_splitter->contentsRect().height() - m_splitter->handleWidth();
+    const int h1 = qMin(height, inner);
+    m_splitter->setSizes({h1, qMax(0, inner - h1)});
+}

@@ -55,6 +55,12 @@ protected:
     // Posts the forward message to a pane.
     LRESULT Forward(QObject* pane, UINT msg, WPARAM wParam, LPARAM lParam);
     virtual int StepDays() const = 0;
+    // Shows the week of day in the schedule pane and the task pane, and
+    // the pane's visible range in the header.
+    void ShowPanesOn(const COleDateTime& day);
+    // Gives the top pane of the vertical splitter its stored height, once,
+    // when the splitter first has a real height.
+    void ApplyTopPaneHeightOnce(int height);
 
     CImageRgnButton* m_todayButton = nullptr;
     CTodayDateWnd* m_todayStrip = nullptr;

@@ -60,16 +60,7 @@ void CWeekView::OnInitialUpdate()
 
 void CWeekView::SetDate(const COleDateTime& day)
 {
-    CPlannerPane* task = GetTaskPane();
-    if (!m_schedule || !task)
-        return;
-    m_schedule->SetDate(day);
-    m_schedule->LoadSchedules();
-    task->SetPaneDate(day);
-    task->ReloadPane();
-    m_header->SetStartDate(m_schedule->GetVisibleStart());
-    m_header->SetEndDate(m_schedule->GetVisibleEnd());
-    m_header->update();
+    ShowPanesOn(day);
 }
 
 LRESULT CWeekView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -113,12 +104,7 @@ void CWeekView::LayoutChildren()
         return;
     PlaceTopRow(14, 61, 354, 91);
     m_splitter->setGeometry(QRect(QPoint(14, 101), QPoint(rect().right() + 1 - 14 - 1, rect().bottom() + 1 - 14 - 1)));
-    if (!m_sizesApplied && m_splitter->height() > 40) {
-        m_sizesApplied = true;
-        const int inner = m_splitter->contentsRect().height() - m_splitter->handleWidth();
-        const int h1 = qMin(m_height1, inner);
-        m_splitter->setSizes({h1, qMax(0, inner - h1)});
-    }
+    ApplyTopPaneHeightOnce(m_height1);
     update();
 }
 

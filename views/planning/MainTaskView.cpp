@@ -143,16 +143,7 @@ void CMainTaskView::OnInitialUpdate()
 
 void CMainTaskView::SetDate(const COleDateTime& day)
 {
-    CPlannerPane* task = GetTaskPane();
-    if (!m_schedule || !task)
-        return;
-    m_schedule->SetDate(day);
-    m_schedule->LoadSchedules();
-    task->SetPaneDate(day);
-    task->ReloadPane();
-    m_header->SetStartDate(m_schedule->GetVisibleStart());
-    m_header->SetEndDate(m_schedule->GetVisibleEnd());
-    m_header->update();
+    ShowPanesOn(day);
 }
 
 // --- the list -------------------------------------------------------------------
@@ -550,12 +541,7 @@ void CMainTaskView::LayoutChildren()
     PlaceButtonRow(m_buttons, 262, bottom - 6 - 20);
     PlaceTopRow(291, 96, right, 126);
     m_splitter->setGeometry(QRect(QPoint(291, 126), QPoint(right - 1, bottom - 5 - 1)));
-    if (!m_sizesApplied && m_splitter->height() > 40) {
-        m_sizesApplied = true;
-        const int inner = m_splitter->contentsRect().height() - m_splitter->handleWidth();
-        const int h1 = qMin(m_splitterHeight, inner);
-        m_splitter->setSizes({h1, qMax(0, inner - h1)});
-    }
+    ApplyTopPaneHeightOnce(m_splitterHeight);
     update();
 }
 

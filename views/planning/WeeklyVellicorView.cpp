@@ -242,13 +242,8 @@ void CWeeklyVellicorView::LayoutChildren()
             b->setGeometry(14, H - 34, 22, 20);
     }
     m_splitter->setGeometry(QRect(QPoint(291, 126), QPoint(W - 14 - 1, H - 14 - 1)));
-    if (!m_sizesApplied && m_splitter->height() > 40) {
-        m_sizesApplied = true;
-        const int stored = StoredSplitterSize(QStringLiteral("VellicorSplitter1"), 230, -1);
-        const int inner = m_splitter->contentsRect().height() - m_splitter->handleWidth();
-        const int h1 = qMin(stored, inner);
-        m_splitter->setSizes({h1, qMax(0, inner - h1)});
-    }
+    if (!m_sizesApplied)
+        ApplyTopPaneHeightOnce(StoredSplitterSize(QStringLiteral("VellicorSplitter1"), 230, -1));
     update();
 }
 
