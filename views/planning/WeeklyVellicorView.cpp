@@ -266,17 +266,10 @@ void CWeeklyVellicorView::SetWeek(const COleDateTime& day, int flags)
     COleDateTime start = DayOf(day);
     COleDateTime end = AddDays(start, 6);
     if (flags & 2) {
-        CPlannerPane* task = GetTaskPane();
-        if (!m_schedule || !task)
+        if (!m_schedule || !GetTaskPane())
             return;
-        m_schedule->SetDate(day);
-        m_schedule->LoadSchedules();
-        task->SetPaneDate(day);
-        task->ReloadPane();
+        ShowPanesOn(day);
         m_schedule->GetVisibleRange(start, end);
-        m_header->SetStartDate(start);
-        m_header->SetEndDate(end);
-        m_header->update();
     }
     if (flags & 1) {
         m_planHeader->SetStartDate(start);
