@@ -30,7 +30,7 @@
 
 namespace {
 
-bool IsMaskKind(int dataType)
+bool TrellaneDocReadIsMaskKind(int dataType)
 {
     return dataType == DT_MASK || dataType == DT_MASK_TASK || dataType == DT_MASK_SCHEDULE;
 }
@@ -220,7 +220,7 @@ void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined,
     }
     if (dataType != DT_GOOGLEINFO && dataType != DT_GOOGLEALARM && dataType != DT_QDCALENDER) {
         COleDateTime time = record->GetCreateTime();
-        if (dataType != DT_PLOGFILE && !IsMaskKind(dataType)) {
+        if (dataType != DT_PLOGFILE && !TrellaneDocReadIsMaskKind(dataType)) {
             ReadDate(rs, "CreateTime", time);
             record->SetCreateTime(time);
         }

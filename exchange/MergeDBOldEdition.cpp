@@ -42,7 +42,7 @@
 
 namespace {
 
-const char* const kFunction = "CMergeDB::MergeDatabase";
+const char* const kMergeDBOldEditionFunction = "CMergeDB::MergeDatabase";
 
 // Widths of the two numbers in a built key, and their largest values.
 constexpr int kUidWidth = 15;
@@ -188,7 +188,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         if (!AskMergeOtherEdition(path))
             return 0;
     } else if (IsJetFile(path)) {
-        theLog.Log(kFunction, __LINE__, 2, "A data file of the Windows program");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 2, "A data file of the Windows program");
         CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
         return 0;
     }
@@ -204,12 +204,12 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         readable = check && !check->IsEOF() && check->GetValueAt(0).ToString() == QStringLiteral("ok");
     }
     if (!readable) {
-        theLog.Log(kFunction, __LINE__, 3, "The other edition's file cannot be opened");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 3, "The other edition's file cannot be opened");
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk);
         return 0;
     }
     if (!AskFilePassword(path, TRUE)) {
-        theLog.Log(kFunction, __LINE__, 1, "Refused at the password");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 1, "Refused at the password");
         return 0;
     }
     m_otherDb = &other;
@@ -256,7 +256,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
             ok = transaction.Commit();
     }
     if (!ok) {
-        theLog.Log(kFunction, __LINE__, 3, "Failed; nothing merged");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 3, "Failed; nothing merged");
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk);
         return 0;
     }

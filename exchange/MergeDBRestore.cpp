@@ -28,7 +28,7 @@
 
 namespace {
 
-const char* const kFunction = "CMergeDB::ImportBackup";
+const char* const kMergeDBRestoreFunction = "CMergeDB::ImportBackup";
 
 // The tables each category reads, whatever the backup's version.
 QStringList CategoryTables(int bit)
@@ -72,7 +72,7 @@ QString MemberBaseName(const QString& name)
 int CMergeDB::ImportBackup(int mask, const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
-        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("No file [") + path + u']');
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("No file [") + path + u']');
         return ResultFailed;
     }
     const bool otherEdition = path.right(3).compare(QStringLiteral("wbk"), Qt::CaseInsensitive) == 0;
@@ -83,7 +83,7 @@ int CMergeDB::ImportBackup(int mask, const QString& path)
     CQDDatabase fileDb;
     if (!mainDb.OpenFile(m_doc.GetPaths().dataFilePath, password)
         || !fileDb.OpenFile(m_doc.GetPaths().fileDataFilePath, password)) {
-        theLog.Log(kFunction, __LINE__, 3, "The live files cannot be opened");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The live files cannot be opened");
         return ResultFailed;
     }
     CQDDatabase* const previousMain = m_mainDb;
@@ -107,7 +107,7 @@ bool CMergeDB::ValidateBackup(CQDDatabase& backup, int mask)
 {
     CQDRecordsetPtr check = backup.Select(QStringLiteral("PRAGMA quick_check"));
     if (!check || check->IsEOF() || check->GetValueAt(0).ToString() != QStringLiteral("ok")) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy is damaged");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy is damaged");
         return false;
     }
     QStringList needed{QStringLiteral("UserInfo")};
@@ -121,7 +121,7 @@ bool CMergeDB::ValidateBackup(CQDDatabase& backup, int mask)
                                                           QStringLiteral("WLGoal")});
     for (const QString& table : needed) {
         if (!HasTable(backup, table)) {
-            theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("The backup copy lacks [") + table + u']');
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("The backup copy lacks [") + table + u']');
             return false;
         }
     }
@@ -149,21 +149,21 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
 {
     QTemporaryDir work(GetPrivateTempFolder() + QStringLiteral("/restore-XXXXXX"));
     if (!work.isValid()) {
-        theLog.Log(kFunction, __LINE__, 3, "No temporary folder");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "No temporary folder");
         return ResultFailed;
     }
     CUnzipper unzipper(path);
     if (!unzipper.IsOpen()) {
-        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Not an archive [") + path + u']');
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Not an archive [") + path + u']');
         return ResultFailed;
     }
     const QString backupPath = work.filePath(QStringLiteral("KVEBack.bvdb"));
     if (!unzipper.UnzipFile(QStringLiteral("KVEBack.bvdb"), backupPath)) {
-        theLog.Log(kFunction, __LINE__, 3, "KVEBack.bvdb cannot be extracted");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEBack.bvdb cannot be extracted");
         return ResultFailed;
     }
     if (IsJetFile(backupPath)) {
-        theLog.Log(kFunction, __LINE__, 2, "A data file of the Windows program");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 2, "A data file of the Windows program");
         CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
         return ResultRefused;
     }
@@ -173,14 +173,14 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     CQDDatabase backup;
     if (!backup.OpenFile(backupPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword),
                          CQDDatabase::ReadOnlyUntrusted)) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy cannot be opened");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy cannot be opened");
         return ResultFailed;
     }
     CQDRecordsetPtr version =
         backup.Select(QStringLiteral("Select Content From UserInfo Where VariableName = 'DatabaseVersion'"));
     int number = 0;
     if (!version || version->IsEOF() || !LeadingNumber(version->GetString("Content"), number)) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy has no version");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy has no version");
         return ResultFailed;
     }
     m_incomingVersion = number;
@@ -237,14 +237,14 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         // The attachment rows are committed just before the records that
         // name them.
         if (result == ResultDone && (!fileTransaction.Commit() || !mainTransaction.Commit())) {
-            theLog.Log(kFunction, __LINE__, 3, "The restore cannot be committed");
+            theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The restore cannot be committed");
             result = ResultFailed;
         }
     }
     if (result != ResultDone) {
         for (const QString& file : std::as_const(placed))
             QFile::remove(file);
-        theLog.Log(kFunction, __LINE__, result == ResultRefused ? 1 : 3,
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, result == ResultRefused ? 1 : 3,
                    result == ResultRefused ? "Cancelled; nothing restored" : "Failed; nothing restored");
     }
     return result;
@@ -254,12 +254,12 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, Q
 {
     // An archive without attachments has none to restore.
     if (!unzipper.HasFile(QStringLiteral("KVEFBack.bvdb"))) {
-        theLog.Log(kFunction, __LINE__, 1, "No attachments in the archive");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 1, "No attachments in the archive");
         return ResultDone;
     }
     const QString filesPath = tempFolder + QStringLiteral("/KVEFBack.bvdb");
     if (!unzipper.UnzipFile(QStringLiteral("KVEFBack.bvdb"), filesPath)) {
-        theLog.Log(kFunction, __LINE__, 3, "KVEFBack.bvdb cannot be extracted");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEFBack.bvdb cannot be extracted");
         return ResultFailed;
     }
     CQDDatabase files;
@@ -289,13 +289,13 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, Q
             // The body is a member of the archive, named by the row.
             const QString member = MemberBaseName(file->FilePath);
             if (member.isEmpty() || !unzipper.HasFile(member)) {
-                theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("No member for [") + file->FileName + u']');
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("No member for [") + file->FileName + u']');
                 continue;
             }
             QString target = memberFolder + member;
             MakeUniqueFilePath(target, memberFolder);
             if (!unzipper.UnzipFile(member, target)) {
-                theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
                 return ResultFailed;
             }
             QFile extracted(target);

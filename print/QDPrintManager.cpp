@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "common/DateUtil.h"
 #include "common/LogWriter.h"
 #include "data/Mask.h"
 #include "data/RecordPtrList.h"
@@ -12,16 +13,6 @@
 #include "print/QDPrintMonthSchedule.h"
 #include "print/QDPrintReports.h"
 #include "print/QDSelectPrintDataWnd.h"
-
-namespace {
-
-// The whole day number of a date, truncated toward zero.
-long DayNumber(const COleDateTime& t)
-{
-    return long(double(t));
-}
-
-} // namespace
 
 CQDPrintManager::CQDPrintManager()
 {

@@ -10,7 +10,6 @@ namespace YExcel {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::uint32_t kNoStream = DirectoryEntry::kNoStream;
 
 std::string Format(const char* format, unsigned long long a, unsigned long long b = 0)
@@ -186,7 +185,7 @@ bool CompoundStorage::ReadTables()
         return Fail("file too short for a compound file header");
     if (!file_.ReadBlock(0, header_.data()))
         return Fail("cannot read the header");
-    if (std::memcmp(header_.data(), kSignature, sizeof kSignature) != 0)
+    if (std::memcmp(header_.data(), kCompoundFileSignature, sizeof kCompoundFileSignature) != 0)
         return Fail("not a compound file");
     std::uint16_t byteOrder = 0, sectorShift = 0, miniShift = 0;
     ReadLE(header_.data(), byteOrder, 0x1C);

@@ -20,6 +20,9 @@
 
 namespace YExcel {
 
+// The first eight bytes of every compound file.
+inline constexpr std::uint8_t kCompoundFileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
 class CompoundStorage {
 public:
     // Results of the path operations.

@@ -25,7 +25,7 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString CopyTemplate(const char* name, const QString& folder)
+QString CopyReadableTemplate(const char* name, const QString& folder)
 {
     const QString target = folder + u'/' + QLatin1StringView(name);
     QFile::remove(target);
@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path();
         m_temp = m_folder + QStringLiteral("/QDdata.tmp");
-        m_data = CopyTemplate("KVEData.vdb", m_folder);
+        m_data = CopyReadableTemplate("KVEData.vdb", m_folder);
         ASSERT_FALSE(m_data.isEmpty()) << "the blank templates are built beside the tests";
     }
 
@@ -119,7 +119,7 @@ TEST_F(CompactTest, AStaleTemporaryFileIsRemovedFirst)
 
 TEST_F(CompactTest, BothFilesOfOneFolderInTurn)
 {
-    const QString file = CopyTemplate("KVEFile.vdb", m_folder);
+    const QString file = CopyReadableTemplate("KVEFile.vdb", m_folder);
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QStringLiteral("qvz")));
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(file, QStringLiteral("qvz")));

@@ -18,17 +18,15 @@
 #include "ui/WebBrowserDlg.h"
 #include "views/planning/AddressDialogs.h"
 #include "views/planning/AddressWnd.h"
+#include "views/planning/PlanningViewKit.h"
 #include "views/planning/UnitfySearchListCtrl.h"
 
 namespace {
 
+using planningviews::Tell;
+
 const QRect kTitleCell(1044, 1528, 128, 71);
 const QRect kCornerCell(98, 163, 41, 47);
-
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
-}
 
 } // namespace
 
