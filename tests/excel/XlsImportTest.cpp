@@ -243,8 +243,10 @@ TEST_F(XlsImportTest, AWorkbookOfAnotherWriterGivesEveryCard)
         ASSERT_EQ(storage.WriteStream(u"Workbook", stream.data(), std::uint32_t(stream.size())), 1);
     }
     const int before = Live();
+    // Only 이름 matches a field of its own; 메모 is left unmatched.
+    Expect(IDS_10314, IDCANCEL);
     Import(path);
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), QList<int>{IDS_10314});
     EXPECT_EQ(Live(), before + 10);
     EXPECT_TRUE(Names().contains(QStringLiteral("사람 10")));
     EXPECT_FALSE(Names().contains(QStringLiteral("다른 탭")));

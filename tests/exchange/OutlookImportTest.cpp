@@ -376,6 +376,7 @@ TEST_F(OutlookImportTest, HostileCalendarIsRefusedWhole)
     for (const Case& c : cases) {
         testsupport::Prompt().Reset();
         const QString path = Write(QString::fromLatin1(c.file), c.bytes);
+        const QByteArray written = FileBytes(path);
         LogSince log;
         Dlg dialog;
         Expect(10124);
@@ -383,7 +384,7 @@ TEST_F(OutlookImportTest, HostileCalendarIsRefusedWhole)
         EXPECT_EQ(Messages(), QList<int>{10124}) << c.file;
         EXPECT_TRUE(dialog.GetScheduleList().isEmpty()) << c.file;
         EXPECT_TRUE(log.Text().contains(QStringLiteral("Msg [[%1] refused: %2]").arg(c.file, c.cause))) << c.file;
-        EXPECT_EQ(FileBytes(path), c.bytes) << c.file;
+        EXPECT_EQ(FileBytes(path), written) << c.file;
     }
 }
 
