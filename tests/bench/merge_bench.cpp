@@ -12,7 +12,6 @@
 // (linear would be four; a lookup that scans the table grows as the square).
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include "BenchUtil.h"
 #include "data/QDDatabase.h"
@@ -106,7 +105,7 @@ double OldEditionMerge(const QString& folder, int rows)
     const QString oldPath = folder + QStringLiteral("/QDData.vdb");
     {
         CQDDatabase old;
-        QFile layout(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/old_edition_layout.sql"));
+        QFile layout(QStringLiteral(TRELLANE_TEST_FIXTURES "/old_edition_layout.sql"));
         if (!old.OpenFile(oldPath, QString(), CQDDatabase::CreateNew) || !layout.open(QIODevice::ReadOnly))
             return -1;
         QString script;

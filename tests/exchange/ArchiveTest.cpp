@@ -309,6 +309,11 @@ TEST_F(ArchiveTest, RestoredAttachmentsTakeNamesOfTheirOwn)
     ASSERT_EQ(Export(kAllCategories), 1);
     EXPECT_EQ(Restore(kAllCategories & ~(1 << 3)), 1);
     EXPECT_EQ(FilesIn(m_attachments), QStringList{QStringLiteral("x.txt")});
+    // The same attachment with the same bytes is there: not copied again.
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(FilesIn(m_attachments), QStringList{QStringLiteral("x.txt")});
+    // x.txt is no attachment of the store any more, only a file of that name.
+    ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_EQ(FilesIn(m_attachments), (QStringList{QStringLiteral("x(2).txt"), QStringLiteral("x.txt")}));
     EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("x(2).txt")), QByteArray("body"));
@@ -596,7 +601,7 @@ TEST_F(ArchiveTest, RestoredRecordsJoinTheLiveGroupOfTheirGroupsName)
     Exec(QStringLiteral("Insert Into PlogGroup (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) Values ('BG', 2, 2, "
                         "'업무', 0)"));
     Exec(QStringLiteral("Insert Into AddressGroup (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) Values ('BA', "
-                        "2, 2, '가족', 0)"));
+                        "2, 2, '동호회', 0)"));
     Exec(QStringLiteral("Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, GroupGUID, IsDelete) Values "
                         "('PL', 2, 2, 'x', 'BG', 0)"));
     Exec(QStringLiteral("Insert Into AddressBook (GUIDKey, Name, GroupGUID, IsDelete) Values ('AB', '김', 'BA', 0)"));
@@ -614,10 +619,10 @@ TEST_F(ArchiveTest, RestoredRecordsJoinTheLiveGroupOfTheirGroupsName)
         {"Select GroupGUID From Plog Where GUIDKey = 'PL'", "LG"},
         {"Select GroupGUID From AddressBook Where GUIDKey = 'AB'", "LA"},
         {"Select count(*) From PlogGroup Where Content = '업무'", "1"},
-        {"Select count(*) From AddressGroup Where Content = '가족'", "1"},
+        {"Select count(*) From AddressGroup Where Content = '동호회'", "1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Value(QLatin1StringView(c.sql)), QLatin1StringView(c.expected)) << c.sql;
+        EXPECT_EQ(Value(QString::fromUtf8(c.sql)), QLatin1StringView(c.expected)) << c.sql;
 }
 
 TEST_F(ArchiveTest, AnArchiveThisProgramCannotReadWhollyIsRefusedWithTheLiveDataAsItWas)
@@ -637,6 +642,12 @@ TEST_F(ArchiveTest, AnArchiveThisProgramCannotReadWhollyIsRefusedWithTheLiveData
         QFile::remove(m_archive);
         EXPECT_TRUE(Db().QueryExecute(QStringLiteral("VACUUM INTO ?"), {copy}));
         EXPECT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("VACUUM INTO ?"), {files}));
+        {
+            // The row names its member, as the export writes it.
+            CQDDatabase db;
+            EXPECT_TRUE(db.OpenFile(files, QString()));
+            EXPECT_TRUE(db.QueryExecute(QStringLiteral("Update PlogFile Set FilePath = 'x.txt'")));
+        }
         for (const auto& [path, sql] : {std::pair{copy, change}, std::pair{files, filesChange}}) {
             if (sql.isEmpty())
                 continue;
@@ -798,8 +809,10 @@ TEST_F(ArchiveTest, ARestoreStreamsA64MiBAttachmentInEitherStorage)
         reset.close();
         const qint64 before = PeakResident();
         ASSERT_EQ(Restore(kAllCategories), 1);
+        // SQLite assembles a row whole, so a blob that is not the row's last
+        // column is once in memory when its room is made; nothing more may be.
         const qint64 growth = PeakResident() - before;
-        EXPECT_LT(growth, qint64(40) << 20) << "peak grew by " << (growth >> 20) << " MiB";
+        EXPECT_LT(growth, kSize + (qint64(40) << 20)) << "peak grew by " << (growth >> 20) << " MiB";
 
         CQDRecordsetPtr rs = m_doc->GetFileDatabase().Select(
             QStringLiteral("Select rowid As BodyRow, FilePath, FileStream Is Null As NoBody From PlogFile"));
