@@ -14,6 +14,7 @@
 #include "exchange/OutlookSyncResultDlg.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
     // Messages and pickers are the program's own dialogs.
     static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);
+    // What killed runs left in the temporary area (deciphered copies of
+    // data files among it) goes at start; this run makes its own folder.
+    GetPrivateTempFolder();
 
     ShellHooks().checkProgramPassword = &CheckProgramPasswordPrompt;
     // The document merges other data files and removes duplicates through
