@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -90,6 +91,16 @@ void KeepPrivateTempFolder()
     std::lock_guard<std::mutex> lock(PrivateTempGuard());
     if (PrivateTempDir())
         PrivateTempDir()->setAutoRemove(false);
+}
+
+QString GetDocumentsFolder()
+{
+    // A fresh account may have no documents folder yet; it is the user's to
+    // make, so the home folder stands in.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return WithSlash(documents);
+    return WithSlash(QDir::homePath());
 }
 
 QString GetProgramFolder()
