@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,7 +191,7 @@ void CExportDataDlg::OnSave()
     }
     if (!m_excel) {
         // Said before any work; the user picks another folder in the dialog.
-        if (const int problem = FolderProblem(path)) {
+        if (const int problem = FolderProblem(path, false)) {
             Show(problem);
             return;
         }
@@ -217,7 +218,7 @@ void CExportDataDlg::OnFinished(int result)
         CBackupDlgBase::OnFinished(result);
         return;
     }
-    const int problem = FolderProblem(m_savedPath);
+    const int problem = FolderProblem(m_savedPath, true);
     theLog.Log("CExportDataDlg::OnExportFinished", 502, 3, "Fail");
     Show(problem ? problem : IDS_10071);
 }
@@ -230,7 +231,7 @@ qint64 CExportDataDlg::NeededBytes()
     return QFileInfo(paths.dataFilePath).size() + QFileInfo(paths.fileDataFilePath).size();
 }
 
-int CExportDataDlg::FolderProblem(const QString& path) const
+int CExportDataDlg::FolderProblem(const QString& path, bool failed) const
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
@@ -238,6 +239,10 @@ int CExportDataDlg::FolderProblem(const QString& path) const
     // access() answers for this user, groups and ACLs included.
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return IDS_10621;
+    if (!failed)
+        return 0;
+    // The partial archive is gone by now; a disk with less room than the
+    // data files the archive is made from is the likely reason.
     const qint64 free = m_freeSpace ? m_freeSpace(folder) : QStorageInfo(folder).bytesAvailable();
     if (free >= 0 && free < NeededBytes())
         return IDS_10622;

@@ -41,10 +41,11 @@ public:
     // The default file name of today: "QDExpt_YYYYMMDD.<extension>".
     static QString DefaultFileName(const COleDateTime& today, const QString& extension);
 
-    // Why an archive cannot be written at path: the message of a missing
-    // folder, of one that cannot be written, or of a disk without room for
-    // the data files it is made from; 0 when none of these is seen.
-    int FolderProblem(const QString& path) const;
+    // Why an archive cannot be (or, failed set, could not be) written at
+    // path: the message of a missing folder, of one that cannot be written,
+    // or after a failure of a disk without room for the data files it is
+    // made from; 0 when none of these is seen.
+    int FolderProblem(const QString& path, bool failed) const;
     // Free bytes of the disk that holds a folder (replaceable for tests).
     using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
     void SetFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }

@@ -214,7 +214,7 @@ TEST_F(DialogTest, ExportFailuresSayWhyAndKeepTheDialog)
         {"missing folder", m_dir.path() + QStringLiteral("/none/x.mbk"), 1, -1, false, false, 0, IDS_10620},
         {"folder is a file", m_dir.path() + QStringLiteral("/plain/x.mbk"), 1, -1, false, false, 0, IDS_10620},
         {"not writable", folder + QStringLiteral("/x.mbk"), 1, -1, true, false, 0, IDS_10621},
-        {"disk full", folder + QStringLiteral("/x.mbk"), 1, 0, false, false, 0, IDS_10622},
+        {"disk full", folder + QStringLiteral("/x.mbk"), 0, 0, false, false, 1, IDS_10622},
         {"folder gone while writing", folder + QStringLiteral("/x.mbk"), 0, -1, false, true, 1, IDS_10620},
         {"no reason seen", folder + QStringLiteral("/x.mbk"), 0, -1, false, false, 1, IDS_10071},
     };
