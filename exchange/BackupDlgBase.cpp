@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "shell/ShellHooks.h"
@@ -199,6 +201,11 @@ void CBackupDlgBase::OnProgress(qint64 done, qint64 total)
     m_waitBox->SetMessageText(m_waitText + u'\n' + QString::number(done) + QStringLiteral(" / ")
                                   + QString::number(total),
                               CMessageDlg::LayoutCancel);
+}
+
+QString CBackupDlgBase::DefaultFolder()
+{
+    return QDir::cleanPath(GetDocumentsFolder());
 }
 
 void CBackupDlgBase::OnFinished(int result)

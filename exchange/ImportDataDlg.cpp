@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QStandardPaths>
 
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
@@ -33,7 +32,7 @@ CImportDataDlg::~CImportDataDlg() = default;
 BOOL CImportDataDlg::OnInitDialog()
 {
     CBackupDlgBase::OnInitDialog();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = DefaultFolder();
     GetFolderEdit()->setText(folder);
     GetPathEdit()->setText(folder);
     return TRUE;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -139,6 +140,16 @@ void KeepPrivateTempFolder()
         // Kept for a program that still runs from it: never swept.
         QFile::remove(PrivateTempDir()->path() + QLatin1StringView(kPrivateMarker));
     }
+}
+
+QString GetDocumentsFolder()
+{
+    // A fresh account may have no documents folder yet; it is the user's to
+    // make, so the home folder stands in.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return WithSlash(documents);
+    return WithSlash(QDir::homePath());
 }
 
 QString GetProgramFolder()

@@ -31,6 +31,11 @@ void KeepPrivateTempFolder();
 // The folder of the running executable.
 QString GetProgramFolder();
 
+// Where the user's own files are offered to be saved or looked for: the
+// documents folder of the XDG user directories when it exists, else the
+// home folder. Nothing is created.
+QString GetDocumentsFolder();
+
 // Creates one folder level with mode 0700 (its parents with the default mode).
 // True when the folder exists afterwards.
 bool MakePrivateFolder(const QString& folder);

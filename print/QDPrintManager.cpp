@@ -45,11 +45,9 @@ int CQDPrintManager::RunPreview(QWidget* parent)
 int CQDPrintManager::Run(QWidget* parent, bool printMode)
 {
     DeleteReport();
+    // No print queue is needed: the preview lays the pages out on the
+    // locale's paper and printing can always write a PDF file.
     IPrintEnvironment& environment = IPrintEnvironment::Current();
-    if (!environment.IsPrinterInstalled()) {
-        environment.ShowStringMessage(parent, 2005);
-        return 0;
-    }
     QStringList groups;
     RequestGroupList(groups);
     CQDSelectPrintDataWnd dialog(parent, printMode ? TRUE : FALSE, groups, qdprint::PrintAtlas());

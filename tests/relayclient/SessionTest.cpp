@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -87,7 +88,9 @@ TEST_F(SessionTest, InitConnectsOnceAndReportsWhyItFailed)
     errno = 0;
     EXPECT_EQ(other.Init(kSessionId, kSessionUser, kSessionPassword, 1, 101, m_relay.Port()), -1);
     EXPECT_EQ(errno, EDESTADDRREQ);
-    EXPECT_TRUE(tail.Text().contains(QStringLiteral("Relay host not configured")));
+    // In the Class::Function form of every other line.
+    EXPECT_TRUE(tail.Text().contains(QRegularExpression(QStringLiteral("CRelaySession::Init\\(\\d+\\) - .*Relay host not configured"))))
+        << tail.Text().toStdString();
 
     // Null login buffers are refused before anything is done.
     SetRelayHost(QStringLiteral("127.0.0.1"));

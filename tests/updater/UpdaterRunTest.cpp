@@ -144,14 +144,19 @@ TEST_F(UpdaterInProcess, NamesOutsideTheFolderAreNeverSelected)
 }
 
 // Without a usable list, a manual check says 157 and an automatic one
-// stays silent; the planner is started either way.
+// stays silent; settings that allow no check at all (no server, an http
+// server, a missing CA file) say 159, that updates are not set up. The
+// planner is started either way.
 TEST_F(UpdaterInProcess, ListNotReadable)
 {
     struct Row
     {
         const char* what;
-        int setting; // 0 http server, 1 untrusted certificate, 2 nothing listening, 3 no list, 4 CA file missing
-    } rows[] = {{"http", 0}, {"untrusted", 1}, {"closed port", 2}, {"no list", 3}, {"CA file missing", 4}};
+        int setting; // 0 http server, 1 untrusted certificate, 2 nothing listening, 3 no list, 4 CA file missing,
+                     // 5 no server
+        int message;
+    } rows[] = {{"http", 0, 159},       {"untrusted", 1, 157},       {"closed port", 2, 157},
+                {"no list", 3, 157},    {"CA file missing", 4, 159}, {"no server", 5, 159}};
     for (const Row& row : rows) {
         for (const char* word : {"MANUAL", "auto"}) {
             SCOPED_TRACE(std::string(row.what) + " " + word);
@@ -167,14 +172,16 @@ TEST_F(UpdaterInProcess, ListNotReadable)
                 SetRegistry("UpdateServer", "https://127.0.0.1:1");
             else if (row.setting == 3)
                 QFile::remove(m_served + "/Uplevant.xml");
-            else
+            else if (row.setting == 4)
                 SetRegistry("UpdateCAFile", m_root + "/missing.pem");
+            else
+                SetRegistry("UpdateServer", "");
             testsupport::LogTail log;
             const bool manual = QByteArray(word) == "MANUAL";
             if (manual)
-                testsupport::Prompt().QueueAnswer(IDOK, 157);
+                testsupport::Prompt().QueueAnswer(IDOK, row.message);
             Run({word});
-            EXPECT_EQ(MessagesShown(), manual ? QList<int>({157}) : QList<int>());
+            EXPECT_EQ(MessagesShown(), manual ? QList<int>({row.message}) : QList<int>());
             EXPECT_TRUE(log.Text().contains("CUplevantApp::CheckForUpdates")) << qPrintable(log.Text());
             EXPECT_FALSE(QFileInfo::exists(m_prog + "extra.dat"));
             EXPECT_TRUE(WaitForMarker("start", 1));
