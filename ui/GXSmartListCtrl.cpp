@@ -688,10 +688,17 @@ LRESULT CGXSmartListCtrl::OnStatusChosen(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
+bool CGXSmartListCtrl::IsTaskPopupOpen() const
+{
+    return (m_statusPopup && m_statusPopup->IsOpen()) || (m_priorityPopup && m_priorityPopup->IsOpen());
+}
+
 void CGXSmartListCtrl::OpenTaskPopup(GXCell* cell, int row, int column)
 {
     if (m_mode != 1 || !m_body || row < 0 || (column != 0 && column != 1))
         return;
+    // The cell's tip would lie over the pop-up's choices.
+    m_body->HideTip();
     QRect cellRect = m_body->RowRect(row);
     cellRect.setLeft(GetColumnLeft(column));
     cellRect.setWidth(qMax(0, m_columns[size_t(column)].width));

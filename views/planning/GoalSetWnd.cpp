@@ -450,7 +450,8 @@ void CGoalSetWnd::Layout()
     const int rows = qMax(0, (c.bottom() + 1 - 20 - top) / kStepRowHeight);
     m_steps->setGeometry(QRect(x, top, w, rows * kStepRowHeight));
 
-    const int bw = m_deleteSteps->GetCellWidth() > 0 ? m_deleteSteps->GetCellWidth() : 20;
+    // The button's own width: wider than its skin cell when its label needs it.
+    const int bw = m_deleteSteps->GetCellWidth() > 0 ? m_deleteSteps->sizeHint().width() : 20;
     const int bh = m_deleteSteps->GetCellHeight() > 0 ? m_deleteSteps->GetCellHeight() : 20;
     m_deleteSteps->setGeometry(QRect(c.right() + 1 - 5 - bw, c.bottom() + 1 - bh, bw, bh));
     update();
