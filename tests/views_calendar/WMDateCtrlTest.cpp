@@ -536,7 +536,18 @@ TEST_F(GridTips, TheDayHeaderListsTheEntriesUnderOneHeadingPerKind)
     // Over an entry: its own summary; elsewhere, or on a day without
     // entries: none.
     EXPECT_EQ(grid->GetToolTipText(cell->GetItem(2)->GetRect().center()), QString::fromUtf8("보고서"));
-    EXPECT_EQ(grid->GetToolTipText(cell->GetCellRect().bottomLeft() + QPoint(5, -3)), QString());
+    // The lowest point of the cell's body that no entry covers.
+    QPoint free;
+    for (int y = cell->GetCellRect().bottom() - 1; free.isNull() && y > cell->GetHeaderRect().bottom(); --y) {
+        const QPoint p(cell->GetCellRect().left() + 5, y);
+        bool onEntry = false;
+        for (int i = 0; i < cell->GetItemCount(); ++i)
+            onEntry = onEntry || cell->GetItem(i)->GetRect().contains(p);
+        if (!onEntry)
+            free = p;
+    }
+    ASSERT_FALSE(free.isNull());
+    EXPECT_EQ(grid->GetToolTipText(free), QString());
     EXPECT_EQ(grid->GetToolTipText(grid->FindCell(12)->GetHeaderRect().center()), QString());
     EXPECT_EQ(SendMessage(grid, UM_MONTHGRID_HITTEST, WPARAM(cell->GetHeaderRect().center().x()),
                           LPARAM(cell->GetHeaderRect().center().y())),

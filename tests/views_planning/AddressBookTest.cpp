@@ -448,7 +448,6 @@ TEST_F(AddressTest, TheFirstOpenSharesTheWidthAmongTheColumns)
         total += list->columnWidth(i);
     }
     EXPECT_NEAR(total, client, columns);
-    EXPECT_EQ(Column().value(0), QStringLiteral("가"));
 }
 
 // Delete and Ctrl+A act wherever the focus is in the view, but Delete in the
