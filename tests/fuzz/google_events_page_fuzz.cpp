@@ -18,6 +18,7 @@
 #include "exchange/GoogleDateTime.h"
 #include "exchange/GoogleEventMapping.h"
 #include "exchange/GoogleJson.h"
+#include "fuzz/ProviderPageInput.h"
 
 namespace {
 
@@ -27,14 +28,10 @@ volatile double g_pageSink = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
-        return 0;
     QJsonObject page;
-    if (!JsonParseObject(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), page))
-        return 0;
     CQDCalender calendar;
-    calendar.SetGUIDKey(QStringLiteral("fuzz@example.com"));
-    calendar.defaultReminders.SetGUIDKey(QStringLiteral("DEFAULTS"));
+    if (!ReadProviderPage(data, size, page, calendar))
+        return 0;
     calendar.nextSyncToken = JsonGetValue(page, QStringLiteral("nextSyncToken"));
     const QString nextPage = JsonGetValue(page, QStringLiteral("nextPageToken"));
     ParseReminders(calendar.defaultReminders, JsonGetArrayItems(page, QStringLiteral("defaultReminders")));
