@@ -41,6 +41,12 @@ Result OnUiThread(Call call, Result fallback = Result())
     return result;
 }
 
+int CUserPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
+{
+    Q_UNUSED(detail);
+    return ShowMessage(stringId, layout, parent);
+}
+
 // Current(): hands each call to the installed prompt on the UI thread.
 class CPromptDispatch final : public CUserPrompt
 {
@@ -48,6 +54,12 @@ public:
     int ShowMessage(int stringId, int layout, QObject* parent) override
     {
         return OnUiThread([=] { return Target().ShowMessage(stringId, layout, parent); },
+                          UnaskedAnswer(layout));
+    }
+
+    int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent) override
+    {
+        return OnUiThread([&] { return Target().ShowMessageDetail(stringId, detail, layout, parent); },
                           UnaskedAnswer(layout));
     }
 

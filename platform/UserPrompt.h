@@ -32,6 +32,9 @@ public:
     // The same with a check box under the text (string checkStringId, shown
     // unticked); checked tells whether the user ticked it, whatever the
     // answer. The default shows the plain message and leaves it unticked.
+    // The message with detail (outside text, such as a reason) in the
+    // entry's "%1". The default shows the plain message.
+    virtual int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent = nullptr);
     virtual int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
                                      QObject* parent = nullptr);
 
