@@ -124,6 +124,12 @@ bool CJetDatabase::Open(const QString& path)
         m_error = QStringLiteral("unknown Jet version");
         return false;
     }
+    // A Jet file is whole pages; anything else was cut short.
+    if (mdb->fmt->pg_size <= 0 || m_fileSize % mdb->fmt->pg_size != 0) {
+        mdb_close(mdb);
+        m_error = QStringLiteral("the file is cut short");
+        return false;
+    }
     if (mdb->f->jet_version == MDB_VER_JET3) {
         // Jet 3 keeps text in a Windows code page. libmdb takes it from the
         // environment; the file's own sort order names it where it can.
@@ -207,7 +213,8 @@ CQDRecordsetPtr CJetDatabase::ReadTable(const QString& name)
     const int columns = int(table->num_cols);
     QStringList names;
     std::vector<MdbColumn*> cols(size_t(columns), nullptr);
-    std::vector<std::unique_ptr<char[]>> buffers(size_t(columns));
+    std::vector<std::unique_ptr<char[]>> buffers;
+    buffers.resize(size_t(columns));
     std::vector<int> lengths(size_t(columns), 0);
     for (int c = 0; c < columns; ++c) {
         cols[size_t(c)] = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));

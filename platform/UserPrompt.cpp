@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<CUserPrompt*> g_installed{nullptr};
+std::atomic<CUserPrompt*> g_installedPrompt{nullptr};
 
 // What a prompt answers when nobody can be asked.
 int UnaskedAnswer(int layout)
@@ -39,12 +39,6 @@ Result OnUiThread(Call call, Result fallback = Result())
     if (!QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection, &result))
         return fallback;
     return result;
-}
-
-int CUserPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
-{
-    Q_UNUSED(detail);
-    return ShowMessage(stringId, layout, parent);
 }
 
 // Current(): hands each call to the installed prompt on the UI thread.
@@ -113,7 +107,7 @@ private:
     static CUserPrompt& Target()
     {
         static CUnaskedPrompt unasked;
-        CUserPrompt* installed = g_installed.load();
+        CUserPrompt* installed = g_installedPrompt.load();
         return installed ? *installed : unasked;
     }
 };
@@ -125,6 +119,12 @@ CPromptDispatch& Dispatch()
 }
 
 } // namespace
+
+int CUserPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
+{
+    Q_UNUSED(detail);
+    return ShowMessage(stringId, layout, parent);
+}
 
 CUserPrompt::~CUserPrompt() = default;
 
@@ -167,10 +167,10 @@ void CUserPrompt::Install(CUserPrompt* prompt)
     // Installing the dispatcher itself would make every call loop.
     if (prompt == &Dispatch())
         return;
-    g_installed.store(prompt);
+    g_installedPrompt.store(prompt);
 }
 
 CUserPrompt* CUserPrompt::Installed()
 {
-    return g_installed.load();
+    return g_installedPrompt.load();
 }

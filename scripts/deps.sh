@@ -22,11 +22,11 @@ PACKAGES=(
   # Google Calendar sync: the desktop keyring for tokens, libical to expand
   # repetition rules that end after a count; jq checks request bodies in tests.
   qtkeychain-qt6-dev libical-dev jq
-  calcurse  # benchmark-only: the month view's load is timed against calcurse
   # The Windows editions' Jet files are read with libmdb; the tests and the
   # benchmark compare with mdbtools' own mdb-export.
   mdbtools-dev libmdb3
   mdbtools  # test-only
+  qt6-translations-l10n  # Qt's own dialogs in Korean
 )
 
 missing=()
