@@ -125,8 +125,9 @@ TEST_P(JetDatabaseTest, EveryTableMatchesMdbExport)
                     // Dates: mdb-export writes those outside 1900-9999 as
                     // day 0 of 1900; currency with four decimals.
                     if (want.at(c).contains(u'-') && want.at(c).contains(u':')) {
-                        if (!want.at(c).startsWith(QLatin1StringView("1900-01-00")))
+                        if (!want.at(c).startsWith(QLatin1StringView("1900-01-00"))) {
                             EXPECT_EQ(OleText(v.RealValue()), want.at(c)) << header.at(c).toStdString();
+                        }
                     } else {
                         EXPECT_NEAR(v.RealValue(), want.at(c).toDouble(), 1e-4) << header.at(c).toStdString();
                     }
@@ -242,6 +243,9 @@ TEST(JetDatabaseValues, BadFilesAndTablesAreRefused)
     QFile sample(JetSamples() + QStringLiteral("/DateTestDatabase.mdb"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     const QByteArray bytes = sample.readAll();
+    QFile nwind(JetSamples() + QStringLiteral("/nwind.mdb"));
+    ASSERT_TRUE(nwind.open(QIODevice::ReadOnly));
+    const QByteArray jet3 = nwind.readAll();
     const struct
     {
         const char* name;
@@ -251,6 +255,8 @@ TEST(JetDatabaseValues, BadFilesAndTablesAreRefused)
         {"text.mdb", QByteArray("Standard Jet DB but nothing else")},
         {"header.mdb", bytes.left(4096)},
         {"cut.mdb", bytes.left(bytes.size() / 3)},
+        // Whole pages, but the later data pages of the big tables gone.
+        {"cut at a page.mdb", jet3.left(jet3.size() / 2 / 2048 * 2048)},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);

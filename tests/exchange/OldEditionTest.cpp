@@ -318,8 +318,9 @@ TEST_P(OldEditionRoadTest, OldRowsBecomeRecordsOfTheCurrentLayout)
 
     Expect(IDS_10072);
     EXPECT_EQ(SilentMerge(m_oldPath), 1);
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_EQ(FileBytes(m_oldPath), jet);
+    }
     EXPECT_EQ(Value(QStringLiteral("Select RepeatWeekOrder || ',' || IsSetRepeatEndDate || ',' || Content || ',' || "
                                    "Category || ',' || (NextAlarmTime = ?) From Schedule"),
                     {CSqlValue(RecordDefaultDate())}),
