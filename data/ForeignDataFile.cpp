@@ -9,6 +9,7 @@
 
 #include "common/LogWriter.h"
 #include "data/DataBackup.h"
+#include "data/FileStore.h"
 #include "data/JetDatabase.h"
 #include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
@@ -89,6 +90,26 @@ CSqlValue ForeignDefault(const char* type)
     return CSqlValue();
 }
 
+// Attachments whose bodies the Windows program kept in a folder name them
+// by a Windows path, which means nothing here: they are looked for by
+// their file name in the attachment folder.
+bool ForeignRehomeAttachments(CQDDatabase& db, const QString& folder)
+{
+    CQDRecordsetPtr rs = db.Select(QStringLiteral(
+        "Select rowid, FilePath From PlogFile Where FileStream Is Null And instr(FilePath, '\\') > 0"));
+    if (!rs)
+        return false;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        const QString name = SafeBaseName(rs->GetString("FilePath"));
+        const QString path = name.isEmpty() ? QString() : prefix + name;
+        if (!db.QueryExecute(QStringLiteral("Update PlogFile Set FilePath = ? Where rowid = ?"),
+                             {path, rs->GetValueAt(0)}))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsWindowsDataFile(const QString& path)
@@ -167,7 +188,8 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason)
     return true;
 }
 
-JetConversion ConvertWindowsDataFile(const QString& path, SchemaFile file, QString& reason)
+JetConversion ConvertWindowsDataFile(const QString& path, SchemaFile file, QString& reason,
+                                     const QString& attachmentFolder)
 {
     if (!IsWindowsDataFile(path))
         return JetConversion::NotJet;
@@ -261,6 +283,8 @@ JetConversion ConvertWindowsDataFile(const QString& path, SchemaFile file, QStri
                 why = QStringLiteral("table [") + name + QStringLiteral("] cannot be copied");
             expected.append({name, qint64(rs->GetRecordCount())});
         }
+        if (ok && file == SchemaFileDataFile && !attachmentFolder.isEmpty())
+            ok = ForeignRehomeAttachments(db, attachmentFolder);
         // The copy is checked before it is trusted.
         for (const auto& [name, count] : std::as_const(expected)) {
             if (!ok)

@@ -33,8 +33,12 @@ enum class JetConversion {
 // an SQLite file at the same path: the tables of the layout with their rows
 // as stored (keys, times and katakana tokens untouched), old-layout tables
 // kept for the version check to convert, other tables and columns left
-// out. The copy is checked (quick_check, each table's row count equal to
-// the Jet table's) before the original is moved aside as "<name>.jet"
-// (never deleted) and the copy put in its place. One Info line with the
-// counts; on failure one Error line naming the file and table.
-JetConversion ConvertWindowsDataFile(const QString& path, SchemaFile file, QString& reason);
+// out. An attachment whose body the Windows program kept in a folder (a
+// Windows path, no body in the row) is looked for by its file name in
+// attachmentFolder, where the user copies that folder's files. The copy is
+// checked (quick_check, each table's row count equal to the Jet table's)
+// before the original is moved aside as "<name>.jet" (never deleted) and
+// the copy put in its place. One Info line with the counts; on failure one
+// Error line naming the file and table.
+JetConversion ConvertWindowsDataFile(const QString& path, SchemaFile file, QString& reason,
+                                     const QString& attachmentFolder = QString());

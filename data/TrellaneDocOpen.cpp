@@ -65,7 +65,10 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
 
     if (!m_fileDb.IsOpen()) {
         QString reason;
-        if (ConvertWindowsDataFile(m_paths.fileDataFilePath, SchemaFileDataFile, reason) == JetConversion::Failed) {
+        const QString attachments =
+            m_db.IsOpen() ? AttachmentFolder() : m_paths.InDataFolder(QStringLiteral("KVEData/"));
+        if (ConvertWindowsDataFile(m_paths.fileDataFilePath, SchemaFileDataFile, reason, attachments)
+            == JetConversion::Failed) {
             WindowsFileMessage(reason);
         } else if (!m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,

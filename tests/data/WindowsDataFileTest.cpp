@@ -58,6 +58,12 @@ protected:
                 QStringLiteral("Insert Into PlogFile (GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, "
                                "FileLength, FileStream, FileOrder, IsDelete) Values (?, ?, ?, ?, '', 3, ?, 0, 0)"),
                 {QStringLiteral("F1"), QStringLiteral("P1"), 45001.5, QStringLiteral("a.txt"), QByteArray("abc")}));
+            // Kept in the Windows program's attachment folder.
+            EXPECT_TRUE(db.QueryExecute(
+                QStringLiteral("Insert Into PlogFile (GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, "
+                               "FileLength, FileStream, FileOrder, IsDelete) Values (?, ?, ?, ?, ?, 5, NULL, 1, 0)"),
+                {QStringLiteral("F2"), QStringLiteral("P1"), 45001.5, QStringLiteral("사진.jpg"),
+                 QStringLiteral("C:\\Users\\kim\\AppData\\Roaming\\TolvaranPlanner\\KVEData\\사진.jpg")}));
         }
         return path;
     }
@@ -75,8 +81,8 @@ protected:
 TEST_F(WindowsDataFileTest, AJetDataFileIsConvertedOnceAndItsOriginalKept)
 {
     testsupport::CJetStandIn standIn;
-    const QByteArray data = standIn.Write(m_data, WindowsRows(SchemaGeneralFile));
-    const QByteArray file = standIn.Write(m_file, WindowsRows(SchemaFileDataFile));
+    ASSERT_FALSE(standIn.Write(m_data, WindowsRows(SchemaGeneralFile)).isEmpty());
+    ASSERT_FALSE(standIn.Write(m_file, WindowsRows(SchemaFileDataFile)).isEmpty());
     const QByteArray dataHash = Sha256Of(m_data);
     const QByteArray fileHash = Sha256Of(m_file);
 
@@ -93,17 +99,16 @@ TEST_F(WindowsDataFileTest, AJetDataFileIsConvertedOnceAndItsOriginalKept)
     }
     EXPECT_TRUE(AskedMessages().isEmpty());
     EXPECT_EQ(Shell(m_data, QStringLiteral("Select Content From MainTask")), QStringLiteral("from Windows $#4%01#"));
-    EXPECT_EQ(Shell(m_file, QStringLiteral("Select FileName, length(FileStream) From PlogFile")),
-              QStringLiteral("a.txt|3"));
+    EXPECT_EQ(Shell(m_file, QStringLiteral("Select FileName, length(FileStream), FilePath From PlogFile Order By GUIDKey")),
+              QStringLiteral("a.txt|3|\n사진.jpg||") + m_folder + QStringLiteral("KVEData/사진.jpg"));
     EXPECT_EQ(Sha256Of(m_data + QStringLiteral(".jet")), dataHash);
     EXPECT_EQ(Sha256Of(m_file + QStringLiteral(".jet")), fileHash);
     const QString text = log.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("Converted the Windows data file [") + m_data)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("MainTask=1"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("PlogFile=1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PlogFile=2"))) << text.toStdString();
 
     const QStringList after = FilesIn(m_folder);
-    const QByteArray converted = FileBytes(m_data);
     LogSince second;
     {
         CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
@@ -112,9 +117,6 @@ TEST_F(WindowsDataFileTest, AJetDataFileIsConvertedOnceAndItsOriginalKept)
     EXPECT_EQ(FilesIn(m_folder), after);
     EXPECT_FALSE(second.Text().contains(QStringLiteral("Converted")));
     EXPECT_EQ(Sha256Of(m_data + QStringLiteral(".jet")), dataHash);
-    Q_UNUSED(converted);
-    Q_UNUSED(data);
-    Q_UNUSED(file);
 }
 
 // Files that cannot be converted: a Jet file cut short, a Jet file of
