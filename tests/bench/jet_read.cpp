@@ -1,7 +1,7 @@
 // Reading a Windows edition's Jet file: every row of every table of the
 // Jet 3 sample through the row source, against mdbtools' mdb-export writing
 // the same tables to /dev/null (one process per table, as it works), in the
-// same run. Median of five interleaved rounds; the target is a ratio of at
+// same run. Median of five interleaved rounds; the goal is a ratio of at
 // most 1.0.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     const double a = bench::Median(ours);
     const double b = bench::Median(theirs);
     const double ratio = a / b;
-    std::printf("jet_read: %d tables, %lld rows; row source %.1f ms, mdb-export %.1f ms, ratio %.2f (target <= %.1f)\n",
-                int(tables.size()), rows, a, b, ratio, kTarget);
+    std::printf("jet_read: %d tables, %lld rows; row source %.1f ms, mdb-export %.1f ms, ratio %.2f (goal <= %.1f): "
+                "goal %s\n",
+                int(tables.size()), rows, a, b, ratio, kTarget, ratio <= kTarget ? "met" : "not met");
     return ratio <= kTarget ? 0 : 1;
 }
