@@ -59,6 +59,19 @@ int CQDRecordset::Fill(CSqliteStatement& statement)
     }
 }
 
+void CQDRecordset::Assign(const QStringList& names, std::deque<CSqlValue>&& values)
+{
+    m_names = names;
+    m_hashes.clear();
+    m_hashes.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        m_hashes.push_back(FoldedHash(name.toUtf8().constData()));
+    m_values = std::move(values);
+    m_rowCount = names.isEmpty() ? 0 : int(m_values.size() / size_t(names.size()));
+    m_pos = 0;
+    m_columnError.clear();
+}
+
 void CQDRecordset::Move(int n)
 {
     qint64 p = qint64(m_pos) + n;

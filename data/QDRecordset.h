@@ -27,6 +27,9 @@ public:
     // Steps the prepared, bound statement to its end, keeping every row.
     // Returns SQLITE_DONE or the error code of the failing step.
     int Fill(CSqliteStatement& statement);
+    // Takes rows read elsewhere (a foreign file's reader): the column names,
+    // then names.size() values per row, row after row.
+    void Assign(const QStringList& names, std::deque<CSqlValue>&& values);
 
     // Navigation: the set starts on its first row.
     void MoveFirst() { m_pos = 0; }

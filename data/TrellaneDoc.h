@@ -491,6 +491,8 @@ private:
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).
+    // Tells the user that a Windows edition's data file cannot be read.
+    void WindowsFileMessage(const QString& reason);
     enum OpenOutcome { OpenedFile = 0, DamagedFile = 1, UnavailableFile = 2 };
     int OpenGeneralFile();
     bool RecoverGeneralFile();

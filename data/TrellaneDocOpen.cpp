@@ -23,6 +23,7 @@
 #include "common/LogWriter.h"
 #include "data/DataBackup.h"
 #include "data/FileStore.h"
+#include "data/ForeignDataFile.h"
 #include "data/QDRecordset.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -39,18 +40,25 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         // first: it is never data.
         RemoveStaleCopies(m_paths.dataFolder, {QFileInfo(m_paths.dataFilePath).fileName(),
                                                QFileInfo(m_paths.BackupPath()).fileName()});
-        // The open's own check decides about this file.
-        m_db.ClearDamageSeen();
-        const int outcome = OpenGeneralFile();
-        if (outcome != OpenedFile) {
-            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
-                        QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
-            if (outcome == DamagedFile) {
-                recoveryTried = true;
-                RecoverAfterDamage();
-            } else {
-                // Locked, busy, not a file or not accessible: left alone.
-                Message(IDS_10242, CUserPrompt::LayoutOk);
+        // A Windows edition's (Jet) file is no damage: it is converted once,
+        // and when it cannot be read it stays where it is, unopened.
+        QString reason;
+        if (ConvertWindowsDataFile(m_paths.dataFilePath, SchemaGeneralFile, reason) == JetConversion::Failed) {
+            WindowsFileMessage(reason);
+        } else {
+            // The open's own check decides about this file.
+            m_db.ClearDamageSeen();
+            const int outcome = OpenGeneralFile();
+            if (outcome != OpenedFile) {
+                theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                            QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
+                if (outcome == DamagedFile) {
+                    recoveryTried = true;
+                    RecoverAfterDamage();
+                } else {
+                    // Locked, busy, not a file or not accessible: left alone.
+                    Message(IDS_10242, CUserPrompt::LayoutOk);
+                }
             }
         }
     }
@@ -59,11 +67,17 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         // The file-data file is compacted at close too.
         const QFileInfo fileData(m_paths.fileDataFilePath);
         RemoveStaleCopies(fileData.path(), {fileData.fileName()});
-    }
-    if (!m_fileDb.IsOpen() && !m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
-        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
-                    QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');
-        Message(IDS_10243, CUserPrompt::LayoutOk);
+        QString reason;
+        const QString attachments =
+            m_db.IsOpen() ? AttachmentFolder() : m_paths.InDataFolder(QStringLiteral("KVEData/"));
+        if (ConvertWindowsDataFile(m_paths.fileDataFilePath, SchemaFileDataFile, reason, attachments)
+            == JetConversion::Failed) {
+            WindowsFileMessage(reason);
+        } else if (!m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
+            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                        QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');
+            Message(IDS_10243, CUserPrompt::LayoutOk);
+        }
     }
 
     if (checkVersion) {
@@ -82,6 +96,12 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         return DataBaseVersionCheck();
     }
     return m_db.IsOpen() && m_fileDb.IsOpen() ? 1 : 0;
+}
+
+void CTrellaneDoc::WindowsFileMessage(const QString& reason)
+{
+    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
+    prompt->ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
 }
 
 bool CTrellaneDoc::RecoverAfterDamage()

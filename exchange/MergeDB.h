@@ -206,9 +206,8 @@ public:
     int MergeDatabase(const QString& path, CQDDatabase* target, int silent, int mask) override;
     // True when the user wants the file merged: only asked when the file is
     // readable and its last-write time ("%lf" of the OLE date) is greater, as
-    // text, than the stored "MergeTime". A Windows (Jet) file is refused once
-    // with 19025 and its time recorded instead. A ticked "다시 보지 않음"
-    // sets "KSEDBMergeNotAgainMsg" whatever the answer.
+    // text, than the stored "MergeTime". A ticked "다시 보지 않음" sets
+    // "KSEDBMergeNotAgainMsg" whatever the answer.
     bool AskMergeOtherEdition(const QString& path);
     // Merges one table (or joined pair) of the open old file; false when a
     // statement failed. A table the file lacks is skipped with a log line.
@@ -234,7 +233,7 @@ public:
     int CountOldMiddleSteps(const CSqlValue& goalUid);
     QString GetMatchedKey() const { return m_matchedKey; }
     // A data file of the Windows program ("Standard Jet DB" or "Standard
-    // ACE DB" at byte 4), which is never opened here.
+    // ACE DB" at byte 4): read through a private SQLite copy of its rows.
     static bool IsJetFile(const QString& path);
     // The program-password prompt for another data file, run on the UI
     // thread whatever thread asks. TRUE when the user may go on.

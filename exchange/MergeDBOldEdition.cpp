@@ -22,6 +22,7 @@
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
 #include "data/DataType.h"
+#include "data/ForeignDataFile.h"
 #include "data/GoalSet.h"
 #include "data/MiddleStep.h"
 #include "data/Plog.h"
@@ -134,11 +135,7 @@ BOOL CMergeDB::AskFilePassword(const QString& path, BOOL showFindButton)
 
 bool CMergeDB::IsJetFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(19);
-    return head.size() == 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+    return IsWindowsDataFile(path);
 }
 
 QString CMergeDB::ReadInfo(const QString& name)
@@ -187,17 +184,35 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
             return 0;
         if (!AskMergeOtherEdition(path))
             return 0;
-    } else if (IsJetFile(path)) {
-        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 2, "A data file of the Windows program");
-        CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
-        return 0;
+    }
+
+    // A Windows edition's (Jet) file is read through a private SQLite copy
+    // of its rows; the file itself is never changed.
+    QString readPath = path;
+    struct StagedCopy
+    {
+        QString path;
+        ~StagedCopy()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } staged;
+    if (IsJetFile(path)) {
+        QString reason;
+        staged.path = StageWindowsDataFile(path, reason);
+        if (staged.path.isEmpty()) {
+            CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
+            return 0;
+        }
+        readPath = staged.path;
     }
 
     // A file that is no readable database is refused before its password
     // is asked for.
     CQDDatabase other;
-    bool readable = QFileInfo(path).isFile()
-                    && other.OpenFile(path, QString::fromLatin1(CTrellaneDoc::kDatabasePassword),
+    bool readable = QFileInfo(readPath).isFile()
+                    && other.OpenFile(readPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword),
                                       CQDDatabase::ReadOnlyUntrusted);
     if (readable) {
         CQDRecordsetPtr check = other.Select(QStringLiteral("PRAGMA quick_check"));
@@ -278,14 +293,6 @@ bool CMergeDB::AskMergeOtherEdition(const QString& path)
     if (m_mergeTimeText <= ReadInfo(QStringLiteral("MergeTime")))
         return false;
 
-    if (IsJetFile(path)) {
-        // Told once: the file's time is recorded, so it comes back only when
-        // the file changes.
-        theLog.Log("CMergeDB::AskMergeOtherEdition", __LINE__, 2, "A data file of the Windows program");
-        CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
-        WriteInfo(QStringLiteral("MergeTime"), m_mergeTimeText);
-        return false;
-    }
     bool notAgain = false;
     const int answer =
         CUserPrompt::Current().ShowMessageWithCheck(IDS_10379, CUserPrompt::LayoutOkCancel, IDS_10380, notAgain);

@@ -26,6 +26,7 @@
 #include "common/SystemUtil.h"
 #include "data/FileStore.h"
 #include "data/PlogFile.h"
+#include "data/ForeignDataFile.h"
 #include "data/QDDatabase.h"
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
@@ -301,13 +302,17 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEBack.bvdb cannot be extracted");
         return ResultFailed;
     }
-    if (IsJetFile(backupPath)) {
-        theLog.Log(kMergeDBRestoreFunction, __LINE__, 2, "A data file of the Windows program");
-        CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
-        return ResultRefused;
-    }
     if (m_passwordPrompt && !m_passwordPrompt(backupPath))
         return ResultRefused;
+    // A Windows edition's backup holds a Jet file: its rows are read into
+    // an SQLite copy, which then takes the road of our own backups.
+    if (IsJetFile(backupPath)) {
+        QString reason;
+        if (!ReplaceWithSqliteCopy(backupPath, reason)) {
+            CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
+            return ResultRefused;
+        }
+    }
 
     CQDDatabase backup;
     if (!backup.OpenFile(backupPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword),
@@ -425,6 +430,9 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEFBack.bvdb cannot be extracted");
         return ResultFailed;
     }
+    QString jetReason;
+    if (IsJetFile(filesPath) && !ReplaceWithSqliteCopy(filesPath, jetReason))
+        return ResultFailed;
     CQDDatabase files;
     if (!files.OpenFile(filesPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword), CQDDatabase::ReadOnlyUntrusted))
         return ResultFailed;

@@ -51,6 +51,12 @@ public:
                           UnaskedAnswer(layout));
     }
 
+    int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent) override
+    {
+        return OnUiThread([&] { return Target().ShowMessageDetail(stringId, detail, layout, parent); },
+                          UnaskedAnswer(layout));
+    }
+
     int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
                              QObject* parent) override
     {
@@ -113,6 +119,12 @@ CPromptDispatch& Dispatch()
 }
 
 } // namespace
+
+int CUserPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
+{
+    Q_UNUSED(detail);
+    return ShowMessage(stringId, layout, parent);
+}
 
 CUserPrompt::~CUserPrompt() = default;
 

@@ -29,6 +29,9 @@ public:
     // Shows string-table entry stringId with the layout's buttons, modal to
     // parent (a widget, or null for the main window). Returns IDOK or IDCANCEL.
     virtual int ShowMessage(int stringId, int layout, QObject* parent = nullptr) = 0;
+    // The message with detail (outside text, such as a reason) in the
+    // entry's "%1". The default shows the plain message.
+    virtual int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent = nullptr);
     // The same with a check box under the text (string checkStringId, shown
     // unticked); checked tells whether the user ticked it, whatever the
     // answer. The default shows the plain message and leaves it unticked.

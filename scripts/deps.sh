@@ -22,6 +22,10 @@ PACKAGES=(
   # Google Calendar sync: the desktop keyring for tokens, libical to expand
   # repetition rules that end after a count; jq checks request bodies in tests.
   qtkeychain-qt6-dev libical-dev jq
+  # The Windows editions' Jet files are read with libmdb; the tests and the
+  # benchmark compare with mdbtools' own mdb-export.
+  mdbtools-dev libmdb3
+  mdbtools  # test-only
   qt6-translations-l10n  # Qt's own dialogs in Korean
 )
 

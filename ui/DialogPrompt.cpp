@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/StringTable.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/WindowUtil.h"
 #include "ui/MessageDlg.h"
@@ -21,6 +22,15 @@ int CDialogPrompt::ShowMessage(int stringId, int layout, QObject* parent)
 {
     CMessageDlg dialog(ParentWidget(parent));
     dialog.SetMessage(UINT(stringId), layout);
+    const int result = dialog.exec();
+    return result == IDOK ? IDOK : IDCANCEL;
+}
+
+int CDialogPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
+{
+    CMessageDlg dialog(ParentWidget(parent));
+    // One arg() on the entry's own text: the detail is never scanned.
+    dialog.SetMessageText(StringTableText(stringId).arg(detail), layout);
     const int result = dialog.exec();
     return result == IDOK ? IDOK : IDCANCEL;
 }

@@ -14,6 +14,7 @@ public:
     // Runs a CMessageDlg modally over parent (a widget; else the main
     // window) and answers IDOK or IDCANCEL.
     int ShowMessage(int stringId, int layout, QObject* parent = nullptr) override;
+    int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent = nullptr) override;
     int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
                              QObject* parent = nullptr) override;
 

@@ -3,6 +3,7 @@
 // that survives a failed export, and the restore with its failures, crafted
 // members and all-or-nothing merge.
 #include "ExchangeKit.h"
+#include "support/JetStandIn.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -477,6 +478,31 @@ TEST_F(ArchiveTest, AWindowsDataFileOrARefusedPasswordIsNotRestored)
     EXPECT_EQ(merge.ImportBackup(kAllCategories, m_archive), 2);
     EXPECT_TRUE(asked.endsWith(QStringLiteral("KVEBack.bvdb")));
     EXPECT_FALSE(QFile::exists(asked));
+    EXPECT_EQ(PrivateTempLeft(), QString());
+}
+
+// A Windows edition's backup: its data member is a Jet file, whose rows
+// take the road of our own backups, by the rule against the live rows.
+TEST_F(ArchiveTest, AWindowsBackupIsRestoredThroughItsRows)
+{
+    LiveTask(QStringLiteral("K-LATER"), QStringLiteral("live, later"), kT + COleDateTimeSpan(1, 0, 0, 0));
+    Put<CMainTask>(&m_in, QStringLiteral("K-LATER"), QStringLiteral("backup, older"), kT);
+    Put<CMainTask>(&m_in, QStringLiteral("K-NEW"), QStringLiteral("from Windows"), kT);
+    m_in.Close();
+    testsupport::CJetStandIn standIn;
+    const QString work = m_dir.path() + QStringLiteral("/jet/");
+    QDir().mkpath(work);
+    ASSERT_FALSE(standIn.Write(work + QStringLiteral("KVEBack.bvdb"), m_inPath).isEmpty());
+    {
+        CZipper zipper(m_archive);
+        ASSERT_TRUE(zipper.AddFileToZip(work + QStringLiteral("KVEBack.bvdb"), QString(), true));
+    }
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select Content From MainTask Where GUIDKey='K-NEW'")),
+              QStringLiteral("from Windows"));
+    EXPECT_EQ(Value(QStringLiteral("Select Content From MainTask Where GUIDKey='K-LATER'")),
+              QStringLiteral("live, later"));
+    EXPECT_TRUE(Messages().isEmpty());
     EXPECT_EQ(PrivateTempLeft(), QString());
 }
 

@@ -324,7 +324,8 @@ TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
         Expect(IDS_10072);
         Click(&dialog, IDOK);
     }
-    // A Windows data file: its message, shown from the worker.
+    // A Windows data file that cannot be read: after its password, its
+    // message, shown from the worker.
     const QString jet = m_dir.path() + QStringLiteral("/KVEBack.bvdb");
     QByteArray bytes(4096, '\0');
     bytes.replace(4, 15, "Standard ACE DB");
@@ -344,7 +345,7 @@ TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
         EXPECT_EQ(dialog.GetResult(), 2);
     }
     ShellHooks().checkProgramPassword = nullptr;
-    EXPECT_EQ(asked, (QList<QThread*>{qApp->thread(), qApp->thread()}));
+    EXPECT_EQ(asked, (QList<QThread*>{qApp->thread(), qApp->thread(), qApp->thread()}));
     const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
     ASSERT_EQ(calls.size(), 3);
     for (const CScriptedPrompt::Call& call : calls)

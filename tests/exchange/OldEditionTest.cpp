@@ -4,6 +4,8 @@
 // was. The old files are built here from the layout in tests/fixtures.
 #include "ExchangeKit.h"
 #include "OldEditionKit.h"
+#include "support/JetStandIn.h"
+#include "support/LogTail.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -274,10 +276,20 @@ TEST_F(OldEditionTest, OldRowsAgainstLiveRowsOfTheirKey)
     EXPECT_FALSE(text.contains(QStringLiteral("1 or 1=1")));
 }
 
-TEST_F(OldEditionTest, OldRowsBecomeRecordsOfTheCurrentLayout)
+// The same rows read from the SQLite file itself and from a Windows (Jet)
+// file that holds them, which stays as it was.
+class OldEditionRoadTest : public OldEditionTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(SqliteAndJet, OldEditionRoadTest, ::testing::Values(false, true));
+
+TEST_P(OldEditionRoadTest, OldRowsBecomeRecordsOfTheCurrentLayout)
 {
     const COleDateTime t(2025, 1, 10, 8, 0, 0);
-    OldFile old(m_oldPath);
+    testsupport::CJetStandIn standIn;
+    const QString rows = GetParam() ? m_dir.path() + QStringLiteral("/rows.db") : m_oldPath;
+    OldFile old(rows);
     // A schedule repeating by week order (kind 5) without end; a task ending
     // on a real day.
     old.Exec(QStringLiteral("Insert Into Schedule (UID, ModifyTime, Subject, Content, StartTime, EndTime, Repeat, "
@@ -302,9 +314,13 @@ TEST_F(OldEditionTest, OldRowsBecomeRecordsOfTheCurrentLayout)
     old.Exec(QStringLiteral("Insert Into Role (RoleUID, Role1, Target1_1, Target1_2, Role2, Target2_1) Values "
                             "(7, '부모', 'call', 'visit', '직장', 'report')"));
     old.Close();
+    const QByteArray jet = GetParam() ? standIn.Write(m_oldPath, rows) : QByteArray();
 
     Expect(IDS_10072);
     EXPECT_EQ(SilentMerge(m_oldPath), 1);
+    if (GetParam()) {
+        EXPECT_EQ(FileBytes(m_oldPath), jet);
+    }
     EXPECT_EQ(Value(QStringLiteral("Select RepeatWeekOrder || ',' || IsSetRepeatEndDate || ',' || Content || ',' || "
                                    "Category || ',' || (NextAlarmTime = ?) From Schedule"),
                     {CSqlValue(RecordDefaultDate())}),
@@ -383,17 +399,24 @@ TEST_F(OldEditionTest, FailuresLeaveTheLiveFileAsItWas)
     EXPECT_EQ(Messages(), (QList<int>{IDS_10379, IDS_10070}));
 }
 
-TEST_F(OldEditionTest, WindowsFilesAreRefusedOnceAndNeverOpened)
+// A Windows file that cannot be read: offered like any other, then the
+// message with its reason; nothing merged, nothing recorded, the file as
+// it was.
+TEST_F(OldEditionTest, AnUnreadableWindowsFileIsRefusedWithItsReasonAndNeverChanged)
 {
     QByteArray jet(2048, '\0');
     jet.replace(4, 15, "Standard Jet DB");
     ASSERT_TRUE(WriteBytes(m_oldPath, jet));
+    AnswerQuestion(IDOK, false);
     Expect(IDS_19025);
+    testsupport::LogTail log;
     EXPECT_EQ(StartUpMerge(), 0);
-    EXPECT_EQ(StartUpMerge(), 0); // the next start: not told again
-    EXPECT_EQ(Messages(), QList<int>{IDS_19025});
-    EXPECT_EQ(Info(QStringLiteral("MergeTime")), FileTimeText(m_oldPath));
+    EXPECT_EQ(Messages(), (QList<int>{IDS_10379, IDS_19025}));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Cannot read the Windows data file [") + m_oldPath))
+        << log.Text().toStdString();
+    EXPECT_EQ(Info(QStringLiteral("MergeTime")), QString());
     EXPECT_EQ(FileBytes(m_oldPath), jet);
+    EXPECT_TRUE(m_passwordAsks.isEmpty());
 
     // Chosen in the import dialog: the message, then nothing more.
     testsupport::Prompt().Reset();
