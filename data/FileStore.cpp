@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,18 +75,45 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString stem = dot <= 0 ? name : name.left(dot);
     const QString extension = dot <= 0 ? QString() : name.mid(dot);
-    for (int counter = 1; counter < INT_MAX; ++counter) {
-        const QString path =
-            counter == 1 ? dir + name : dir + stem + u'(' + QString::number(counter) + u')' + extension;
-        const int fd = CreateExclusive(path);
-        if (fd >= 0) {
-            if (created)
-                created(path);
-            return Fill(fd, path, write) ? path : QString();
+    const auto candidate = [&](int counter) {
+        return counter == 1 ? dir + name : dir + stem + u'(' + QString::number(counter) + u')' + extension;
+    };
+    if (!created) {
+        for (int counter = 1; counter < INT_MAX; ++counter) {
+            const QString path = candidate(counter);
+            const int fd = CreateExclusive(path);
+            if (fd >= 0)
+                return Fill(fd, path, write) ? path : QString();
+            if (errno != EEXIST)
+                return QString();
         }
-        if (errno != EEXIST)
-            return QString();
+        return QString();
     }
+
+    // Written whole under a hidden name first; each name is announced with
+    // the inode before the file is linked there.
+    QByteArray hidden = QFile::encodeName(dir) + QByteArray(kPlacingPattern).replace("??????", "XXXXXX");
+    const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st {};
+    const QString hiddenPath = QFile::decodeName(hidden);
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        ::unlink(hidden.constData());
+        return QString();
+    }
+    if (!Fill(fd, hiddenPath, write))
+        return QString();
+    for (int counter = 1; counter < INT_MAX; ++counter) {
+        const QString path = candidate(counter);
+        created(path, quint64(st.st_ino));
+        if (RenameNoReplace(hiddenPath, path))
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    ::unlink(hidden.constData());
     return QString();
 }
 

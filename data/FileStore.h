@@ -15,10 +15,13 @@ bool RenameNoReplace(const QString& from, const QString& to);
 // Empty for a name that cannot stand as one ("", "." or "..").
 QString SafeBaseName(const QString& name);
 
-// Told the path of a file just created, before anything is written into it
-// (a caller lists it, so a process killed while filling it leaves nothing
-// unlisted).
-using FileCreated = std::function<void(const QString& path)>;
+// Told each name a new file is about to take, with the file's inode, before
+// the file appears under that name. A caller that lists them leaves nothing
+// unlisted when killed at any point: the file is written first under a
+// hidden name of its own (kPlacingPattern), then linked to its name.
+using FileCreated = std::function<void(const QString& path, quint64 inode)>;
+// The hidden names of files being written for a FileCreated listener.
+inline constexpr const char* kPlacingPattern = ".placing-??????";
 
 // Creates a new file in folder named fileName or, while that is taken,
 // "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of

@@ -36,6 +36,7 @@
 #include "data/DeferredChange.h"
 #include "data/DocContext.h"
 #include "data/DocPaths.h"
+#include "data/FileStore.h"
 #include "data/HolidayTable.h"
 #include "data/QDDatabase.h"
 #include "data/QueryCondition.h"
@@ -324,8 +325,11 @@ public:
     // nothing (0), OK stores the body as a file in the folder (1). The row
     // replaces any row of the same key, in one transaction. 1 when stored;
     // 0 when nothing was stored.
+    // The folder attachment files are kept in (the chosen one, else the
+    // data folder's "KVEData/").
+    QString AttachmentFolder();
     int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr,
-                    const std::function<void(const QString&)>& fileCreated = {});
+                    const FileCreated& fileCreated = {});
     // What code 3 of UpdatePlogFile does with the attachment's file.
     enum LocalFileAction : int {
         LocalFileBySetting = -1, // deleted when attachments go to a folder
@@ -485,9 +489,8 @@ private:
     void ForgetAlarm(const QString& key);
 
     // Attachments (TrellaneDocFiles.cpp).
-    QString AttachmentFolder();
     int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false,
-                        const std::function<void(const QString&)>& fileCreated = {});
+                        const FileCreated& fileCreated = {});
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

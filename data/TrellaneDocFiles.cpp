@@ -66,7 +66,7 @@ bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
     return false;
 }
 
-int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const std::function<void(const QString&)>& fileCreated)
+int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreated& fileCreated)
 {
     if (!file)
         return 0;
@@ -111,7 +111,7 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const std::funct
 }
 
 int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly,
-                                  const std::function<void(const QString&)>& fileCreated)
+                                  const FileCreated& fileCreated)
 {
     QByteArray body;
     QString storedPath = file->FilePath;

@@ -25,6 +25,7 @@
 
 #include "data/BaseData.h"
 #include "data/DocMerge.h"
+#include "data/FileStore.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -318,7 +319,7 @@ private:
     int RestoreArchive(int mask, const QString& path);
     // placed is told of every attachment file put into the folder.
     int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
-                         const std::function<void(const QString&)>& placed);
+                         const FileCreated& placed);
     // True when the live store holds the attachment of that key, not
     // deleted, with these very bytes.
     bool IsLiveAttachment(const QString& key, const BodyDigest& incoming);

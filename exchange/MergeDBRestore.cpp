@@ -111,7 +111,10 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 class PlacedJournal
 {
 public:
-    explicit PlacedJournal(const QString& path) : m_path(QFile::encodeName(path)) {}
+    PlacedJournal(const QString& path, const QString& attachmentFolder)
+        : m_path(QFile::encodeName(path)), m_folder(attachmentFolder)
+    {
+    }
     ~PlacedJournal() { End(); }
     PlacedJournal(const PlacedJournal&) = delete;
     PlacedJournal& operator=(const PlacedJournal&) = delete;
@@ -139,18 +142,40 @@ public:
         QFile list;
         if (list.open(old, QIODevice::ReadOnly)) {
             for (const QByteArray& line : list.readAll().split('\n')) {
-                const QString placed = QString::fromUtf8(line);
+                // "<inode> TAB <path>": a name is announced before the file
+                // is linked there, so only the file of that inode is ours.
+                // Lists of earlier versions hold the path alone.
+                const qsizetype tab = line.indexOf('\t');
+                bool numbered = false;
+                const quint64 inode = tab > 0 ? line.left(tab).toULongLong(&numbered) : 0;
+                const QString placed = QString::fromUtf8(numbered ? line.mid(tab + 1) : line);
                 if (!placed.isEmpty() && !IsNamed(files, placed))
-                    RemovePlainFile(placed);
+                    RemovePlacedFile(placed, numbered ? std::optional<quint64>(inode) : std::nullopt, true);
             }
+        }
+        // Bodies a killed run was still writing under their hidden names.
+        if (!m_folder.isEmpty()) {
+            const QDir folder(m_folder);
+            for (const QString& name : folder.entryList({QLatin1String(kPlacingPattern)}, QDir::Files | QDir::Hidden | QDir::System))
+                RemovePlacedFile(folder.filePath(name), std::nullopt, true);
         }
         ::unlink(m_path.constData());
         ::close(old);
         return true;
     }
-    void Add(const QString& placed)
+    // Removes a placed file: only a plain file, and only the one of that
+    // inode when it is known.
+    static void RemovePlacedFile(const QString& path, std::optional<quint64> inode, bool logged)
     {
-        const QByteArray line = placed.toUtf8() + '\n';
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && (!inode || quint64(st.st_ino) == *inode)
+            && ::unlink(native.constData()) == 0 && logged)
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Left by a killed restore, removed [") + path + u']');
+    }
+    void Add(const QString& placed, quint64 inode)
+    {
+        const QByteArray line = QByteArray::number(inode) + '\t' + placed.toUtf8() + '\n';
         if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size() || ::fdatasync(m_fd) != 0)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Not listed [") + placed + u']');
     }
@@ -171,15 +196,9 @@ private:
                                           {::ConvertSpecialChars(path, 0)});
         return !rs || rs->IsEOF() || rs->GetValueAt(0).ToInt64() != 0; // unsure: kept
     }
-    static void RemovePlainFile(const QString& path)
-    {
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
-        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(native.constData()) == 0)
-            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Left by a killed restore, removed [") + path + u']');
-    }
 
     QByteArray m_path;
+    QString m_folder;
     int m_fd = -1;
 };
 
@@ -188,7 +207,8 @@ private:
 void CMergeDB::ClearLeftByKilledRestore()
 {
     if (FileDb().IsOpen())
-        PlacedJournal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed"))).ClearLeft(FileDb());
+        PlacedJournal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")), m_doc.AttachmentFolder())
+            .ClearLeft(FileDb());
 }
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
@@ -346,15 +366,15 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     m_total = CountIncoming(backup, mask);
     Step(0);
 
-    QStringList placed;
-    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")));
+    QList<QPair<QString, quint64>> placed;
+    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")), m_doc.AttachmentFolder());
     if (!journal.Begin(FileDb())) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;
     }
-    const auto place = [&](const QString& file) {
-        journal.Add(file);
-        placed << file;
+    const auto place = [&](const QString& file, quint64 inode) {
+        journal.Add(file, inode);
+        placed.append({file, inode});
     };
     int result = ResultDone;
     {
@@ -405,8 +425,10 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         }
     }
     if (result != ResultDone) {
-        for (const QString& file : std::as_const(placed))
-            QFile::remove(file);
+        // A name announced but found taken holds another file: only the
+        // file of the announced inode goes.
+        for (const auto& [file, inode] : std::as_const(placed))
+            PlacedJournal::RemovePlacedFile(file, inode, false);
         // The schedules the rolled-back rows offered to the alarm list are
         // gone again: the list is built anew from what is stored.
         m_doc.GetAlarmData();
@@ -418,7 +440,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
 }
 
 int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
-                               const std::function<void(const QString&)>& placed)
+                               const FileCreated& placed)
 {
     // An archive without attachments has none to restore.
     if (!unzipper.HasFile(QStringLiteral("KVEFBack.bvdb"))) {

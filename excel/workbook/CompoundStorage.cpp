@@ -381,12 +381,20 @@ bool CompoundStorage::CheckSectorOwners()
                 return false;
         return true;
     };
-    for (std::uint32_t sector : fatSectors_)
+    // Some writers leave the FAT's and DIFAT's own sectors marked free in
+    // the FAT; taken at their word, the next write would put a stream there.
+    for (std::uint32_t sector : fatSectors_) {
         if (!claim(sector, "FAT"))
             return false;
-    for (std::uint32_t sector : difatSectors_)
+        if (sector < fat_.size() && fat_[sector] == kFreeSect)
+            fat_[sector] = kFatSect;
+    }
+    for (std::uint32_t sector : difatSectors_) {
         if (!claim(sector, "DIFAT"))
             return false;
+        if (sector < fat_.size() && fat_[sector] == kFreeSect)
+            fat_[sector] = kDifSect;
+    }
     for (std::uint32_t sector : miniFatSectors_)
         if (!claim(sector, "mini FAT"))
             return false;

@@ -37,8 +37,11 @@ std::uint32_t Record::Read(const std::uint8_t* source, std::size_t left)
         at += 4 + std::size_t(piece);
     }
     dataSize = std::uint32_t(data.size());
-    recordSize = std::uint32_t(at);
-    return recordSize;
+    // What the record takes when written again: a piece longer than BIFF8
+    // allows is then cut into CONTINUE pieces, so the size can differ from
+    // the bytes read here.
+    recordSize = SplitRecordSize();
+    return std::uint32_t(at);
 }
 
 std::size_t Record::Span(const std::uint8_t* source, std::size_t left)
@@ -135,7 +138,9 @@ void Record::SetDataSize(std::uint32_t size)
 void Record::SetFixedSize(std::uint32_t size)
 {
     dataSize = size;
-    recordSize = size + 4;
+    // A record read with CONTINUE pieces (or longer than one piece) is
+    // written in pieces too, each with its own header.
+    recordSize = SplitRecordSize();
 }
 
 void Record::PrepareData()

@@ -89,9 +89,9 @@ std::uint32_t Workbook::SharedStringTable::Write(std::uint8_t* out)
 
 std::uint32_t Workbook::SharedStringTable::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
-    const std::uint32_t consumed = recordSize;
     ReadLE(data, totalCount, 0);
     ReadLE(data, uniqueCount, 4);
     // Every string takes at least 3 bytes, so the data bounds the count.

@@ -211,7 +211,8 @@ std::uint32_t CellBlock::Formula::RecordSize()
 
 std::uint32_t CellBlock::Formula::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, row, 0);
     ReadLE(data, column, 2);
@@ -223,7 +224,7 @@ std::uint32_t CellBlock::Formula::Read(const std::uint8_t* source, std::size_t l
     formula.assign(data.begin() + std::min<std::size_t>(18, data.size()), data.end());
     followKind = -1;
     string = String();
-    std::size_t at = recordSize;
+    std::size_t at = consumed;
     auto peek = [&]() -> std::uint16_t {
         std::uint16_t next = 0;
         if (left - at >= 4)
