@@ -635,6 +635,56 @@ TEST_F(MonthViewTest, CutOccurrenceIsStoredBeforeItsException)
     EXPECT_TRUE(entries.contains(QStringLiteral("01-20 09:00  주간")));
 }
 
+TEST_F(MonthViewTest, CutOccurrenceOfAProviderSeriesMovesThatOccurrenceOnly)
+{
+    CQDCalender stored;
+    stored.summary = QStringLiteral("업무");
+    stored.used = 1;
+    stored.accessRole = CQDCalender::AccessOwner;
+    ASSERT_EQ(theDoc->NewData(&stored, QStringLiteral("cal1@example.com")), 0);
+    theDoc->GetCalendarList().AddTail(new CQDCalender(stored));
+    CGoogleSchedule google;
+    google.id = QStringLiteral("cal1@example.com");
+    google.Content = QStringLiteral("구글 주간");
+    google.StartTime = Day(2025, 1, 6, 9, 0);
+    google.EndTime = Day(2025, 1, 6, 10, 0);
+    google.Repeat = RepeatWeekly;
+    google.RepeatTime = 1;
+    google.RepeatDayOfWeek = WORD(WeekdayBit(google.StartTime.GetDayOfWeek()));
+    google.RepeatStartDate = google.StartTime;
+    google.RepeatEndDate = kNoDate;
+    google.etag = QStringLiteral("\"1\"");
+    google.sync = 0;
+    ASSERT_EQ(theDoc->NewData(&google), 0);
+    const QString key = google.GetGUIDKey();
+    MakeView();
+    ASSERT_NE(Select(Day(2025, 1, 13), QStringLiteral("구글 주간")), nullptr);
+    Command(ID_MONTH_CUT);
+    Grid()->SelectCell(Grid()->FindCellByDate(Day(2025, 1, 16)));
+    Command(ID_MONTH_PASTE_SCHEDULE);
+
+    // The series stays, hides the cut occurrence and is to be sent again
+    // (with that exception); the moved occurrence is a single appointment.
+    EXPECT_EQ(Count(QStringLiteral("select count(*) as n from GoogleSchedule where IsDelete = 0 and sync = 1")), 1);
+    CQDRecordsetPtr mask = theDoc->QuerySelect(
+        QStringLiteral("select StartDay, DataType from Mask where RepeatFK = ? and IsDelete = 0"), {key});
+    ASSERT_TRUE(mask && !mask->IsEOF());
+    EXPECT_EQ(mask->GetDate("StartDay"), Day(2025, 1, 13, 9, 0));
+    EXPECT_EQ(mask->GetInt("DataType"), 3);
+    mask->MoveNext();
+    EXPECT_TRUE(mask->IsEOF());
+    CQDRecordsetPtr single = theDoc->QuerySelect(
+        QStringLiteral("select StartTime, Repeat from Schedule where IsDelete = 0 and Content = ?"),
+        {QStringLiteral("구글 주간")});
+    ASSERT_TRUE(single && !single->IsEOF());
+    EXPECT_EQ(single->GetDate("StartTime"), Day(2025, 1, 16, 9, 0));
+    EXPECT_EQ(single->GetInt("Repeat"), 0);
+    const QStringList entries = Entries();
+    EXPECT_TRUE(entries.contains(QStringLiteral("01-20 09:00  구글 주간"))) << entries.join(u'|').toStdString();
+    EXPECT_EQ(entries.count(QStringLiteral("01-13 09:00  구글 주간")), 0);
+    theDoc->GetCalendarList().RemoveAll(TRUE);
+}
+
 // ---------------------------------------------------------------------------
 // Delete, new and edit
 
