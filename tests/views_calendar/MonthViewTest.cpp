@@ -24,7 +24,7 @@
 #include "platform/Message.h"
 #include "platform/gui/RectUtil.h"
 #include "platform/gui/WindowIds.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/TodayDateWnd.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"

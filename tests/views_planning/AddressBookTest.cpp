@@ -14,7 +14,7 @@
 #include "PlogTestKit.h"
 #include "data/QueryCondition.h"
 #include "data/AddressBook.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
 #include "support/TestSupport.h"
 #include "ui/ItemData.h"

@@ -1,4 +1,4 @@
-#include "views/calendar/WVCellDataItem.h"
+#include "ui/WVCellDataItem.h"
 
 #include <QPainter>
 

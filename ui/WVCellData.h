@@ -3,7 +3,8 @@
 // on it, ordered as the day view shows a day (appointments of the whole day,
 // then by start time; then tasks, then records). The cell owns its entries;
 // it lays them out as lines under the day header, draws those that fit and
-// marks the overflow with a "more" mark in its bottom-right corner.
+// marks the overflow with a "more" mark in its bottom-right corner. The
+// month view's grid and the print library's month report both use it.
 //
 // Rectangles are in grid client coordinates and follow platform/gui/RectUtil.h
 // (right and bottom edges outside).
@@ -16,7 +17,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/ColorUtil.h"
-#include "views/calendar/WVCellDataItem.h"
+#include "ui/WVCellDataItem.h"
 
 class CItemData;
 class QPainter;

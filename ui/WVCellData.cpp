@@ -1,4 +1,4 @@
-#include "views/calendar/WVCellData.h"
+#include "ui/WVCellData.h"
 
 #include <QPainter>
 
