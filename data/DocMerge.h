@@ -28,6 +28,9 @@ public:
     // Soft-deletes the later of each pair of equal live records of a kind,
     // in query order, so the first of a group of equals survives.
     virtual void RemoveDuplicateData(int dataType) = 0;
+    // Removes what a restore killed before its end placed beside the data
+    // files (run when the document opens).
+    virtual void ClearLeftByKilledRestore() {}
 };
 
 using DocMergeFactory = std::function<std::unique_ptr<CDocMerge>(CTrellaneDoc& doc)>;

@@ -63,7 +63,7 @@ bool CopyInto(int fd, const QString& sourcePath)
 }
 
 template <typename Writer>
-QString CreateUnique(const QString& folder, const QString& fileName, Writer write)
+QString CreateUnique(const QString& folder, const QString& fileName, const FileCreated& created, Writer write)
 {
     const QString name = SafeBaseName(fileName);
     if (name.isEmpty())
@@ -78,8 +78,11 @@ QString CreateUnique(const QString& folder, const QString& fileName, Writer writ
         const QString path =
             counter == 1 ? dir + name : dir + stem + u'(' + QString::number(counter) + u')' + extension;
         const int fd = CreateExclusive(path);
-        if (fd >= 0)
+        if (fd >= 0) {
+            if (created)
+                created(path);
             return Fill(fd, path, write) ? path : QString();
+        }
         if (errno != EEXIST)
             return QString();
     }
@@ -113,14 +116,17 @@ QString SafeBaseName(const QString& name)
     return base;
 }
 
-QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes)
+QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
+                        const FileCreated& created)
 {
-    return CreateUnique(folder, fileName, [&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); });
+    return CreateUnique(folder, fileName, created,
+                        [&bytes](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); });
 }
 
-QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath)
+QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath,
+                         const FileCreated& created)
 {
-    return CreateUnique(folder, fileName, [&sourcePath](int fd) { return CopyInto(fd, sourcePath); });
+    return CreateUnique(folder, fileName, created, [&sourcePath](int fd) { return CopyInto(fd, sourcePath); });
 }
 
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath)

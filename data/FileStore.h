@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Renames from to to; false when to exists (nothing is replaced) or the
 // rename fails.
 bool RenameNoReplace(const QString& from, const QString& to);
@@ -13,11 +15,18 @@ bool RenameNoReplace(const QString& from, const QString& to);
 // Empty for a name that cannot stand as one ("", "." or "..").
 QString SafeBaseName(const QString& name);
 
+// Told the path of a file just created, before anything is written into it
+// (a caller lists it, so a process killed while filling it leaves nothing
+// unlisted).
+using FileCreated = std::function<void(const QString& path)>;
+
 // Creates a new file in folder named fileName or, while that is taken,
 // "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of
 // the file, or "" when nothing could be written (nothing is left then).
-QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes);
+QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
+                        const FileCreated& created = {});
 // The same with the contents of the file at sourcePath.
-QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath);
+QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath,
+                         const FileCreated& created = {});
 // Copies sourcePath into a new file at targetPath, which must not exist.
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);

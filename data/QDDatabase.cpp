@@ -1,10 +1,13 @@
 #include "data/QDDatabase.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "data/JetSql.h"
@@ -39,6 +42,29 @@ bool IsValidTypeWord(const QString& type)
     return digits > 0 && i == n - 1 && type.at(i) == u')';
 }
 
+// A process killed as it began or ended a transaction can leave a journal
+// with nothing to roll back (empty, or its header zeroed). SQLite rolls back
+// a live ("hot") journal at the first read, but keeps a dead one until the
+// next write. Once this connection holds the exclusive lock, nobody else can
+// be using the one still there.
+void RemoveDeadJournal(sqlite3* db)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return;
+    const QByteArray journal = QByteArray(file) + "-journal";
+    struct stat st {};
+    if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    sqlite3_busy_timeout(db, 0);
+    if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (::lstat(journal.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(journal.constData()) == 0)
+            theLog.LogW("CQDDatabase::Open", __LINE__, 2,
+                        QStringLiteral("Left by a killed process, removed [") + QFile::decodeName(journal) + u']');
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
 } // namespace
 
 CQDDatabase::CQDDatabase() = default;
@@ -46,6 +72,29 @@ CQDDatabase::CQDDatabase() = default;
 CQDDatabase::~CQDDatabase()
 {
     Close();
+}
+
+void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.dir();
+    const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(file.fileName()) + QStringLiteral("-mj[0-9A-F]{8,9}")));
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.match(entry).hasMatch())
+            continue;
+        QFile super(folder.filePath(entry));
+        // A super-journal lists its journals' paths, each ended by a NUL.
+        if (super.size() > (1 << 20) || !super.open(QIODevice::ReadOnly))
+            continue;
+        bool named = false;
+        for (const QByteArray& journal : super.readAll().split('\0'))
+            named = named || (!journal.isEmpty() && ::access(journal.constData(), F_OK) == 0);
+        super.close();
+        if (!named && super.remove())
+            theLog.LogW("CQDDatabase::RemoveOrphanSuperJournals", __LINE__, 2,
+                        QStringLiteral("Left by a killed process, removed [") + super.fileName() + u']');
+    }
 }
 
 bool CQDDatabase::IsValidName(const QString& name)
@@ -113,6 +162,10 @@ int CQDDatabase::Open()
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK && m_mode != ReadOnlyUntrusted)
             rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && m_mode != ReadOnlyUntrusted) {
+            RemoveDeadJournal(db);
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        }
     }
     if (rc != SQLITE_OK) {
         if (db) {

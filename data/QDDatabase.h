@@ -115,6 +115,11 @@ public:
 
     // A name that can stand as a table or column name in statement text.
     static bool IsValidName(const QString& name);
+    // Removes the super-journals of the file at path (of a transaction over
+    // it and attached files) that name no journal still there: a process
+    // killed as it began such a commit leaves one, which SQLite never
+    // removes. Run once every file it may name has been opened.
+    static void RemoveOrphanSuperJournals(const QString& path);
 
     // Counts opens, so a savepoint begun on an earlier connection is never
     // released on a later one.

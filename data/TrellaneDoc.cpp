@@ -15,6 +15,7 @@
 #include "data/SpecialChars.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 
@@ -60,6 +61,12 @@ CTrellaneDoc::CTrellaneDoc(const CDocPaths& paths, const CDocContext& context)
     for (int& order : m_cond.sortOrder)
         order = 0;
     InitHolidays(1);
+    // What an export, restore or merge killed before its end left: the work
+    // folders of dead processes, and attachment files no row names.
+    RemoveStalePrivateTempFolders();
+    CQDDatabase::RemoveOrphanSuperJournals(m_paths.dataFilePath);
+    if (std::unique_ptr<CDocMerge> merge = MakeMerge())
+        merge->ClearLeftByKilledRestore();
 }
 
 CTrellaneDoc::CTrellaneDoc(const QString& dataFilePath, const QString& fileDataFilePath)

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -323,7 +324,8 @@ public:
     // nothing (0), OK stores the body as a file in the folder (1). The row
     // replaces any row of the same key, in one transaction. 1 when stored;
     // 0 when nothing was stored.
-    int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr);
+    int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr,
+                    const std::function<void(const QString&)>& fileCreated = {});
     // What code 3 of UpdatePlogFile does with the attachment's file.
     enum LocalFileAction : int {
         LocalFileBySetting = -1, // deleted when attachments go to a folder
@@ -484,7 +486,8 @@ private:
 
     // Attachments (TrellaneDocFiles.cpp).
     QString AttachmentFolder();
-    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false);
+    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false,
+                        const std::function<void(const QString&)>& fileCreated = {});
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

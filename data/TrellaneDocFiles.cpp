@@ -66,7 +66,7 @@ bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
     return false;
 }
 
-int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db)
+int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const std::function<void(const QString&)>& fileCreated)
 {
     if (!file)
         return 0;
@@ -107,10 +107,11 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db)
             moveSource = false;
         }
     }
-    return StoreAttachment(file, target, toFolder, moveSource);
+    return StoreAttachment(file, target, toFolder, moveSource, false, fileCreated);
 }
 
-int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly)
+int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly,
+                                  const std::function<void(const QString&)>& fileCreated)
 {
     QByteArray body;
     QString storedPath = file->FilePath;
@@ -135,9 +136,9 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
             return 0;
         }
         if (file->HasContent())
-            madeFile = WriteUniqueFile(folder, file->FileName, file->FileStream);
+            madeFile = WriteUniqueFile(folder, file->FileName, file->FileStream, fileCreated);
         else if (!file->FilePath.isEmpty())
-            madeFile = CopyToUniqueFile(folder, file->FileName, file->FilePath);
+            madeFile = CopyToUniqueFile(folder, file->FileName, file->FilePath, fileCreated);
         if (madeFile.isEmpty()) {
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
                         QStringLiteral("copy failed [") + file->FileName + u']');

@@ -55,6 +55,11 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         }
     }
 
+    if (!m_fileDb.IsOpen()) {
+        // The file-data file is compacted at close too.
+        const QFileInfo fileData(m_paths.fileDataFilePath);
+        RemoveStaleCopies(fileData.path(), {fileData.fileName()});
+    }
     if (!m_fileDb.IsOpen() && !m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                     QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');

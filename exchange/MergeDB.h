@@ -189,6 +189,9 @@ public:
     // edition's file ("wbk") to MergeDatabase. 1 restored, 0 failed (the live
     // files as they were), 2 refused, cancelled or handed on.
     int ImportBackup(int mask, const QString& path);
+    // The attachment files a killed restore placed and no row names go, with
+    // its list of them; a restore that still runs keeps its list.
+    void ClearLeftByKilledRestore() override;
 
     // ---- the other edition's data file (MergeDBOldEdition.cpp) ------------------
 

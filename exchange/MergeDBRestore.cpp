@@ -119,25 +119,33 @@ public:
     // when another restore holds the list.
     bool Begin(CQDDatabase& files)
     {
-        const int old = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (old >= 0) {
-            if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
-                ::close(old);
-                return false;
-            }
-            QFile list;
-            if (list.open(old, QIODevice::ReadOnly)) {
-                for (const QByteArray& line : list.readAll().split('\n')) {
-                    const QString placed = QString::fromUtf8(line);
-                    if (!placed.isEmpty() && !IsNamed(files, placed))
-                        RemovePlainFile(placed);
-                }
-            }
-            ::unlink(m_path.constData());
-            ::close(old);
-        }
+        if (!ClearLeft(files))
+            return false;
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    // Removes what the list of a killed run names and no row names, then the
+    // list. False when a running restore holds the list.
+    bool ClearLeft(CQDDatabase& files)
+    {
+        const int old = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (old < 0)
+            return true;
+        if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
+            ::close(old);
+            return false;
+        }
+        QFile list;
+        if (list.open(old, QIODevice::ReadOnly)) {
+            for (const QByteArray& line : list.readAll().split('\n')) {
+                const QString placed = QString::fromUtf8(line);
+                if (!placed.isEmpty() && !IsNamed(files, placed))
+                    RemovePlainFile(placed);
+            }
+        }
+        ::unlink(m_path.constData());
+        ::close(old);
+        return true;
     }
     void Add(const QString& placed)
     {
@@ -175,6 +183,12 @@ private:
 };
 
 } // namespace
+
+void CMergeDB::ClearLeftByKilledRestore()
+{
+    if (FileDb().IsOpen())
+        PlacedJournal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed"))).ClearLeft(FileDb());
+}
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
 {
@@ -477,12 +491,12 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         file->FileStream = QByteArray();
         file->SetModifyTime(m_mergeTime);
         file->State = CPlogFile::StateRestored;
-        const int stored = m_doc.SetFileData(file.get(), &FileDb());
+        // Listed as soon as it exists: a restore killed while copying it
+        // leaves nothing the next one does not know of.
+        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed);
         QFile::remove(body);
         if (stored != 1)
             return ResultFailed;
-        if (!file->FilePath.isEmpty())
-            placed(file->FilePath);
     }
     return ResultDone;
 }

@@ -304,6 +304,67 @@ TEST(DatabaseOpenTest, NewFilesArePrivateAndUseARollbackJournal)
     EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("delete"));
 }
 
+// A journal with nothing to roll back, left by a killed process, goes at the
+// next open; one that a running writer holds stays.
+TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KVEData.vdb"));
+    const QString journal = path + QStringLiteral("-journal");
+    {
+        CQDDatabase make;
+        ASSERT_TRUE(make.OpenFile(path, QString(), CQDDatabase::CreateNew));
+        ASSERT_TRUE(make.QueryExecute(QStringLiteral("Create Table R (A int)")));
+        ASSERT_TRUE(make.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {7}));
+    }
+    for (const QByteArray& dead : {QByteArray(), QByteArray(512, '\0')}) {
+        SCOPED_TRACE(dead.size());
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(dead) == dead.size());
+        f.close();
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(path, QString()));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select A From R"));
+        ASSERT_TRUE(rs && !rs->IsEOF());
+        EXPECT_EQ(rs->GetInt("A"), 7);
+    }
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO R VALUES (8)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(path, QString()));
+        EXPECT_TRUE(QFileInfo::exists(journal));
+    }
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+}
+
+// A super-journal naming no journal still there was left by a process killed
+// as it began a commit over two files; one naming a journal is in use.
+TEST(DatabaseOpenTest, OnlyOrphanSuperJournalsAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KVEData.vdb"));
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QString journal = dir.filePath(QStringLiteral("KVEFile.vdb-journal"));
+    const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("KVEGone.vdb-journal")));
+    ASSERT_TRUE(write(path + QStringLiteral("-mj0A1B2C3D"), QFile::encodeName(journal) + '\0' + gone + '\0'));
+    ASSERT_TRUE(write(path + QStringLiteral("-mjDAD1491A"), gone + '\0'));
+    ASSERT_TRUE(write(path + QStringLiteral("-mjnothex00"), QByteArray()));
+    ASSERT_TRUE(write(journal, "in use"));
+    CQDDatabase::RemoveOrphanSuperJournals(path);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-mj0A1B2C3D")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-mjDAD1491A")));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-mjnothex00")));
+}
+
 TEST(DatabaseOpenTest, OutsideFilesOpenReadOnly)
 {
     QTemporaryDir dir;

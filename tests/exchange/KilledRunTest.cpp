@@ -1,0 +1,280 @@
+// Exports, restores and merges killed (SIGKILL) at random moments: after the
+// next start no temporary file or folder is left, both data files pass
+// integrity_check, no attachment row is without its record, and a restore or
+// merge arrived whole or not at all. The killed runs are this test program
+// itself, started again on its one disabled case.
+#include "ExchangeKit.h"
+#include "OldEditionKit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+
+#include "data/Plog.h"
+#include "data/PlogFile.h"
+#include "platform/Paths.h"
+#include "shell/ShellHooks.h"
+#include "support/TestSupport.h"
+
+using namespace exchangetest;
+
+namespace {
+
+const char* const kKilledOp = "TRELLANE_KILLED_OP";
+const char* const kKilledDir = "TRELLANE_KILLED_DIR";
+const char* const kKilledSource = "TRELLANE_KILLED_SOURCE";
+const char* const kKilledTemp = "TRELLANE_KILLED_TMP";
+
+constexpr int kRecords = 30;
+constexpr int kFilesPerRecord = 2;
+constexpr int kOldTasks = 3000;
+
+QString KilledValue(CQDDatabase& db, const QString& sql)
+{
+    CQDRecordsetPtr rs = db.Select(sql);
+    return rs && !rs->IsEOF() ? rs->GetValueAt(0).ToString() : QString();
+}
+
+QStringList KilledPlainFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+class KilledRun : public ExchangeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExchangeFixture::SetUp();
+        if (!qEnvironmentVariableIsEmpty(kKilledOp))
+            return; // the killed run itself: its folder is made by the parent
+        // A data folder worth exporting: daily records with files kept in
+        // the attachment folder, and its archive.
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
+        QByteArray body(256 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(11);
+        gen.fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
+        for (int r = 0; r < kRecords; ++r) {
+            const QString key = QStringLiteral("KILLED-PLOG-%1").arg(r, 3, 10, QLatin1Char('0'));
+            CPlog plog;
+            plog.Content = key;
+            plog.SetCreateTime(At(2025, 3, 1 + r % 28, 9));
+            plog.SetModifyTime(At(2025, 3, 1 + r % 28, 9));
+            ASSERT_EQ(m_doc->NewData(&plog, key), 0);
+            for (int f = 0; f < kFilesPerRecord; ++f) {
+                const QString folder = m_dir.path() + QStringLiteral("/src/%1-%2").arg(r).arg(f);
+                QDir().mkpath(folder);
+                const QString path = folder + QStringLiteral("/page.bin");
+                body[0] = char(r);
+                body[1] = char(f);
+                ASSERT_TRUE(WriteBytes(path, body));
+                CPlogFile file;
+                file.PlogGUID = key;
+                file.FileName = QStringLiteral("page.bin");
+                file.FilePath = path;
+                file.FileOrder = f;
+                file.State = CPlogFile::StateNew;
+                file.SetModifyTime(plog.GetModifyTime());
+                ASSERT_EQ(m_doc->SetFileData(&file), 1);
+            }
+        }
+        m_archive = m_dir.path() + QStringLiteral("/seed.mbk");
+        CMergeDB merge(*m_doc);
+        ASSERT_EQ(merge.Export(kAllCategories, m_archive, 0, 0), 1);
+        // The other edition's file, big enough that a merge takes a while.
+        m_oldPath = m_dir.path() + QStringLiteral("/QDData.vdb");
+        OldFile old(m_oldPath);
+        old.Exec(QStringLiteral("Begin"));
+        for (int i = 1; i <= kOldTasks; ++i)
+            old.Task(i, QString(), At(2024, 5, 1 + i % 28, 8), QStringLiteral("old task %1").arg(i));
+        old.Exec(QStringLiteral("Commit"));
+        old.Close();
+        m_temp = QDir::tempPath();
+    }
+
+    // A fresh data folder for one killed run: the live files of the fixture
+    // (to export) or blank ones (to restore or merge into).
+    QString Folder(const QString& op, int run)
+    {
+        const QString folder = m_dir.path() + QStringLiteral("/%1-%2").arg(op).arg(run);
+        EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        if (op == QLatin1String("export")) {
+            EXPECT_TRUE(QFile::copy(m_dataPath, folder + QStringLiteral("/KVEData.vdb")));
+            EXPECT_TRUE(QFile::copy(m_filePath, folder + QStringLiteral("/KVEFile.vdb")));
+        } else {
+            EXPECT_FALSE(CopyTemplate("KVEData.vdb", folder).isEmpty());
+            EXPECT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
+        }
+        return folder;
+    }
+
+    // Starts this program on the killed-run case; its process.
+    std::unique_ptr<QProcess> Start(const QString& op, const QString& folder)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kKilledOp), op);
+        env.insert(QLatin1String(kKilledDir), folder);
+        env.insert(QLatin1String(kKilledSource), op == QLatin1String("merge") ? m_oldPath : m_archive);
+        env.insert(QLatin1String(kKilledTemp), m_temp);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(folder + QStringLiteral("/out.log"));
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=KilledRun.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+
+    // Waits for the killed run to begin its operation (its database work).
+    static bool WaitBegun(QProcess& p, const QString& folder)
+    {
+        const QString begun = folder + QStringLiteral("/begun");
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(begun)) {
+            if (p.state() == QProcess::NotRunning || t.elapsed() > 60000)
+                return false;
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
+    // After the killed process: its own private root goes (the next start
+    // of the planner would not know it: it belongs to the test program).
+    static void RemoveChildRoot(const QString& folder)
+    {
+        const QString root = QString::fromUtf8(FileBytes(folder + QStringLiteral("/root")));
+        if (root.startsWith(QStringLiteral("/tmp/trellane-test-")))
+            QDir(root).removeRecursively();
+    }
+
+    // The next start, and what it must find.
+    void CheckNextStart(const QString& op, const QString& folder)
+    {
+        {
+            CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+            CQDDatabase& general = doc.GetGeneralDatabase();
+            CQDDatabase& files = doc.GetFileDatabase();
+            ASSERT_TRUE(general.IsOpen() && files.IsOpen());
+            EXPECT_EQ(KilledValue(general, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(KilledValue(files, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+
+            // No attachment row without its record, no placed file without its row.
+            QSet<QString> plogs;
+            for (CQDRecordsetPtr rs = general.Select(QStringLiteral("Select GUIDKey From Plog")); rs && !rs->IsEOF();
+                 rs->MoveNext())
+                plogs.insert(rs->GetString("GUIDKey"));
+            QSet<QString> named;
+            int fileRows = 0;
+            for (CQDRecordsetPtr rs = files.Select(QStringLiteral("Select PlogGUID, FilePath From PlogFile"));
+                 rs && !rs->IsEOF(); rs->MoveNext()) {
+                ++fileRows;
+                EXPECT_TRUE(plogs.contains(rs->GetString("PlogGUID"))) << rs->GetString("PlogGUID").toStdString();
+                named.insert(QFileInfo(rs->GetString("FilePath")).fileName());
+            }
+            const QString attachments = folder + QStringLiteral("/KVEData");
+            for (const QString& name : KilledPlainFiles(attachments))
+                EXPECT_TRUE(named.contains(name)) << "left in the attachment folder: " << name.toStdString();
+
+            // A restore or a merge arrives whole or not at all.
+            if (op == QLatin1String("restore")) {
+                EXPECT_TRUE(plogs.isEmpty() || plogs.size() == kRecords) << plogs.size();
+                EXPECT_EQ(fileRows, plogs.isEmpty() ? 0 : kRecords * kFilesPerRecord);
+            } else if (op == QLatin1String("merge")) {
+                const int tasks = KilledValue(general, QStringLiteral("Select count(*) From Primarytask")).toInt();
+                EXPECT_TRUE(tasks == 0 || tasks == kOldTasks) << tasks;
+            }
+
+            // Nothing temporary beside the data files, nor in the temporary folder.
+            QStringList left = KilledPlainFiles(folder);
+            for (const char* ours : {"KVEData.vdb", "KVEFile.vdb", "root", "begun", "out.log"})
+                left.removeAll(QLatin1String(ours));
+            EXPECT_EQ(left.join(u','), QString()) << "left beside the data files";
+            const QString own = QDir(GetPrivateTempFolder()).dirName();
+            QStringList temps = QDir(m_temp).entryList({QStringLiteral("trellane-*")}, QDir::AllEntries | QDir::Hidden);
+            temps.removeAll(own);
+            EXPECT_EQ(temps.join(u','), QString()) << "left in the temporary folder";
+
+            if (op == QLatin1String("export")) {
+                // The next export to the same name succeeds and leaves its archive alone.
+                CMergeDB merge(doc);
+                EXPECT_EQ(merge.Export(kAllCategories, folder + QStringLiteral("/out/x.mbk"), 0, 0), 1);
+                EXPECT_EQ(KilledPlainFiles(folder + QStringLiteral("/out")).join(u','), QStringLiteral("x.mbk"));
+            }
+        }
+        QDir(folder).removeRecursively();
+    }
+
+    QString m_archive;
+    QString m_oldPath;
+    QString m_temp;
+};
+
+TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
+{
+    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                                                                        : 50;
+    QRandomGenerator gen(20261213);
+    for (const char* op : {"export", "restore", "merge"}) {
+        const QString name = QLatin1String(op);
+        // One run to its end: how long the operation takes, and that it works.
+        const QString whole = Folder(name, 0);
+        std::unique_ptr<QProcess> p = Start(name, whole);
+        QElapsedTimer t;
+        ASSERT_TRUE(WaitBegun(*p, whole)) << op;
+        t.start();
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const qint64 span = std::max<qint64>(t.elapsed(), 1);
+        ASSERT_EQ(p->exitCode(), 0) << op << ": " << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
+        RemoveChildRoot(whole);
+        CheckNextStart(name, whole);
+
+        for (int run = 1; run <= runs; ++run) {
+            const qint64 delay = qint64(gen.bounded(double(span)) * 1000); // microseconds
+            SCOPED_TRACE(QStringLiteral("%1 run %2 killed after %3 us of %4 ms").arg(name).arg(run).arg(delay).arg(span).toStdString());
+            const QString folder = Folder(name, run);
+            p = Start(name, folder);
+            ASSERT_TRUE(WaitBegun(*p, folder));
+            QThread::usleep(static_cast<unsigned long>(delay));
+            p->kill();
+            ASSERT_TRUE(p->waitForFinished(60000));
+            RemoveChildRoot(folder);
+            CheckNextStart(name, folder);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// The run that is killed: one operation on the folder the parent made.
+TEST_F(KilledRun, DISABLED_Run)
+{
+    const QString op = qEnvironmentVariable(kKilledOp);
+    const QString folder = qEnvironmentVariable(kKilledDir);
+    const QString source = qEnvironmentVariable(kKilledSource);
+    ASSERT_FALSE(op.isEmpty() || folder.isEmpty());
+    // Its work folders go where the next start looks for them.
+    qputenv("TMPDIR", qgetenv(kKilledTemp));
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
+    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    ASSERT_TRUE(doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
+    ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+    testsupport::Prompt().QueueAnswer(IDOK); // the merge's closing notice
+    CMergeDB merge(doc);
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
+    int result = -1;
+    if (op == QLatin1String("export"))
+        result = merge.Export(kAllCategories, folder + QStringLiteral("/out/x.mbk"), 0, 0);
+    else if (op == QLatin1String("restore"))
+        result = merge.ImportBackup(kAllCategories, source);
+    else
+        result = merge.MergeDatabase(source, &doc.GetGeneralDatabase(), 1, kAllCategories);
+    ShellHooks().checkProgramPassword = nullptr;
+    EXPECT_EQ(result, 1) << op.toStdString();
+}
+
+} // namespace
