@@ -27,7 +27,8 @@ void CTrellaneDoc::AddClipboardData(const CBaseData* record, int keepKey, const 
         // A copied occurrence of a series remembers which one it was.
         const int dataType = copy->GetDataType();
         if ((dataType == DT_PRIMARYTASK && static_cast<CPrimaryTask*>(copy)->Repeat != 0)
-            || (dataType == DT_SCHEDULE && static_cast<CSchedule*>(copy)->Repeat != 0))
+            || ((dataType == DT_SCHEDULE || dataType == DT_GOOGLESCHEDULE)
+                && static_cast<CSchedule*>(copy)->Repeat != 0))
             copy->SetCreateTime(occurrence);
     } else {
         // Pasted under a new key.

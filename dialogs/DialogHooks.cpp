@@ -6,7 +6,7 @@
 #include "dialogs/SelectScheduleDeleteTermDlg.h"
 #include "dialogs/TaskPriorityWnd.h"
 #include "data/Schedule.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 void InstallDialogHooks()
 {

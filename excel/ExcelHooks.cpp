@@ -4,7 +4,7 @@
 #include "excel/XlsImportAddress.h"
 #include "exchange/ExportDataDlg.h"
 #include "platform/WinTypes.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 bool RunExcelCategoryChoiceDlg(QWidget* parent, int& mask, int& firstDay, int& lastDay)
 {

@@ -28,7 +28,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 namespace {
 

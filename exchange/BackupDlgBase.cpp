@@ -20,9 +20,9 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/FontUtil.h"
-#include "shell/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/MessageDlg.h"
+#include "ui/ShellHooks.h"
 
 namespace {
 

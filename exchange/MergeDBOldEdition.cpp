@@ -39,7 +39,7 @@
 #include "data/WeeklyVellicor.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 namespace {
 

@@ -8,14 +8,13 @@
 #include "exchange/MobileSyncAccount.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
-#include "shell/OstrivaneConfigWnd.h"
 #include "ui/CommonEditCtrl.h"
 
 CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
     : CConfigPage(parent)
 {
     SetTitleId(10033);
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
     auto* explanation = new QLabel(QStringLiteral("모바일 동기화에 사용할 계정을 입력합니다."), this);
     explanation->setGeometry(12, 12, 360, 20);
     auto* idLabel = new QLabel(QStringLiteral("아이디"), this);

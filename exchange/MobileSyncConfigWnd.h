@@ -7,8 +7,8 @@
 
 #include <QCheckBox>
 
-#include "shell/ConfigPage.h"
 #include "ui/CommonEditCtrl.h"
+#include "ui/ConfigPage.h"
 
 class CMobileSyncConfigWnd : public CConfigPage
 {

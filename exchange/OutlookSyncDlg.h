@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/RecordPtrList.h"
-#include "shell/ShellHooks.h"
 #include "ui/QDDialog.h"
+#include "ui/ShellHooks.h"
 
 class CBaseData;
 class CImageRgnButton;

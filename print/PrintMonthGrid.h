@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/OleDateTime.h"
-#include "views/calendar/WVCellData.h"
+#include "ui/WVCellData.h"
 
 class QPainter;
 

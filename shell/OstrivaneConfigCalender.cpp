@@ -14,8 +14,8 @@
 #include "platform/UserPrompt.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/OstrivaneConfigWnd.h"
-#include "shell/ShellHooks.h"
 #include "ui/CommonComboBox.h"
+#include "ui/ShellHooks.h"
 
 const char* const COstrivaneConfigCalender::kLocalCalendar = "TolvaranPlanner";
 
@@ -42,7 +42,7 @@ bool ListHolds(const QListWidget* list, const QString& key)
 COstrivaneConfigCalender::COstrivaneConfigCalender(QWidget* parent)
     : CConfigPage(parent)
 {
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
 }
 
 BOOL COstrivaneConfigCalender::OnInitDialog()

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class QComboBox;
 class QListWidget;

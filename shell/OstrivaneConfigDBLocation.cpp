@@ -39,7 +39,7 @@ int Ask(int id, int layout, QObject* parent)
 }
 
 // The name is a table of the file (not a view, and not missing).
-bool IsTable(CQDDatabase& db, const QString& name)
+bool DBLocationIsTable(CQDDatabase& db, const QString& name)
 {
     CQDRecordsetPtr rs =
         db.Select(QStringLiteral("Select type From sqlite_schema Where name = ? COLLATE NOCASE"), {name});
@@ -49,7 +49,7 @@ bool IsTable(CQDDatabase& db, const QString& name)
 // "Select Top 1 GUIDKey From <table>" yields a record set.
 bool Probe(CQDDatabase& db, const QString& table)
 {
-    if (!CQDDatabase::IsValidName(table) || !IsTable(db, table))
+    if (!CQDDatabase::IsValidName(table) || !DBLocationIsTable(db, table))
         return false;
     const QString sql = QStringLiteral("Select ") + QStringLiteral("Top ") + QStringLiteral("1 ")
                         + QStringLiteral("GUIDKey") + QStringLiteral(" From ") + table;
@@ -61,7 +61,7 @@ bool Probe(CQDDatabase& db, const QString& table)
 COstrivaneConfigDBLocation::COstrivaneConfigDBLocation(QWidget* parent)
     : CConfigPage(parent)
 {
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
 }
 
 BOOL COstrivaneConfigDBLocation::OnInitDialog()
@@ -144,7 +144,7 @@ BOOL COstrivaneConfigDBLocation::IsDBFileValidityCheck(const QString& path, BOOL
     if (isFileData) {
         valid = Probe(db, GetTableName(DT_PLOGFILE));
     } else {
-        valid = IsTable(db, QStringLiteral("UserInfo"));
+        valid = DBLocationIsTable(db, QStringLiteral("UserInfo"));
         if (valid) {
             CQDRecordsetPtr rs = db.Select(QStringLiteral("Select Content From UserInfo Where VariableName = ?"),
                                            {QStringLiteral("DatabaseVersion")});

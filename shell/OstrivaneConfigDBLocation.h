@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class QLineEdit;
 

@@ -25,7 +25,7 @@ constexpr int kOstrivaneConfigFileSaveLocationWndBrowseKind = 7;
 COstrivaneConfigFileSaveLocationWnd::COstrivaneConfigFileSaveLocationWnd(QWidget* parent)
     : CConfigPage(parent)
 {
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
 }
 
 QString COstrivaneConfigFileSaveLocationWnd::DefaultFolder()

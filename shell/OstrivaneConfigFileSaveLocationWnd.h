@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class QCheckBox;
 class QLineEdit;

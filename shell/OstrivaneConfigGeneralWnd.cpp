@@ -36,7 +36,7 @@ QWidget* AddGroup(QWidget* parent, const QString& caption, const QRect& rect)
 COstrivaneConfigGeneralWnd::COstrivaneConfigGeneralWnd(QWidget* parent)
     : CConfigPage(parent)
 {
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
 }
 
 int COstrivaneConfigGeneralWnd::GetStartViewIndex() const

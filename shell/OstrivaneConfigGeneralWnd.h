@@ -8,7 +8,7 @@
 
 #include "common/OstrivaneConfig.h"
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class QButtonGroup;
 class QComboBox;

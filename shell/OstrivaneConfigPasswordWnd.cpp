@@ -26,7 +26,7 @@ COstrivaneConfigPasswordWnd::COstrivaneConfigPasswordWnd(QWidget* parent)
     : CConfigPage(parent)
 {
     SetTitleId(10028);
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
     auto* explanation = new QLabel(QStringLiteral("프로그램 실행 시 비밀번호를 확인합니다."), this);
     explanation->setGeometry(12, 12, 360, 20);
     m_setButton = new CImageRgnButton(this, IDC_SET_PASSWORD);

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class CImageRgnButton;
 class QCheckBox;

@@ -14,7 +14,7 @@ const char* const kSettingName = "IncompletePrimaryTaskImport";
 COstrivaneConfigPrimaryTaskImportWnd::COstrivaneConfigPrimaryTaskImportWnd(QWidget* parent)
     : CConfigPage(parent)
 {
-    COstrivaneConfigWnd::PreparePage(this);
+    CConfigPage::PreparePage(this);
 }
 
 BOOL COstrivaneConfigPrimaryTaskImportWnd::OnInitDialog()

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "platform/WinTypes.h"
-#include "shell/ConfigPage.h"
+#include "ui/ConfigPage.h"
 
 class QCheckBox;
 

@@ -11,14 +11,14 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/WindowUtil.h"
-#include "shell/ConfigPage.h"
 #include "shell/OstrivaneConfigCalender.h"
 #include "shell/OstrivaneConfigDBLocation.h"
 #include "shell/OstrivaneConfigFileSaveLocationWnd.h"
 #include "shell/OstrivaneConfigGeneralWnd.h"
 #include "shell/OstrivaneConfigPasswordWnd.h"
 #include "shell/OstrivaneConfigPrimaryTaskImportWnd.h"
-#include "shell/ShellHooks.h"
+#include "ui/ConfigPage.h"
+#include "ui/ShellHooks.h"
 
 
 namespace {
@@ -43,7 +43,7 @@ public:
     explicit CBlankConfigPage(QWidget* parent)
         : CConfigPage(parent)
     {
-        COstrivaneConfigWnd::PreparePage(this);
+        CConfigPage::PreparePage(this);
     }
 
 protected:
@@ -99,20 +99,6 @@ void COstrivaneConfigWnd::SetStartPage(int page)
 QWidget* COstrivaneConfigWnd::GetPage(int page) const
 {
     return page >= 0 && page < kPageCount ? m_pages[page].data() : nullptr;
-}
-
-void COstrivaneConfigWnd::PreparePage(CQDDialog* page)
-{
-    page->SetUseSkin(FALSE);
-    page->setWindowFlags(Qt::Widget);
-    page->setAutoFillBackground(true);
-}
-
-void COstrivaneConfigWnd::ForwardToWindow(QWidget* page, UINT commandId)
-{
-    QWidget* window = page ? page->window() : nullptr;
-    if (window && window != page)
-        SendCommand(window, commandId, 0);
 }
 
 BOOL COstrivaneConfigWnd::OnInitDialog()
@@ -201,7 +187,7 @@ void COstrivaneConfigWnd::CreatePages()
         if (!page)
             continue;
         if (auto* dialog = qobject_cast<CQDDialog*>(page)) {
-            PreparePage(dialog);
+            CConfigPage::PreparePage(dialog);
             // Creating a page runs its set-up, as creating a dialog window does.
             dialog->setVisible(true);
         }

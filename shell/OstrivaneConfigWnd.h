@@ -66,11 +66,6 @@ public:
     // take over the settings. The index of the page that failed, or -1.
     int ApplyPages(int page);
 
-    // Shared by the pages: a page is a skinless child of the window's page
-    // area; Enter and Escape on it act as the window's OK and Cancel.
-    static void PreparePage(CQDDialog* page);
-    static void ForwardToWindow(QWidget* page, UINT commandId);
-
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;

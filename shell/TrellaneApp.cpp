@@ -24,7 +24,7 @@
 #include "platform/gui/WindowUtil.h"
 #include "platform/InstanceChannel.h"
 #include "shell/PlannerView.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/TrellaneFrame.h"
 
 CTrellaneApp* theApp = nullptr;

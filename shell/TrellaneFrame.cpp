@@ -56,11 +56,11 @@
 #include "shell/OstrivaneConfigWnd.h"
 #include "shell/PlannerView.h"
 #include "shell/PrintInterface.h"
-#include "shell/ShellHooks.h"
 #include "shell/TabButtonWnd.h"
 #include "shell/ToolBarWnd.h"
 #include "shell/TrellaneApp.h"
 #include "ui/MenuTable.h"
+#include "ui/ShellHooks.h"
 
 CTrellaneFrame* theFrame = nullptr;
 

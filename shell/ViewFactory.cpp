@@ -1,7 +1,7 @@
 #include "shell/ViewFactory.h"
 
 #include "shell/PlaceholderView.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 bool IsPlannerViewId(WORD viewId)
 {

@@ -1,9 +1,11 @@
 #include "ui/GXSmartListCtrl.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include "common/DateUtil.h"
 #include "data/BaseData.h"
 #include "data/PrimaryTask.h"
 #include "platform/Ids.h"
@@ -204,16 +206,43 @@ void CGXSmartListCtrl::ApplyColumnWidths()
         set(0, w);
         break;
     case 4:
-        set(0, 100);
-        set(1, w - 100);
+    case 5: {
+        const int first = FirstColumnWidth(m_mode == 4 ? 100 : 47);
+        set(0, first);
+        set(1, w - first);
         break;
-    case 5:
-        set(0, 47);
-        set(1, w - 47);
-        break;
+    }
     default:
         break;
     }
+}
+
+int CGXSmartListCtrl::FirstColumnWidth(int given) const
+{
+    // The first column shows a short text of its own (a record's date, an
+    // appointment's start time or its all-day mark) and is never narrower
+    // than that text in the grid's font, whatever the font's digits measure.
+    const QFontMetrics metrics(m_font);
+    QChar widestDigit(u'0');
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(d);
+    auto widened = [widestDigit](QString text) {
+        for (QChar& c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        return text;
+    };
+    QStringList samples;
+    if (m_mode == 4)
+        samples << widened(FormatDate(COleDateTime(2000, 1, 1, 0, 0, 0)));
+    else
+        samples << widened(QStringLiteral("00 : 00")) << StringTableText(10161) << StringTableText(10162)
+                << StringTableText(10163);
+    int needed = 0;
+    for (const QString& sample : samples)
+        needed = qMax(needed, metrics.horizontalAdvance(sample));
+    return qMax(given, needed + 2 * m_textMargin + 1);
 }
 
 void CGXSmartListCtrl::LayOut()

@@ -192,6 +192,9 @@ private:
     void AddColumns();
     void LayOut();
     void ApplyColumnWidths();
+    // The given width of the first column of modes 4 and 5, or the width its
+    // text needs when that is more.
+    int FirstColumnWidth(int given) const;
     void PlaceChildren();
     void OnScrollValue(int value);
     LRESULT OnStatusChosen(WPARAM wParam, LPARAM lParam);

@@ -10,8 +10,8 @@
 #include "dialogs/SelectScheduleDeleteTermDlg.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ScreenList.h"
-#include "shell/ShellHooks.h"
 #include "shell/TrellaneFrame.h"
+#include "ui/ShellHooks.h"
 
 using namespace dlgtest;
 

@@ -13,7 +13,7 @@
 #include "data/DocKit.h"
 #include "excel/XlsExport.h"
 #include "excel/workbook/ExcelBook.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 namespace exceltest {
 

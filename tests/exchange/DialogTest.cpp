@@ -20,11 +20,11 @@
 #include "exchange/Zipper.h"
 #include "platform/Ids.h"
 #include "platform/gui/SkinContext.h"
-#include "shell/ShellHooks.h"
 #include "support/LogTail.h"
 #include "support/TestSupport.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/QDDateTimeCtrl.h"
+#include "ui/ShellHooks.h"
 
 using namespace exchangetest;
 

@@ -16,8 +16,8 @@
 #include "data/Plog.h"
 #include "data/PlogFile.h"
 #include "platform/Paths.h"
-#include "shell/ShellHooks.h"
 #include "support/TestSupport.h"
+#include "ui/ShellHooks.h"
 
 using namespace exchangetest;
 

@@ -18,8 +18,8 @@
 #include "data/PrimaryTask.h"
 #include "data/Schema.h"
 #include "shell/ProgramPasswordCheck.h"
-#include "shell/ShellHooks.h"
 #include "support/WhenShown.h"
+#include "ui/ShellHooks.h"
 
 using namespace exchangetest;
 

@@ -20,11 +20,11 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/OstrivaneConfigWnd.h"
-#include "shell/ShellHooks.h"
 #include "support/WhenShown.h"
 #include "ui/CommonEditCtrl.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/PopupMsg.h"
+#include "ui/ShellHooks.h"
 
 using namespace synctest;
 

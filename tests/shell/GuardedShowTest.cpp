@@ -17,7 +17,7 @@
 #include "platform/Message.h"
 #include "platform/gui/ScreenList.h"
 #include "shell/ProgramPasswordCheck.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/TrellaneApp.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ImageRgnButton.h"

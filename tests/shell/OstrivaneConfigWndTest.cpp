@@ -34,7 +34,7 @@
 #include "shell/OstrivaneConfigWnd.h"
 #include "shell/FindPasswordDlg.h"
 #include "shell/SettingPasswordDlg.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "ui/CommonStaticCtrl.h"
 #include "ui/ImageRgnButton.h"
 #include "ShellTestSupport.h"

@@ -33,7 +33,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/MenuWnd.h"
 #include "shell/PlaceholderView.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/StubPane.h"
 #include "shell/TabButtonWnd.h"
 #include "shell/TrellaneApp.h"

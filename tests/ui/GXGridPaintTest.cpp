@@ -1,6 +1,7 @@
 // The grid's pixels on the probe atlas, attachment look-ups per paint, drops,
 // and screenshots for a person to judge (TRELLANE_SHOTS).
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMimeData>
 
 #include "data/Schedule.h"
@@ -108,20 +109,39 @@ CSchedule* Appointment(const QString& text, int hour, int allday, int category)
     return s;
 }
 
+// Each second text fits its column whole in the grid's font: no syllable of a
+// date or an all-day mark is cut.
 TEST_F(GridPaintTest, SecondTextsOfAppointmentsAndJournalEntries)
 {
+    auto fits = [this](const GXCell* cell) {
+        EXPECT_LE(QFontMetrics(grid->GetFont()).horizontalAdvance(cell->GetSecondText()),
+                  grid->GetColumnTextWidth(0))
+            << cell->GetSecondText().toStdString();
+    };
     Make(5, QSize(400, 300));
-    EXPECT_EQ(grid->AddItem(Appointment("a", 9, 0, 0), -1, -1)->GetSecondText(), "09 : 30");
-    EXPECT_EQ(grid->AddItem(Appointment("b", 9, 1, 0), -1, -1)->GetSecondText(), "  종일");
-    EXPECT_EQ(grid->AddItem(Appointment("c", 9, 1, 1), -1, -1)->GetSecondText(), "기념일");
-    EXPECT_EQ(grid->AddItem(Appointment("d", 9, 1, 2), -1, -1)->GetSecondText(), "  생일");
+    const std::pair<CSchedule*, const char*> appointments[] = {
+        {Appointment("a", 9, 0, 0), "09 : 30"},
+        {Appointment("b", 9, 1, 0), "  종일"},
+        {Appointment("c", 9, 1, 1), "기념일"},
+        {Appointment("d", 9, 1, 2), "  생일"},
+    };
+    for (const auto& [appointment, second] : appointments) {
+        const GXCell* cell = grid->AddItem(appointment, -1, -1);
+        EXPECT_EQ(cell->GetSecondText(), QString::fromUtf8(second));
+        fits(cell);
+    }
     delete grid;
     Make(4, QSize(400, 300));
-    CPlog* plog = Plog("여행", "제주도 %1 메모");
-    plog->SetCreateTime(COleDateTime(2025, 3, 7, 10, 0, 0));
-    GXCell* cell = grid->AddItem(plog, -1, -1);
-    EXPECT_EQ(cell->GetText(), "[여행] 제주도 %1 메모");
-    EXPECT_EQ(cell->GetSecondText(), "2025년 03월 07일");
+    for (int month : {3, 10, 12}) {
+        CPlog* plog = Plog("여행", "제주도 %1 메모");
+        plog->SetCreateTime(COleDateTime(2025, month, 7 + month, 10, 0, 0));
+        const GXCell* cell = grid->AddItem(plog, -1, -1);
+        fits(cell);
+        if (month == 3) {
+            EXPECT_EQ(cell->GetText(), "[여행] 제주도 %1 메모");
+            EXPECT_EQ(cell->GetSecondText(), "2025년 03월 10일");
+        }
+    }
 }
 
 // Screenshots on the program's own atlas.

@@ -40,8 +40,16 @@ TEST_F(GridTest, ModesLayTheirColumnsOut)
         SCOPED_TRACE(c.mode);
         CGXSmartListCtrl* g = Make(c.mode, QSize(600, 300));
         ASSERT_EQ(g->GetColumnCount(), int(c.widths.size()));
+        // The first column of modes 4 and 5 grows past its given width when
+        // its date or time needs more (the second-text test checks the fit).
+        const bool measured = c.mode == 4 || c.mode == 5;
         for (int i = 0; i < g->GetColumnCount(); ++i) {
-            EXPECT_EQ(g->GetColumn(i)->width, c.widths[size_t(i)]) << i;
+            if (measured && i == 0)
+                EXPECT_GE(g->GetColumn(i)->width, c.widths[0]);
+            else if (measured)
+                EXPECT_EQ(g->GetColumn(i)->width, 600 - g->GetColumn(0)->width);
+            else
+                EXPECT_EQ(g->GetColumn(i)->width, c.widths[size_t(i)]) << i;
             EXPECT_EQ(g->GetColumn(i)->title, c.titles[i]) << i;
         }
         EXPECT_EQ(g->GetHeaderHeight(), c.header);

@@ -21,7 +21,7 @@
 #include "platform/Message.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/gui/ScreenList.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/StubPane.h"
 #include "shell/TrellaneFrame.h"
 #include "support/FakeClockScope.h"

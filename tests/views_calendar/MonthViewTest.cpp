@@ -24,7 +24,7 @@
 #include "platform/Message.h"
 #include "platform/gui/RectUtil.h"
 #include "platform/gui/WindowIds.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/TodayDateWnd.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
@@ -192,6 +192,15 @@ protected:
         EXPECT_EQ(theDoc->NewData(&p), 0);
         return p.GetGUIDKey();
     }
+    // The provider calendar "cal1@example.com", the user's own.
+    static void StoreCalendar()
+    {
+        CQDCalender calendar;
+        calendar.summary = QStringLiteral("업무");
+        calendar.used = 1;
+        calendar.accessRole = CQDCalender::AccessOwner;
+        ASSERT_EQ(theDoc->NewData(&calendar, QStringLiteral("cal1@example.com")), 0);
+    }
     static int Count(const QString& sql, const CSqlParams& params = {})
     {
         CQDRecordsetPtr rs = theDoc->QuerySelect(sql, params);
@@ -260,6 +269,50 @@ TEST_F(MonthViewTest, LoadShowsEveryKindAsDayPieces)
     EXPECT_EQ(data->Index, item->GetId());
 }
 
+// A day lists its entries as the day view shows them, whatever order they were
+// stored in: appointments of the whole day (a middle day of a longer one
+// included), then the timed ones by start time, the planner's and the
+// provider's together; then tasks, then records.
+TEST_F(MonthViewTest, ACellListsItsEntriesAsTheDayViewDoes)
+{
+    StoreTask(QStringLiteral("보고서"), Day(2025, 1, 16));
+    StorePlog(QStringLiteral("산책"), Day(2025, 1, 16, 7, 0));
+    StoreSchedule(QStringLiteral("16시 회의"), Day(2025, 1, 16, 16, 0), Day(2025, 1, 16, 17, 0));
+    StoreSchedule(QStringLiteral("11시 점심"), Day(2025, 1, 16, 11, 0), Day(2025, 1, 16, 12, 0));
+    StoreWeekly(QStringLiteral("주간 14시"), Day(2025, 1, 2, 14, 0), Day(2025, 1, 2, 15, 0));
+    StoreSchedule(QStringLiteral("출장"), Day(2025, 1, 15, 10, 0), Day(2025, 1, 17, 18, 0));
+    ASSERT_NO_FATAL_FAILURE(StoreCalendar());
+    const struct {
+        const char* text;
+        COleDateTime start, end;
+        int allDay;
+    } google[] = {
+        {"구글 9시", Day(2025, 1, 16, 9, 0), Day(2025, 1, 16, 9, 30), 0},
+        {"구글 종일", Day(2025, 1, 16), Day(2025, 1, 16, 23, 59, 59), 1},
+    };
+    for (const auto& g : google) {
+        CGoogleSchedule event;
+        event.id = QStringLiteral("cal1@example.com");
+        event.Content = QString::fromUtf8(g.text);
+        event.StartTime = g.start;
+        event.EndTime = g.end;
+        event.Allday = g.allDay;
+        event.RepeatStartDate = event.RepeatEndDate = kNoDate;
+        ASSERT_EQ(theDoc->NewData(&event), 0);
+    }
+    MakeView();
+
+    QStringList day;
+    for (const QString& e : Entries())
+        if (e.startsWith(QStringLiteral("01-16 ")))
+            day << e.mid(6);
+    EXPECT_EQ(day, (QStringList{QStringLiteral("출장"), QStringLiteral("구글 종일"), QStringLiteral("09:00  구글 9시"),
+                                QStringLiteral("11:00  11시 점심"), QStringLiteral("14:00  주간 14시"),
+                                QStringLiteral("16:00  16시 회의"), QStringLiteral("보고서"),
+                                QStringLiteral("[여행] 산책")}))
+        << day.join(u'|').toStdString();
+}
+
 TEST_F(MonthViewTest, SeriesShowOnTheirDaysInsideTheSixWeeksOnly)
 {
     // An open weekly series two months before the shown month.
@@ -286,11 +339,7 @@ TEST_F(MonthViewTest, SeriesShowOnTheirDaysInsideTheSixWeeksOnly)
 TEST_F(MonthViewTest, KindTogglesFilterPersistAndLeaveAnEmptyGridWhenAllOff)
 {
     StoreSchedule(QStringLiteral("일정"), Day(2025, 1, 6, 9, 0), Day(2025, 1, 6, 10, 0));
-    CQDCalender calendar;
-    calendar.summary = QStringLiteral("업무");
-    calendar.used = 1;
-    calendar.accessRole = CQDCalender::AccessOwner;
-    ASSERT_EQ(theDoc->NewData(&calendar, QStringLiteral("cal1@example.com")), 0);
+    ASSERT_NO_FATAL_FAILURE(StoreCalendar());
     CGoogleSchedule google;
     google.id = QStringLiteral("cal1@example.com");
     google.Content = QStringLiteral("구글");
@@ -633,6 +682,56 @@ TEST_F(MonthViewTest, CutOccurrenceIsStoredBeforeItsException)
     EXPECT_FALSE(entries.contains(QStringLiteral("01-13 09:00  주간")));
     EXPECT_TRUE(entries.contains(QStringLiteral("01-16 09:00  주간")));
     EXPECT_TRUE(entries.contains(QStringLiteral("01-20 09:00  주간")));
+}
+
+TEST_F(MonthViewTest, CutOccurrenceOfAProviderSeriesMovesThatOccurrenceOnly)
+{
+    CQDCalender stored;
+    stored.summary = QStringLiteral("업무");
+    stored.used = 1;
+    stored.accessRole = CQDCalender::AccessOwner;
+    ASSERT_EQ(theDoc->NewData(&stored, QStringLiteral("cal1@example.com")), 0);
+    theDoc->GetCalendarList().AddTail(new CQDCalender(stored));
+    CGoogleSchedule google;
+    google.id = QStringLiteral("cal1@example.com");
+    google.Content = QStringLiteral("구글 주간");
+    google.StartTime = Day(2025, 1, 6, 9, 0);
+    google.EndTime = Day(2025, 1, 6, 10, 0);
+    google.Repeat = RepeatWeekly;
+    google.RepeatTime = 1;
+    google.RepeatDayOfWeek = WORD(WeekdayBit(google.StartTime.GetDayOfWeek()));
+    google.RepeatStartDate = google.StartTime;
+    google.RepeatEndDate = kNoDate;
+    google.etag = QStringLiteral("\"1\"");
+    google.sync = 0;
+    ASSERT_EQ(theDoc->NewData(&google), 0);
+    const QString key = google.GetGUIDKey();
+    MakeView();
+    ASSERT_NE(Select(Day(2025, 1, 13), QStringLiteral("구글 주간")), nullptr);
+    Command(ID_MONTH_CUT);
+    Grid()->SelectCell(Grid()->FindCellByDate(Day(2025, 1, 16)));
+    Command(ID_MONTH_PASTE_SCHEDULE);
+
+    // The series stays, hides the cut occurrence and is to be sent again
+    // (with that exception); the moved occurrence is a single appointment.
+    EXPECT_EQ(Count(QStringLiteral("select count(*) as n from GoogleSchedule where IsDelete = 0 and sync = 1")), 1);
+    CQDRecordsetPtr mask = theDoc->QuerySelect(
+        QStringLiteral("select StartDay, DataType from Mask where RepeatFK = ? and IsDelete = 0"), {key});
+    ASSERT_TRUE(mask && !mask->IsEOF());
+    EXPECT_EQ(mask->GetDate("StartDay"), Day(2025, 1, 13, 9, 0));
+    EXPECT_EQ(mask->GetInt("DataType"), 3);
+    mask->MoveNext();
+    EXPECT_TRUE(mask->IsEOF());
+    CQDRecordsetPtr single = theDoc->QuerySelect(
+        QStringLiteral("select StartTime, Repeat from Schedule where IsDelete = 0 and Content = ?"),
+        {QStringLiteral("구글 주간")});
+    ASSERT_TRUE(single && !single->IsEOF());
+    EXPECT_EQ(single->GetDate("StartTime"), Day(2025, 1, 16, 9, 0));
+    EXPECT_EQ(single->GetInt("Repeat"), 0);
+    const QStringList entries = Entries();
+    EXPECT_TRUE(entries.contains(QStringLiteral("01-20 09:00  구글 주간"))) << entries.join(u'|').toStdString();
+    EXPECT_EQ(entries.count(QStringLiteral("01-13 09:00  구글 주간")), 0);
+    theDoc->GetCalendarList().RemoveAll(TRUE);
 }
 
 // ---------------------------------------------------------------------------

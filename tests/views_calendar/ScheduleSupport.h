@@ -23,8 +23,8 @@
 #include "platform/Component.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
-#include "shell/ShellHooks.h"
 #include "support/ScriptedPrompt.h"
+#include "ui/ShellHooks.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ScheduleView.h"
 

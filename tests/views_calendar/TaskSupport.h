@@ -20,11 +20,11 @@
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
-#include "shell/ShellHooks.h"
 #include "support/ScriptedPrompt.h"
 #include "ui/GXBodyWnd.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
+#include "ui/ShellHooks.h"
 #include "views/calendar/TaskView.h"
 
 namespace tasktest {

@@ -8,7 +8,7 @@
 #include "MonthGridSupport.h"
 #include "data/DataType.h"
 #include "platform/gui/RectUtil.h"
-#include "views/calendar/WVCellData.h"
+#include "ui/WVCellData.h"
 
 using gridtest::Day;
 

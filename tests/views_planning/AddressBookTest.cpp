@@ -14,7 +14,7 @@
 #include "PlogTestKit.h"
 #include "data/QueryCondition.h"
 #include "data/AddressBook.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
 #include "support/TestSupport.h"
 #include "ui/ItemData.h"
@@ -46,6 +46,10 @@ protected:
     void SetUp() override
     {
         PlogFixture::SetUp();
+        // The settings store outlives a test: each starts from the default
+        // columns (name first) and widths.
+        m_doc->SetRegString(QStringLiteral("AddressSelectFieldList"), QString());
+        m_doc->SetRegString(QStringLiteral("AddressSelectFieldWidth"), QString());
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_urls, "Open");
     }
     void TearDown() override
@@ -448,6 +452,7 @@ TEST_F(AddressTest, TheFirstOpenSharesTheWidthAmongTheColumns)
         total += list->columnWidth(i);
     }
     EXPECT_NEAR(total, client, columns);
+    EXPECT_EQ(Column().value(0), QStringLiteral("가"));
 }
 
 // Delete and Ctrl+A act wherever the focus is in the view, but Delete in the

@@ -2,9 +2,11 @@
 // going to a record's day, the keys the main window keeps, and the screens
 // a user sees (written to TRELLANE_SHOTS).
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "PlogTestKit.h"
+#include "data/AddressBook.h"
 #include "data/PlogFile.h"
 #include "common/DateUtil.h"
 #include "data/Schedule.h"
@@ -24,6 +26,7 @@
 #include "views/calendar/WeekView.h"
 #include "views/planning/AddHistoryDlg.h"
 #include "views/planning/AddressView.h"
+#include "views/planning/AddressWnd.h"
 #include "views/planning/GoalView.h"
 #include "views/planning/ImageViewer.h"
 #include "views/planning/PlogGroupListWnd.h"
@@ -333,6 +336,17 @@ TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
         s.Allday = e.hour == 0 ? 1 : 0;
         ASSERT_EQ(m_doc->NewData(&s), 0);
     }
+    const char* const cards[][4] = {{"김민준", "minjun@example.kr", "010-1234-5678", "가족"},
+                                    {"이서연", "seoyeon@example.kr", "010-2345-6789", "친구"},
+                                    {"박지호", "jiho.park@example.com", "010-3456-7890", "회사"}};
+    for (const auto& c : cards) {
+        CAddressBook card;
+        card.Name = QString::fromUtf8(c[0]);
+        card.Email = QString::fromUtf8(c[1]);
+        card.MobilePhone = QString::fromUtf8(c[2]);
+        card.Group.Content = QString::fromUtf8(c[3]);
+        ASSERT_EQ(m_doc->NewData(&card), 0);
+    }
     Open();
     m_frame->resize(900, 712);
     Pump();
@@ -351,4 +365,44 @@ TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
             testsupport::SaveShot(m_frame, QStringLiteral("look-%1-%2").arg(QLatin1String(v.name)).arg(scheme));
         }
     }
+}
+
+// The address book's first open through the frame, which sets a view up
+// while it is still hidden: the first page holds the rows that fit (no card
+// waits below the visible rows for the next poll), and the columns share
+// the width.
+TEST_F(PlogFrameTest, TheAddressBookFirstOpenShowsAWholePageAndSharedColumns)
+{
+    InstallAddressViewHooks();
+    for (int i = 0; i < 40; ++i) {
+        CAddressBook card;
+        card.Name = QStringLiteral("이름%1").arg(i, 2, 10, QLatin1Char('0'));
+        card.Group.Content = QStringLiteral("기타");
+        ASSERT_EQ(m_doc->NewData(&card), 0);
+    }
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_ADDRESS));
+    Pump();
+    auto* view = dynamic_cast<CAddressView*>(m_frame->GetView(VIEW_ADDRESS));
+    ASSERT_NE(view, nullptr);
+    CUnitfySearchListCtrl* list = view->Pane()->List();
+    const int fit = list->viewport()->height() / 25;
+    ASSERT_GT(fit, 5);
+    EXPECT_EQ(list->ClientHeight(), list->viewport()->height());
+    ASSERT_EQ(list->GetRowCount(), fit);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    // The first page holds the first cards, shown in the reverse of their
+    // read order: the first card is on the page's last row, in view.
+    EXPECT_EQ(list->CellText(0, 0), QStringLiteral("이름%1").arg(fit - 1, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(list->CellText(fit - 1, 0), QStringLiteral("이름00"));
+    const int columns = list->model()->columnCount();
+    ASSERT_EQ(columns, 5);
+    int total = 0;
+    for (int i = 0; i < columns; ++i) {
+        EXPECT_NEAR(list->columnWidth(i), list->viewport()->width() / columns, 2) << i;
+        total += list->columnWidth(i);
+    }
+    EXPECT_NEAR(total, list->viewport()->width(), columns);
 }

@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 #include "data/QDRecordset.h"
 #include "platform/gui/WindowUtil.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "views/planning/AddHistoryDlg.h"

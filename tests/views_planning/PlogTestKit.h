@@ -27,7 +27,7 @@
 #include "ui/DocServicesImpl.h"
 #include "platform/Message.h"
 #include "platform/gui/SkinContext.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 namespace plogtest {
 

@@ -7,10 +7,10 @@
 #include "data/PrimaryTask.h"
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
-#include "shell/ShellHooks.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/ImageRgnButton.h"
+#include "ui/ShellHooks.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/TodayPlogView.h"
 

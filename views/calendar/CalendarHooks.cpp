@@ -1,6 +1,6 @@
 #include "views/calendar/CalendarHooks.h"
 
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "views/calendar/IncompletePrimaryTaskImportDlg.h"
 #include "views/calendar/TaskStatusWnd.h"
 #include "views/calendar/TaskView.h"

@@ -11,7 +11,10 @@ bool ReleaseCutSource(CTrellaneDoc& doc, const CBaseData& cut)
 {
     if (cut.GetDataType() == DT_PRIMARYTASK && static_cast<const CPrimaryTask&>(cut).Repeat != 0)
         return StoreTaskOccurrenceMask(&doc, &cut, nullptr, cut.GetCreateTime(), FALSE) == 1;
-    if (cut.GetDataType() == DT_SCHEDULE && static_cast<const CSchedule&>(cut).Repeat != 0)
+    // Appointments of the planner and of the provider alike: one occurrence
+    // moves, the series stays.
+    if ((cut.GetDataType() == DT_SCHEDULE || cut.GetDataType() == DT_GOOGLESCHEDULE)
+        && static_cast<const CSchedule&>(cut).Repeat != 0)
         return StoreScheduleOccurrenceMask(&doc, &cut, nullptr, cut.GetCreateTime(), FALSE, FALSE, 0) == 1;
     std::unique_ptr<CBaseData> source(CTrellaneDoc::CreateDataCopy(cut.GetDataType(), &cut));
     return source && doc.RemoveData(source.get()) == 0;

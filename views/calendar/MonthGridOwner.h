@@ -9,7 +9,7 @@ class IMonthGridOwner
 public:
     virtual ~IMonthGridOwner() = default;
 
-    // The kinds the view shows (MonthViewKindMask of views/calendar/WVCellData.h).
+    // The kinds the view shows (MonthViewKindMask of ui/WVCellData.h).
     virtual int GetMonthViewKindMask() const = 0;
     // Whether a Google calendar in use takes new appointments.
     virtual BOOL CanAddGoogleSchedule() const = 0;

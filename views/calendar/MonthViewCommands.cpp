@@ -20,7 +20,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/WindowIds.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "views/calendar/CutSource.h"
 #include "views/calendar/DragItemData.h"
 #include "views/calendar/MonthGridDragData.h"

@@ -4,9 +4,12 @@
 #include <memory>
 
 #include "data/DataType.h"
+#include "data/GoogleSchedule.h"
 #include "data/Mask.h"
 #include "data/PrimaryTask.h"
+#include "data/QDCalender.h"
 #include "data/QDTransaction.h"
+#include "data/RecordPtrList.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
 #include "platform/UserPrompt.h"
@@ -60,9 +63,29 @@ void ClearRepetition(CBaseData* record)
 }
 
 namespace {
+// The provider learns of a hidden occurrence from its series (an EXDATE
+// line), so a series of a calendar the user may write to is sent again.
+bool MarkGoogleSeriesPending(CTrellaneDoc& doc, const CSchedule& series, const COleDateTime& now)
+{
+    const auto& google = static_cast<const CGoogleSchedule&>(series);
+    {
+        std::lock_guard lock(doc.SharedMutex());
+        bool writable = false;
+        for (const CBaseData* entry : doc.GetCalendarList())
+            if (entry && entry->GetGUIDKey() == google.id)
+                writable = static_cast<const CQDCalender*>(entry)->IsWritable();
+        if (!writable)
+            return true;
+    }
+    return doc.GetGeneralDatabase().QueryExecute(
+               QStringLiteral("update GoogleSchedule set sync = 1, ModifyTime = ? where GUIDKey = ?"),
+               {CSqlValue(now), google.GetGUIDKey()})
+           != 0;
+}
+
 // Inserts the child (when given) and the mask in one transaction, so a
 // failure leaves neither.
-int StoreMaskWithChild(CTrellaneDoc& doc, CMask& mask, CBaseData* child)
+int StoreMaskWithChild(CTrellaneDoc& doc, CMask& mask, CBaseData* child, const CSchedule* googleSeries = nullptr)
 {
     CQDTransaction transaction(doc.GetGeneralDatabase());
     if (child) {
@@ -72,7 +95,8 @@ int StoreMaskWithChild(CTrellaneDoc& doc, CMask& mask, CBaseData* child)
         }
         mask.ChildFK = child->GetGUIDKey();
     }
-    if (doc.NewData(&mask) == -1) {
+    if (doc.NewData(&mask) == -1
+        || (googleSeries && !MarkGoogleSeriesPending(doc, *googleSeries, mask.GetModifyTime()))) {
         OccurrenceExceptionTell(10057);
         return 0;
     }
@@ -113,7 +137,7 @@ int StoreScheduleOccurrenceMask(CTrellaneDoc* doc, const CBaseData* record, CBas
         newRecord->SetModifyTime(now);
         child = newRecord;
     }
-    return StoreMaskWithChild(*doc, mask, child);
+    return StoreMaskWithChild(*doc, mask, child, series->GetDataType() == DT_GOOGLESCHEDULE ? series : nullptr);
 }
 
 int StoreTaskOccurrenceMask(CTrellaneDoc* doc, const CBaseData* task, CBaseData* changedCopy,

@@ -393,7 +393,6 @@ void CWMDateCtrl::DrawGrid(QPainter& painter)
     constexpr int H = kHeaderHeight;
     DrawHeader(painter);
     const int w = width();
-    const int ht = height();
     const int c = w / 7;
     const int r = RowHeight();
     for (const auto& cell : Cells)
@@ -401,9 +400,11 @@ void CWMDateCtrl::DrawGrid(QPainter& painter)
     painter.setPen(ColorFromRef(kGridLineColor));
     for (int i = 1; i <= 6; ++i)
         painter.drawLine(0, H + r * i, w - 1, H + r * i);
+    // The columns end on the sixth row's bottom line: the few pixels the
+    // rows leave below it stay plain.
     for (int i = 0; i < 8; ++i) {
         const int x = qMin(i * (c + 1), w - 1);
-        painter.drawLine(x, H, x, ht - 1);
+        painter.drawLine(x, H, x, H + r * 6);
     }
 }
 

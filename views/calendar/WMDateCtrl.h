@@ -36,7 +36,7 @@
 #include "platform/WinTypes.h"
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/TodayColors.h"
-#include "views/calendar/WVCellData.h"
+#include "ui/WVCellData.h"
 
 class CItemData;
 

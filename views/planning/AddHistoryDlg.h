@@ -12,7 +12,7 @@
 
 #include "dialogs/TextRecordDlg.h"
 #include "platform/OleDateTime.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "views/planning/AttachmentSlots.h"
 
 class CContentEdit;

@@ -15,10 +15,10 @@
 #include "platform/Message.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
-#include "shell/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/ItemData.h"
 #include "ui/PageButton.h"
+#include "ui/ShellHooks.h"
 #include "views/planning/AddressDialogs.h"
 #include "views/planning/PlanningViewKit.h"
 #include "views/planning/ResultListUtil.h"
@@ -85,6 +85,10 @@ void CAddressWnd::Initialise()
     m_list->ClearRows();
     m_list->SetRowHeight(kRowHeight);
     m_list->SetMode(CUnitfySearchListCtrl::kAddressMode);
+    // The list takes its place before the first page is counted: the view
+    // sets the pane up while it is still hidden, and the rows that fit
+    // decide the page size.
+    Layout();
     m_columnsDirty = true;
     RebuildColumns();
     Refresh(TRUE);
@@ -109,7 +113,7 @@ void CAddressWnd::RebuildColumns()
 
 int CAddressWnd::RowsThatFit() const
 {
-    return m_list->viewport()->height() / kRowHeight;
+    return m_list->ClientHeight() / kRowHeight;
 }
 
 int CAddressWnd::SortField() const

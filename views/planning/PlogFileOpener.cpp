@@ -5,7 +5,7 @@
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "views/planning/ImageViewer.h"
 
 int CPlogFileOpener::ShowImage(CPlogFile& file, QPointer<QWidget>& imageWindow, QWidget* parent)

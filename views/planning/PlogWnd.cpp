@@ -22,7 +22,7 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/PlannerView.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "ui/DocServices.h"
 #include "ui/DragDrop.h"
 #include "ui/GXCell.h"

@@ -143,7 +143,7 @@ void CQDSearchWnd::Search()
 
 int CQDSearchWnd::RowsPerPage() const
 {
-    const int rows = m_list->viewport()->height() / kRowHeight;
+    const int rows = m_list->ClientHeight() / kRowHeight;
     return rows > 0 ? rows : 20;
 }
 

@@ -14,7 +14,7 @@
 #include "dialogs/PrimaryTaskSettingDlg.h"
 #include "dialogs/ScheduleSettingDlg.h"
 #include "dialogs/WeeklyVellicorSetDlg.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "views/planning/AddHistoryDlg.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "views/planning/UnitfySearchListCtrl.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -339,6 +340,18 @@ int CUnitfySearchListCtrl::ClientWidth() const
     const QScrollBar* bar = verticalScrollBar();
     const int barWidth = bar && bar->isVisibleTo(this) ? bar->width() : 0;
     return qMax(0, maximumViewportSize().width() - barWidth);
+}
+
+int CUnitfySearchListCtrl::ClientHeight() const
+{
+    // From the list's own size too: a hidden list has not yet set the
+    // header's height aside, and its pages are counted before it is shown.
+    int headerHeight = 0;
+    if (const QHeaderView* header = horizontalHeader(); header && !header->isHidden())
+        headerHeight = qMin(qMax(header->minimumHeight(), header->sizeHint().height()), header->maximumHeight());
+    const QScrollBar* bar = horizontalScrollBar();
+    const int barHeight = bar && bar->isVisibleTo(this) ? bar->height() : 0;
+    return qMax(0, height() - 2 * frameWidth() - headerHeight - barHeight);
 }
 
 void CUnitfySearchListCtrl::SizeColumns(int width)

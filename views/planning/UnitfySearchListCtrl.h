@@ -71,6 +71,9 @@ public:
     void SizeColumns(int width = 0);
     // The width the columns share: the list's inside, less a shown scroll bar.
     int ClientWidth() const;
+    // The height the rows share: the list's inside, less the header and a
+    // shown horizontal scroll bar; right before the list is first shown too.
+    int ClientHeight() const;
     // Stores the address columns' shares under name (nothing while the
     // client is 20 pixels wide or less).
     void SaveColumnWidths(const QString& name);

@@ -1,4 +1,4 @@
-#include "views/calendar/WVCellDataItem.h"
+#include "ui/WVCellDataItem.h"
 
 #include <QPainter>
 
@@ -31,14 +31,16 @@ QString CWVCellDataItem::GetTooltipText() const
     return text;
 }
 
+bool CWVCellDataItem::ShowsWholeDay() const
+{
+    return (DataType == DT_SCHEDULE || DataType == DT_GOOGLESCHEDULE) && Start.GetHour() == 0
+           && Start.GetMinute() == 0 && End.GetHour() == 23 && End.GetMinute() == 59;
+}
+
 QString CWVCellDataItem::GetLineText() const
 {
-    if (DataType == DT_SCHEDULE || DataType == DT_GOOGLESCHEDULE) {
-        const bool wholeDay = Start.GetHour() == 0 && Start.GetMinute() == 0 && End.GetHour() == 23 &&
-                              End.GetMinute() == 59;
-        if (!wholeDay)
-            return Start.Format("%H:%M") + QStringLiteral("  ") + Text;
-    }
+    if ((DataType == DT_SCHEDULE || DataType == DT_GOOGLESCHEDULE) && !ShowsWholeDay())
+        return Start.Format("%H:%M") + QStringLiteral("  ") + Text;
     return Text;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 
 #include "common/LogWriter.h"
 #include "data/TrellaneDoc.h"

@@ -25,7 +25,7 @@
 #include "data/GoogleSchedule.h"
 #include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
-#include "shell/ShellHooks.h"
+#include "ui/ShellHooks.h"
 #include "shell/ShellPrompt.h"
 #include "shell/TrellaneApp.h"
 #include "ui/DocServicesImpl.h"

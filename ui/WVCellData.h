@@ -1,8 +1,10 @@
 #pragma once
 // One day of the month grid: its rectangles, its colour and the entries shown
-// on it, in the order they were added. The cell owns its entries; it lays them
-// out as lines under the day header, draws those that fit and marks the
-// overflow with a "more" mark in its bottom-right corner.
+// on it, ordered as the day view shows a day (appointments of the whole day,
+// then by start time; then tasks, then records). The cell owns its entries;
+// it lays them out as lines under the day header, draws those that fit and
+// marks the overflow with a "more" mark in its bottom-right corner. The
+// month view's grid and the print library's month report both use it.
 //
 // Rectangles are in grid client coordinates and follow platform/gui/RectUtil.h
 // (right and bottom edges outside).
@@ -15,7 +17,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/ColorUtil.h"
-#include "views/calendar/WVCellDataItem.h"
+#include "ui/WVCellDataItem.h"
 
 class CItemData;
 class QPainter;
@@ -44,8 +46,9 @@ public:
     CWVCellData(const CWVCellData&) = delete;
     CWVCellData& operator=(const CWVCellData&) = delete;
 
-    // Appends an entry with these values, the cell's colour, no payload, not
-    // selected, and makes it the selected entry. Returns it (its id is -1
+    // Adds an entry with these values, the cell's colour, no payload, not
+    // selected, in its place in the cell's order (after the entries equal to
+    // it), and makes it the selected entry. Returns it (its id is -1
     // until the grid numbers it).
     CWVCellDataItem* AddItem(const COleDateTime& start, const COleDateTime& end, const QString& text,
                              int dataType, int iconIndex);

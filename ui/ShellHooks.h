@@ -1,8 +1,9 @@
 #pragma once
-// The entry points into later parts of the program. The shell calls them
-// through this table so that it includes no later folder; the program's
-// main() fills the slots of what is built, and an empty slot gives the
-// fallback written beside it.
+// The entry points into later parts of the program. The shell, the dialogs,
+// the exchange and workbook code and the views call them through this
+// table, which sits below all of them, so that none includes a later
+// folder; the program's main() (app/) fills the slots of what is built, and
+// an empty slot gives the fallback written beside it.
 #include <QList>
 #include <QString>
 #include <QStringList>

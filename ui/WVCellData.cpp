@@ -1,4 +1,4 @@
-#include "views/calendar/WVCellData.h"
+#include "ui/WVCellData.h"
 
 #include <QPainter>
 
@@ -28,6 +28,41 @@ int KindBit(int dataType)
     }
 }
 
+// Where an entry stands in its cell: appointments first, then primary tasks,
+// then daily records (the order the kinds are loaded in and the day's tip
+// lists them in).
+int CellKindRank(int dataType)
+{
+    switch (dataType) {
+    case DT_SCHEDULE:
+    case DT_GOOGLESCHEDULE:
+        return 0;
+    case DT_PRIMARYTASK:
+        return 1;
+    case DT_PLOG:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// Whether a goes before b. Appointments are ordered as the day view shows
+// them: those of the whole day first, then by start time; the planner's and
+// the provider's alike. Within a kind, and for equal times, the order added
+// stands (tasks keep the load's status and priority order).
+bool CellEntryBefore(const CWVCellDataItem& a, const CWVCellDataItem& b)
+{
+    const int rankA = CellKindRank(a.GetDataType());
+    const int rankB = CellKindRank(b.GetDataType());
+    if (rankA != rankB)
+        return rankA < rankB;
+    if (rankA != 0)
+        return false;
+    if (a.ShowsWholeDay() != b.ShowsWholeDay())
+        return a.ShowsWholeDay();
+    return CompareDateTime(a.GetStart(), b.GetStart(), TRUE) < 0;
+}
+
 } // namespace
 
 CWVCellData::CWVCellData(int index)
@@ -50,7 +85,12 @@ CWVCellDataItem* CWVCellData::AddItem(const COleDateTime& start, const COleDateT
     item->SetUserValue(iconIndex);
     item->SetColor(BackColor);
     CWVCellDataItem* added = item.get();
-    Items.push_back(std::move(item));
+    // After every entry that does not go after it, so that equal entries keep
+    // the order they were added in.
+    const auto at = std::upper_bound(Items.begin(), Items.end(), item, [](const auto& a, const auto& b) {
+        return CellEntryBefore(*a, *b);
+    });
+    Items.insert(at, std::move(item));
     SelectedItem = added;
     return added;
 }

@@ -66,6 +66,8 @@ public:
     // 23:59 starts with its start time and two blanks ("14:00  text"); every
     // other entry shows its text alone.
     QString GetLineText() const;
+    // An appointment piece from 00:00 to 23:59: shown without a time.
+    bool ShowsWholeDay() const;
 
     // Draws the line in Rect: the fill, the kind icon, the text in black cut
     // with an ellipsis. The painter's font is used.
