@@ -26,10 +26,11 @@ class FieldRecord : public Record {
 public:
     std::uint32_t Read(const std::uint8_t* source, std::size_t left) override
     {
-        if (Record::Read(source, left) == 0)
+        const std::uint32_t consumed = Record::Read(source, left);
+        if (consumed == 0)
             return 0;
         static_cast<Derived*>(this)->Fields(FieldReader{data});
-        return recordSize;
+        return consumed;
     }
 
     std::uint32_t Write(std::uint8_t* out) override

@@ -18,7 +18,8 @@ std::uint32_t Workbook::Font::DataSize()
 
 std::uint32_t Workbook::Font::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, height, 0);
     ReadLE(data, options, 2);
@@ -31,7 +32,7 @@ std::uint32_t Workbook::Font::Read(const std::uint8_t* source, std::size_t left)
     ReadLE(data, reserved, 13);
     if (data.size() <= 14 || name.Read(data.data() + 14, data.size() - 14) == 0)
         name = CountedText8();
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t Workbook::Font::Write(std::uint8_t* out)
@@ -66,7 +67,8 @@ std::uint32_t Workbook::Style::DataSize()
 
 std::uint32_t Workbook::Style::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, xfIndex, 0);
     name = CountedText16();
@@ -76,7 +78,7 @@ std::uint32_t Workbook::Style::Read(const std::uint8_t* source, std::size_t left
     } else if (data.size() <= 2 || name.Read(data.data() + 2, data.size() - 2) == 0) {
         name = CountedText16();
     }
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t Workbook::Style::Write(std::uint8_t* out)
@@ -108,14 +110,15 @@ std::uint32_t Workbook::BoundSheet::DataSize()
 
 std::uint32_t Workbook::BoundSheet::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, position, 0);
     ReadLE(data, visibility, 4);
     ReadLE(data, sheetType, 5);
     if (data.size() <= 6 || name.Read(data.data() + 6, data.size() - 6) == 0)
         name = CountedText8(std::string());
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t Workbook::BoundSheet::Write(std::uint8_t* out)
@@ -144,7 +147,8 @@ std::uint32_t Workbook::ExtSST::DataSize()
 
 std::uint32_t Workbook::ExtSST::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, stringsPerBucket, 0);
     const std::size_t buckets = dataSize >= 2 ? (dataSize - 2) / 8 : 0;
@@ -156,7 +160,7 @@ std::uint32_t Workbook::ExtSST::Read(const std::uint8_t* source, std::size_t lef
         ReadLE(data, pieceOffsets[i], 6 + 8 * i);
         ReadLE(data, reserved[i], 8 + 8 * i);
     }
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t Workbook::ExtSST::Write(std::uint8_t* out)

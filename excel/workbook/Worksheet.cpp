@@ -23,7 +23,8 @@ std::uint32_t Worksheet::Index::DataSize()
 
 std::uint32_t Worksheet::Index::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, reserved1, 0);
     ReadLE(data, firstRow, 4);
@@ -37,7 +38,7 @@ std::uint32_t Worksheet::Index::Read(const std::uint8_t* source, std::size_t lef
         for (std::size_t i = 0; i < dbcellPositions.size(); ++i)
             ReadLE(data, dbcellPositions[i], 16 + 4 * i);
     }
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t Worksheet::Index::Write(std::uint8_t* out)
@@ -69,11 +70,12 @@ std::uint32_t RowBlock::DBCell::DataSize()
 
 std::uint32_t RowBlock::DBCell::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, firstRowOffset, 0);
     ReadLE(data, offsets, 4, dataSize >= 4 ? (dataSize - 4) / 2 : 0);
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t RowBlock::DBCell::Write(std::uint8_t* out)
@@ -105,7 +107,8 @@ bool CellBlock::MulBlank::Consistent() const
 
 std::uint32_t CellBlock::MulBlank::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, row, 0);
     ReadLE(data, firstColumn, 2);
@@ -113,7 +116,7 @@ std::uint32_t CellBlock::MulBlank::Read(const std::uint8_t* source, std::size_t 
     lastColumn = 0;
     if (dataSize >= 6)
         ReadLE(data, lastColumn, dataSize - 2);
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t CellBlock::MulBlank::Write(std::uint8_t* out)
@@ -145,7 +148,8 @@ bool CellBlock::MulRK::Consistent() const
 
 std::uint32_t CellBlock::MulRK::Read(const std::uint8_t* source, std::size_t left)
 {
-    if (Record::Read(source, left) == 0)
+    const std::uint32_t consumed = Record::Read(source, left);
+    if (consumed == 0)
         return 0;
     ReadLE(data, row, 0);
     ReadLE(data, firstColumn, 2);
@@ -157,7 +161,7 @@ std::uint32_t CellBlock::MulRK::Read(const std::uint8_t* source, std::size_t lef
     lastColumn = 0;
     if (dataSize >= 6)
         ReadLE(data, lastColumn, dataSize - 2);
-    return recordSize;
+    return consumed;
 }
 
 std::uint32_t CellBlock::MulRK::Write(std::uint8_t* out)
