@@ -39,6 +39,10 @@ constexpr int kLoginPayload = 77;
 uint8_t CheckByte(const char* frame, int payloadLength);
 // The whole frame around payload (at most kMaxPayload bytes).
 QByteArray Encode(uint8_t type, const QByteArray& payload);
+// Appends one frame whose payload is head (headLength bytes) followed by
+// data (length bytes), so a chunk needs no payload copy of its own; the
+// payload is at most kMaxPayload bytes.
+void AppendFrame(QByteArray& out, uint8_t type, const char* head, int headLength, const char* data, int length);
 
 inline uint16_t ReadU16(const char* p)
 {

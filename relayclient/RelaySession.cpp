@@ -10,15 +10,34 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace relayframe;
 
 namespace {
 
 const char kSessionFunction[] = "CRelaySession";
+
+// Counts a handler on the stack for as long as it runs.
+class SessionHandlerDepth
+{
+public:
+    explicit SessionHandlerDepth(std::shared_ptr<int> counter)
+        : m_counter(std::move(counter))
+    {
+        ++*m_counter;
+    }
+    ~SessionHandlerDepth() { --*m_counter; }
+    SessionHandlerDepth(const SessionHandlerDepth&) = delete;
+    SessionHandlerDepth& operator=(const SessionHandlerDepth&) = delete;
+
+private:
+    std::shared_ptr<int> m_counter;
+};
 
 int Fail(int code)
 {
@@ -68,18 +87,22 @@ CRelaySession::~CRelaySession()
     CloseReceiveFile(false);
     m_socket.Detach();
     if (m_transport) {
-        m_transport->Release(kDrainTimeoutMs);
+        m_transport->Release(kDrainTimeoutMs, *m_socketSignalDepth > 0);
         m_transport.reset();
     }
     if (m_context) {
         // Work queued for the session is library code: it must not run once
         // the session is gone (the library may be unloaded by then).
-        if (QCoreApplication::instance()) {
+        if (QCoreApplication::instance())
             QCoreApplication::removePostedEvents(m_context, QEvent::MetaCall);
+        // Nothing may outlive the session: the host may unload the library
+        // as soon as it is gone. Only from inside the context's own handler
+        // is it left to the event loop; by then no code of the library is
+        // tied to it (the connections and queued work are gone).
+        if (*m_contextDepth > 0 && QCoreApplication::instance())
             m_context->deleteLater();
-        } else {
+        else
             delete m_context;
-        }
     }
 }
 
@@ -95,9 +118,12 @@ void CRelaySession::Post(std::function<void()> work)
     const quint64 generation = m_socket.Generation();
     QMetaObject::invokeMethod(
         Context(),
-        [this, generation, work = std::move(work)] {
-            if (m_socket.Generation() == generation)
-                work();
+        [this, generation, depth = m_contextDepth, work = std::move(work)] {
+            if (m_socket.Generation() != generation)
+                return;
+            // The work may end the session: nothing is touched afterwards.
+            const SessionHandlerDepth inContext(depth);
+            work();
         },
         Qt::QueuedConnection);
 }
@@ -106,7 +132,7 @@ void CRelaySession::DropConnection()
 {
     m_socket.Detach();
     if (m_transport) {
-        m_transport->Release(0);
+        m_transport->Release(0, *m_socketSignalDepth > 0);
         m_transport.reset();
     }
 }
@@ -144,7 +170,13 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
     m_socket.Attach(m_transport.get());
     const quint64 generation = m_socket.Generation();
     QObject* context = Context();
-    QObject::connect(socket, &QIODevice::readyRead, context, [this, socket] {
+    // The depth counters tell the clean-up whether it runs inside the
+    // socket's signal or the context's handler. They are shared with the
+    // handlers, since a callback may end the session before they return.
+    QObject::connect(socket, &QIODevice::readyRead, context,
+                     [this, socket, signal = m_socketSignalDepth, depth = m_contextDepth] {
+        const SessionHandlerDepth inSignal(signal);
+        const SessionHandlerDepth inContext(depth);
         // The socket does not signal again for bytes that came while a
         // callback ran, so read until it is empty.
         while (m_socket.OnReceive(socket->readAll()) && socket->bytesAvailable() > 0) {
@@ -156,9 +188,11 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
     // and callbacks never run inside an export.
     QObject::connect(
         socket, &QAbstractSocket::disconnected, context,
-        [this, generation] {
-            if (m_socket.Generation() == generation)
-                m_socket.OnClose();
+        [this, generation, depth = m_contextDepth] {
+            if (m_socket.Generation() != generation)
+                return;
+            const SessionHandlerDepth inContext(depth);
+            m_socket.OnClose();
         },
         Qt::QueuedConnection);
     return 0;
@@ -204,16 +238,25 @@ int CRelaySession::SendFile(const QString& path)
         return -1;
     file.close();
 
+    // The frames go out in blocks of whole frames, one write each: a write
+    // (and a system call) per 4 KB chunk costs more than the copy itself.
+    constexpr qsizetype kBlockChunks = 256;
     uint16_t sequence = 1;
-    QByteArray payload;
-    payload.reserve(kChunkBytes + 2);
-    for (qsizetype pos = 0; pos < data.size(); pos += kChunkBytes, ++sequence) {
-        const qsizetype chunk = std::min<qsizetype>(kChunkBytes, data.size() - pos);
-        const bool last = pos + chunk == data.size();
-        payload.clear();
-        AppendU16(payload, last ? 0 : sequence);
-        payload.append(data.constData() + pos, chunk);
-        if (m_socket.SendFrame(SEND_DB_FILE, payload) < 0) {
+    QByteArray block;
+    for (qsizetype pos = 0; pos < data.size();) {
+        block.clear();
+        block.reserve(kBlockChunks * (kChunkBytes + 2 + kFrameOverhead));
+        for (qsizetype n = 0; n < kBlockChunks && pos < data.size(); ++n, ++sequence) {
+            const qsizetype chunk = std::min<qsizetype>(kChunkBytes, data.size() - pos);
+            const bool last = pos + chunk == data.size();
+            const uint16_t number = last ? 0 : sequence;
+            const char head[2] = {char(number & 0xFF), char(number >> 8)};
+            AppendFrame(block, SEND_DB_FILE, head, 2, data.constData() + pos, int(chunk));
+            pos += chunk;
+        }
+        // The socket keeps the block itself; the next one gets a buffer of
+        // its own rather than overwriting it.
+        if (m_socket.SendFrames(std::exchange(block, QByteArray())) < 0) {
             Post([this] { FireConnection(0, 0xFFFF, nullptr, nullptr); });
             return -1;
         }
@@ -246,10 +289,10 @@ void CRelaySession::CloseReceiveFile(bool remove)
 
 bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int length)
 {
-    const QByteArray native = QFile::encodeName(m_receivePath);
     if (!m_receiveFile) {
         if (m_receivePath.isEmpty())
             return false;
+        const QByteArray native = QFile::encodeName(m_receivePath);
         ::unlink(native.constData());
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
@@ -260,6 +303,9 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
             ::unlink(native.constData());
             return false;
         }
+        // Chunks are 4 KB: with the default buffer of about that size each
+        // one would cost a system call of its own.
+        std::setvbuf(m_receiveFile, nullptr, _IOFBF, kReceiveBufferBytes);
         m_received = 0;
     }
     // The chunk number is 16-bit, so no honest file is larger than the
@@ -283,7 +329,7 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
         const bool closed = std::fclose(m_receiveFile) == 0;
         m_receiveFile = nullptr;
         if (!closed) {
-            ::unlink(native.constData());
+            ::unlink(QFile::encodeName(m_receivePath).constData());
             return false;
         }
         FireReceivedFile();

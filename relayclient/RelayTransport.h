@@ -1,7 +1,7 @@
 #pragma once
 // The only way the connection object reaches the network, so that tests and
 // the fuzz target can stand in for the socket.
-#include <QtGlobal>
+#include <QByteArray>
 
 class IRelayTransport
 {
@@ -10,6 +10,9 @@ public:
     // Queues the bytes and pushes them towards the peer at once. The count
     // written, or -1 when the connection cannot take them.
     virtual qint64 Write(const char* data, qint64 length) = 0;
+    // The same for a whole block of frames; a transport may keep the block
+    // itself instead of copying it.
+    virtual qint64 Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     // Closes gracefully: bytes already written still leave.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

@@ -1,14 +1,17 @@
 // relay_probe: loads the relay client library by absolute path, registers
 // eight callbacks that print what arrives, and runs one scripted session.
 //
-//   relay_probe <library> <host> <port> [send-file] [receive-file] [seconds]
+//   relay_probe <library> <host> <port> [send-file] [receive-file] [seconds] [end]
 //
 // The host is stored as the relay host setting of the current user's
 // registry store first (point XDG_CONFIG_HOME elsewhere to keep it apart).
 // It logs in with a fixed id and account, sends the file (if given) once the
 // relay has answered, and runs the event loop for the given seconds (default
 // 5), or until the relay closes the connection or a file was received.
-// Exit status 0 when Init succeeded, 1 otherwise.
+// Then it calls Terminate (unless end is "unload": the library is unloaded
+// without it), unloads the library and runs the event loop a little longer,
+// so anything the library left behind would run after it is gone; "Unloaded"
+// is the last line. Exit status 0 when Init succeeded, 1 otherwise.
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QTimer>
@@ -72,13 +75,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: relay_probe <library> <host> <port> [send-file] [receive-file] [seconds]\n");
+        std::fprintf(stderr,
+                     "usage: relay_probe <library> <host> <port> [send-file] [receive-file] [seconds] [end]\n");
         return 2;
     }
     const quint16 port = quint16(QByteArray(argv[3]).toUInt());
     g_sendPath = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     const QString receivePath = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
     const int seconds = argc > 6 ? QByteArray(argv[6]).toInt() : 5;
+    const bool skipTerminate = argc > 7 && QByteArray(argv[7]) == "unload";
 
     CQDRegistry registry;
     if (registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")) != ERROR_SUCCESS
@@ -126,7 +131,11 @@ int main(int argc, char** argv)
         QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
         app.exec();
     }
-    terminate();
+    if (!skipTerminate)
+        terminate();
     library.unload();
+    QTimer::singleShot(200, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+    Print("Unloaded");
     return result == 0 ? 0 : 1;
 }
