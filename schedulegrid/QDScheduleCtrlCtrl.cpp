@@ -44,6 +44,8 @@ enum : int {
     DISPID_SETTITLEFONTCOLOR,
     DISPID_SETCOPYDATAREADY,
     DISPID_SETCALENDERUSEDTYPE,
+    DISPID_BEGINUPDATE,
+    DISPID_ENDUPDATE,
 };
 
 // Event ids.
@@ -346,6 +348,18 @@ const CDispatchTable& CQDScheduleCtrlCtrl::Table()
              H::C(s)->m_calendarFlags = H::A4(a, 0);
              if (auto* g = H::G(s))
                  g->SetCalendarUsedType(H::A4(a, 0));
+             return {};
+         }},
+        {DISPID_BEGINUPDATE, "BeginUpdate", R::Method, T::Empty, {},
+         [](void* s, const QVariantList&) -> QVariant {
+             if (auto* g = H::G(s))
+                 g->BeginUpdate();
+             return {};
+         }},
+        {DISPID_ENDUPDATE, "EndUpdate", R::Method, T::Empty, {},
+         [](void* s, const QVariantList&) -> QVariant {
+             if (auto* g = H::G(s))
+                 g->EndUpdate();
              return {};
          }},
         // Events.
