@@ -134,6 +134,6 @@ int main(int argc, char** argv)
     const double plain = RawWrite(raw + QStringLiteral("/KVEData.vdb"), in + QStringLiteral("/KVEData.vdb"));
     const double ratio = merged / plain;
     std::printf("merge %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f\n", merged, plain, ratio);
-    std::printf("%s\n", ratio <= 3.0 ? "PASS" : "FAIL");
+    std::printf("goal %s\n", ratio <= 3.0 ? "met" : "not met");
     return ratio <= 3.0 ? 0 : 1;
 }

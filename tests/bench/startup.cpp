@@ -219,6 +219,7 @@ int main(int argc, char** argv)
     std::printf("\nsqlite3 -readonly:      median %.3f s of", s);
     for (double v : tool)
         std::printf(" %.3f", v);
-    std::printf("\nratio: %.2f (target at most %.1f): %s\n", p / s, kTarget, p / s <= kTarget ? "met" : "missed");
+    std::printf("\nratio: %.2f (target at most %.1f)\n", p / s, kTarget);
+    std::printf("goal %s\n", p / s <= kTarget ? "met" : "not met");
     return 0;
 }
