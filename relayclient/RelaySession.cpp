@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -38,6 +39,16 @@ public:
 private:
     std::shared_ptr<int> m_counter;
 };
+
+// Bytes already waiting in the kernel for the socket (so a zero-timeout
+// wait for them cannot time out, which the socket would report as an
+// error).
+bool KernelHasBytes(const QTcpSocket& socket)
+{
+    int pending = 0;
+    return socket.socketDescriptor() >= 0 && ::ioctl(int(socket.socketDescriptor()), FIONREAD, &pending) == 0
+           && pending > 0;
+}
 
 int Fail(int code)
 {
@@ -178,8 +189,20 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
         const SessionHandlerDepth inSignal(signal);
         const SessionHandlerDepth inContext(depth);
         // The socket does not signal again for bytes that came while a
-        // callback ran, so read until it is empty.
-        while (m_socket.OnReceive(socket->readAll()) && socket->bytesAvailable() > 0) {
+        // callback ran, so read until it is empty. Bytes that reach the
+        // kernel meanwhile are taken in the same turn too (up to a bound,
+        // so a long transfer still lets the host's loop run): a large file
+        // then needs few turns of the loop rather than one per kernel buffer.
+        qint64 budget = kReceiveTurnBytes;
+        for (;;) {
+            const QByteArray bytes = socket->readAll();
+            budget -= bytes.size();
+            if (!m_socket.OnReceive(bytes))
+                break;
+            if (socket->bytesAvailable() > 0)
+                continue;
+            if (budget <= 0 || !KernelHasBytes(*socket) || !socket->waitForReadyRead(0))
+                break;
         }
     });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, context,
