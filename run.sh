@@ -10,7 +10,9 @@ export CCACHE_BASEDIR="$PWD"
 # build re-runs CMake by itself when a CMakeLists.txt has changed.
 if [[ ! -f build/build.ninja || -n "${TRELLANE_CMAKE_ARGS:-}" ]]; then
   # shellcheck disable=SC2086 # the settings are split into words on purpose
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TRELLANE_CMAKE_ARGS:-}
+  # Without debug information the first build takes half the time; give
+  # TRELLANE_CMAKE_ARGS="-DTRELLANE_DEBUG_INFO=ON" to debug the planner.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLANE_DEBUG_INFO=OFF ${TRELLANE_CMAKE_ARGS:-}
 fi
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Trellane
 # The schedule grid control: built and registered in the user's store, so

@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kService = "DUNMARROW TolvaranPlanner";
-const char* const kSection = "Secrets";
+const char* const kSecretStoreSection = "Secrets";
 std::atomic<bool> g_fileOnly{false};
 // Once a keyring failed to answer, this process keeps to the file.
 std::atomic<bool> g_keyringGone{false};
@@ -83,7 +83,7 @@ bool FileSet(const QString& name, const QString& value)
         f.close();
     }
     TightenFile();
-    const bool ok = SecretsFile().SetString(QLatin1String(kSection), name, value);
+    const bool ok = SecretsFile().SetString(QLatin1String(kSecretStoreSection), name, value);
     TightenFile();
     return ok;
 }
@@ -118,7 +118,7 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
         return NotFound;
     if (!QFile(path).open(QIODevice::ReadOnly))
         return Failed;
-    const std::optional<QString> stored = SecretsFile().Read(QLatin1String(kSection), name);
+    const std::optional<QString> stored = SecretsFile().Read(QLatin1String(kSecretStoreSection), name);
     if (!stored)
         return NotFound;
     value = *stored;
@@ -133,7 +133,7 @@ bool CSecretStore::Set(const QString& name, const QString& value)
         job.setTextData(value);
         if (RunJob(job) == QKeychain::NoError) {
             if (QFile::exists(FilePath()))
-                SecretsFile().RemoveKey(QLatin1String(kSection), name);
+                SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name);
             return true;
         }
     }
@@ -150,6 +150,6 @@ bool CSecretStore::Remove(const QString& name)
         ok = error == QKeychain::NoError || error == QKeychain::EntryNotFound || g_keyringGone.load();
     }
     if (QFile::exists(FilePath()))
-        ok = SecretsFile().RemoveKey(QLatin1String(kSection), name) && ok;
+        ok = SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name) && ok;
     return ok;
 }

@@ -30,19 +30,17 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
     if (slash < 0)
         return FALSE;
 
-    const QString folder = path.left(slash);
-    const QString tempPath = folder + QStringLiteral("/QDdata.tmp");
-    const QByteArray nativeTemp = QFile::encodeName(tempPath);
-
-    // A stale copy from an interrupted run goes first. Anything there that
-    // is not a plain file (or link) is not ours to remove.
+    // A stale copy of the older fixed name from an interrupted run goes
+    // first. Anything there that is not a plain file (or link) is not ours
+    // to remove.
+    const QByteArray staleTemp = QFile::encodeName(path.left(slash) + QStringLiteral("/QDdata.tmp"));
     struct stat st {};
-    if (::lstat(nativeTemp.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || ::unlink(nativeTemp.constData()) != 0) {
-            LogSystemError(__LINE__, "remove stale QDdata.tmp", S_ISDIR(st.st_mode) ? EISDIR : errno);
-            return FALSE;
-        }
-    }
+    if (::lstat(staleTemp.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(staleTemp.constData()) != 0)
+        LogSystemError(__LINE__, "remove stale QDdata.tmp", errno);
+
+    // Each compaction writes a copy of its own name beside its target, so
+    // two at once (two files, or two instances) never share one.
+    const QString tempPath = CopyTempPath(path);
 
     // A damaged file is not compacted: the copy would hide the damage
     // from the next start's check, which recovers it from the backup.

@@ -317,6 +317,8 @@ int CPlogFile::OpenWithDesktop()
     const QString handed = IsLauncher(path) ? QFileInfo(path).absolutePath() : path;
     if (!g_opener || !g_opener->OpenLocalPath(handed)) {
         theLog.LogW("CPlogFile::Open", __LINE__, 3, QStringLiteral("No program opened [") + handed + u']');
+        // The user learns why nothing opened.
+        CUserPrompt::Current().ShowMessage(IDS_19027, CUserPrompt::LayoutOk);
         if (temporary) {
             QFile::remove(FilePath);
             FilePath.clear();

@@ -43,6 +43,7 @@ public:
         StateRemoved = 5,        // removed by the user
         StateHidden = 6,         // hidden thumbnail in the daily-record pane
         StateEdited = 7,         // content changed through another program
+        StateRestored = 8,       // a body a restore brings (held as a file of its own)
         StateRemovedWithFile = 11, // removed together with the local file
         StateRemovedOnly = 12,     // removed as attachment only
     };

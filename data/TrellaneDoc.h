@@ -247,8 +247,9 @@ public:
     //  legacyMode 100: a weekly sheet or a goal in an older file's layout.
     // db is the connection the rows came from, for the middle-step count of
     // a goal (null: the general one). A column the row lacks is logged
-    // ("Msg [...]", "DataType [%d]"); the other fields are still read.
-    void SetRSToBaseData(CQDRecordset* rs, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+    // ("Msg [...]", "DataType [%d]"); the other fields are still read, and
+    // the result is false (true when every column was there).
+    bool SetRSToBaseData(CQDRecordset* rs, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
                          int legacyMode = 0, CQDDatabase* db = nullptr);
     // Runs a SELECT of fixed text with bound values on the general
     // connection; null when it fails.
@@ -455,7 +456,7 @@ private:
                     CRecordPtrList& out, int skip = 0, int cap = -1);
     int ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryCondition& cond, QString& condition);
     int ReadLinks(CBaseData* sheet, CQDDatabase& db);
-    void ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+    bool ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
                  int legacyMode, CQDDatabase& db);
     void ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined, BOOL partial, int legacyMode,
                     CQDDatabase& db, bool& moved);
@@ -483,7 +484,7 @@ private:
 
     // Attachments (TrellaneDocFiles.cpp).
     QString AttachmentFolder();
-    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource);
+    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false);
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

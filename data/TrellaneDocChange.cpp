@@ -160,15 +160,16 @@ int CTrellaneDoc::MarkRemoved(CBaseData* record, BOOL sync, const COleDateTime& 
     if (dataType == DT_GOOGLESCHEDULE) {
         const auto* event = static_cast<const CGoogleSchedule*>(record);
         int syncValue = event->sync;
-        // In a calendar the user may write to, the deletion is to be sent
-        // whenever the provider has the event (it has an etag), a pending
-        // edit or not; an event never sent has nothing to delete there.
+        // In a calendar the user may write to, the deletion is always to be
+        // sent: an event without an etag may still be at the provider (the
+        // reply to its POST was lost), and one that never got there is
+        // answered "not found", which settles the row as well.
         std::lock_guard lock(m_sharedMutex);
         for (const CBaseData* entry : m_calendarList) {
             const auto* calendar = static_cast<const CQDCalender*>(entry);
             if (calendar && calendar->GetGUIDKey() == event->id) {
                 if (calendar->IsWritable())
-                    syncValue = event->etag.isEmpty() ? 0 : 1;
+                    syncValue = 1;
                 break;
             }
         }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "common/LogWriter.h"
+#include "data/BlobStream.h"
 #include "data/FileStore.h"
 #include "data/PlogFile.h"
 #include "data/QDRecordset.h"
@@ -23,9 +24,12 @@
 
 #include <climits>
 
+#include <sqlite3.h>
+
 namespace {
 
-// "FileSaveLocationType" bit: move the source file into the folder.
+// "FileSaveLocationType" bits: copy or move the source file into the folder.
+constexpr int kCopyIntoFolder = 2;
 constexpr int kMoveIntoFolder = 4;
 
 QString WithSlash(const QString& folder)
@@ -79,9 +83,18 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db)
     }
     CQDDatabase& target = db ? *db : m_fileDb;
 
+    // 0 keeps bodies in the database; "path only" (bit 1, the value 1 or 9)
+    // stores where the file lies and copies nothing, a held content apart;
+    // only the copy and move settings place a copy in the folder. A body the
+    // planner itself holds as a file (a restored one) has no path of the
+    // user's to keep: it goes into the database then.
     const int locationType = GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt();
-    bool toFolder = locationType != 0;
+    bool toFolder = (locationType & (kCopyIntoFolder | kMoveIntoFolder)) != 0;
     bool moveSource = toFolder && (locationType & kMoveIntoFolder) != 0;
+    const bool pathOnly = locationType != 0 && !toFolder && file->State != CPlogFile::StateRestored
+                          && !file->HasContent();
+    if (pathOnly)
+        return StoreAttachment(file, target, false, false, true);
 
     if (file->State == 7) {
         const qint64 size = file->HasContent() ? file->FileStream.size() : file->FileLength;
@@ -97,13 +110,21 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db)
     return StoreAttachment(file, target, toFolder, moveSource);
 }
 
-int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource)
+int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly)
 {
     QByteArray body;
     QString storedPath = file->FilePath;
     QString madeFile;
+    QString bodyFile; // a body streamed from this file into the blob
     qint64 length = 0;
-    if (toFolder) {
+    if (pathOnly) {
+        const QFileInfo source(file->FilePath);
+        if (file->FilePath.isEmpty() || !source.isFile()) {
+            theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3, QStringLiteral("no file [") + file->FileName + u']');
+            return 0;
+        }
+        length = source.size();
+    } else if (toFolder) {
         const QString folder = AttachmentFolder();
         if (!MakePrivateFolder(folder)) {
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3, QStringLiteral("folder [") + folder + u']');
@@ -128,18 +149,22 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
         if (file->HasContent()) {
             body = file->FileStream;
         } else {
-            // Only a path: the body is read from it, or nothing is stored.
-            QFile source(file->FilePath);
-            if (file->FilePath.isEmpty() || !source.open(QIODevice::ReadOnly) || source.size() > INT_MAX) {
+            // Only a path: the body is streamed from it after the row is
+            // made, or nothing is stored.
+            const QFileInfo source(file->FilePath);
+            if (file->FilePath.isEmpty() || !source.isFile() || !source.isReadable()) {
                 theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
                             QStringLiteral("no body [") + file->FileName + u']');
                 return 0;
             }
-            body = source.readAll();
-            if (source.error() != QFileDevice::NoError)
-                return 0;
+            bodyFile = file->FilePath;
+            length = source.size();
         }
-        length = body.size();
+        if (bodyFile.isEmpty())
+            length = body.size();
+        // A body in the database has no file of its own to name.
+        if (file->State == CPlogFile::StateRestored)
+            storedPath.clear();
     }
     if (length > INT_MAX) {
         if (!madeFile.isEmpty())
@@ -155,14 +180,23 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
     bool stored = false;
     {
         CQDTransaction transaction(db);
+        // A streamed body gets its room first (zeroblob) and is written
+        // into it piece by piece; a held one is bound as it is.
+        const bool streamed = !bodyFile.isEmpty();
+        const CSqlValue stream = toFolder || pathOnly ? CSqlValue() : streamed ? CSqlValue(length) : CSqlValue(body);
         stored = transaction.IsActive()
                  && db.QueryExecute(QStringLiteral(" Delete  From PlogFile Where GUIDKey = ?"), {StoredKey(file->GetGUIDKey())})
                  && db.QueryExecute(
                      QStringLiteral("Insert Into PlogFile (GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, "
-                                    "FileLength, FileStream, FileOrder, IsDelete) Values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                    "FileLength, FileStream, FileOrder, IsDelete) Values (?, ?, ?, ?, ?, ?, ")
+                         + (streamed ? QStringLiteral("zeroblob(?)") : QStringLiteral("?"))
+                         + QStringLiteral(", ?, ?)"),
                      {StoredKey(file->GetGUIDKey()), StoredKey(file->PlogGUID), CSqlValue(file->GetModifyTime()),
-                      ::ConvertSpecialChars(file->FileName, 0), ::ConvertSpecialChars(storedPath, 0), length,
-                      toFolder ? CSqlValue() : CSqlValue(body), file->FileOrder, file->IsDelete})
+                      ::ConvertSpecialChars(file->FileName, 0), ::ConvertSpecialChars(storedPath, 0), length, stream,
+                      file->FileOrder, file->IsDelete})
+                 && (!streamed
+                     || WriteFileIntoBlob(db.GetConnection(), "PlogFile", "FileStream",
+                                          sqlite3_last_insert_rowid(db.GetConnection()), bodyFile))
                  && transaction.Commit();
     }
     if (!stored) {

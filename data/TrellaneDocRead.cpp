@@ -30,7 +30,7 @@
 
 namespace {
 
-bool IsMaskKind(int dataType)
+bool TrellaneDocReadIsMaskKind(int dataType)
 {
     return dataType == DT_MASK || dataType == DT_MASK_TASK || dataType == DT_MASK_SCHEDULE;
 }
@@ -182,23 +182,24 @@ void CTrellaneDoc::LoadLinkGoals(CWLLink* link, CQDDatabase* db, int version)
 
 // ---- the row reader --------------------------------------------------------
 
-void CTrellaneDoc::SetRSToBaseData(CQDRecordset* rs, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+bool CTrellaneDoc::SetRSToBaseData(CQDRecordset* rs, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
                                    int legacyMode, CQDDatabase* db)
 {
     if (!rs || !record)
-        return;
+        return false;
     CDocRowReader reader(*rs);
-    ReadRow(reader, record, joined, partial, moveNext, legacyMode, db ? *db : m_db);
+    return ReadRow(reader, record, joined, partial, moveNext, legacyMode, db ? *db : m_db);
 }
 
-void CTrellaneDoc::ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
+bool CTrellaneDoc::ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
                            int legacyMode, CQDDatabase& db)
 {
     CQDRecordset& rs = reader.Set();
     rs.ClearColumnError();
     bool moved = false;
     ReadFields(reader, record, joined, partial, legacyMode, db, moved);
-    if (rs.HasColumnError()) {
+    const bool whole = !rs.HasColumnError();
+    if (!whole) {
         // A foreign or older file may lack a column: the rest is still read.
         theLog.LogW("CTrellaneDoc::SetRSToBaseData", __LINE__, 3,
                     QStringLiteral("Msg [") + rs.GetColumnError() + u']');
@@ -207,6 +208,7 @@ void CTrellaneDoc::ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined
     }
     if (moveNext && !partial && !moved)
         rs.MoveNext();
+    return whole;
 }
 
 void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined, BOOL partial, int legacyMode,
@@ -220,7 +222,7 @@ void CTrellaneDoc::ReadFields(CDocRowReader& rs, CBaseData* record, BOOL joined,
     }
     if (dataType != DT_GOOGLEINFO && dataType != DT_GOOGLEALARM && dataType != DT_QDCALENDER) {
         COleDateTime time = record->GetCreateTime();
-        if (dataType != DT_PLOGFILE && !IsMaskKind(dataType)) {
+        if (dataType != DT_PLOGFILE && !TrellaneDocReadIsMaskKind(dataType)) {
             ReadDate(rs, "CreateTime", time);
             record->SetCreateTime(time);
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
+constexpr int kAddToScheduleWndRowHeight = 22;
 
 } // namespace
 
@@ -20,12 +20,12 @@ CAddToScheduleWnd::CAddToScheduleWnd(QWidget* parent)
     : CQuickAddDlg(parent, 1, IDS_10040, IDC_CONTENT, 50, 62)
     , m_date(COleDateTime::GetCurrentTime())
 {
-    AddLabel(QStringLiteral("날짜/시간 설정"), QRect(10, 104, 120, kRowHeight));
+    AddLabel(QStringLiteral("날짜/시간 설정"), QRect(10, 104, 120, kAddToScheduleWndRowHeight));
     m_allDay = new QCheckBox(QStringLiteral("종일 일정"), this);
     m_allDay->setObjectName(QString::number(IDC_ALLDAY));
-    m_allDay->setGeometry(260, 104, 100, kRowHeight);
-    AddLabel(QStringLiteral("시  작"), QRect(10, 132, 50, kRowHeight));
-    AddLabel(QStringLiteral("종  료"), QRect(10, 160, 50, kRowHeight));
+    m_allDay->setGeometry(260, 104, 100, kAddToScheduleWndRowHeight);
+    AddLabel(QStringLiteral("시  작"), QRect(10, 132, 50, kAddToScheduleWndRowHeight));
+    AddLabel(QStringLiteral("종  료"), QRect(10, 160, 50, kAddToScheduleWndRowHeight));
     auto picker = [this](int id, const QRect& r, BOOL time) {
         auto* p = new CQDDateTimeCtrl(this);
         p->setObjectName(QString::number(id));
@@ -33,10 +33,10 @@ CAddToScheduleWnd::CAddToScheduleWnd(QWidget* parent)
         SetDatePickerFormat(p, time);
         return p;
     };
-    m_startDate = picker(IDC_START_DATE, QRect(62, 132, 150, kRowHeight), FALSE);
-    m_startTime = picker(IDC_START_TIME, QRect(220, 132, 110, kRowHeight), TRUE);
-    m_endDate = picker(IDC_END_DATE, QRect(62, 160, 150, kRowHeight), FALSE);
-    m_endTime = picker(IDC_END_TIME, QRect(220, 160, 110, kRowHeight), TRUE);
+    m_startDate = picker(IDC_START_DATE, QRect(62, 132, 150, kAddToScheduleWndRowHeight), FALSE);
+    m_startTime = picker(IDC_START_TIME, QRect(220, 132, 110, kAddToScheduleWndRowHeight), TRUE);
+    m_endDate = picker(IDC_END_DATE, QRect(62, 160, 150, kAddToScheduleWndRowHeight), FALSE);
+    m_endTime = picker(IDC_END_TIME, QRect(220, 160, 110, kAddToScheduleWndRowHeight), TRUE);
 }
 
 void CAddToScheduleWnd::InitFields()

@@ -16,22 +16,22 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
+constexpr int kCfgApplyScheduleDlgRowHeight = 22;
 
 } // namespace
 
 CCfgApplyScheduleDlg::CCfgApplyScheduleDlg(QWidget* parent)
     : CCfgPane(parent)
 {
-    m_addBox = AddText<QCheckBox>(IDC_ADD, QStringLiteral("이 업무를 일정에 추가하기"), QRect(10, 8, 240, kRowHeight));
+    m_addBox = AddText<QCheckBox>(IDC_ADD, QStringLiteral("이 업무를 일정에 추가하기"), QRect(10, 8, 240, kCfgApplyScheduleDlgRowHeight));
     m_contentEdit = Add<CContentEdit>(IDC_CONTENT, QRect(10, 36, 410, 84));
-    AddText<QLabel>(0, QStringLiteral("시작"), QRect(10, 130, 50, kRowHeight));
-    m_startDatePicker = Add<CQDDateTimeCtrl>(IDC_START_DATE, QRect(62, 130, 150, kRowHeight));
-    m_startTimePicker = Add<CQDDateTimeCtrl>(IDC_START_TIME, QRect(220, 130, 110, kRowHeight));
-    AddText<QLabel>(0, QStringLiteral("종료"), QRect(10, 158, 50, kRowHeight));
-    m_endDatePicker = Add<CQDDateTimeCtrl>(IDC_END_DATE, QRect(62, 158, 150, kRowHeight));
-    m_endTimePicker = Add<CQDDateTimeCtrl>(IDC_END_TIME, QRect(220, 158, 110, kRowHeight));
-    m_allDayBox = AddText<QCheckBox>(IDC_ALLDAY, QStringLiteral("종일 일정"), QRect(10, 186, 100, kRowHeight));
+    AddText<QLabel>(0, QStringLiteral("시작"), QRect(10, 130, 50, kCfgApplyScheduleDlgRowHeight));
+    m_startDatePicker = Add<CQDDateTimeCtrl>(IDC_START_DATE, QRect(62, 130, 150, kCfgApplyScheduleDlgRowHeight));
+    m_startTimePicker = Add<CQDDateTimeCtrl>(IDC_START_TIME, QRect(220, 130, 110, kCfgApplyScheduleDlgRowHeight));
+    AddText<QLabel>(0, QStringLiteral("종료"), QRect(10, 158, 50, kCfgApplyScheduleDlgRowHeight));
+    m_endDatePicker = Add<CQDDateTimeCtrl>(IDC_END_DATE, QRect(62, 158, 150, kCfgApplyScheduleDlgRowHeight));
+    m_endTimePicker = Add<CQDDateTimeCtrl>(IDC_END_TIME, QRect(220, 158, 110, kCfgApplyScheduleDlgRowHeight));
+    m_allDayBox = AddText<QCheckBox>(IDC_ALLDAY, QStringLiteral("종일 일정"), QRect(10, 186, 100, kCfgApplyScheduleDlgRowHeight));
     AddText<QLabel>(0, QStringLiteral("일정 추가 시 우선업무에서 예정일정으로 데이터가\n복사 됩니다. 단 반복과 알람 설정 값은 반영되지\n않습니다."),
                     QRect(10, 214, 410, 48));
     SetDatePickerFormat(m_startDatePicker, FALSE);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
+constexpr int kCfgApplyTaskDlgRowHeight = 22;
 
 } // namespace
 
@@ -25,14 +25,14 @@ CCfgApplyTaskDlg::CCfgApplyTaskDlg(QWidget* parent)
     : CApplyTaskPaneBase(parent)
     , m_date(COleDateTime::GetCurrentTime())
 {
-    m_addBox = AddText<QCheckBox>(IDC_ADD, QStringLiteral("이 일정을 업무에 추가하기"), QRect(10, 8, 240, kRowHeight));
+    m_addBox = AddText<QCheckBox>(IDC_ADD, QStringLiteral("이 일정을 업무에 추가하기"), QRect(10, 8, 240, kCfgApplyTaskDlgRowHeight));
     m_contentEdit = Add<CContentEdit>(IDC_CONTENT, QRect(10, 36, 410, 84));
-    AddText<QLabel>(0, QStringLiteral("우선순위"), QRect(10, 130, 60, kRowHeight));
-    m_priorityCombo = Add<QComboBox>(IDC_PRIORITY, QRect(72, 130, 100, kRowHeight));
-    AddText<QLabel>(0, QStringLiteral("진행상태"), QRect(10, 158, 60, kRowHeight));
-    m_statusCombo = Add<QComboBox>(IDC_STATUS, QRect(72, 158, 100, kRowHeight));
-    AddText<QLabel>(0, QStringLiteral("날      짜"), QRect(10, 186, 60, kRowHeight));
-    m_datePicker = Add<CQDDateTimeCtrl>(IDC_DATE, QRect(72, 186, 150, kRowHeight));
+    AddText<QLabel>(0, QStringLiteral("우선순위"), QRect(10, 130, 60, kCfgApplyTaskDlgRowHeight));
+    m_priorityCombo = Add<QComboBox>(IDC_PRIORITY, QRect(72, 130, 100, kCfgApplyTaskDlgRowHeight));
+    AddText<QLabel>(0, QStringLiteral("진행상태"), QRect(10, 158, 60, kCfgApplyTaskDlgRowHeight));
+    m_statusCombo = Add<QComboBox>(IDC_STATUS, QRect(72, 158, 100, kCfgApplyTaskDlgRowHeight));
+    AddText<QLabel>(0, QStringLiteral("날      짜"), QRect(10, 186, 60, kCfgApplyTaskDlgRowHeight));
+    m_datePicker = Add<CQDDateTimeCtrl>(IDC_DATE, QRect(72, 186, 150, kCfgApplyTaskDlgRowHeight));
     AddText<QLabel>(0, QStringLiteral("업무 추가 시 예정일정에서 우선업무로 데이터가 복사\n됩니다. 단 반복과 알람 설정 값은 반영되지 않습니다."),
                     QRect(10, 214, 410, 36));
     FillPriorityCombo(m_priorityCombo);

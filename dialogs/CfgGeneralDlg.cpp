@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kLabelWidth = 60;
-constexpr int kRowHeight = 22;
+constexpr int kCfgGeneralDlgRowHeight = 22;
 
 bool IsValid(const COleDateTime& dt)
 {
@@ -30,13 +30,13 @@ CCfgGeneralDlg::CCfgGeneralDlg(QWidget* parent)
 {
     m_contentEdit = Add<CContentEdit>(IDC_CONTENT, QRect(10, 10, 410, 130));
     const int x = 10 + kLabelWidth;
-    AddText<QLabel>(0, QStringLiteral("우선순위"), QRect(10, 150, kLabelWidth, kRowHeight));
-    m_priorityCombo = Add<QComboBox>(IDC_PRIORITY, QRect(x, 150, 100, kRowHeight));
-    AddText<QLabel>(0, QStringLiteral("진행상태"), QRect(10, 178, kLabelWidth, kRowHeight));
-    m_statusCombo = Add<QComboBox>(IDC_STATUS, QRect(x, 178, 100, kRowHeight));
-    m_delayPicker = Add<CQDDateTimeCtrl>(IDC_DELAY_DATE, QRect(x + 108, 178, 150, kRowHeight));
-    AddText<QLabel>(0, QStringLiteral("날      짜"), QRect(10, 206, kLabelWidth, kRowHeight));
-    m_taskPicker = Add<CQDDateTimeCtrl>(IDC_TASK_DATE, QRect(x, 206, 150, kRowHeight));
+    AddText<QLabel>(0, QStringLiteral("우선순위"), QRect(10, 150, kLabelWidth, kCfgGeneralDlgRowHeight));
+    m_priorityCombo = Add<QComboBox>(IDC_PRIORITY, QRect(x, 150, 100, kCfgGeneralDlgRowHeight));
+    AddText<QLabel>(0, QStringLiteral("진행상태"), QRect(10, 178, kLabelWidth, kCfgGeneralDlgRowHeight));
+    m_statusCombo = Add<QComboBox>(IDC_STATUS, QRect(x, 178, 100, kCfgGeneralDlgRowHeight));
+    m_delayPicker = Add<CQDDateTimeCtrl>(IDC_DELAY_DATE, QRect(x + 108, 178, 150, kCfgGeneralDlgRowHeight));
+    AddText<QLabel>(0, QStringLiteral("날      짜"), QRect(10, 206, kLabelWidth, kCfgGeneralDlgRowHeight));
+    m_taskPicker = Add<CQDDateTimeCtrl>(IDC_TASK_DATE, QRect(x, 206, 150, kCfgGeneralDlgRowHeight));
     FillPriorityCombo(m_priorityCombo);
     FillStatusCombo(m_statusCombo);
     SetDatePickerFormat(m_taskPicker, FALSE);

@@ -25,7 +25,7 @@ constexpr Choice kChoices[CCfgScheduleAlarmDlg::kChoiceCount] = {
 constexpr int kLeft = 20;
 constexpr int kColumnWidth = 120;
 constexpr int kTop = 14;
-constexpr int kRowHeight = 30;
+constexpr int kCfgScheduleAlarmDlgRowHeight = 30;
 constexpr int kRadioWidth = 100;
 constexpr int kRadioHeight = 22;
 
@@ -39,7 +39,7 @@ CCfgScheduleAlarmDlg::CCfgScheduleAlarmDlg(QWidget* parent)
         const Choice& c = kChoices[i];
         auto* radio = AddText<QRadioButton>(
             IDC_FIRST_CHOICE + i, QString::fromUtf8(c.text),
-            QRect(kLeft + c.column * kColumnWidth, kTop + c.row * kRowHeight, kRadioWidth, kRadioHeight));
+            QRect(kLeft + c.column * kColumnWidth, kTop + c.row * kCfgScheduleAlarmDlgRowHeight, kRadioWidth, kRadioHeight));
         m_group->addButton(radio, i);
     }
 }

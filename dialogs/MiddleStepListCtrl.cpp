@@ -1,5 +1,7 @@
 #include "dialogs/MiddleStepListCtrl.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -29,8 +31,6 @@
 #include "ui/MenuTable.h"
 #include "ui/QDDateTimeCtrl.h"
 
-const QRect CMiddleStepListCtrl::kHintCell(134, 265, 172, 19);
-
 namespace {
 
 constexpr int kMenuResource = 156;
@@ -39,6 +39,27 @@ constexpr COLORREF kTextColor = 0x556B7D;      // RGB(125,107,85)
 constexpr COLORREF kSelectionColor = 0xA3E6F9; // RGB(249,230,163)
 // An unset date is the value 0 or 1899-12-30; a real one lies past this.
 constexpr double kUnsetDateLimit = 100.0;
+
+// The free row's hint, drawn as text in the list's font and text colour
+// (which reads on the white row), centred: a small plus, then the words.
+void DrawNewEntryHint(QPainter& painter, const QRect& cell, const QColor& colour)
+{
+    static const QString kHint = QStringLiteral("여기를 눌러 새 항목을 입력하세요");
+    constexpr int kPlusWidth = 15;
+    const QFontMetrics metrics(painter.font());
+    const int textWidth = std::min(metrics.horizontalAdvance(kHint), std::max(0, cell.width() - kPlusWidth - 4));
+    const int left = cell.left() + std::max(2, (cell.width() - kPlusWidth - textWidth) / 2);
+    const int middle = cell.top() + cell.height() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 1));
+    painter.drawLine(left + 4, middle, left + 10, middle);
+    painter.drawLine(left + 7, middle - 3, left + 7, middle + 3);
+    painter.setPen(colour);
+    DrawTextFitted(painter, kHint, QRect(left + kPlusWidth, cell.top(), textWidth, cell.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter);
+    painter.restore();
+}
 
 } // namespace
 
@@ -134,10 +155,7 @@ public:
             painter->fillRect(cell, back);
             painter->setPen(pen);
             if (freeRow) {
-                const QRect hint = CMiddleStepListCtrl::kHintCell;
-                const QPoint at(cell.left() + (cell.width() - hint.width()) / 2,
-                                cell.top() + (cell.height() - hint.height()) / 2);
-                CSkinContext::Current().Atlas().DrawCell(*painter, at, hint);
+                DrawNewEntryHint(*painter, cell, textColour);
             } else if (live) {
                 DrawTextFitted(*painter, text, cell.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter);
             }

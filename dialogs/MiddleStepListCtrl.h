@@ -32,8 +32,6 @@ public:
     static constexpr int kNumberWidth = 40;
     static constexpr int kDateWidth = 135;
     static constexpr int kTipChars = 512;
-    // The grey invitation in the free last row.
-    static const QRect kHintCell;
 
     explicit CMiddleStepListCtrl(QWidget* parent = nullptr);
     ~CMiddleStepListCtrl() override;

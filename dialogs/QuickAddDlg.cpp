@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 22;
+constexpr int kQuickAddDlgRowHeight = 22;
 constexpr int kRightEdge = 368;
 
 } // namespace
@@ -20,7 +20,7 @@ CQuickAddDlg::CQuickAddDlg(QWidget* parent, int newRecord, UINT titleId, int con
     setFixedSize(380, 250);
     SetTitleId(titleId);
     SetMenuBackground(true);
-    AddLabel(QStringLiteral("내  용"), QRect(10, 36, labelWidth, kRowHeight));
+    AddLabel(QStringLiteral("내  용"), QRect(10, 36, labelWidth, kQuickAddDlgRowHeight));
     m_edit = new CContentEdit(this);
     m_edit->setObjectName(QString::number(contentId));
     m_edit->setGeometry(editLeft, 36, kRightEdge - editLeft, 60);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kSkinOk = 5;
-constexpr int kSkinCancel = 6;
+constexpr int kRepeatDataModifyDeleteWndSkinCancel = 6;
 
 } // namespace
 
@@ -41,7 +41,7 @@ BOOL CRepeatDataModifyDeleteWnd::OnInitDialog()
         m_group->button(i)->setText(StringTableText(IDS_10104 + i));
     const int colorIndex = CSkinContext::Current().DialogColorIndex();
     m_ok->SetImage(kSkinOk, colorIndex);
-    m_cancel->SetImage(kSkinCancel, colorIndex);
+    m_cancel->SetImage(kRepeatDataModifyDeleteWndSkinCancel, colorIndex);
     const int top = height() - 30;
     m_cancel->setGeometry(width() - 77, top, 50, 20);
     m_ok->setGeometry(width() - 137, top, 50, 20);

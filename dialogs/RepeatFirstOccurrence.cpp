@@ -14,7 +14,7 @@ Result Make(Result::Status status, const COleDateTime& first = COleDateTime())
     return r;
 }
 
-bool IsValid(const COleDateTime& dt)
+bool RepeatFirstOccurrenceIsValid(const COleDateTime& dt)
 {
     return dt.GetStatus() == COleDateTime::valid;
 }
@@ -49,7 +49,7 @@ Result Search(const RepeatRuleInput& rule, Candidate candidate)
     for (long n = 0;; ++n) {
         COleDateTime c;
         bool valid = false;
-        if (!candidate(n, c, valid) || !IsValid(c))
+        if (!candidate(n, c, valid) || !RepeatFirstOccurrenceIsValid(c))
             return Make(Result::OutOfRange);
         switch (Judge(rule, c, valid)) {
         case Step::Found:
@@ -72,14 +72,14 @@ Result Weekly(const RepeatRuleInput& rule)
         return Make(Result::OutOfRange);
     const COleDateTime next = GetNextMaskedDay(rule.reference, mask);
     COleDateTime day;
-    if (IsValid(next) && (mask & WeekdayBit(next.GetDayOfWeek())) && DayNumber(next) >= DayNumber(rule.reference)) {
+    if (RepeatFirstOccurrenceIsValid(next) && (mask & WeekdayBit(next.GetDayOfWeek())) && DayNumber(next) >= DayNumber(rule.reference)) {
         day = next;
     } else {
         // No chosen weekday is left in the reference's week: the series
         // starts on the first chosen weekday of the week interval weeks on.
         day = GetFirstMaskedDay(AddDays(rule.reference, rule.interval * 7), mask);
     }
-    if (!IsValid(day))
+    if (!RepeatFirstOccurrenceIsValid(day))
         return Make(Result::OutOfRange);
     return Make(Result::Found, At(day.GetYear(), day.GetMonth(), day.GetDay(), rule.start));
 }
@@ -88,7 +88,7 @@ Result Weekly(const RepeatRuleInput& rule)
 
 RepeatFirstResult FindFirstRepeatOccurrence(const RepeatRuleInput& rule)
 {
-    if (!IsValid(rule.start) || !IsValid(rule.reference) || !IsValid(rule.repeatEnd) || rule.interval < 1)
+    if (!RepeatFirstOccurrenceIsValid(rule.start) || !RepeatFirstOccurrenceIsValid(rule.reference) || !RepeatFirstOccurrenceIsValid(rule.repeatEnd) || rule.interval < 1)
         return Make(Result::OutOfRange);
     switch (rule.kind) {
     case RepeatWeekly:
@@ -144,7 +144,7 @@ RepeatFirstResult FindFirstRepeatOccurrence(const RepeatRuleInput& rule)
                 return false;
             c = AddYears(base, int(n * rule.interval), 0);
             valid = true;
-            return IsValid(c) && SetNthWeekdayOfMonth(c, rule.month, rule.order, rule.weekday) != 0;
+            return RepeatFirstOccurrenceIsValid(c) && SetNthWeekdayOfMonth(c, rule.month, rule.order, rule.weekday) != 0;
         });
         if (r.status == Result::Found && r.first >= rule.repeatEnd)
             return Make(Result::OutOfRange);

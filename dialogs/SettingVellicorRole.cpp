@@ -41,6 +41,9 @@ CSettingVellicorRole::~CSettingVellicorRole()
 BOOL CSettingVellicorRole::OnInitDialog()
 {
     CTextRecordDlg::OnInitDialog();
+    // The hint is measured in the dialog's own font, which it has only now.
+    const int hintWidth = width() - 30;
+    m_hint->setGeometry(15, 30, hintWidth, m_hint->heightForWidth(hintWidth));
     PlaceButtons(60, 120);
     m_list->SetLinkedButton(OkButton());
     m_list->SetDataType(DT_WLROLE);

@@ -14,7 +14,7 @@ constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 20;
 constexpr int kButtonBottomGap = 30;
 constexpr int kSkinSave = 4;
-constexpr int kSkinCancel = 6;
+constexpr int kTextRecordDlgSkinCancel = 6;
 
 } // namespace
 
@@ -28,7 +28,7 @@ CTextRecordDlg::CTextRecordDlg(QWidget* parent, int newRecord)
     m_cancel->setObjectName(QString::number(IDCANCEL));
     const int colorIndex = CSkinContext::Current().DialogColorIndex();
     m_ok->SetImage(kSkinSave, colorIndex);
-    m_cancel->SetImage(kSkinCancel, colorIndex);
+    m_cancel->SetImage(kTextRecordDlgSkinCancel, colorIndex);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);

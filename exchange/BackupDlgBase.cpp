@@ -1,19 +1,25 @@
 #include "exchange/BackupDlgBase.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QThread>
 
 #include "common/LogWriter.h"
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
+#include "platform/gui/FontUtil.h"
 #include "shell/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/MessageDlg.h"
@@ -72,11 +78,27 @@ void CBackupDlgBase::BuildCategoryBoxes(int x, int y, int width)
 {
     auto* group = new QLabel(QStringLiteral("데이터 종류"), this);
     group->setGeometry(x, y, width, 16);
-    const int column = (width - 10) / 3;
+    // Three columns, each as wide as its longest label in the dialog's font
+    // needs, the room left over shared among them.
+    constexpr int kColumns = 3;
+    const QFontMetrics metrics(theAppFont());
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth)
+                    + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + 6;
+    int columnWidth[kColumns] = {};
+    for (int n = 0; n < kCategoryBoxes; ++n)
+        columnWidth[n % kColumns] = std::max(columnWidth[n % kColumns],
+                                             indicator + metrics.horizontalAdvance(QString::fromUtf8(kCategoryTexts[n])));
+    const int spare = std::max(0, width - 10 - (columnWidth[0] + columnWidth[1] + columnWidth[2])) / kColumns;
+    int columnLeft[kColumns] = {x + 10};
+    for (int c = 0; c < kColumns; ++c) {
+        columnWidth[c] += spare;
+        if (c > 0)
+            columnLeft[c] = columnLeft[c - 1] + columnWidth[c - 1];
+    }
     for (int n = 0; n < kCategoryBoxes; ++n) {
         auto* box = new QCheckBox(QString::fromUtf8(kCategoryTexts[n]), this);
         box->setObjectName(QStringLiteral("category%1").arg(kCategoryIds[n]));
-        box->setGeometry(x + 10 + (n % 3) * column, y + 20 + (n / 3) * 22, column, 20);
+        box->setGeometry(columnLeft[n % kColumns], y + 20 + (n / kColumns) * 22, columnWidth[n % kColumns], 20);
         connect(box, &QCheckBox::clicked, this, [this, n] { OnCategoryClicked(n); });
         m_boxes[n] = box;
     }
@@ -199,6 +221,11 @@ void CBackupDlgBase::OnProgress(qint64 done, qint64 total)
     m_waitBox->SetMessageText(m_waitText + u'\n' + QString::number(done) + QStringLiteral(" / ")
                                   + QString::number(total),
                               CMessageDlg::LayoutCancel);
+}
+
+QString CBackupDlgBase::DefaultFolder()
+{
+    return QDir::cleanPath(GetDocumentsFolder());
 }
 
 void CBackupDlgBase::OnFinished(int result)

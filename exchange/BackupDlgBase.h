@@ -76,7 +76,10 @@ protected:
     // message; then OnFinished has run. Returns the job's result.
     int RunWorker(std::function<int(CMergeDB& engine)> job);
     // The result shown to the user (log line and message).
-    void OnFinished(int result);
+    virtual void OnFinished(int result);
+    // The folder a backup file is looked for or written in at first: the
+    // user's documents folder when it exists, else the home folder.
+    static QString DefaultFolder();
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Ends the dialog with OK without running its OK action again.
     void EndWithOk() { CQDDialog::OnOK(); }

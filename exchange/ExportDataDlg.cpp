@@ -2,12 +2,19 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <cmath>
 
+#include <unistd.h>
+
+#include "common/LogWriter.h"
+#include "data/DocPaths.h"
+#include "data/TrellaneDoc.h"
 #include "exchange/MergeDB.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -111,7 +118,7 @@ BOOL CExportDataDlg::OnInitDialog()
     m_end = COleDateTime(next.GetYear(), next.GetMonth(), DaysInMonth(next.GetYear(), next.GetMonth()), 0, 0, 0);
     SetDates(m_start, m_end);
 
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = DefaultFolder();
     GetFolderEdit()->setText(folder);
     GetPathEdit()->setText(folder + u'/' + DefaultFileName(today, Extension()));
     return TRUE;
@@ -182,6 +189,13 @@ void CExportDataDlg::OnSave()
         Show(IDS_10210);
         return;
     }
+    if (!m_excel) {
+        // Said before any work; the user picks another folder in the dialog.
+        if (const int problem = FolderProblem(path, false)) {
+            Show(problem);
+            return;
+        }
+    }
     if (m_excel) {
         // The list export reads the categories and the range afterwards.
         EndWithOk();
@@ -192,8 +206,47 @@ void CExportDataDlg::OnSave()
     Engine engine = m_engine ? m_engine : Engine([](CMergeDB& e, int m, const QString& p, int f, int l) {
         return e.Export(m, p, f, l);
     });
-    RunWorker([=](CMergeDB& e) { return engine(e, mask, path, firstDay, lastDay); });
-    EndWithOk();
+    m_savedPath = path;
+    // A failed export keeps the dialog and its choices for another try.
+    if (RunWorker([=](CMergeDB& e) { return engine(e, mask, path, firstDay, lastDay); }) != CMergeDB::ResultFailed)
+        EndWithOk();
+}
+
+void CExportDataDlg::OnFinished(int result)
+{
+    if (result != CMergeDB::ResultFailed) {
+        CBackupDlgBase::OnFinished(result);
+        return;
+    }
+    const int problem = FolderProblem(m_savedPath, true);
+    theLog.Log("CExportDataDlg::OnExportFinished", 502, 3, "Fail");
+    Show(problem ? problem : IDS_10071);
+}
+
+qint64 CExportDataDlg::NeededBytes()
+{
+    if (!theDoc)
+        return 0;
+    const CDocPaths& paths = theDoc->GetPaths();
+    return QFileInfo(paths.dataFilePath).size() + QFileInfo(paths.fileDataFilePath).size();
+}
+
+int CExportDataDlg::FolderProblem(const QString& path, bool failed) const
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return IDS_10620;
+    // access() answers for this user, groups and ACLs included.
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return IDS_10621;
+    if (!failed)
+        return 0;
+    // The partial archive is gone by now; a disk with less room than the
+    // data files the archive is made from is the likely reason.
+    const qint64 free = m_freeSpace ? m_freeSpace(folder) : QStorageInfo(folder).bytesAvailable();
+    if (free >= 0 && free < NeededBytes())
+        return IDS_10622;
+    return 0;
 }
 
 void CExportDataDlg::OnOK()

@@ -41,8 +41,19 @@ public:
     // The default file name of today: "QDExpt_YYYYMMDD.<extension>".
     static QString DefaultFileName(const COleDateTime& today, const QString& extension);
 
+    // Why an archive cannot be (or, failed set, could not be) written at
+    // path: the message of a missing folder, of one that cannot be written,
+    // or after a failure of a disk without room for the data files it is
+    // made from; 0 when none of these is seen.
+    int FolderProblem(const QString& path, bool failed) const;
+    // Free bytes of the disk that holds a folder (replaceable for tests).
+    using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
+    void SetFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+
 protected:
     BOOL OnInitDialog() override;
+    // A failure names its reason where one is seen, else message 10071.
+    void OnFinished(int result) override;
     // Enter outside the buttons saves.
     void OnOK() override;
     LRESULT OnCommand(UINT id, UINT code) override;
@@ -52,6 +63,9 @@ private:
     void OnSave();
     void OnDateChanged(bool start);
     QString Extension() const;
+    // The size of the data files an archive is made from: what its folder
+    // needs free at most.
+    static qint64 NeededBytes();
 
     CQDDateTimeCtrl* m_startPicker = nullptr;
     CQDDateTimeCtrl* m_endPicker = nullptr;
@@ -60,4 +74,6 @@ private:
     COleDateTime m_end;
     int m_excel = 0;
     Engine m_engine;
+    QString m_savedPath;
+    FreeSpaceProbe m_freeSpace;
 };

@@ -25,6 +25,7 @@
 #include "exchange/GoogleJson.h"
 #include "platform/Ids.h"
 #include "platform/MessageTarget.h"
+#include "platform/UserPrompt.h"
 
 namespace {
 
@@ -36,6 +37,19 @@ constexpr int kGoogleMaskKind = 3;
 bool IsSettledWrite(const CGoogleReply& r)
 {
     return r.Ok() || r.status == 404 || r.status == 409 || r.status == 410;
+}
+
+bool IsEventReply(const CGoogleReply& r)
+{
+    QJsonObject o;
+    return r.Ok() && JsonParseObject(r.body, o) && JsonGetValue(o, QStringLiteral("kind")) == u"calendar#event";
+}
+
+// Statuses after which an events read keeps its sync token for the next
+// pass: the sign-in, the rate or the provider failed, not the token.
+bool KeepsSyncToken(long status)
+{
+    return status == 0 || status == 401 || status == 403 || status == 429 || status >= 500;
 }
 
 bool IsEventList(const CGoogleReply& r)
@@ -205,6 +219,8 @@ bool CGoogleCalendarSync::SyncOnce()
 
 bool CGoogleCalendarSync::RunPass()
 {
+    m_readFailed = false;
+    m_revokedThisPass.clear();
     if (!LoadCalendars(m_db.get()))
         return false;
     if (m_fullPass.load()) {
@@ -228,7 +244,8 @@ bool CGoogleCalendarSync::RunPass()
     }
     if (m_stop.load())
         return false;
-    return PushLocalChanges();
+    const bool pushed = PushLocalChanges();
+    return pushed && !m_readFailed;
 }
 
 bool CGoogleCalendarSync::LoadTokens(CGoogleInfo& account)
@@ -336,14 +353,23 @@ bool CGoogleCalendarSync::RefreshAccessToken(CGoogleInfo& account)
     if (!m_settings.clientSecret.isEmpty())
         body += '&' + FormField("client_secret", m_settings.clientSecret);
     body += '&' + FormField("refresh_token", account.Option2) + "&grant_type=refresh_token";
+    // Asked once a pass: a refused sign-in stays refused until a new link.
+    if (IsRevoked(account))
+        return false;
     const CGoogleReply reply = SendHttpRequest(m_transport, m_settings.oauthBase + QStringLiteral("/o/oauth2/token"),
                                                VerbPost, FormHeaders(m_settings), body);
     QJsonObject o;
-    if (!reply.Ok() || !JsonParseObject(reply.body, o))
+    const bool parsed = JsonParseObject(reply.body, o);
+    if (reply.status == 400 && parsed && JsonGetValue(o, QStringLiteral("error")) == u"invalid_grant") {
+        NoteRevoked(account);
+        return false;
+    }
+    if (!reply.Ok() || !parsed)
         return false;
     const QString access = JsonGetValue(o, QStringLiteral("access_token"));
     if (access.isEmpty())
         return false;
+    m_revokedTold.erase(account.GetGUIDKey());
     account.Option1 = access;
     if (!CSecretStore::Set(AccessTokenName(account.GetGUIDKey()), access))
         theLog.Log("CGoogleCalendarSync::RefreshAccessToken", __LINE__, 2, "Access token could not be stored");
@@ -352,6 +378,29 @@ bool CGoogleCalendarSync::RefreshAccessToken(CGoogleInfo& account)
         if (calendar.account.GetGUIDKey() == account.GetGUIDKey())
             calendar.account.Option1 = access;
     return true;
+}
+
+bool CGoogleCalendarSync::IsRevoked(const CGoogleInfo& account) const
+{
+    return m_revokedThisPass.count(account.GetGUIDKey()) != 0;
+}
+
+void CGoogleCalendarSync::NoteRevoked(const CGoogleInfo& account)
+{
+    const QString key = account.GetGUIDKey();
+    m_revokedThisPass.insert(key);
+    if (!m_revokedTold.insert(key).second)
+        return;
+    theLog.LogW("CGoogleCalendarSync::RefreshAccessToken", __LINE__, 2,
+                QStringLiteral("Sign-in of account [") + key
+                    + QStringLiteral("] was refused (invalid_grant); changes wait until it is linked again"));
+    // Told on the UI thread, which owns every window.
+    QObject* owner = m_frame ? m_frame.data() : QCoreApplication::instance();
+    if (!owner)
+        return;
+    QMetaObject::invokeMethod(
+        owner, []() { CUserPrompt::Current().ShowMessage(kSignInRevokedMessage, CUserPrompt::LayoutOk); },
+        Qt::QueuedConnection);
 }
 
 bool CGoogleCalendarSync::ExchangeAuthCode(const QString& code, const QString& redirectUri,
@@ -419,6 +468,10 @@ CGoogleReply CGoogleCalendarSync::Authorised(int verb, const QString& url, const
                                              CGoogleInfo& account, bool json,
                                              bool (*acceptable)(const CGoogleReply&))
 {
+    // A refused sign-in makes every request of the account pointless this
+    // pass: it is not sent (no reply), so nothing is taken as done.
+    if (IsRevoked(account))
+        return CGoogleReply();
     auto send = [&]() {
         QString headers;
         if (json)
@@ -429,7 +482,9 @@ CGoogleReply CGoogleCalendarSync::Authorised(int verb, const QString& url, const
     CGoogleReply reply = send();
     // A reply that is neither what was asked for nor "no reply" gets one
     // token refresh and one more try.
-    if (reply.status != 0 && !acceptable(reply) && !m_stop.load() && RefreshAccessToken(account))
+    // 410 Gone is an answer about the request, which a token cannot change.
+    if (reply.status != 0 && reply.status != 410 && !acceptable(reply) && !m_stop.load()
+        && RefreshAccessToken(account))
         reply = send();
     return reply;
 }
@@ -501,6 +556,12 @@ bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
         CQDCalender calendar = listed;
         QString pageToken;
         bool complete = false;
+        // A listing without a sync token is the whole calendar: what it
+        // leaves out was deleted at the provider.
+        bool fullRead = calendar.nextSyncToken.isEmpty();
+        bool restarted = false;
+        bool dropped = false;
+        std::set<QString> listedIds;
         for (;;) {
             // A refresh for another calendar of the account renewed the token.
             {
@@ -517,9 +578,24 @@ bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
             const CGoogleReply reply = Authorised(VerbGet, url, QByteArray(), calendar.account, false, &IsEventList);
             QJsonObject page;
             if (!IsEventList(reply) || !JsonParseObject(reply.body, page)) {
-                // A provider that refuses the sync token gets a full read next
-                // time; no reply at all changes nothing.
-                if (reply.status != 0 && !m_stop.load()) {
+                if (m_stop.load())
+                    return false;
+                // 410: the provider no longer knows the sync token and wants
+                // the calendar read whole, now.
+                if (reply.status == 410 && !restarted) {
+                    restarted = true;
+                    dropped = true;
+                    fullRead = true;
+                    listedIds.clear();
+                    pageToken.clear();
+                    calendar.nextSyncToken.clear();
+                    StoreCalendar(calendar);
+                    continue;
+                }
+                // A token the provider refused gets a full read next time; a
+                // failure of the sign-in or of the provider keeps it.
+                if (!KeepsSyncToken(reply.status)) {
+                    dropped = true;
                     calendar.nextSyncToken.clear();
                     StoreCalendar(calendar);
                 }
@@ -528,6 +604,9 @@ bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
             }
             pageToken = JsonGetValue(page, QStringLiteral("nextPageToken"));
             calendar.nextSyncToken = JsonGetValue(page, QStringLiteral("nextSyncToken"));
+            if (fullRead)
+                for (const QJsonValue& value : JsonGetArrayItems(page, QStringLiteral("items")))
+                    listedIds.insert(JsonGetValue(value.toObject(), QStringLiteral("id")));
             if (!StorePage(page, calendar)) {
                 ok = false;
                 break;
@@ -539,16 +618,60 @@ bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
             if (m_stop.load())
                 return false;
         }
+        if (complete && fullRead && !Reconcile(calendar.GetGUIDKey(), listedIds))
+            ok = false;
         if (complete && !StoreCalendar(calendar))
             ok = false;
-        if (complete) {
+        // The pass's copy follows what is stored: the new token, or none
+        // after the provider dropped it.
+        if (complete || dropped) {
             std::lock_guard lock(m_calendarMutex);
             for (CQDCalender& c : m_calendars)
                 if (c.GetGUIDKey() == calendar.GetGUIDKey())
-                    c.nextSyncToken = calendar.nextSyncToken;
+                    c.nextSyncToken = complete ? calendar.nextSyncToken : QString();
         }
     }
+    if (!ok)
+        m_readFailed = true;
     return ok;
+}
+
+bool CGoogleCalendarSync::Reconcile(const QString& calendarId, const std::set<QString>& listed)
+{
+    const CQDRecordsetPtr rs = m_db->Select(
+        QStringLiteral("Select GUIDKey, sync From GoogleSchedule Where id = ?"), {calendarId});
+    if (!rs)
+        return false;
+    QStringList gone;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        const QString key = rs->GetString("GUIDKey");
+        // A row still to be sent stays and is sent.
+        if (listed.count(key) || rs->GetInt("sync") == 1)
+            continue;
+        gone << key;
+    }
+    if (gone.isEmpty())
+        return true;
+    CQDTransaction tx(*m_db);
+    if (!tx.IsActive())
+        return false;
+    for (const QString& key : gone) {
+        // As a cancellation would: the row goes, and with a series the
+        // exceptions of its occurrences.
+        CGoogleSchedule event;
+        event.SetGUIDKey(key);
+        event.id = calendarId;
+        event.IsDelete = 1;
+        if (m_doc->DeleteData(&event, m_db.get()) != 0
+            || !m_db->QueryExecute(QStringLiteral("Delete From Mask Where DataType = ? And RepeatFK = ?"),
+                                   {kGoogleMaskKind, key}))
+            return false;
+    }
+    if (!tx.Commit())
+        return false;
+    theLog.Log("CGoogleCalendarSync::Reconcile", __LINE__, 1, "Full read: [%d] rows deleted at the provider removed",
+               int(gone.size()));
+    return true;
 }
 
 bool CGoogleCalendarSync::IsEchoOfPendingRow(const CGoogleSchedule& event)
@@ -589,6 +712,9 @@ bool CGoogleCalendarSync::StorePage(const QJsonObject& page, const CQDCalender& 
         } else if (!IsEchoOfPendingRow(event) && m_doc->UpdateData(&event, m_db.get()) != 0) {
             return false;
         }
+        if (!event.IsDelete && event.Repeat != 0
+            && !StoreExceptionDates(event, JsonGetArrayItems(item, QStringLiteral("recurrence"))))
+            return false;
         // A moved, changed or cancelled occurrence of a series.
         const QString series = JsonGetValue(item, QStringLiteral("recurringEventId"));
         if (ValidId(series)) {
@@ -603,6 +729,10 @@ bool CGoogleCalendarSync::StorePage(const QJsonObject& page, const CQDCalender& 
             mask.StartDay = ParseGoogleDateTime(when);
             mask.EndDay = COleDateTime(0.0);
             mask.ChildFK = event.IsDelete ? QString() : id;
+            // An occurrence hidden here already (and sent as EXDATE) needs
+            // no second row when the provider reports it cancelled.
+            if (mask.ChildFK.isEmpty() && HasException(series, mask.StartDay))
+                continue;
             mask.SetModifyTime(event.GetModifyTime());
             mask.SetCreateTime(event.GetCreateTime());
             if (m_doc->UpdateData(&mask, m_db.get()) != 0)
@@ -612,6 +742,78 @@ bool CGoogleCalendarSync::StorePage(const QJsonObject& page, const CQDCalender& 
     if (m_stop.load())
         return false;
     return tx.Commit() != FALSE;
+}
+
+bool CGoogleCalendarSync::HasException(const QString& seriesId, const COleDateTime& occurrenceStart)
+{
+    const COleDateTimeSpan second(0, 0, 0, 1);
+    const CQDRecordsetPtr rs = m_db->Select(
+        QStringLiteral("Select GUIDKey From Mask Where DataType = ? And RepeatFK = ? And IsDelete = 0 "
+                       "And StartDay >= ? And StartDay <= ?"),
+        {kGoogleMaskKind, seriesId, CSqlValue(occurrenceStart - second), CSqlValue(occurrenceStart + second)});
+    return rs && !rs->IsEOF();
+}
+
+bool CGoogleCalendarSync::StoreExceptionDates(const CGoogleSchedule& series, const QJsonArray& recurrence)
+{
+    const QList<COleDateTime> named = GoogleExceptionStarts(series, recurrence);
+    // An occurrence hidden here (a row of our own key) that the pulled
+    // series does not name yet still has to reach the provider.
+    const CQDRecordsetPtr own = m_db->Select(
+        QStringLiteral("Select GUIDKey, StartDay, ChildFK From Mask Where DataType = ? And RepeatFK = ? And IsDelete = 0"),
+        {kGoogleMaskKind, series.GetGUIDKey()});
+    bool unsent = false;
+    for (; own && !own->IsEOF(); own->MoveNext()) {
+        const QString key = own->GetString("GUIDKey");
+        const COleDateTime start = own->GetDate("StartDay");
+        const QString child = own->GetString("ChildFK");
+        const bool fromProvider =
+            key == GoogleStableKey(GoogleKeyMask, GoogleOccurrenceId(series.GetGUIDKey(), start, series.Allday != 0))
+            || (!child.isEmpty() && key == GoogleStableKey(GoogleKeyMask, child));
+        if (!fromProvider && !ContainsSameSecond(named, start))
+            unsent = true;
+    }
+    if (unsent && !m_db->QueryExecute(QStringLiteral("Update GoogleSchedule Set sync = 1 Where GUIDKey = ?"),
+                                      {series.GetGUIDKey()}))
+        return false;
+    for (const COleDateTime& when : named) {
+        if (HasException(series.GetGUIDKey(), when))
+            continue;
+        // Keyed as the provider's id of that occurrence, so a cancelled
+        // occurrence reported later lands on the same row.
+        CMask mask(DT_MASK);
+        mask.SetGUIDKey(GoogleStableKey(GoogleKeyMask,
+                                        GoogleOccurrenceId(series.GetGUIDKey(), when, series.Allday != 0)));
+        mask.RecordType = kGoogleMaskKind;
+        mask.RepeatFK = series.GetGUIDKey();
+        mask.StartDay = when;
+        mask.EndDay = COleDateTime(0.0);
+        mask.SetModifyTime(series.GetModifyTime());
+        mask.SetCreateTime(series.GetCreateTime());
+        if (m_doc->UpdateData(&mask, m_db.get()) != 0)
+            return false;
+    }
+    return true;
+}
+
+QList<COleDateTime> CGoogleCalendarSync::LocalExceptions(const QString& seriesId)
+{
+    QList<COleDateTime> starts;
+    const CQDRecordsetPtr rs = m_db->Select(
+        QStringLiteral("Select GUIDKey, StartDay, ChildFK From Mask Where DataType = ? And RepeatFK = ? "
+                       "And IsDelete = 0 Order By StartDay"),
+        {kGoogleMaskKind, seriesId});
+    for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+        // A changed occurrence the provider keeps as an event of its own is
+        // not hidden there: its own event stands in its place.
+        const QString child = rs->GetString("ChildFK");
+        if (!child.isEmpty() && rs->GetString("GUIDKey") == GoogleStableKey(GoogleKeyMask, child))
+            continue;
+        const COleDateTime start = rs->GetDate("StartDay");
+        if (start.GetStatus() == COleDateTime::valid && start.m_dt >= 1.0 && !ContainsSameSecond(starts, start))
+            starts << start;
+    }
+    return starts;
 }
 
 // ---- push ---------------------------------------------------------------------------
@@ -659,29 +861,58 @@ CGoogleCalendarSync::SendOutcome CGoogleCalendarSync::SendEvent(CGoogleSchedule&
             if (c.GetGUIDKey() == calendar.GetGUIDKey())
                 account = c.account;
     }
-    int verb = s.IsDelete ? VerbDelete : s.etag.isEmpty() ? VerbPost : VerbPut;
+    // A new event is sent whole; an edit names only the fields the planner
+    // owns, so the provider keeps what else it holds (colour, guests, ...).
+    int verb = s.IsDelete ? VerbDelete : s.etag.isEmpty() ? VerbPost : VerbPatch;
     const QString key = s.GetGUIDKey();
     auto urlFor = [&](int v) { return EventsUrl(calendar.GetGUIDKey()) + (v == VerbPost ? QString() : URLEncode(key)); };
 
-    auto done = [verb](const CGoogleReply& r) {
+    // A series carries the occurrences hidden here as EXDATE lines, next to
+    // the provider's own EXDATE and RDATE lines, which the planner cannot
+    // hold and so reads back before the patch replaces the list.
+    QList<COleDateTime> exceptions;
+    QStringList keptLines;
+    if (!s.IsDelete && s.Repeat != 0) {
+        exceptions = LocalExceptions(key);
+        if (verb == VerbPatch) {
+            const CGoogleReply current = Authorised(VerbGet, urlFor(VerbGet), QByteArray(), account, false, &IsEventReply);
+            if (current.status == 0)
+                return PushEnds;
+            QJsonObject o;
+            if (IsEventReply(current) && JsonParseObject(current.body, o))
+                for (const QJsonValue& line : JsonGetArrayItems(o, QStringLiteral("recurrence")))
+                    if (!line.toString().startsWith(QLatin1String("RRULE:"), Qt::CaseInsensitive))
+                        keptLines << line.toString();
+        }
+    }
+
+    auto done = [&verb](const CGoogleReply& r) {
         if (verb == VerbDelete)
             return r.Ok() || r.status == 404 || r.status == 410;
-        QJsonObject o;
-        return r.Ok() && JsonParseObject(r.body, o) && JsonGetValue(o, QStringLiteral("kind")) == u"calendar#event";
+        return IsEventReply(r);
     };
     auto send = [&](int v) {
-        const QByteArray body = v == VerbDelete ? QByteArray() : ToEventJson(s);
+        const QByteArray body =
+            v == VerbDelete ? QByteArray()
+                            : ToEventJson(s, v == VerbPatch ? GoogleEventPatch : GoogleEventInsert, exceptions, keptLines);
         return Authorised(v, urlFor(v), body, account, v != VerbDelete, &IsSettledWrite);
     };
     CGoogleReply reply = send(verb);
     // An earlier POST reached the provider but its reply was lost.
     if (verb == VerbPost && reply.status == 409) {
-        verb = VerbPut;
+        verb = VerbPatch;
         reply = send(verb);
     }
     if (reply.status == 0)
         return PushEnds;
     if (done(reply)) {
+        if (verb == VerbDelete && !reply.Ok()) {
+            // The provider has no such event (never reached it, or gone
+            // already): no cancellation will come to remove the row.
+            if (m_doc->DeleteData(&s, m_db.get()) != 0)
+                return PushEnds;
+            return Sent;
+        }
         if (verb == VerbDelete)
             s.sync = 0;
         else if (!FromEventJson(s, reply.body, &calendar))

@@ -10,6 +10,11 @@
 // every Google schedule waiting to be sent. The provider wins: a pulled
 // event replaces the local row, a pending local edit included.
 //
+// A calendar read in full (the first time, or after the provider dropped
+// its sync token) is a reconciliation: a synced row it does not list was
+// deleted at the provider meanwhile and goes. Edits are sent as PATCH with
+// the fields the planner owns, so what else the provider holds stays.
+//
 // The worker writes through a connection of its own, one transaction per
 // page of events. Sign-in tokens live in the secret store ("google/<account
 // key>/access" and ".../refresh"), never in the data file or the log; the
@@ -20,6 +25,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +35,8 @@
 #include "exchange/GoogleHttp.h"
 
 class CGoogleSchedule;
+class COleDateTime;
+class QJsonArray;
 class CQDDatabase;
 class CTrellaneDoc;
 class QJsonObject;
@@ -91,6 +99,8 @@ public:
 
 private:
     enum SendOutcome { Sent, RowFailed, PushEnds };
+    // Message shown once when the provider refuses an account's sign-in.
+    static constexpr int kSignInRevokedMessage = 19294;
 
     bool OpenDatabase();
     void CloseDatabase();
@@ -105,6 +115,18 @@ private:
     CGoogleReply Authorised(int verb, const QString& url, const QByteArray& body, CGoogleInfo& account,
                             bool json, bool (*acceptable)(const CGoogleReply&));
     bool StorePage(const QJsonObject& page, const CQDCalender& calendar);
+    // Mask rows for the occurrences a pulled series hides with EXDATE lines.
+    bool StoreExceptionDates(const CGoogleSchedule& series, const QJsonArray& recurrence);
+    // A row of the series already hides the occurrence starting then.
+    bool HasException(const QString& seriesId, const COleDateTime& occurrenceStart);
+    // After a full read: synced rows of the calendar it did not list go.
+    bool Reconcile(const QString& calendarId, const std::set<QString>& listed);
+    // The occurrences hidden here, as EXDATE lines should name them.
+    QList<COleDateTime> LocalExceptions(const QString& seriesId);
+    // The provider's refusal of a refresh token: noted for the pass, told
+    // once.
+    void NoteRevoked(const CGoogleInfo& account);
+    bool IsRevoked(const CGoogleInfo& account) const;
     // The pulled event is what we last sent and the row has an edit since.
     bool IsEchoOfPendingRow(const CGoogleSchedule& event);
     SendOutcome SendEvent(CGoogleSchedule& schedule, const CQDCalender& calendar);
@@ -125,4 +147,10 @@ private:
     std::atomic<bool> m_running{false};
     QPointer<QObject> m_frame;
     bool m_notConfiguredLogged = false;
+    // An events read of this pass failed.
+    bool m_readFailed = false;
+    // Accounts whose refresh token the provider refused in this pass, and
+    // those the user was told about (until a refresh works again).
+    std::set<QString> m_revokedThisPass;
+    std::set<QString> m_revokedTold;
 };

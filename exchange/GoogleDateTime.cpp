@@ -1,6 +1,10 @@
 #include "exchange/GoogleDateTime.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
 
 const char* const kGoogleZoneLabel = "+09:00";
 
@@ -98,4 +102,48 @@ QString FormatRecurrenceUntil(const COleDateTime& lastDay, bool allDay)
     const COleDateTime utc(lastDay.GetYear(), lastDay.GetMonth(), lastDay.GetDay(), 23 - kGoogleZoneMinutes / 60,
                            59, 59);
     return FormatGoogleDateTime(utc, true, GoogleTimeBasicUtc);
+}
+
+QString GoogleLocalTimeZoneId()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (id.isEmpty() || !QTimeZone(id).isValid())
+        return QStringLiteral("Asia/Seoul");
+    return QString::fromLatin1(id);
+}
+
+COleDateTime ParseRecurrenceDateTime(const QString& value, const QString& tzid)
+{
+    const QString text = value.trimmed();
+    if (text.endsWith(u'Z') || tzid.isEmpty())
+        return ParseGoogleDateTime(text);
+    const COleDateTime clock = ParseGoogleDateTime(text);
+    const QTimeZone zone(tzid.toLatin1());
+    if (clock.GetStatus() != COleDateTime::valid || clock.m_dt < 1.0 || !zone.isValid())
+        return clock;
+    const QDateTime there(QDate(clock.GetYear(), clock.GetMonth(), clock.GetDay()),
+                          QTime(clock.GetHour(), clock.GetMinute(), clock.GetSecond()), zone);
+    const QDateTime here = there.toOffsetFromUtc(kGoogleZoneMinutes * 60);
+    return COleDateTime(here.date().year(), here.date().month(), here.date().day(), here.time().hour(),
+                        here.time().minute(), here.time().second());
+}
+
+QString FormatUtcBasic(const COleDateTime& local)
+{
+    COleDateTime utc = local - COleDateTimeSpan(0, 0, kGoogleZoneMinutes, 0);
+    utc = COleDateTime(utc.GetYear(), utc.GetMonth(), utc.GetDay(), utc.GetHour(), utc.GetMinute(), utc.GetSecond());
+    return FormatGoogleDateTime(utc, true, GoogleTimeBasicUtc);
+}
+
+bool IsSameSecond(const COleDateTime& a, const COleDateTime& b)
+{
+    return std::fabs(a.m_dt - b.m_dt) * 86400.0 < 0.5;
+}
+
+bool ContainsSameSecond(const QList<COleDateTime>& list, const COleDateTime& t)
+{
+    for (const COleDateTime& d : list)
+        if (IsSameSecond(d, t))
+            return true;
+    return false;
 }

@@ -4,6 +4,7 @@
 
 #include <libical/ical.h>
 
+#include "common/LogWriter.h"
 #include "data/GoogleAlarm.h"
 #include "data/GoogleInfo.h"
 #include "data/GoogleSchedule.h"
@@ -22,8 +23,11 @@ int WeekdayBit(int dayOfWeek)
     return 7 - dayOfWeek;
 }
 
+// "" for a day number outside 1..7 (a date that did not parse).
 QString DayName(int dayOfWeek)
 {
+    if (dayOfWeek < 1 || dayOfWeek > 7)
+        return QString();
     return QLatin1String(kDayNames[WeekdayBit(dayOfWeek)]);
 }
 
@@ -81,6 +85,11 @@ QString BuildRecurrenceRule(const CGoogleSchedule& s)
     default: return QString();
     }
     const COleDateTime start = SeriesStart(s);
+    // Rules that name the start's weekday need a start that is a date.
+    const QString startDay = DayName(start.GetDayOfWeek());
+    const bool needsStartDay = (s.Repeat == 3 && (s.RepeatDayOfWeek & 0x7F) == 0) || s.Repeat == 5 || s.Repeat == 7;
+    if (needsStartDay && startDay.isEmpty())
+        return QString();
     QString weekday;
     if (s.Repeat == 3) {
         QStringList names;
@@ -89,17 +98,17 @@ QString BuildRecurrenceRule(const CGoogleSchedule& s)
                 names << QLatin1String(kDayNames[bit]);
         // A weekly series without days repeats on the start's weekday.
         if (names.isEmpty())
-            names << DayName(start.GetDayOfWeek());
+            names << startDay;
         weekday = QStringLiteral(";BYDAY=") + names.join(u',');
         // The planner counts its weeks from Sunday; the rule's default is
         // Monday, which moves a Sunday of a series every n > 1 weeks.
         if (s.RepeatTime > 1 && (s.RepeatDayOfWeek & (1 << 6)))
             weekday += QStringLiteral(";WKST=SU");
     } else if (s.Repeat == 5) {
-        weekday = QStringLiteral(";BYDAY=") + WeekOrderText(s.RepeatWeekOrder) + DayName(start.GetDayOfWeek());
+        weekday = QStringLiteral(";BYDAY=") + WeekOrderText(s.RepeatWeekOrder) + startDay;
     } else if (s.Repeat == 7) {
         weekday = QStringLiteral(";BYMONTH=") + QString::number(start.GetMonth()) + QStringLiteral(";BYDAY=")
-                  + WeekOrderText(s.RepeatWeekOrder) + DayName(start.GetDayOfWeek());
+                  + WeekOrderText(s.RepeatWeekOrder) + startDay;
     }
     QString interval;
     if (s.RepeatTime > 1)
@@ -113,20 +122,71 @@ QString BuildRecurrenceRule(const CGoogleSchedule& s)
     return QStringLiteral("FREQ=") + freq + weekday + interval + end;
 }
 
-QString BuildRecurrence(const CGoogleSchedule& s)
+namespace {
+
+QString FormatExceptionLine(const COleDateTime& occurrenceStart, bool allDay)
+{
+    if (allDay)
+        return QStringLiteral("EXDATE;VALUE=DATE:") + FormatGoogleDateTime(occurrenceStart, false).remove(u'-');
+    return QStringLiteral("EXDATE:") + FormatUtcBasic(occurrenceStart);
+}
+
+QStringList RecurrenceLines(const CGoogleSchedule& s, const QList<COleDateTime>& exceptions,
+                            const QStringList& keptLines)
 {
     const QString rule = BuildRecurrenceRule(s);
     if (rule.isEmpty())
+        return QStringList();
+    QStringList lines{QStringLiteral("RRULE:") + rule};
+    // The provider's own date lines stay as they are; an exception of ours
+    // that they already name is not written twice.
+    QList<COleDateTime> named;
+    for (const QString& line : keptLines) {
+        const QString head = line.section(u':', 0, 0).section(u';', 0, 0).trimmed().toUpper();
+        if (head != u"EXDATE" && head != u"RDATE")
+            continue;
+        lines << line;
+        if (head == u"EXDATE")
+            named += GoogleExceptionStarts(s, QJsonArray{line});
+    }
+    for (const COleDateTime& when : exceptions)
+        if (!ContainsSameSecond(named, when))
+            lines << FormatExceptionLine(when, s.Allday != 0);
+    return lines;
+}
+
+} // namespace
+
+QString BuildRecurrence(const CGoogleSchedule& s)
+{
+    return BuildRecurrence(s, {}, {});
+}
+
+QString BuildRecurrence(const CGoogleSchedule& s, const QList<COleDateTime>& exceptions, const QStringList& keptLines)
+{
+    const QStringList lines = RecurrenceLines(s, exceptions, keptLines);
+    if (lines.isEmpty())
         return QString();
-    return QStringLiteral("[\n") + JsonQuote(QStringLiteral("RRULE:") + rule) + QStringLiteral("\n]");
+    QStringList quoted;
+    for (const QString& line : lines)
+        quoted << JsonQuote(line);
+    return QStringLiteral("[\n") + quoted.join(QStringLiteral(",\n")) + QStringLiteral("\n]");
 }
 
 QByteArray ToEventJson(const CGoogleSchedule& s)
 {
+    return ToEventJson(s, GoogleEventInsert, {}, {});
+}
+
+QByteArray ToEventJson(const CGoogleSchedule& s, int form, const QList<COleDateTime>& exceptions,
+                       const QStringList& keptLines)
+{
     if (s.IsDelete)
         return QByteArray();
+    const bool patch = form == GoogleEventPatch;
     QString json;
-    JsonAddMember(json, QStringLiteral("id"), s.GetGUIDKey(), true, false);
+    if (!patch)
+        JsonAddMember(json, QStringLiteral("id"), s.GetGUIDKey(), true, false);
     QString start;
     QString end;
     if (s.Allday) {
@@ -134,17 +194,40 @@ QByteArray ToEventJson(const CGoogleSchedule& s)
         // The provider's end date is the day after the last one.
         JsonAddMember(end, QStringLiteral("date"),
                       FormatGoogleDateTime(DateOnly(s.EndTime) + COleDateTimeSpan(1, 0, 0, 0), false), true, false);
+        // A patch merges into what the provider holds: the timed form goes.
+        if (patch) {
+            for (QString* side : {&start, &end}) {
+                JsonAddMember(*side, QStringLiteral("dateTime"), QStringLiteral("null"), false, false);
+                JsonAddMember(*side, QStringLiteral("timeZone"), QStringLiteral("null"), false, false);
+            }
+        }
     } else {
+        // The provider expands a series in the named zone and refuses one
+        // without it; single events carry it too, so both read alike.
+        const QString zone = GoogleLocalTimeZoneId();
         JsonAddMember(start, QStringLiteral("dateTime"), FormatGoogleDateTime(s.StartTime, true), true, false);
+        JsonAddMember(start, QStringLiteral("timeZone"), zone, true, false);
         JsonAddMember(end, QStringLiteral("dateTime"), FormatGoogleDateTime(s.EndTime, true), true, false);
+        JsonAddMember(end, QStringLiteral("timeZone"), zone, true, false);
+        if (patch) {
+            JsonAddMember(start, QStringLiteral("date"), QStringLiteral("null"), false, false);
+            JsonAddMember(end, QStringLiteral("date"), QStringLiteral("null"), false, false);
+        }
     }
     JsonAddMember(json, QStringLiteral("start"), start, false, false);
     JsonAddMember(json, QStringLiteral("end"), end, false, false);
-    JsonAddMember(json, QStringLiteral("summary"), s.Content, true, true);
-    JsonAddMember(json, QStringLiteral("description"), s.description, true, true);
-    JsonAddMember(json, QStringLiteral("location"), s.location, true, true);
+    // A patch names every text the planner edits, so an emptied one clears.
+    JsonAddMember(json, QStringLiteral("summary"), s.Content, true, !patch);
+    JsonAddMember(json, QStringLiteral("description"), s.description, true, !patch);
+    JsonAddMember(json, QStringLiteral("location"), s.location, true, !patch);
     const CGoogleAlarm& r = s.reminders;
-    if (r.Alarm1 != CGoogleAlarm::MethodCalendarDefault) {
+    if (patch && r.Alarm1 == CGoogleAlarm::MethodCalendarDefault) {
+        QString reminders;
+        JsonAddBool(reminders, QStringLiteral("useDefault"), true);
+        // Merged into the stored reminders: earlier overrides go.
+        JsonAddMember(reminders, QStringLiteral("overrides"), QStringLiteral("null"), false, false);
+        JsonAddMember(json, QStringLiteral("reminders"), reminders, false, false);
+    } else if (r.Alarm1 != CGoogleAlarm::MethodCalendarDefault) {
         QString reminders;
         JsonAddBool(reminders, QStringLiteral("useDefault"), false);
         QStringList overrides;
@@ -158,11 +241,12 @@ QByteArray ToEventJson(const CGoogleSchedule& s)
             JsonAddInt(item, QStringLiteral("minutes"), *alarm.AlarmTimeAt(slot));
             overrides << item;
         }
-        if (!overrides.isEmpty())
+        // A patch names the list even when empty, so removed ones go.
+        if (!overrides.isEmpty() || patch)
             JsonAddArray(reminders, QStringLiteral("overrides"), overrides);
         JsonAddMember(json, QStringLiteral("reminders"), reminders, false, false);
     }
-    JsonAddMember(json, QStringLiteral("recurrence"), BuildRecurrence(s), false, true);
+    JsonAddMember(json, QStringLiteral("recurrence"), BuildRecurrence(s, exceptions, keptLines), false, true);
     return json.toUtf8();
 }
 
@@ -292,6 +376,46 @@ void ParseRecurrence(CGoogleSchedule& s, const QJsonArray& recurrence)
     }
 }
 
+QList<COleDateTime> GoogleExceptionStarts(const CGoogleSchedule& s, const QJsonArray& recurrence)
+{
+    QList<COleDateTime> starts;
+    for (const QJsonValue& v : recurrence) {
+        const QString line = v.toString().trimmed();
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QStringList head = line.left(colon).split(u';');
+        if (head.value(0).trimmed().compare(QLatin1String("EXDATE"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString tzid;
+        for (const QString& param : head.mid(1))
+            if (param.section(u'=', 0, 0).trimmed().compare(QLatin1String("TZID"), Qt::CaseInsensitive) == 0)
+                tzid = param.section(u'=', 1).trimmed().remove(u'"');
+        for (const QString& value : line.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
+            COleDateTime when;
+            if (IsGoogleDateOnly(value.trimmed())) {
+                // A day names the occurrence of that day, at the series' time.
+                const COleDateTime day = ParseGoogleDateTime(value);
+                if (day.GetStatus() != COleDateTime::valid || day.m_dt < 1.0)
+                    continue;
+                when = COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), s.StartTime.GetHour(),
+                                    s.StartTime.GetMinute(), s.StartTime.GetSecond());
+            } else {
+                when = ParseRecurrenceDateTime(value, tzid);
+            }
+            if (when.GetStatus() == COleDateTime::valid && when.m_dt >= 1.0 && !ContainsSameSecond(starts, when))
+                starts << when;
+        }
+    }
+    return starts;
+}
+
+QString GoogleOccurrenceId(const QString& seriesId, const COleDateTime& occurrenceStart, bool allDay)
+{
+    return seriesId + u'_'
+           + (allDay ? FormatGoogleDateTime(occurrenceStart, false).remove(u'-') : FormatUtcBasic(occurrenceStart));
+}
+
 bool FromEventJson(CGoogleSchedule& s, const QByteArray& text, const CQDCalender* calendar)
 {
     QJsonObject event;
@@ -323,7 +447,14 @@ bool FromEventJson(CGoogleSchedule& s, const QJsonObject& e, const CQDCalender* 
     QString startText = JsonGetValue(start, QStringLiteral("dateTime"));
     if (startText.isEmpty())
         startText = JsonGetValue(start, QStringLiteral("date"));
-    s.StartTime = ParseGoogleDateTime(startText);
+    const COleDateTime startTime = ParseGoogleDateTime(startText);
+    // Without a start there is no event to show or repeat.
+    if (startTime.GetStatus() != COleDateTime::valid || startTime.m_dt < 1.0) {
+        theLog.LogW("FromEventJson", __LINE__, 2,
+                    QStringLiteral("Event [") + s.GetGUIDKey() + QStringLiteral("] has no readable start, skipped"));
+        return false;
+    }
+    s.StartTime = startTime;
 
     const QJsonObject end = JsonGetObject(e, QStringLiteral("end"));
     const QString endTime = JsonGetValue(end, QStringLiteral("dateTime"));

@@ -72,6 +72,7 @@ QString GetHttpVerb(int code)
     case VerbGet: return QStringLiteral("GET");
     case VerbDelete: return QStringLiteral("DELETE");
     case VerbPut: return QStringLiteral("PUT");
+    case VerbPatch: return QStringLiteral("PATCH");
     default: return QStringLiteral("GET");
     }
 }
@@ -85,7 +86,7 @@ CGoogleReply SendHttpRequest(const CGoogleTransport& transport, const QString& u
     for (const QString& line : headerText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
         request.headers << line.toUtf8();
     request.body = body;
-    request.sendBody = verb == VerbPost || verb == VerbPut;
+    request.sendBody = verb == VerbPost || verb == VerbPut || verb == VerbPatch;
     request.caFile = transport.caFile;
     request.userAgent = "TolvaranPlanner";
     request.http10 = true;

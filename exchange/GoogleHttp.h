@@ -30,8 +30,8 @@ struct CGoogleSettings {
     QString OAuthAuthority() const;
 };
 
-// Method codes: 0 POST, 1 GET, 2 DELETE, 3 PUT.
-enum GoogleVerb : int { VerbPost = 0, VerbGet = 1, VerbDelete = 2, VerbPut = 3 };
+// Method codes: 0 POST, 1 GET, 2 DELETE, 3 PUT, 4 PATCH.
+enum GoogleVerb : int { VerbPost = 0, VerbGet = 1, VerbDelete = 2, VerbPut = 3, VerbPatch = 4 };
 QString GetHttpVerb(int code);
 
 struct CGoogleReply {

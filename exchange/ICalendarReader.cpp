@@ -5,17 +5,73 @@
 #include <libical/ical.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "common/DateUtil.h"
 #include "common/LogWriter.h"
+#include "exchange/ExportText.h"
 
 namespace {
 
 // Outlook's own limit on a counted series; a longer one reads as endless,
 // so the iterator never runs long.
 constexpr int kMaxCount = 999;
+
+// Deepest component nesting a file may have (calendar, event, alarm need
+// three) and longest logical line: libical frees a tree recursively and
+// reads a long line in quadratic time, so files beyond these never reach it.
+constexpr int kMaxIcsNesting = 8;
+constexpr qsizetype kMaxIcsLine = 1024 * 1024;
+
+// One pass over the text as libical will see it (up to the first NUL):
+// logical lines (a line starting with a blank or tab continues the one
+// before) no longer than kMaxIcsLine, BEGIN/END nesting no deeper than
+// kMaxIcsNesting. Empty when the text is acceptable, else the cause.
+QString IcsShapeProblem(const QByteArray& bytes)
+{
+    const qsizetype size = qstrnlen(bytes.constData(), size_t(bytes.size()));
+    const char* text = bytes.constData();
+    int depth = 0;
+    qsizetype lineLength = 0;
+    char head[6] = {};
+    qsizetype headLength = 0;
+    auto endLine = [&]() -> bool {
+        if (headLength >= 6 && qstrnicmp(head, "BEGIN:", 6) == 0)
+            ++depth;
+        else if (headLength >= 4 && qstrnicmp(head, "END:", 4) == 0 && depth > 0)
+            --depth;
+        lineLength = 0;
+        headLength = 0;
+        return depth <= kMaxIcsNesting;
+    };
+    qsizetype pos = 0;
+    bool first = true;
+    while (pos < size) {
+        const char* nl = static_cast<const char*>(memchr(text + pos, '\n', size_t(size - pos)));
+        qsizetype end = nl ? qsizetype(nl - text) : size;
+        qsizetype from = pos;
+        pos = end + 1;
+        if (end > from && text[end - 1] == '\r')
+            --end;
+        const bool folded = !first && end > from && (text[from] == ' ' || text[from] == '\t');
+        first = false;
+        if (folded) {
+            ++from;
+        } else if (!endLine()) {
+            return QStringLiteral("components nested deeper than %1").arg(kMaxIcsNesting);
+        }
+        for (qsizetype i = from; i < end && headLength < 6; ++i)
+            head[headLength++] = text[i];
+        lineLength += end - from;
+        if (lineLength > kMaxIcsLine)
+            return QStringLiteral("a line longer than %1 bytes").arg(kMaxIcsLine);
+    }
+    if (!endLine())
+        return QStringLiteral("components nested deeper than %1").arg(kMaxIcsNesting);
+    return QString();
+}
 
 struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -143,7 +199,7 @@ void ReadPattern(const icalrecurrencetype& rule, const icaltimetype& start, cons
             position = 1;
         break;
     default:
-        // Hourly and finer rules have no Outlook pattern: one occurrence.
+        // A rule libical could not read: one occurrence.
         item.IsRecurring = 0;
         return;
     }
@@ -204,14 +260,27 @@ bool RejectedZeroInterval(icalcomponent* c, icalrecurrencetype& rule)
     return false;
 }
 
-bool ReadEvent(icalcomponent* c, const COleDateTime& importStart, OutlookAppointmentItem& item)
+bool SubDaily(icalrecurrencetype_frequency frequency)
+{
+    return frequency == ICAL_HOURLY_RECURRENCE || frequency == ICAL_MINUTELY_RECURRENCE
+        || frequency == ICAL_SECONDLY_RECURRENCE;
+}
+
+enum class EventRead { Read, NoStart, SubDaily };
+
+EventRead ReadEvent(icalcomponent* c, const COleDateTime& importStart, OutlookAppointmentItem& item)
 {
     icalproperty* startProperty = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
     if (!startProperty)
-        return false;
+        return EventRead::NoStart;
     const icaltimetype start = icalproperty_get_datetime_with_component(startProperty, c);
     if (!UsableTime(start))
-        return false;
+        return EventRead::NoStart;
+    // Outlook's patterns repeat daily at the finest; a series that repeats
+    // within a day has no form in the planner and is not cut down to one.
+    if (icalproperty* rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        rrule && SubDaily(icalproperty_get_rrule(rrule).freq))
+        return EventRead::SubDaily;
     item.Subject = WithCrLf(icalcomponent_get_summary(c));
     item.Body = WithCrLf(icalcomponent_get_description(c));
     ReadTimes(c, importStart, item.CreationTime, item.LastModificationTime);
@@ -254,10 +323,12 @@ bool ReadEvent(icalcomponent* c, const COleDateTime& importStart, OutlookAppoint
         item.IsRecurring = -1;
         ReadPattern(icalproperty_get_rrule(rrule), start, item.Start, item);
     } else if (icalrecurrencetype rule; RejectedZeroInterval(c, rule)) {
+        if (SubDaily(rule.freq))
+            return EventRead::SubDaily;
         item.IsRecurring = -1;
         ReadPattern(rule, start, item.Start, item);
     }
-    return true;
+    return EventRead::Read;
 }
 
 void ReadTask(icalcomponent* c, const COleDateTime& importStart, OutlookTaskItem& item)
@@ -285,8 +356,14 @@ bool CICalendarReader::Read(const QByteArray& bytes, int itemType, const QString
                             std::vector<OutlookItem>& out)
 {
     m_error.clear();
+    m_skipped = 0;
+    const QByteArray text = ExportTextAsUtf8(bytes);
+    if (const QString problem = IcsShapeProblem(text); !problem.isEmpty()) {
+        m_error = QStringLiteral("[%1] refused: %2").arg(fileName, problem);
+        return false;
+    }
     icalerror_clear_errno();
-    std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(bytes.constData()));
+    std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(text.constData()));
     if (!root) {
         m_error = QStringLiteral("Not an iCalendar file");
         return false;
@@ -317,6 +394,7 @@ bool CICalendarReader::Read(const QByteArray& bytes, int itemType, const QString
     }
     out.reserve(out.size() + components.size());
     int number = 0;
+    int subDaily = 0;
     for (icalcomponent* c : components) {
         ++number;
         OutlookItem item;
@@ -326,10 +404,15 @@ bool CICalendarReader::Read(const QByteArray& bytes, int itemType, const QString
             if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
                 continue;
             OutlookAppointmentItem appointment;
-            if (!ReadEvent(c, m_importStart, appointment)) {
+            const EventRead read = ReadEvent(c, m_importStart, appointment);
+            if (read == EventRead::NoStart) {
                 theLog.LogW("CICalendarReader::Read", __LINE__, 2,
                             QStringLiteral("VEVENT %1 of [%2] skipped: no usable DTSTART")
                                 .arg(QString::number(number), fileName));
+                continue;
+            }
+            if (read == EventRead::SubDaily) {
+                ++subDaily;
                 continue;
             }
             item.data = std::move(appointment);
@@ -344,5 +427,10 @@ bool CICalendarReader::Read(const QByteArray& bytes, int itemType, const QString
         }
         out.push_back(std::move(item));
     }
+    if (subDaily > 0)
+        theLog.LogW("CICalendarReader::Read", __LINE__, 2,
+                    QStringLiteral("%1 VEVENT of [%2] skipped: repeating more often than daily")
+                        .arg(QString::number(subDaily), fileName));
+    m_skipped = subDaily;
     return true;
 }

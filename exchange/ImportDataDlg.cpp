@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QStandardPaths>
 
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
@@ -11,8 +10,8 @@
 
 namespace {
 
-constexpr int kWidth = 330;
-constexpr int kHeight = 220;
+constexpr int kImportDataDlgWidth = 330;
+constexpr int kImportDataDlgHeight = 220;
 
 } // namespace
 
@@ -21,8 +20,8 @@ CImportDataDlg::CImportDataDlg(QWidget* parent)
                      {"CImportDataDlg::OnImportFinished", 276, 280, IDS_10072, IDS_10070})
 {
     SetTitleId(IDS_10038);
-    resize(kWidth, kHeight);
-    BuildCategoryBoxes(15, 35, kWidth - 30);
+    resize(kImportDataDlgWidth, kImportDataDlgHeight);
+    BuildCategoryBoxes(15, 35, kImportDataDlgWidth - 30);
 
     BuildFileGroup(QStringLiteral("데이터 파일의 위치"), 120, IDC_IMPORT_BROWSE);
     BuildButtons(IDOK);
@@ -33,7 +32,7 @@ CImportDataDlg::~CImportDataDlg() = default;
 BOOL CImportDataDlg::OnInitDialog()
 {
     CBackupDlgBase::OnInitDialog();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = DefaultFolder();
     GetFolderEdit()->setText(folder);
     GetPathEdit()->setText(folder);
     return TRUE;

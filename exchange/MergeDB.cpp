@@ -213,11 +213,17 @@ int CMergeDB::ImportRows(CQDDatabase* incoming, int dataType, const std::shared_
                 return ResultFailed;
             static_cast<CGoalSet*>(record.get())->MiddleStepCount = count->IsEOF() ? 0 : count->GetInt("Count");
         }
-        m_doc.SetRSToBaseData(rs.get(), record.get(), joined, FALSE, TRUE, m_incomingVersion, incoming);
+        // A row read without all its columns would be merged with those
+        // fields empty over the live record.
+        if (!m_doc.SetRSToBaseData(rs.get(), record.get(), joined, FALSE, TRUE, m_incomingVersion, incoming)) {
+            theLog.LogW("CMergeDB::ImportData", __LINE__, 3,
+                        QStringLiteral("A row of [") + GetTableName(dataType) + QStringLiteral("] is incomplete"));
+            return ResultFailed;
+        }
         Step();
 
         const int rule = CompareWithLocal(record.get(), 0);
-        if (rule == RuleSkip)
+        if (rule == RuleSkip || !MapGroupKeys(record.get(), rule))
             continue;
         record->SetModifyTime(m_mergeTime);
         if (dataType == DT_GOAL)
@@ -276,6 +282,38 @@ int CMergeDB::ImportWeekly(CQDDatabase* incoming)
     return ResultDone;
 }
 
+bool CMergeDB::MapGroupKeys(CBaseData* record, int rule)
+{
+    const int dataType = record->GetDataType();
+    if ((dataType == DT_ADDRESSGROUP || dataType == DT_PLOGGROUP) && rule == RuleInsert) {
+        // A new group named like a local one is that group: its records
+        // are pointed at the local key instead.
+        const QString* name = record->GetString(0);
+        CQDRecordsetPtr rs =
+            MainDb().Select(QStringLiteral("Select GUIDKey From ") + GetTableName(dataType)
+                                + QStringLiteral(" Where Content=?"),
+                            {::ConvertSpecialChars(name ? *name : QString(), 0)});
+        if (rs && !rs->IsEOF()) {
+            m_groupKeyPairs.append({record->GetGUIDKey(), rs->GetString("GUIDKey")});
+            return false;
+        }
+    }
+    CBaseData* group = nullptr;
+    if (dataType == DT_PLOG)
+        group = &static_cast<CPlog*>(record)->Group;
+    else if (dataType == DT_ADDRESSBOOK)
+        group = &static_cast<CAddressBook*>(record)->Group;
+    if (group) {
+        for (const auto& pair : std::as_const(m_groupKeyPairs)) {
+            if (group->GetGUIDKey() == pair.first) {
+                group->SetGUIDKey(pair.second);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 void CMergeDB::MergeSyncRecord(CBaseData* record, const void* source, std::vector<CSyncChange>& changes)
 {
     if (!source || !m_mainDb || !record)
@@ -292,33 +330,8 @@ void CMergeDB::MergeSyncRecord(CBaseData* record, const void* source, std::vecto
         }
     }
 
-    const int dataType = record->GetDataType();
-    if ((dataType == DT_ADDRESSGROUP || dataType == DT_PLOGGROUP) && rule == RuleInsert) {
-        // A new group named like a local one is that group: its records
-        // are pointed at the local key instead.
-        const QString* name = record->GetString(0);
-        CQDRecordsetPtr rs =
-            m_mainDb->Select(QStringLiteral("Select GUIDKey From ") + GetTableName(dataType)
-                                 + QStringLiteral(" Where Content=?"),
-                             {::ConvertSpecialChars(name ? *name : QString(), 0)});
-        if (rs && !rs->IsEOF()) {
-            m_groupKeyPairs.append({record->GetGUIDKey(), rs->GetString("GUIDKey")});
-            return;
-        }
-    }
-    CBaseData* group = nullptr;
-    if (dataType == DT_PLOG)
-        group = &static_cast<CPlog*>(record)->Group;
-    else if (dataType == DT_ADDRESSBOOK)
-        group = &static_cast<CAddressBook*>(record)->Group;
-    if (group) {
-        for (const auto& pair : std::as_const(m_groupKeyPairs)) {
-            if (group->GetGUIDKey() == pair.first) {
-                group->SetGUIDKey(pair.second);
-                break;
-            }
-        }
-    }
+    if (!MapGroupKeys(record, rule))
+        return;
     if (m_keyList)
         m_keyList->AddKey(record->GetGUIDKey());
     changes.push_back({rule == RuleReplace ? 1 : 0, record});

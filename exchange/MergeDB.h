@@ -29,6 +29,7 @@
 #include "platform/WinTypes.h"
 
 class CBaseData;
+struct BodyDigest;
 class CRecordPtrList;
 class CSqlValue;
 class CKeyList;
@@ -268,6 +269,10 @@ private:
     int StoreRecord(CBaseData* record, int rule);
     int ImportWeekly(CQDDatabase* incoming);
     int ImportRows(CQDDatabase* incoming, int dataType, const std::shared_ptr<CQDRecordset>& rs);
+    // Groups met by name: an incoming group new by key but named like a
+    // local one is remembered as that one and not written (false); a daily
+    // record's or contact's group key is pointed at the local group.
+    bool MapGroupKeys(CBaseData* record, int rule);
     // RemoveDuplicateData with its outcome: false when a statement failed.
     bool RemoveDuplicates(int dataType);
     // The compared members of a record as one text: equal texts, equal
@@ -282,6 +287,7 @@ private:
 
     // Old-file steps (MergeDBOldEdition.cpp).
     QString OldSelect(int dataType, const QString& table);
+    void NoteOldKey(const QString& storedKey, const COleDateTime& time, bool replace);
     void SkipOldRecord(CQDRecordset* rs, int dataType);
     QString ReadInfo(const QString& name);
     bool WriteInfo(const QString& name, const QString& value);
@@ -308,7 +314,12 @@ private:
 
     // Restore steps (MergeDBRestore.cpp).
     int RestoreArchive(int mask, const QString& path);
-    int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, QStringList& placed);
+    // placed is told of every attachment file put into the folder.
+    int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
+                         const std::function<void(const QString&)>& placed);
+    // True when the live store holds the attachment of that key, not
+    // deleted, with these very bytes.
+    bool IsLiveAttachment(const QString& key, const BodyDigest& incoming);
     bool ValidateBackup(CQDDatabase& backup, int mask);
     qint64 CountIncoming(CQDDatabase& backup, int mask);
 
@@ -319,6 +330,13 @@ private:
     QString m_mergeTimeText;
     QString m_matchedKey;
     CQDDatabase* m_otherDb = nullptr; // the old file while it is merged
+    // The live keys of the kind the old-file merge checks (m_oldKeysType),
+    // by their UID part and their WebDataKey part: (stored key, ModifyTime)
+    // of the first row of each; and the key the last old row was written under.
+    int m_oldKeysType = 0;
+    QHash<QString, QPair<QString, COleDateTime>> m_oldUidKeys;
+    QHash<QString, QPair<QString, COleDateTime>> m_oldWebKeys;
+    QString m_writtenOldKey;
     COleDateTime m_mergeTime;
     std::unique_ptr<CZipper> m_zipper;
     QStringList m_entryNames;

@@ -32,7 +32,7 @@
 
 namespace {
 
-const char* const kFunction = "CMergeDB::RemoveDuplicateData";
+const char* const kMergeDBDuplicatesFunction = "CMergeDB::RemoveDuplicateData";
 
 // The kinds with a rule, in the order a whole pass takes them.
 constexpr int kDuplicateKinds[] = {DT_PRIMARYTASK, DT_SCHEDULE, DT_PLOG,  DT_WEEKLYVELLICOR, DT_WLROLE,
@@ -209,14 +209,14 @@ void CMergeDB::RemoveAllDuplicateData()
             ok = RemoveDuplicates(dataType);
     }
     if (!ok || !transaction.Commit())
-        theLog.Log(kFunction, __LINE__, 3, "Duplicates not removed");
+        theLog.Log(kMergeDBDuplicatesFunction, __LINE__, 3, "Duplicates not removed");
 }
 
 void CMergeDB::RemoveDuplicateData(int dataType)
 {
     CQDTransaction transaction(MainDb());
     if (!transaction.IsActive() || !RemoveDuplicates(dataType) || !transaction.Commit())
-        theLog.Log(kFunction, __LINE__, 3, "Duplicates of DataType [%d] not removed", dataType);
+        theLog.Log(kMergeDBDuplicatesFunction, __LINE__, 3, "Duplicates of DataType [%d] not removed", dataType);
 }
 
 bool CMergeDB::RemoveDuplicates(int dataType)

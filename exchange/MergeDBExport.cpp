@@ -5,18 +5,23 @@
 // The copies are made with VACUUM INTO from connections of this worker (a
 // consistent snapshot, never a copy of a file being written) into a private
 // temporary folder, pruned there, compacted, and added last. The archive is
-// written to "<path>.tmp", created exclusively beside the target, and renamed
+// written to a file of its own beside the target, created exclusively, and renamed
 // over the target only once it is complete: a failed or cancelled export
 // leaves any older archive as it was and removes what it wrote.
 #include "exchange/MergeDB.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/LogWriter.h"
@@ -31,6 +36,36 @@
 namespace {
 
 const char* const kFunction = "CMergeDB::Export";
+// The partial archive: "<target>.XXXXXX.part".
+const char* const kPartialSuffix = ".part";
+
+// Removes what killed exports to target left beside it: files of our own
+// pattern ("<target>.XXXXXX.part", and "<target>.tmp" of earlier versions)
+// that no running export holds locked. Anything that is not a plain file of
+// ours stays.
+void RemoveStalePartials(const QString& target)
+{
+    const QFileInfo info(target);
+    QDir folder = info.absoluteDir();
+    const QString name = info.fileName();
+    const QStringList found = folder.entryList({name + QStringLiteral(".??????") + QLatin1StringView(kPartialSuffix),
+                                                name + QStringLiteral(".tmp")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : found) {
+        const QByteArray stale = QFile::encodeName(folder.filePath(entry));
+        struct stat st {};
+        if (::lstat(stale.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        const int fd = ::open(stale.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(stale.constData());
+            theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("Stale partial archive removed [") + entry + u']');
+        }
+        ::close(fd);
+    }
+}
 
 bool Run(CQDDatabase& db, const QString& sql, const CSqlParams& params = {})
 {
@@ -192,10 +227,15 @@ bool CMergeDB::PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& a, const 
     };
 
     if (!range) {
-        CQDRecordsetPtr rs = b.Select(QStringLiteral("Select FilePath, GUIDKey From PlogFile"));
+        CQDRecordsetPtr rs =
+            b.Select(QStringLiteral("Select FilePath, GUIDKey, FileStream Is Not Null As HasBody From PlogFile"));
         if (!rs)
             return false;
         for (; !rs->IsEOF(); rs->MoveNext()) {
+            // A body in the row travels in the row, once; a file at the
+            // row's path is not its body then.
+            if (rs->GetInt("HasBody") != 0)
+                continue;
             const QString entry = member(rs->GetString("FilePath"));
             if (!entry.isEmpty()
                 && !Run(b, QStringLiteral("Update PlogFile Set FilePath=? Where GUIDKey=?"),
@@ -214,6 +254,7 @@ bool CMergeDB::PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& a, const 
         if (!rs)
             return false;
         const int pathColumn = rs->FindColumn("FilePath");
+        const int bodyColumn = rs->FindColumn("FileStream");
         for (; !rs->IsEOF(); rs->MoveNext()) {
             CSqlParams row;
             QString marks;
@@ -221,7 +262,8 @@ bool CMergeDB::PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& a, const 
                 row.append(rs->GetValueAt(c));
                 marks += c == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
             }
-            const QString entry = member(rs->GetString("FilePath"));
+            const bool hasBody = bodyColumn >= 0 && !rs->GetValueAt(bodyColumn).IsNull();
+            const QString entry = hasBody ? QString() : member(rs->GetString("FilePath"));
             if (!entry.isEmpty() && pathColumn >= 0)
                 row[pathColumn] = CSqlValue(::ConvertSpecialChars(entry, 0));
             if (!Run(b, QStringLiteral("Insert Into PlogFile Values (") + marks + u')', row))
@@ -247,15 +289,25 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
     const QString pathA = work.filePath(QStringLiteral("KVEBack.bvdb"));
     const QString pathB = work.filePath(QStringLiteral("KVEFBack.bvdb"));
 
-    // The archive is made under a name of its own beside the target.
-    const QString partial = path + QStringLiteral(".tmp");
-    const QByteArray partialName = QFile::encodeName(partial);
-    const int fd = ::open(partialName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Cannot create [") + partial + u']');
+    // The archive is made under a name of its own beside the target, held
+    // locked while it is written, so that what a killed export left can be
+    // told from one still running and removed.
+    RemoveStalePartials(path);
+    QByteArray partialName = QFile::encodeName(path + QStringLiteral(".XXXXXX") + QLatin1StringView(kPartialSuffix));
+    const int fd = ::mkostemps(partialName.data(), int(std::strlen(kPartialSuffix)), O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Cannot create [") + QFile::decodeName(partialName) + u']');
+        if (fd >= 0) {
+            ::unlink(partialName.constData());
+            ::close(fd);
+        }
         return ResultFailed;
     }
-    ::close(fd);
+    const QString partial = QFile::decodeName(partialName);
+    const std::unique_ptr<int, void (*)(int*)> lock(new int(fd), [](int* held) {
+        ::close(*held);
+        delete held;
+    });
 
     m_entryNames.clear();
     m_done = 0;

@@ -42,7 +42,7 @@
 
 namespace {
 
-const char* const kFunction = "CMergeDB::MergeDatabase";
+const char* const kMergeDBOldEditionFunction = "CMergeDB::MergeDatabase";
 
 // Widths of the two numbers in a built key, and their largest values.
 constexpr int kUidWidth = 15;
@@ -188,7 +188,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         if (!AskMergeOtherEdition(path))
             return 0;
     } else if (IsJetFile(path)) {
-        theLog.Log(kFunction, __LINE__, 2, "A data file of the Windows program");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 2, "A data file of the Windows program");
         CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
         return 0;
     }
@@ -204,12 +204,12 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         readable = check && !check->IsEOF() && check->GetValueAt(0).ToString() == QStringLiteral("ok");
     }
     if (!readable) {
-        theLog.Log(kFunction, __LINE__, 3, "The other edition's file cannot be opened");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 3, "The other edition's file cannot be opened");
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk);
         return 0;
     }
     if (!AskFilePassword(path, TRUE)) {
-        theLog.Log(kFunction, __LINE__, 1, "Refused at the password");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 1, "Refused at the password");
         return 0;
     }
     m_otherDb = &other;
@@ -256,7 +256,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
             ok = transaction.Commit();
     }
     if (!ok) {
-        theLog.Log(kFunction, __LINE__, 3, "Failed; nothing merged");
+        theLog.Log(kMergeDBOldEditionFunction, __LINE__, 3, "Failed; nothing merged");
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk);
         return 0;
     }
@@ -359,6 +359,7 @@ bool CMergeDB::ImportOldTable(int dataType)
     }
     m_total += rs->GetRecordCount();
     const bool group = dataType == DT_ADDRESSGROUP || dataType == DT_PLOGGROUP;
+    m_oldKeysType = 0;
     int rowNumber = 0;
     while (!rs->IsEOF()) {
         if (Cancelled())
@@ -398,6 +399,7 @@ bool CMergeDB::ImportOldTable(int dataType)
         }
         if (InsertOldRecord(rs.get(), dataType, found == RuleReplace ? 0 : 1) != 0)
             return false;
+        NoteOldKey(m_writtenOldKey, m_mergeTime, found == RuleReplace);
     }
     return true;
 }
@@ -447,26 +449,44 @@ int CMergeDB::ConverterGUID(CQDRecordset* rs, QString& key, int mode)
 int CMergeDB::CheckKSEDuplicated(const QString& key, const COleDateTime& rowTime, int dataType, int mode)
 {
     m_matchedKey.clear();
-    const QString position = mode == 1 ? QStringLiteral("substr(GUIDKey, 1, 17)")
-                                       : QStringLiteral("substr(GUIDKey, 18, 12)");
+    // The live keys are read once per table and kept by their parts, so
+    // each old row is looked up, not compared with every live row.
+    if (m_oldKeysType != dataType) {
+        m_oldUidKeys.clear();
+        m_oldWebKeys.clear();
+        CQDRecordsetPtr rs = MainDb().Select(QStringLiteral("Select GUIDKey, ModifyTime From ") + GetTableName(dataType));
+        if (!rs)
+            return -1;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            NoteOldKey(rs->GetString("GUIDKey"), rs->GetDate("ModifyTime"), false);
+        m_oldKeysType = dataType;
+    }
     const QString part = mode == 1 ? key.left(kUidKeyLength) : key.right(kWebKeyLength);
-    CQDRecordsetPtr rs = MainDb().Select(QStringLiteral("Select GUIDKey, ModifyTime From ") + GetTableName(dataType)
-                                             + QStringLiteral(" Where ") + position + QStringLiteral(" = ?"),
-                                         {part});
-    if (!rs)
-        return -1;
-    if (rs->IsEOF())
+    const auto& index = mode == 1 ? m_oldUidKeys : m_oldWebKeys;
+    const auto found = index.constFind(part);
+    if (found == index.constEnd())
         return RuleInsert;
-    const COleDateTime local = rs->GetDate("ModifyTime");
+    const COleDateTime local = found->second;
     const auto toSecond = [](const COleDateTime& t) {
         return COleDateTime(t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond());
     };
     if (rowTime.GetStatus() == COleDateTime::valid && local.GetStatus() == COleDateTime::valid
         && toSecond(rowTime).m_dt > toSecond(local).m_dt) {
-        m_matchedKey = ConvertSpecialChars(rs->GetString("GUIDKey"), 1);
+        m_matchedKey = ConvertSpecialChars(found->first, 1);
         return RuleReplace;
     }
     return RuleSkip;
+}
+
+void CMergeDB::NoteOldKey(const QString& storedKey, const COleDateTime& time, bool replace)
+{
+    // The parts the lookups compare: characters 1-17 and 18-29 of the key.
+    const QString uidPart = storedKey.left(17);
+    const QString webPart = storedKey.mid(17, 12);
+    if (replace || !m_oldUidKeys.contains(uidPart))
+        m_oldUidKeys.insert(uidPart, {storedKey, time});
+    if (replace || !m_oldWebKeys.contains(webPart))
+        m_oldWebKeys.insert(webPart, {storedKey, time});
 }
 
 int CMergeDB::CountOldMiddleSteps(const CSqlValue& goalUid)
@@ -571,5 +591,6 @@ int CMergeDB::InsertOldRecord(CQDRecordset* rs, int dataType, int isNew)
         record->SetGUIDKey(m_matchedKey);
         result = m_doc.UpdateData(record.get(), &MainDb(), TRUE);
     }
+    m_writtenOldKey = record->GetGUIDKey();
     return result == 0 ? 0 : -1;
 }

@@ -3,15 +3,24 @@
 //
 // Everything is extracted into a private temporary folder (0700) under the
 // member's base name; the backup copy is opened read-only and defensive and
-// must pass a quick check, name its version and hold every table the chosen
-// categories read. The merge runs in one transaction on each live
-// connection: a failure or a cancel rolls both back and removes the
-// attachment files the run placed, so the live data stay as they were.
+// must pass a quick check, name a version no newer than this program's and
+// hold every table and column the chosen categories read. The merge runs in
+// one transaction over both live files: a failure, a row read incompletely
+// or a cancel rolls it back and removes the attachment files the run placed,
+// so the live data stay as they were.
 #include "exchange/MergeDB.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/SystemUtil.h"
@@ -20,7 +29,10 @@
 #include "data/QDDatabase.h"
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
+#include "data/SpecialChars.h"
+#include "data/Schema.h"
 #include "data/TrellaneDoc.h"
+#include "data/BlobStream.h"
 #include "exchange/Unzipper.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -28,7 +40,7 @@
 
 namespace {
 
-const char* const kFunction = "CMergeDB::ImportBackup";
+const char* const kMergeDBRestoreFunction = "CMergeDB::ImportBackup";
 
 // The tables each category reads, whatever the backup's version.
 QStringList CategoryTables(int bit)
@@ -58,37 +70,135 @@ bool LeadingNumber(const QString& text, int& number)
     return ok;
 }
 
-// A member's base name: "/" and "\" both separate; names that cannot stand
-// as a file name ("", ".", "..", or with NUL) give "".
-QString MemberBaseName(const QString& name)
+// The member a backup's attachment row names: only a bare name, as the
+// export gives it, names one; a row still carrying a path (a file that was
+// gone when the backup was made) names none, so it never takes the bytes
+// of another row's member of the same base name.
+QString RowMemberName(const QString& filePath)
 {
-    if (name.contains(QChar(0)))
+    if (filePath.contains(QChar(0)) || SafeBaseName(filePath) != filePath)
         return QString();
-    return SafeBaseName(name);
+    return filePath;
 }
+
+// The columns of a table ("" when it has none).
+QStringList TableColumns(CQDDatabase& db, const QString& table)
+{
+    QStringList columns;
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("Select name From pragma_table_info(?)"), {table});
+    for (; rs && !rs->IsEOF(); rs->MoveNext())
+        columns << rs->GetString("name");
+    return columns;
+}
+
+// The columns of live's table that backup's table lacks.
+QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString& table)
+{
+    const QStringList present = TableColumns(backup, table);
+    QStringList missing;
+    for (const QString& column : TableColumns(live, table)) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            missing << column;
+    }
+    return missing;
+}
+
+// The attachment files a restore has placed in the folder, listed beside the
+// data files while it runs. A restore killed before its commit leaves files
+// no row names; the next restore removes them by this list (only the files
+// listed, and only while no row names them).
+class PlacedJournal
+{
+public:
+    explicit PlacedJournal(const QString& path) : m_path(QFile::encodeName(path)) {}
+    ~PlacedJournal() { End(); }
+    PlacedJournal(const PlacedJournal&) = delete;
+    PlacedJournal& operator=(const PlacedJournal&) = delete;
+
+    // Clears what a killed run left, then starts this run's list. False
+    // when another restore holds the list.
+    bool Begin(CQDDatabase& files)
+    {
+        const int old = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (old >= 0) {
+            if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
+                ::close(old);
+                return false;
+            }
+            QFile list;
+            if (list.open(old, QIODevice::ReadOnly)) {
+                for (const QByteArray& line : list.readAll().split('\n')) {
+                    const QString placed = QString::fromUtf8(line);
+                    if (!placed.isEmpty() && !IsNamed(files, placed))
+                        RemovePlainFile(placed);
+                }
+            }
+            ::unlink(m_path.constData());
+            ::close(old);
+        }
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    void Add(const QString& placed)
+    {
+        const QByteArray line = placed.toUtf8() + '\n';
+        if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size() || ::fdatasync(m_fd) != 0)
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Not listed [") + placed + u']');
+    }
+    // The run ended (committed, or rolled back with its files removed).
+    void End()
+    {
+        if (m_fd < 0)
+            return;
+        ::unlink(m_path.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    static bool IsNamed(CQDDatabase& files, const QString& path)
+    {
+        CQDRecordsetPtr rs = files.Select(QStringLiteral("Select count(*) From PlogFile Where FilePath = ?"),
+                                          {::ConvertSpecialChars(path, 0)});
+        return !rs || rs->IsEOF() || rs->GetValueAt(0).ToInt64() != 0; // unsure: kept
+    }
+    static void RemovePlainFile(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(native.constData()) == 0)
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Left by a killed restore, removed [") + path + u']');
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
 
 } // namespace
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
-        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("No file [") + path + u']');
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("No file [") + path + u']');
         return ResultFailed;
     }
     const bool otherEdition = path.right(3).compare(QStringLiteral("wbk"), Qt::CaseInsensitive) == 0;
 
-    // Connections of this worker's own to both live files.
+    // A connection of this worker's own to both live files: the attachment
+    // file is attached to the general one, so that one transaction commits
+    // both files or neither (SQLite's super-journal), never the attachments
+    // without the records that name them.
     const QString password = QString::fromLatin1(CTrellaneDoc::kDatabasePassword);
+    const QString filesPath = m_doc.GetPaths().fileDataFilePath;
     CQDDatabase mainDb;
-    CQDDatabase fileDb;
-    if (!mainDb.OpenFile(m_doc.GetPaths().dataFilePath, password)
-        || !fileDb.OpenFile(m_doc.GetPaths().fileDataFilePath, password)) {
-        theLog.Log(kFunction, __LINE__, 3, "The live files cannot be opened");
+    if (!mainDb.OpenFile(m_doc.GetPaths().dataFilePath, password) || !QFileInfo(filesPath).isFile()
+        || !mainDb.QueryExecute(QStringLiteral("ATTACH DATABASE ? AS files"), {filesPath})) {
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The live files cannot be opened");
         return ResultFailed;
     }
     CQDDatabase* const previousMain = m_mainDb;
     CQDDatabase* const previousFile = m_fileDb;
-    SetConnections(&mainDb, &fileDb);
+    SetConnections(&mainDb, &mainDb);
 
     int result = ResultRefused;
     if (otherEdition) {
@@ -107,7 +217,7 @@ bool CMergeDB::ValidateBackup(CQDDatabase& backup, int mask)
 {
     CQDRecordsetPtr check = backup.Select(QStringLiteral("PRAGMA quick_check"));
     if (!check || check->IsEOF() || check->GetValueAt(0).ToString() != QStringLiteral("ok")) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy is damaged");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy is damaged");
         return false;
     }
     QStringList needed{QStringLiteral("UserInfo")};
@@ -121,7 +231,22 @@ bool CMergeDB::ValidateBackup(CQDDatabase& backup, int mask)
                                                           QStringLiteral("WLGoal")});
     for (const QString& table : needed) {
         if (!HasTable(backup, table)) {
-            theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("The backup copy lacks [") + table + u']');
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("The backup copy lacks [") + table + u']');
+            return false;
+        }
+        // A table of the current layout must carry every column the reader
+        // takes: a missing one would be merged as empty over live data.
+        // (The older layout's tables are read by its own reader.)
+        const bool olderLayout = m_incomingVersion == 100
+                                 && (table == QStringLiteral("Goal") || table == QStringLiteral("GoalMiddleStep")
+                                     || table == QStringLiteral("WeeklyVellicor") || table == QStringLiteral("Role"));
+        const QStringList missing = olderLayout || table == QStringLiteral("UserInfo")
+                                        ? QStringList()
+                                        : MissingColumns(MainDb(), backup, table);
+        if (!missing.isEmpty()) {
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3,
+                        QStringLiteral("The backup copy's [") + table + QStringLiteral("] lacks [")
+                            + missing.join(u',') + u']');
             return false;
         }
     }
@@ -149,21 +274,21 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
 {
     QTemporaryDir work(GetPrivateTempFolder() + QStringLiteral("/restore-XXXXXX"));
     if (!work.isValid()) {
-        theLog.Log(kFunction, __LINE__, 3, "No temporary folder");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "No temporary folder");
         return ResultFailed;
     }
     CUnzipper unzipper(path);
     if (!unzipper.IsOpen()) {
-        theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Not an archive [") + path + u']');
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Not an archive [") + path + u']');
         return ResultFailed;
     }
     const QString backupPath = work.filePath(QStringLiteral("KVEBack.bvdb"));
     if (!unzipper.UnzipFile(QStringLiteral("KVEBack.bvdb"), backupPath)) {
-        theLog.Log(kFunction, __LINE__, 3, "KVEBack.bvdb cannot be extracted");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEBack.bvdb cannot be extracted");
         return ResultFailed;
     }
     if (IsJetFile(backupPath)) {
-        theLog.Log(kFunction, __LINE__, 2, "A data file of the Windows program");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 2, "A data file of the Windows program");
         CUserPrompt::Current().ShowMessage(IDS_19025, CUserPrompt::LayoutOk);
         return ResultRefused;
     }
@@ -173,31 +298,52 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     CQDDatabase backup;
     if (!backup.OpenFile(backupPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword),
                          CQDDatabase::ReadOnlyUntrusted)) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy cannot be opened");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy cannot be opened");
         return ResultFailed;
     }
     CQDRecordsetPtr version =
         backup.Select(QStringLiteral("Select Content From UserInfo Where VariableName = 'DatabaseVersion'"));
     int number = 0;
     if (!version || version->IsEOF() || !LeadingNumber(version->GetString("Content"), number)) {
-        theLog.Log(kFunction, __LINE__, 3, "The backup copy has no version");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The backup copy has no version");
         return ResultFailed;
     }
     m_incomingVersion = number;
+    // A newer program's layout is not this one's: merged as this one, its
+    // rows would be read wrongly.
+    if (number > kCurrentDatabaseVersion) {
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3,
+                    QStringLiteral("The backup [") + path + QStringLiteral("] is of a newer version [")
+                        + QString::number(number) + u']');
+        CUserPrompt::Current().ShowMessage(IDS_19026, CUserPrompt::LayoutOk);
+        return ResultRefused;
+    }
     if (!ValidateBackup(backup, mask))
         return ResultFailed;
 
     m_mergeTime = m_doc.Now();
+    ClearGroupKeyPairs();
     m_done = 0;
     m_total = CountIncoming(backup, mask);
     Step(0);
 
     QStringList placed;
+    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")));
+    if (!journal.Begin(FileDb())) {
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
+        return ResultFailed;
+    }
+    const auto place = [&](const QString& file) {
+        journal.Add(file);
+        placed << file;
+    };
     int result = ResultDone;
     {
-        CQDTransaction fileTransaction(FileDb());
+        std::optional<CQDTransaction> fileTransaction;
+        if (&FileDb() != &MainDb())
+            fileTransaction.emplace(FileDb());
         CQDTransaction mainTransaction(MainDb());
-        if (!fileTransaction.IsActive() || !mainTransaction.IsActive())
+        if ((fileTransaction && !fileTransaction->IsActive()) || !mainTransaction.IsActive())
             return ResultFailed;
         const auto import = [&](int dataType) {
             if (result == ResultDone)
@@ -215,7 +361,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
             import(DT_PLOGGROUP);
             import(DT_PLOG);
             if (result == ResultDone)
-                result = RestorePlogFiles(unzipper, work.path(), placed);
+                result = RestorePlogFiles(unzipper, work.path(), place);
         }
         if (IsMaskBit(mask, 4)) {
             import(DT_WEEKLYVELLICOR);
@@ -234,32 +380,35 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         }
         if (result == ResultDone && Cancelled())
             result = ResultRefused;
-        // The attachment rows are committed just before the records that
-        // name them.
-        if (result == ResultDone && (!fileTransaction.Commit() || !mainTransaction.Commit())) {
-            theLog.Log(kFunction, __LINE__, 3, "The restore cannot be committed");
+        if (result == ResultDone && ((fileTransaction && !fileTransaction->Commit()) || !mainTransaction.Commit())) {
+            theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The restore cannot be committed");
             result = ResultFailed;
         }
     }
     if (result != ResultDone) {
         for (const QString& file : std::as_const(placed))
             QFile::remove(file);
-        theLog.Log(kFunction, __LINE__, result == ResultRefused ? 1 : 3,
+        // The schedules the rolled-back rows offered to the alarm list are
+        // gone again: the list is built anew from what is stored.
+        m_doc.GetAlarmData();
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, result == ResultRefused ? 1 : 3,
                    result == ResultRefused ? "Cancelled; nothing restored" : "Failed; nothing restored");
     }
+    journal.End();
     return result;
 }
 
-int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, QStringList& placed)
+int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
+                               const std::function<void(const QString&)>& placed)
 {
     // An archive without attachments has none to restore.
     if (!unzipper.HasFile(QStringLiteral("KVEFBack.bvdb"))) {
-        theLog.Log(kFunction, __LINE__, 1, "No attachments in the archive");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 1, "No attachments in the archive");
         return ResultDone;
     }
     const QString filesPath = tempFolder + QStringLiteral("/KVEFBack.bvdb");
     if (!unzipper.UnzipFile(QStringLiteral("KVEFBack.bvdb"), filesPath)) {
-        theLog.Log(kFunction, __LINE__, 3, "KVEFBack.bvdb cannot be extracted");
+        theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "KVEFBack.bvdb cannot be extracted");
         return ResultFailed;
     }
     CQDDatabase files;
@@ -269,56 +418,87 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder, Q
     if (!check || check->IsEOF() || check->GetValueAt(0).ToString() != QStringLiteral("ok")
         || !HasTable(files, QStringLiteral("PlogFile")))
         return ResultFailed;
-    CQDRecordsetPtr rs = files.Select(QStringLiteral("Select * From PlogFile"));
+    const QStringList missing = MissingColumns(FileDb(), files, QStringLiteral("PlogFile"));
+    if (!missing.isEmpty()) {
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("The backup's attachments lack [") + missing.join(u',') + u']');
+        return ResultFailed;
+    }
+    // The bodies stay in the file: each is taken in pieces when its row
+    // comes. NULL is no body; an empty blob is a body of 0 bytes.
+    CQDRecordsetPtr rs = files.Select(
+        QStringLiteral("Select rowid As BodyRow, GUIDKey, PlogGUID, ModifyTime, FileName, FilePath, FileLength, "
+                       "FileOrder, IsDelete, FileStream Is Not Null As HasBody From PlogFile"));
     if (!rs)
         return ResultFailed;
     m_total += rs->GetRecordCount();
 
-    const QString memberFolder = tempFolder + QStringLiteral("/members/");
+    const QString bodyFolder = tempFolder + QStringLiteral("/members/");
+    if (!QDir().mkpath(bodyFolder))
+        return ResultFailed;
+    int bodies = 0;
     while (!rs->IsEOF()) {
         if (Cancelled())
             return ResultRefused;
         Step();
-        const QByteArray body = rs->GetBlob("FileStream");
+        const qint64 row = rs->GetInt64("BodyRow");
+        const bool hasBody = rs->GetInt("HasBody") != 0;
         auto file = std::make_unique<CPlogFile>();
-        m_doc.SetRSToBaseData(rs.get(), file.get(), FALSE, FALSE, TRUE, 0, &files);
+        if (!m_doc.SetRSToBaseData(rs.get(), file.get(), FALSE, FALSE, TRUE, 0, &files))
+            return ResultFailed;
 
-        if (!body.isEmpty()) {
-            file->FileStream = body;
+        // Each body goes to a file of this run's own name first.
+        const QString body = bodyFolder + QString::number(++bodies);
+        if (hasBody) {
+            if (!CopyBlobToNewFile(files.GetConnection(), "PlogFile", "FileStream", row, body)) {
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Body cannot be read [") + file->FileName + u']');
+                return ResultFailed;
+            }
         } else {
-            // The body is a member of the archive, named by the row.
-            const QString member = MemberBaseName(file->FilePath);
+            // The body is the member the export named in the row.
+            const QString member = RowMemberName(file->FilePath);
             if (member.isEmpty() || !unzipper.HasFile(member)) {
-                theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("No member for [") + file->FileName + u']');
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("No member for [") + file->FileName + u']');
                 continue;
             }
-            QString target = memberFolder + member;
-            MakeUniqueFilePath(target, memberFolder);
-            if (!unzipper.UnzipFile(member, target)) {
-                theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
+            if (!unzipper.UnzipFile(member, body)) {
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
                 return ResultFailed;
             }
-            QFile extracted(target);
-            if (!extracted.open(QIODevice::ReadOnly))
-                return ResultFailed;
-            file->FileStream = extracted.readAll();
-            extracted.close();
-            QFile::remove(target);
-            // An empty member is an empty file, not a missing body.
-            if (file->FileStream.isNull())
-                file->FileStream = QByteArray("", 0);
-            file->FilePath.clear();
             if (file->FileName.isEmpty())
                 file->FileName = member;
         }
+        // The same attachment with the same bytes is there already.
+        if (IsLiveAttachment(file->GetGUIDKey(), DigestFile(body))) {
+            QFile::remove(body);
+            continue;
+        }
         // Placed by the storage setting, under a name of its own.
-        const QString before = file->FilePath;
+        file->FilePath = body;
+        file->FileStream = QByteArray();
         file->SetModifyTime(m_mergeTime);
-        file->State = 8;
-        if (m_doc.SetFileData(file.get(), &FileDb()) != 1)
+        file->State = CPlogFile::StateRestored;
+        const int stored = m_doc.SetFileData(file.get(), &FileDb());
+        QFile::remove(body);
+        if (stored != 1)
             return ResultFailed;
-        if (!file->FilePath.isEmpty() && file->FilePath != before)
-            placed << file->FilePath;
+        if (!file->FilePath.isEmpty())
+            placed(file->FilePath);
     }
     return ResultDone;
+}
+
+bool CMergeDB::IsLiveAttachment(const QString& key, const BodyDigest& incoming)
+{
+    if (!incoming.IsValid())
+        return false;
+    CQDRecordsetPtr rs = FileDb().Select(
+        QStringLiteral("Select rowid As BodyRow, FilePath, FileStream Is Not Null As HasBody From PlogFile Where GUIDKey = ? "
+                       "And IsDelete = 0"),
+        {key});
+    if (!rs || rs->IsEOF())
+        return false;
+    if (rs->GetInt("HasBody") != 0)
+        return DigestBlob(FileDb().GetConnection(), "PlogFile", "FileStream", rs->GetInt64("BodyRow")) == incoming;
+    const QString path = ::ConvertSpecialChars(rs->GetString("FilePath"), 1);
+    return !path.isEmpty() && QFileInfo(path).isFile() && DigestFile(path) == incoming;
 }

@@ -9,6 +9,7 @@
 
 #include "exchange/ICalendarReader.h"
 #include "exchange/VCardReader.h"
+#include "platform/ResponsiveWork.h"
 
 namespace {
 
@@ -50,7 +51,16 @@ public:
     OutlookReadError LastError() const override { return m_error; }
 
 private:
+    // Reading and parsing a large file takes a while: it runs off the
+    // interface thread, which keeps repainting the import's notice.
     bool ReadFile(const QString& path)
+    {
+        bool read = false;
+        RunKeepingUiResponsive([&] { read = ReadFileNow(path); });
+        return read;
+    }
+
+    bool ReadFileNow(const QString& path)
     {
         const QString reader = m_itemType == olContactItem ? QStringLiteral("vCard") : QStringLiteral("libical");
         m_error = {QString(), QFileInfo(path).fileName(), reader};

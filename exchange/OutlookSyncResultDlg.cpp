@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kSkinOk = 5;
+constexpr int kOutlookSyncResultDlgSkinOk = 5;
 constexpr int kWidth = 300;
 constexpr int kHeight = 230;
 
@@ -66,7 +66,7 @@ QLineEdit* COutlookSyncResultDlg::GetField(int id) const
 BOOL COutlookSyncResultDlg::OnInitDialog()
 {
     CQDDialog::OnInitDialog();
-    m_ok->SetImage(kSkinOk, CSkinContext::Current().DialogColorIndex());
+    m_ok->SetImage(kOutlookSyncResultDlgSkinOk, CSkinContext::Current().DialogColorIndex());
     m_ok->setGeometry(width() - 60, height() - 30, 50, 20);
     for (int i = 0; i < 4; ++i)
         m_fields[i]->setText(QString::number(m_counts[i]));

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "common/QDCrypto.h"
@@ -42,7 +43,27 @@ QDateTime DosDateTime(uint32_t dos)
     return QDateTime(date, time);
 }
 
+// Deflate never makes more than 1032 bytes of one stored byte; a member
+// declaring more lies about itself.
+constexpr uint64_t kDeflateRatio = 1032;
+constexpr uint64_t kDeflateSlack = 1024;
+
 } // namespace
+
+bool CUnzipper::IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFolder)
+{
+    const uint64_t bound = info.compressionMethod == 0
+                               ? info.compressedSize
+                               : info.compressedSize * kDeflateRatio + kDeflateSlack;
+    if (info.uncompressedSize > bound)
+        return false;
+    // Nothing is begun that cannot be written whole.
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(targetFolder).constData(), &fs) == 0
+        && info.uncompressedSize > uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize))
+        return false;
+    return true;
+}
 
 CUnzipper::CUnzipper(const QString& path)
 {
@@ -135,7 +156,7 @@ bool CUnzipper::UnzipFile(const QString& entryName, const QString& targetPath)
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
     UZ_FileInfo info;
-    if (!FindFile(entryName, info))
+    if (!FindFile(entryName, info) || !IsPlausibleSize(info, folder))
         return false;
 
     const int fd = ::open(QFile::encodeName(targetPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

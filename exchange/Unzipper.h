@@ -42,7 +42,10 @@ public:
     // created exclusively (mode 0600, never through a link). Fails, removing
     // the target, when there is no such member, a piece does not decipher
     // (wrong key, bad padding, a truncated member), the stream breaks, or
-    // the bytes do not match the member's declared size and checksum.
+    // the bytes do not match the member's declared size and checksum. A
+    // member whose declared size no deflate stream of its stored size can
+    // reach, or that the target's file system has no room for, is refused
+    // before anything is written.
     bool UnzipFile(const QString& entryName, const QString& targetPath);
     // True when the archive holds a member of that name.
     bool HasFile(const QString& entryName);
@@ -53,6 +56,7 @@ public:
     bool GetFileInfo(UZ_FileInfo& info);
 
 private:
+    static bool IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFolder);
     bool FindFile(const QString& entryName, UZ_FileInfo& info);
 
     void* m_unzip = nullptr;

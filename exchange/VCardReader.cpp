@@ -9,6 +9,7 @@
 
 #include "common/DateUtil.h"
 #include "common/LogWriter.h"
+#include "exchange/ExportText.h"
 
 namespace {
 
@@ -420,7 +421,7 @@ QString CVCardReader::DecodeCharset(const QByteArray& bytes, const QByteArray& c
 bool CVCardReader::Read(const QByteArray& bytes, const QString& fileName, std::vector<OutlookItem>& out)
 {
     m_error.clear();
-    const QList<QByteArray> lines = LogicalLines(bytes);
+    const QList<QByteArray> lines = LogicalLines(ExportTextAsUtf8(bytes));
     int depth = 0;
     bool anyCard = false;
     bool anyText = false;

@@ -18,8 +18,9 @@ public:
     // importStart stands in for a missing REV.
     explicit CVCardReader(const COleDateTime& importStart);
 
-    // Appends one item per card in file order. False, with ErrorText(), when
-    // the bytes hold text but no card. fileName only names the file in log
+    // Appends one item per card in file order; a byte-order mark (UTF-8 or
+    // UTF-16) is skipped. False, with ErrorText(), when the bytes hold text
+    // but no card. fileName only names the file in log
     // lines.
     bool Read(const QByteArray& bytes, const QString& fileName, std::vector<OutlookItem>& out);
     QString ErrorText() const { return m_error; }

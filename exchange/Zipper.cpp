@@ -15,7 +15,7 @@ namespace {
 // "Language encoding" flag: the entry name is UTF-8.
 constexpr unsigned long kUtf8NameFlag = 1u << 11;
 
-zipFile Handle(void* zip)
+zipFile ZipperHandle(void* zip)
 {
     return static_cast<zipFile>(zip);
 }
@@ -100,7 +100,7 @@ bool CZipper::AddFileToZip(const QString& sourcePath, const QString& entryName, 
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return false;
 
-    if (zipOpenNewFileInZip4(Handle(m_zip), name.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
+    if (zipOpenNewFileInZip4(ZipperHandle(m_zip), name.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                              nullptr, 0, 0, kUtf8NameFlag)
         != ZIP_OK)
@@ -129,14 +129,14 @@ bool CZipper::AddFileToZip(const QString& sourcePath, const QString& entryName, 
             break;
         }
         m_bytesWritten += length;
-        if (zipWriteInFileInZip(Handle(m_zip), buffer, length) != ZIP_OK) {
+        if (zipWriteInFileInZip(ZipperHandle(m_zip), buffer, length) != ZIP_OK) {
             ok = false;
             break;
         }
         if (m_progress)
             m_progress(read);
     }
-    if (zipCloseFileInZip(Handle(m_zip)) != ZIP_OK)
+    if (zipCloseFileInZip(ZipperHandle(m_zip)) != ZIP_OK)
         ok = false;
     if (!ok)
         m_failed = true;
@@ -147,7 +147,7 @@ bool CZipper::CloseZip()
 {
     if (!m_zip)
         return false;
-    const bool closed = zipClose(Handle(m_zip), nullptr) == ZIP_OK;
+    const bool closed = zipClose(ZipperHandle(m_zip), nullptr) == ZIP_OK;
     m_zip = nullptr;
     m_root.clear();
     m_fileCount = 0;

@@ -57,7 +57,7 @@ private:
     static inline std::atomic<qint64> m_lastZoneCheck {kNever};
 };
 
-std::atomic<CClock*> g_installed {nullptr};
+std::atomic<CClock*> g_installedClock {nullptr};
 
 CClock& SystemClock()
 {
@@ -70,16 +70,16 @@ CClock& SystemClock()
 CClock::~CClock()
 {
     CClock* self = this;
-    g_installed.compare_exchange_strong(self, nullptr);
+    g_installedClock.compare_exchange_strong(self, nullptr);
 }
 
 CClock& CClock::Current()
 {
-    CClock* clock = g_installed.load(std::memory_order_acquire);
+    CClock* clock = g_installedClock.load(std::memory_order_acquire);
     return clock ? *clock : SystemClock();
 }
 
 void CClock::Install(CClock* clock)
 {
-    g_installed.store(clock, std::memory_order_release);
+    g_installedClock.store(clock, std::memory_order_release);
 }

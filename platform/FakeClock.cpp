@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/FloorDiv.h"
 #include "platform/MessageTarget.h"
 
 namespace {
@@ -14,12 +15,6 @@ namespace {
 // knowing which clock armed them. Lock order: this list, then a clock.
 std::mutex g_clocksMutex;
 std::vector<CFakeClock*> g_clocks;
-
-qint64 FloorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 } // namespace
 

@@ -655,12 +655,20 @@ constexpr bool AllDistinct(const std::array<Entry, N>& entries)
 }
 
 #define TRELLANE_ID_ENTRY(name, value) Entry{#name, UINT(value)},
+#define TRELLANE_ID_COUNT(name, value) +1
 
-inline constexpr std::array kMessages{TRELLANE_MESSAGE_IDS(TRELLANE_ID_ENTRY)};
-inline constexpr std::array kTimers{TRELLANE_TIMER_IDS(TRELLANE_ID_ENTRY)};
-inline constexpr std::array kCommands{TRELLANE_COMMAND_IDS(TRELLANE_ID_ENTRY)};
-inline constexpr std::array kViews{TRELLANE_VIEW_IDS(TRELLANE_ID_ENTRY)};
+// Type and size are spelled out: deducing them from a few hundred
+// initialisers goes past some compilers' template nesting limit.
+inline constexpr std::array<Entry, 0 TRELLANE_MESSAGE_IDS(TRELLANE_ID_COUNT)> kMessages{
+    {TRELLANE_MESSAGE_IDS(TRELLANE_ID_ENTRY)}};
+inline constexpr std::array<Entry, 0 TRELLANE_TIMER_IDS(TRELLANE_ID_COUNT)> kTimers{
+    {TRELLANE_TIMER_IDS(TRELLANE_ID_ENTRY)}};
+inline constexpr std::array<Entry, 0 TRELLANE_COMMAND_IDS(TRELLANE_ID_COUNT)> kCommands{
+    {TRELLANE_COMMAND_IDS(TRELLANE_ID_ENTRY)}};
+inline constexpr std::array<Entry, 0 TRELLANE_VIEW_IDS(TRELLANE_ID_COUNT)> kViews{
+    {TRELLANE_VIEW_IDS(TRELLANE_ID_ENTRY)}};
 
+#undef TRELLANE_ID_COUNT
 #undef TRELLANE_ID_ENTRY
 
 static_assert(AllDistinct(kMessages),

@@ -1,6 +1,7 @@
 #include "platform/OleDateTime.h"
 
 #include "platform/Clock.h"
+#include "platform/FloorDiv.h"
 
 #include <cmath>
 
@@ -14,12 +15,6 @@ constexpr qint64 kMinSeconds = kMinDay * kSecondsPerDay;
 constexpr qint64 kMaxSeconds = (kMaxDay + 1) * kSecondsPerDay - 1;
 // The day number of 1970-01-01, where the civil-date conversion counts from.
 constexpr qint64 kUnixEpochDay = 25569;
-
-qint64 FloorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
 qint64 DaysFromCivil(qint64 y, int m, int d)

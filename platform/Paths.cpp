@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,16 +76,58 @@ std::unique_ptr<QTemporaryDir>& PrivateTempDir()
 }
 } // namespace
 
+namespace {
+// The marker a private folder holds, locked by its process for as long as it
+// runs: a folder whose marker nobody holds was left by a killed process.
+const char* const kPrivateMarker = "/.in-use";
+int& PrivateMarkerFd()
+{
+    static int fd = -1;
+    return fd;
+}
+} // namespace
+
+void RemoveStalePrivateTempFolders()
+{
+    const QDir temp(QDir::tempPath());
+    const QStringList names = temp.entryList({QStringLiteral("trellane-??????")}, QDir::Dirs | QDir::Hidden);
+    const uid_t self = ::getuid();
+    for (const QString& name : names) {
+        const QString path = temp.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        // Only a real folder of ours, private as we make them.
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != self
+            || (st.st_mode & 0777) != 0700)
+            continue;
+        const int fd = ::open((native + kPrivateMarker).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue; // no marker: not one this program may judge (or kept on purpose)
+        const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale)
+            QDir(path).removeRecursively();
+        ::close(fd);
+    }
+}
+
 QString GetPrivateTempFolder()
 {
     std::lock_guard<std::mutex> lock(PrivateTempGuard());
     std::unique_ptr<QTemporaryDir>& dir = PrivateTempDir();
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
+        if (!dir)
+            RemoveStalePrivateTempFolders();
         // QTemporaryDir makes the folder with mkdtemp (mode 0700, exclusive)
         // and removes it with its content when the process ends.
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trellane-XXXXXX"));
         if (!dir->isValid())
             return QString();
+        if (PrivateMarkerFd() >= 0)
+            ::close(PrivateMarkerFd());
+        const QByteArray marker = QFile::encodeName(dir->path()) + kPrivateMarker;
+        PrivateMarkerFd() = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (PrivateMarkerFd() >= 0)
+            ::flock(PrivateMarkerFd(), LOCK_EX | LOCK_NB);
     }
     return WithSlash(dir->path());
 }
@@ -88,8 +135,21 @@ QString GetPrivateTempFolder()
 void KeepPrivateTempFolder()
 {
     std::lock_guard<std::mutex> lock(PrivateTempGuard());
-    if (PrivateTempDir())
+    if (PrivateTempDir()) {
         PrivateTempDir()->setAutoRemove(false);
+        // Kept for a program that still runs from it: never swept.
+        QFile::remove(PrivateTempDir()->path() + QLatin1StringView(kPrivateMarker));
+    }
+}
+
+QString GetDocumentsFolder()
+{
+    // A fresh account may have no documents folder yet; it is the user's to
+    // make, so the home folder stands in.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return WithSlash(documents);
+    return WithSlash(QDir::homePath());
 }
 
 QString GetProgramFolder()

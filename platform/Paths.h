@@ -19,12 +19,22 @@ QString GetRegistryStorePath();
 // first use (and made again if something removed it) and removed at exit.
 // Empty when it cannot be made.
 QString GetPrivateTempFolder();
+// Removes the private temporary folders that processes of this program left
+// when they were killed: only folders of its own pattern, this user's, mode
+// 0700, whose in-use marker no running process holds. Done once before this
+// process makes its own.
+void RemoveStalePrivateTempFolders();
 // Leaves the private temporary folder in place at exit, for a program that
 // was started from it and still runs.
 void KeepPrivateTempFolder();
 
 // The folder of the running executable.
 QString GetProgramFolder();
+
+// Where the user's own files are offered to be saved or looked for: the
+// documents folder of the XDG user directories when it exists, else the
+// home folder. Nothing is created.
+QString GetDocumentsFolder();
 
 // Creates one folder level with mode 0700 (its parents with the default mode).
 // True when the folder exists afterwards.

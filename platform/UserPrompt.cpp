@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<CUserPrompt*> g_installed{nullptr};
+std::atomic<CUserPrompt*> g_installedPrompt{nullptr};
 
 // What a prompt answers when nobody can be asked.
 int UnaskedAnswer(int layout)
@@ -101,7 +101,7 @@ private:
     static CUserPrompt& Target()
     {
         static CUnaskedPrompt unasked;
-        CUserPrompt* installed = g_installed.load();
+        CUserPrompt* installed = g_installedPrompt.load();
         return installed ? *installed : unasked;
     }
 };
@@ -155,10 +155,10 @@ void CUserPrompt::Install(CUserPrompt* prompt)
     // Installing the dispatcher itself would make every call loop.
     if (prompt == &Dispatch())
         return;
-    g_installed.store(prompt);
+    g_installedPrompt.store(prompt);
 }
 
 CUserPrompt* CUserPrompt::Installed()
 {
-    return g_installed.load();
+    return g_installedPrompt.load();
 }

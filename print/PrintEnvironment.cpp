@@ -1,13 +1,16 @@
 #include "print/PrintEnvironment.h"
 
-#include <QMarginsF>
-#include <QPageLayout>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
+#include "platform/gui/PaperUtil.h"
 #include "print/QDSelectPrintDataWnd.h"
 #include "ui/MessageDlg.h"
 
@@ -52,13 +55,38 @@ bool CSystemPrintEnvironment::IsPrinterInstalled()
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
+QString IPrintEnvironment::AskPdfPath(QWidget* parent, const QString& suggested)
+{
+    QString path = QFileDialog::getSaveFileName(parent, StringTableText(2024), suggested, StringTableText(2025));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    return path;
+}
+
+void IPrintEnvironment::SetUpPageWithoutQueue(QPrinter& printer)
+{
+    if (Current().IsPrinterInstalled() && printer.outputFormat() == QPrinter::NativeFormat)
+        return;
+    printer.setPageSize(LocalePageSize());
+}
+
+QString IPrintEnvironment::SuggestedPdfPath(const QString& title)
+{
+    const QString folder = GetDocumentsFolder();
+    QString name = title.trimmed();
+    // The title is the program's own text; a slash would still make a path.
+    name.replace(u'/', u'_');
+    if (name.isEmpty())
+        name = QStringLiteral("Trellane");
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 void CSystemPrintEnvironment::SetUpPdfPrinter(QPrinter& printer, const QString& path)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setResolution(600);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setPageSize(LocalePageSize());
 }
 
 bool CSystemPrintEnvironment::ExecPrintDialog(QPrinter& printer, QWidget* parent, int minPage, int maxPage,
@@ -70,7 +98,18 @@ bool CSystemPrintEnvironment::ExecPrintDialog(QPrinter& printer, QWidget* parent
         toPage = maxPage;
         return true;
     }
+    if (!IsPrinterInstalled()) {
+        // No print queue: the pages go into a PDF file the user names.
+        const QString path = AskPdfPath(parent, SuggestedPdfPath(printer.docName()));
+        if (path.isEmpty())
+            return false;
+        SetUpPdfPrinter(printer, path);
+        fromPage = minPage;
+        toPage = maxPage;
+        return true;
+    }
     QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setMinMax(minPage, maxPage);

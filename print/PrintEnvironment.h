@@ -30,19 +30,31 @@ public:
     // The library's message box with string id's text (nothing for an id
     // the table does not hold).
     virtual void ShowStringMessage(QWidget* parent, int id) = 0;
+    // Asks where a PDF file goes, suggesting a path; "" when the user
+    // cancels. Printing without a print queue writes such a file.
+    virtual QString AskPdfPath(QWidget* parent, const QString& suggested);
 
     // The installed environment; the system's one until another is
     // installed. Install(nullptr) puts the system's one back.
     static IPrintEnvironment& Current();
     static void Install(IPrintEnvironment* environment);
-    // Reads TRELLANE_PRINT_PDF once: when set, the system environment lists
-    // one printer and its print dialog answers OK for all pages into that
-    // PDF file at 600 dpi.
+    // Reads TRELLANE_PRINT_PDF once (a test switch): when set, the system
+    // environment lists one printer and its print dialog answers OK for all
+    // pages into that PDF file at 600 dpi.
     static void ReadTestSwitch();
+
+    // Sets printer up for a page when no print queue can tell its paper:
+    // the locale's paper size. Nothing when a queue exists.
+    static void SetUpPageWithoutQueue(QPrinter& printer);
+    // Where a PDF of the report titled title is suggested: the documents
+    // folder (the home folder when it does not exist) and the title.
+    static QString SuggestedPdfPath(const QString& title);
 };
 
-// The system environment: the real printer list, QPrintDialog and the
-// library's message box; with a PDF path, the answering form above.
+// The system environment: the real printer list, QPrintDialog (which always
+// offers a PDF file as a choice) and the library's message box. Without a
+// print queue, printing asks for a PDF file name and writes the PDF. With
+// the test switch's path, the answering form above.
 class CSystemPrintEnvironment : public IPrintEnvironment
 {
 public:
@@ -55,8 +67,8 @@ public:
                          int& toPage) override;
     void ShowStringMessage(QWidget* parent, int id) override;
 
-    // Sets printer up as the PDF answer does: PDF output into path, 600 dpi,
-    // A4, no margins.
+    // Sets printer up for PDF output into path: 600 dpi, the locale's paper
+    // and the margins of Qt's PDF page.
     static void SetUpPdfPrinter(QPrinter& printer, const QString& path);
 
 private:

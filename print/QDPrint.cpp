@@ -140,7 +140,15 @@ void CQDPrint::CalcMetrics(const CPrintPageDevice& device)
     BoldFont = PrintFont(PointSize * 10, DpiX, 700);
     NormalFont = PrintFont(PointSize * 10, DpiX, 400);
     const QFontMetrics metrics = device.Metrics ? QFontMetrics(NormalFont, device.Metrics) : QFontMetrics(NormalFont);
-    CharWidth = std::max(metrics.averageCharWidth(), 1);
+    // The columns are sized in average characters of this font. The Korean
+    // faces installed here average narrower than their digits, so a column
+    // of 14 would wrap a 10-character date: the average is taken no
+    // narrower than the widest digit, as with the half-width Latin of the
+    // face the columns were drawn for.
+    int widestDigit = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QChar(digit)));
+    CharWidth = std::max({metrics.averageCharWidth(), widestDigit, 1});
     LineHeight = std::max(int(metrics.height() * 1.4 + metrics.leading()), 1);
 
     HorzRes = device.HorzRes;
@@ -346,6 +354,7 @@ void CQDPrint::DoPrint()
     QPrinter printer(QPrinter::HighResolution);
     printer.setResolution(600);
     printer.setFullPage(false);
+    IPrintEnvironment::SetUpPageWithoutQueue(printer);
     printer.setPageOrientation(Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(Title);
 

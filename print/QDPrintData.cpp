@@ -34,9 +34,15 @@ int PlaceRows(const std::vector<int>& lineCounts, int usable, std::vector<RowPla
     places.clear();
     places.reserve(lineCounts.size());
     int page = 1, line = 1;
-    long long total = 0;
     for (int n : lineCounts) {
         n = std::max(n, 0);
+        // A row that fits on a page is never split: when it does not fit in
+        // what is left of this one it starts the next. Only a row taller
+        // than a page runs on over the break.
+        if (line > 1 && n <= usable && line - 1 + n > usable) {
+            ++page;
+            line = 1;
+        }
         RowPlace place;
         place.firstPage = page;
         place.startLine = line;
@@ -45,11 +51,11 @@ int PlaceRows(const std::vector<int>& lineCounts, int usable, std::vector<RowPla
         place.lastPage = page + int((before + std::max(n, 1) - 1) / usable);
         page += int((before + n) / usable);
         line = int((before + n) % usable) + 1;
-        total += n;
         places.push_back(place);
     }
-    const long long lines = std::max<long long>(total, 1);
-    return int(lines / usable + (lines % usable ? 1 : 0));
+    if (places.empty())
+        return 1;
+    return std::max(places.back().lastPage, 1);
 }
 
 } // namespace qdprint

@@ -98,9 +98,11 @@ struct RowPlace {
 };
 
 // Places rows of the given line counts one after the other on pages of
-// usable lines each. A row that ends exactly on a page's last line ends on
-// the page that line lies on, and the next row starts at the top of the next
-// page. Returns the page count (at least 1).
+// usable lines each. A row that fits on a page but not in what is left of
+// the current one starts at the top of the next; only a row taller than a
+// page continues over a break. A row that ends exactly on a page's last line
+// ends on that page, and the next row starts at the top of the next page.
+// Returns the page count (at least 1).
 int PlaceRows(const std::vector<int>& lineCounts, int usable, std::vector<RowPlace>& places);
 
 } // namespace qdprint

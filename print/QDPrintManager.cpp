@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "common/DateUtil.h"
 #include "common/LogWriter.h"
 #include "data/Mask.h"
 #include "data/RecordPtrList.h"
@@ -12,16 +13,6 @@
 #include "print/QDPrintMonthSchedule.h"
 #include "print/QDPrintReports.h"
 #include "print/QDSelectPrintDataWnd.h"
-
-namespace {
-
-// The whole day number of a date, truncated toward zero.
-long DayNumber(const COleDateTime& t)
-{
-    return long(double(t));
-}
-
-} // namespace
 
 CQDPrintManager::CQDPrintManager()
 {
@@ -54,11 +45,9 @@ int CQDPrintManager::RunPreview(QWidget* parent)
 int CQDPrintManager::Run(QWidget* parent, bool printMode)
 {
     DeleteReport();
+    // No print queue is needed: the preview lays the pages out on the
+    // locale's paper and printing can always write a PDF file.
     IPrintEnvironment& environment = IPrintEnvironment::Current();
-    if (!environment.IsPrinterInstalled()) {
-        environment.ShowStringMessage(parent, 2005);
-        return 0;
-    }
     QStringList groups;
     RequestGroupList(groups);
     CQDSelectPrintDataWnd dialog(parent, printMode ? TRUE : FALSE, groups, qdprint::PrintAtlas());

@@ -40,18 +40,21 @@ CQDPrintPreviewFrame::CQDPrintPreviewFrame(QWidget* host, CQDPrint* report)
 
     m_printer->setResolution(600);
     m_printer->setFullPage(false);
+    // The preview needs no printer: without a queue the pages are laid out
+    // on the locale's paper, as a PDF of them would be.
+    IPrintEnvironment::SetUpPageWithoutQueue(*m_printer);
     m_printer->setPageOrientation(report->Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     m_printer->setDocName(report->Title);
 
-    // Menu 2000.
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* print = file->addAction(QStringLiteral("&Print...\tCtrl+P"));
+    // Menu 2000, in the program's language.
+    QMenu* file = menuBar()->addMenu(QStringLiteral("파일(&F)"));
+    QAction* print = file->addAction(QStringLiteral("인쇄(&P)...\tCtrl+P"));
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(print, &QAction::triggered, this, &CQDPrintPreviewFrame::OnFilePrint);
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    QAction* exit = file->addAction(QStringLiteral("닫기(&X)"));
     connect(exit, &QAction::triggered, this, &CQDPrintPreviewFrame::OnPreviewClose);
-    menuBar()->addMenu(QStringLiteral("&Edit"));
-    menuBar()->addMenu(QStringLiteral("&Help"));
+    menuBar()->addMenu(QStringLiteral("편집(&E)"));
+    menuBar()->addMenu(QStringLiteral("도움말(&H)"));
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     setCentralWidget(m_preview);

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include "platform/StringTable.h"
 #include "print/PrintEnvironment.h"
 #include "ui/ImageRgnButton.h"
@@ -297,9 +299,11 @@ void CQDSelectPrintDataWnd::LayoutRangeArea()
         Control(IDC_RANGE_TODAY)->setGeometry(x, y, 120, 22);
         y += 26;
         Control(IDC_RANGE_PERIOD)->setGeometry(x, y, 90, 22);
-        m_startDate->setGeometry(x + 95, y, 90, 22);
-        m_tilde->setGeometry(x + 187, y, 15, 22);
-        m_endDate->setGeometry(x + 204, y, 90, 22);
+        // As wide as the date in the dialog's font needs, 90 at least.
+        const int picker = std::max(90, m_startDate->sizeHint().width());
+        m_startDate->setGeometry(x + 95, y, picker, 22);
+        m_tilde->setGeometry(x + 97 + picker, y, 15, 22);
+        m_endDate->setGeometry(x + 114 + picker, y, picker, 22);
         y += 26;
         Control(IDC_RANGE_ALL)->setGeometry(x, y, 120, 22);
         y += 26;

@@ -21,8 +21,6 @@ using namespace relayframe;
 
 namespace {
 
-const char kSessionFunction[] = "CRelaySession";
-
 // Counts a handler on the stack for as long as it runs.
 class SessionHandlerDepth
 {
@@ -161,7 +159,7 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
         return 0;
     const QString host = ReadRelayHost();
     if (host.isEmpty()) {
-        theLog.Log(kSessionFunction, __LINE__, 3, "Relay host not configured");
+        theLog.Log("CRelaySession::Init", __LINE__, 3, "Relay host not configured");
         return Fail(EDESTADDRREQ);
     }
 
@@ -253,7 +251,7 @@ int CRelaySession::SendFile(const QString& path)
     // Past this size the 16-bit chunk number would wrap to 0 in mid-file and
     // the partner would close a truncated copy.
     if (size > m_sendLimit) {
-        theLog.Log(kSessionFunction, __LINE__, 3, "SendFile too large [%lld]", static_cast<long long>(size));
+        theLog.Log("CRelaySession::SendFile", __LINE__, 3, "SendFile too large [%lld]", static_cast<long long>(size));
         return -1;
     }
     const QByteArray data = file.readAll();
@@ -334,7 +332,7 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
     // The chunk number is 16-bit, so no honest file is larger than the
     // limit; a peer that goes on would fill the disk.
     if (length > m_receiveLimit - m_received) {
-        theLog.Log(kSessionFunction, __LINE__, 3, "Received file too large [%lld]",
+        theLog.Log("CRelaySession::WriteReceivedChunk", __LINE__, 3, "Received file too large [%lld]",
                    static_cast<long long>(m_received + length));
         CloseReceiveFile(true);
         return false;

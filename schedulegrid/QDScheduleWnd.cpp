@@ -4,6 +4,7 @@
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/gui/ColorUtil.h"
+#include "platform/gui/TodayColors.h"
 #include "schedulegrid/AlldaySchedule.h"
 #include "schedulegrid/ScheduleEdit.h"
 #include "schedulegrid/ScheduleMath.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <bit>
@@ -28,8 +30,6 @@ namespace {
 constexpr COLORREF kLabelTextColor = 0x505050;
 constexpr COLORREF kRuleColor = 0xD8E9EC;
 constexpr COLORREF kHighlightColor = 0xC2CED8;
-constexpr COLORREF kTodayTop = 0xF3924D;
-constexpr COLORREF kTodayBottom = 0xFFB988;
 constexpr COLORREF kAlldayBandColor = 0xBEC8CD;
 constexpr COLORREF kFillerColor = 0xBEC8CD;
 
@@ -963,10 +963,33 @@ void CQDScheduleWnd::OpenEditOn(const QRect& rect, const QString& text)
     m_edit->SetTextQuietly(text);
     m_edit->MoveToEnd();
     m_editDirty = false;
+    ScrollBodyRectIntoView(rect);
     PlaceEdit();
     m_edit->show();
     m_edit->raise();
     m_edit->setFocus();
+}
+
+void CQDScheduleWnd::ScrollBodyRectIntoView(const QRect& bodyRect)
+{
+    // An edit opened on a row below (or above) the shown rows would be cut to
+    // nothing: the rows scroll so that it starts on a shown row.
+    if (!m_scroll)
+        return;
+    const int shownRows = std::max(1, (height() - kHeaderHeight) / kRowHeight);
+    const int firstRow = std::max(0, bodyRect.top()) / kRowHeight;
+    int position = m_scroll->value();
+    if (firstRow >= position + shownRows)
+        position = firstRow - shownRows + 1;
+    if (firstRow < position)
+        position = firstRow;
+    position = std::clamp(position, 0, m_scroll->maximum());
+    if (position == m_scroll->value())
+        return;
+    // Not through the scroll's own path, which would close an empty edit.
+    const QSignalBlocker quiet(m_scroll);
+    m_scroll->setValue(position);
+    update();
 }
 
 void CQDScheduleWnd::PlaceEdit()
@@ -1545,17 +1568,19 @@ void CQDScheduleWnd::PaintHeader(QPainter& p)
                               && today <= m_columnDates.back();
     for (int c = 0; c < m_columns; ++c) {
         const QRect title(kLabelWidth + c * m_columnWidth, 0, m_columnWidth, kTitleHeight);
-        if (weekHasToday && DayOf(m_columnDates[size_t(c)]) == today) {
+        const bool isToday = weekHasToday && DayOf(m_columnDates[size_t(c)]) == today;
+        if (isToday) {
             QLinearGradient gradient(0, 0, 0, kTitleHeight);
-            gradient.setColorAt(0, ColorFromRef(kTodayTop));
-            gradient.setColorAt(1, ColorFromRef(kTodayBottom));
+            gradient.setColorAt(0, ColorFromRef(kTodayGradientTop));
+            gradient.setColorAt(1, ColorFromRef(kTodayGradientBottom));
             p.fillRect(title, gradient);
             p.setPen(shadow);
             p.drawRect(title.adjusted(0, 0, -1, -1));
         } else {
             framed(title, ColorFromRef(m_titleBack));
         }
-        p.setPen(ColorFromRef(m_titleText[c % 7]));
+        // A Sunday's red would not read on the today gradient.
+        p.setPen(ColorFromRef(isToday ? kTodayTextColor : m_titleText[c % 7]));
         p.drawText(title, Qt::AlignCenter | Qt::TextSingleLine, ColumnTitleText(c));
         framed(QRect(title.left(), kTitleHeight, m_columnWidth, kHeaderHeight - kTitleHeight),
                ColorFromRef(kAlldayBandColor));

@@ -170,6 +170,7 @@ private:
     bool StillThere(int index, quint64 serial) const;
     void OpenEditOn(const QRect& bodyRect, const QString& text);
     void PlaceEdit();
+    void ScrollBodyRectIntoView(const QRect& bodyRect);
     void EndEdit(int a);
     void DropEmptyNew();
     int InsertEmptyNew(int slot);

@@ -22,7 +22,7 @@ PACKAGES=(
   # Google Calendar sync: the desktop keyring for tokens, libical to expand
   # repetition rules that end after a count; jq checks request bodies in tests.
   qtkeychain-qt6-dev libical-dev jq
-  calcurse  # benchmark-only: the month view's load is timed against calcurse
+  qt6-translations-l10n  # Qt's own dialogs in Korean
 )
 
 missing=()

@@ -31,7 +31,8 @@ CAlarmMsgDlg::CAlarmMsgDlg(QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // Top-most, so that no window of the program hides it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(StringTableText(IDS_10476));
     resize(200, 100);
     m_captionFont = CreateResourceFont(IDS_10005, 12, 700);
@@ -58,7 +59,19 @@ CAlarmMsgDlg* CAlarmMsgDlg::ShowAlarm(const QString& text)
 {
     auto* dialog = new CAlarmMsgDlg;
     dialog->SetMessage(text);
-    dialog->showMinimized();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A modal dialog blocks every window that is not its own, and a
+        // minimised pop-up could not even be restored until it closed: the
+        // pop-up becomes the dialog's transient window instead and shows
+        // above it. It stays a window of its own (no widget parent), so it
+        // outlives the dialog, whose window the transient link then forgets.
+        dialog->winId();
+        dialog->windowHandle()->setTransientParent(modal->window()->windowHandle());
+        dialog->show();
+        dialog->raise();
+    } else {
+        dialog->showMinimized();
+    }
     QApplication::alert(dialog, 0);
     return dialog;
 }

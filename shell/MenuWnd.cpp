@@ -15,6 +15,7 @@
 #include "platform/gui/CursorProvider.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
+#include "shell/AboutDlg.h"
 #include "shell/SkinColorIndex.h"
 #include "ui/MenuTable.h"
 #include "ui/SkinButtonItem.h"
@@ -366,6 +367,13 @@ void CMenuWnd::OpenPopup(UINT id, int submenu)
                 if (grayed.contains(action->data().toUInt()))
                     action->setEnabled(false);
         }
+    }
+
+    if (id == 10105) {
+        // The web-site entry leads nowhere while no address was given.
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == ID_WEB_SITE)
+                action->setEnabled(!CAboutDlg::MemberSiteAddress().isEmpty());
     }
 
     if (m_openPopup && m_openPopup != menu) {

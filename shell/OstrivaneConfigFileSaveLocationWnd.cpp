@@ -19,7 +19,7 @@
 namespace {
 const char* const kTypeName = "FileSaveLocationType";
 const char* const kPathName = "FileSaveLocationUserPath";
-constexpr int kBrowseKind = 7;
+constexpr int kOstrivaneConfigFileSaveLocationWndBrowseKind = 7;
 } // namespace
 
 COstrivaneConfigFileSaveLocationWnd::COstrivaneConfigFileSaveLocationWnd(QWidget* parent)
@@ -61,7 +61,7 @@ BOOL COstrivaneConfigFileSaveLocationWnd::OnInitDialog()
     m_browse = new CImageRgnButton(this, IDC_BROWSE);
     m_browse->setObjectName(QString::number(IDC_BROWSE));
     m_browse->SetNotifyParent(TRUE);
-    m_browse->SetImage(kBrowseKind, GetColorIndex());
+    m_browse->SetImage(kOstrivaneConfigFileSaveLocationWndBrowseKind, GetColorIndex());
     m_browse->move(322, 83);
     m_inDatabase = new QCheckBox(QStringLiteral("10Mbyte 이하의 파일 데이터베이스에 저장"), this);
     m_inDatabase->setObjectName(QString::number(IDC_IN_DATABASE));

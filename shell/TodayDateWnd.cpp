@@ -24,9 +24,9 @@ CTodayDateWnd::CTodayDateWnd(QWidget* parent, const QRect& rect, UINT id)
     setObjectName(QStringLiteral("TodayDateWnd"));
     setProperty("ctrlId", id);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    SetWindowRect(rect);
     m_now = CClock::Current().Now();
     m_shownDate = m_now;
+    SetWindowRect(rect);
     // The first check falls on the next minute boundary.
     SetTimer(TIMER_TODAY_DATE_MINUTE, UINT(kMinuteMs - 1000 * m_now.GetSecond()));
 }
@@ -39,8 +39,15 @@ CTodayDateWnd::~CTodayDateWnd()
 void CTodayDateWnd::SetWindowRect(const QRect& rect)
 {
     m_windowRect = rect;
-    if (!rect.isEmpty())
-        setGeometry(rect);
+    if (rect.isEmpty())
+        return;
+    // The date is never cut: a strip too narrow for it grows to the left,
+    // keeping its right edge where its view put it.
+    QRect fitted = rect;
+    const int needed = sizeHint().width();
+    if (fitted.width() < needed)
+        fitted.setLeft(fitted.right() + 1 - needed);
+    setGeometry(fitted);
 }
 
 QString CTodayDateWnd::DateText(const COleDateTime& date)

@@ -32,14 +32,14 @@ CTrellaneApp* theApp = nullptr;
 namespace {
 const char kSettingsKey[] = "SOFTWARE\\DUNMARROW\\KV";
 
-QString WithSlash(const QString& folder)
+QString TrellaneAppWithSlash(const QString& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
 QString FolderOf(const QString& path)
 {
-    return WithSlash(QFileInfo(path).absolutePath());
+    return TrellaneAppWithSlash(QFileInfo(path).absolutePath());
 }
 
 } // namespace
@@ -222,12 +222,12 @@ BOOL CTrellaneApp::ParseSwitch(const QString& switchText)
 
 bool CTrellaneApp::InitDataFolders()
 {
-    m_strProgramDir = WithSlash(QCoreApplication::applicationDirPath());
+    m_strProgramDir = TrellaneAppWithSlash(QCoreApplication::applicationDirPath());
     m_strExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString location = AppDataLocation();
     if (location.isEmpty())
         return false;
-    m_strAppDataDir = WithSlash(location);
+    m_strAppDataDir = TrellaneAppWithSlash(location);
     QDir().mkpath(m_strAppDataDir);
     m_strDataDir = ParseSwitch(QStringLiteral("-I")) ? m_strProgramDir : m_strAppDataDir + "TolvaranPlanner/";
 

@@ -1068,6 +1068,8 @@ void CTrellaneFrame::OpenHelp()
     const QString path = ProgramDir() + StringTableText(IDS_10004);
     if (!QFileInfo(path).isFile()) {
         theLog.Log("CTrellaneFrame::OpenHelp", __LINE__, 3, "Help file missing [%s]", path.toUtf8().constData());
+        // F1 never goes unanswered.
+        CUserPrompt::Current().ShowMessage(IDS_10623, CUserPrompt::LayoutOk, this);
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);

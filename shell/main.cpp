@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include <curl/curl.h>
 
@@ -14,10 +15,13 @@
 #include "exchange/OutlookSyncResultDlg.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
+#include "platform/gui/QtTranslations.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
 #include "excel/ExcelHooks.h"
+#include "common/DateUtil.h"
 #include "data/GoogleSchedule.h"
 #include "data/Schedule.h"
 #include "shell/ProgramPasswordCheck.h"
@@ -42,9 +46,16 @@ int main(int argc, char** argv)
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);
+    // Qt's own dialogs (file pickers, button boxes) speak the program's
+    // language, or the desktop's when that is Korean.
+    if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean)
+        InstallQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea));
     // Messages and pickers are the program's own dialogs.
     static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);
+    // What killed runs left in the temporary area (deciphered copies of
+    // data files among it) goes at start; this run makes its own folder.
+    GetPrivateTempFolder();
 
     ShellHooks().checkProgramPassword = &CheckProgramPasswordPrompt;
     // The document merges other data files and removes duplicates through

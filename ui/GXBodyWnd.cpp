@@ -556,10 +556,13 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
             r.setRight(std::min(r.right(), iconLeft(column, iconInset) - 2));
         if (r.width() <= 0)
             return;
+        // A line that does not fit ends in an ellipsis, never in half a glyph.
+        const QFontMetrics metrics = painter.fontMetrics();
         if (oneLine) {
             QString line = text;
             line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            painter.drawText(r.translated(0, 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            painter.drawText(r.translated(0, 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             metrics.elidedText(line, Qt::ElideRight, r.width()));
             return;
         }
         const int lineHeight = m_grid->GetLineHeight();
@@ -572,7 +575,8 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
             line.remove(u'\r');
             if (y + lineHeight >= clip.top() || clip.isEmpty())
                 painter.drawText(QRect(r.left(), y, r.width(), lineHeight),
-                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                 metrics.elidedText(line, Qt::ElideRight, r.width()));
             y += step;
         }
     };
@@ -912,6 +916,8 @@ void CGXBodyWnd::UpdateTip(GXCell* cell, int row)
 {
     if (!m_grid->GetStyleFlag(CGXSmartListCtrl::CellTips) ||
         !m_grid->GetStyleFlag(CGXSmartListCtrl::MouseOverlay) || !cell || !cell->GetItem())
+        return;
+    if (m_grid->IsTaskPopupOpen())
         return;
     if (row < 0 || row > kLastTippedRow || cell->GetHeight() < 0)
         return;

@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr int kTask = 5000;
+constexpr int kGXCellTask = 5000;
 constexpr int kSchedule = 5010;
 constexpr int kGoogleSchedule = 5161;
-constexpr int kPlog = 5020;
+constexpr int kGXCellPlog = 5020;
 
 // The cell's own copy of a record, or null for kinds a cell does not keep.
 CBaseData* CopyOf(const CBaseData* item)
 {
     switch (item->GetDataType()) {
-    case kTask:
-    case kPlog:
+    case kGXCellTask:
+    case kGXCellPlog:
         return CreateDataCopy(item->GetDataType(), item);
     case kSchedule:
     case kGoogleSchedule:
@@ -51,13 +51,13 @@ QString GXCell::TextOf(CBaseData* record)
     if (!record)
         return QString();
     switch (record->GetDataType()) {
-    case kTask:
+    case kGXCellTask:
     case kSchedule:
     case kGoogleSchedule:
         if (QString* text = record->GetString(0))
             return *text;
         return QString();
-    case kPlog: {
+    case kGXCellPlog: {
         const QString* group = record->GetString(1);
         const QString* content = record->GetString(0);
         return QStringLiteral("[%1] %2").arg(group ? *group : QString(), content ? *content : QString());
@@ -100,7 +100,7 @@ void GXCell::RefreshTexts()
         } else {
             m_secondText = StringTableText(10163);
         }
-    } else if (type == kPlog && m_grid && m_grid->GetMode() == 4) {
+    } else if (type == kGXCellPlog && m_grid && m_grid->GetMode() == 4) {
         m_secondText = FormatDate(record->GetCreateTime());
     }
 }

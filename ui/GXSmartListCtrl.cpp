@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kTask = 5000;
+constexpr int kGXSmartListCtrlTask = 5000;
 constexpr int kStatusPopupWidth = 85;
 constexpr int kStatusPopupHeight = 122;
 constexpr int kPriorityPopupWidth = 25;
@@ -370,7 +370,7 @@ void CGXSmartListCtrl::RemoveCell(GXCell* cell, int scope)
         return;
     const CBaseData* record = cell->GetItem();
     // A record without a key has no series to find.
-    if ((scope == 1 || scope == 2) && record && record->GetDataType() == kTask && !record->GetGUIDKey().isEmpty()) {
+    if ((scope == 1 || scope == 2) && record && record->GetDataType() == kGXSmartListCtrlTask && !record->GetGUIDKey().isEmpty()) {
         const auto* task = static_cast<const CPrimaryTask*>(record);
         if (task->Repeat != 0 || task->RepeatStartDate.GetStatus() != COleDateTime::valid) {
             const QString key = task->GetGUIDKey();
@@ -682,16 +682,23 @@ LRESULT CGXSmartListCtrl::OnStatusChosen(WPARAM wParam, LPARAM lParam)
         return 0;
     // Only a postponement takes the pop-up's date; another status keeps the
     // task's DelayTime as it was.
-    if (choice == 4 && m_statusPopup && cell->GetItem()->GetDataType() == kTask)
+    if (choice == 4 && m_statusPopup && cell->GetItem()->GetDataType() == kGXSmartListCtrlTask)
         static_cast<CPrimaryTask*>(cell->GetItem())->DelayTime = m_statusPopup->GetTaskDate();
     Notify(UM_TASK_STATUS_CHOSEN, wParam, lParam);
     return 1;
+}
+
+bool CGXSmartListCtrl::IsTaskPopupOpen() const
+{
+    return (m_statusPopup && m_statusPopup->IsOpen()) || (m_priorityPopup && m_priorityPopup->IsOpen());
 }
 
 void CGXSmartListCtrl::OpenTaskPopup(GXCell* cell, int row, int column)
 {
     if (m_mode != 1 || !m_body || row < 0 || (column != 0 && column != 1))
         return;
+    // The cell's tip would lie over the pop-up's choices.
+    m_body->HideTip();
     QRect cellRect = m_body->RowRect(row);
     cellRect.setLeft(GetColumnLeft(column));
     cellRect.setWidth(qMax(0, m_columns[size_t(column)].width));
@@ -711,7 +718,7 @@ void CGXSmartListCtrl::OpenTaskPopup(GXCell* cell, int row, int column)
         if (m_statusPopup->IsOpen())
             m_statusPopup->Destroy();
         const CBaseData* record = cell->GetItem();
-        const int status = record->GetDataType() == kTask ? static_cast<const CPrimaryTask*>(record)->Status : 6;
+        const int status = record->GetDataType() == kGXSmartListCtrlTask ? static_cast<const CPrimaryTask*>(record)->Status : 6;
         m_statusPopup->SetTaskDate(m_baseDate);
         m_statusPopup->SetCurrentChoice(status);
         m_statusPopup->SetOwnerRect(screen);

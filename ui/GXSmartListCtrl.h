@@ -175,6 +175,8 @@ public:
 
     // Mode 1: opens the pop-up of the cell's column after a release.
     void OpenTaskPopup(GXCell* cell, int row, int column);
+    // Whether the status or the priority pop-up is open; no cell tip shows then.
+    bool IsTaskPopupOpen() const;
 
     Counters& GetCounters() { return m_counters; }
     void ResetCounters() { m_counters = Counters(); }

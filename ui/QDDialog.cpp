@@ -34,6 +34,21 @@ constexpr int kOkStripWidth = 15;    // a double-click here runs OK
 
 enum { kKindClose = 19, kKindRestore = 20, kKindMaximize = 21 };
 
+// Without a stored placement a dialog opens centred over its parent's window.
+// Qt would centre it too, but as a position the window manager may overrule:
+// an explicit one is kept, so it opens over its parent, not where the manager
+// puts new windows.
+void CentreOverParent(QDialog* dialog)
+{
+    QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!parent || !parent->isVisible() || dialog->testAttribute(Qt::WA_Moved))
+        return;
+    QRect rect(QPoint(), dialog->size());
+    rect.moveCenter(parent->geometry().center());
+    FitRectToMonitors(rect);
+    dialog->move(rect.topLeft());
+}
+
 QString PlacementValue(IDocServices* doc, const QString& name)
 {
     QString value;
@@ -412,11 +427,15 @@ void CQDDialog::SavePlacement()
 void CQDDialog::RestorePlacement()
 {
     IDocServices* doc = IDocServices::Current();
-    if (PlacementKey.isEmpty() || !doc || !(parentWidget() || GetMainWindow()))
+    if (PlacementKey.isEmpty() || !doc || !(parentWidget() || GetMainWindow())) {
+        CentreOverParent(this);
         return;
+    }
     const QString topText = PlacementValue(doc, PlacementKey + QLatin1String("Top"));
-    if (topText.isEmpty())
+    if (topText.isEmpty()) {
+        CentreOverParent(this);
         return;
+    }
     // Values that are not numbers read as 0.
     const int top = topText.trimmed().toInt();
     const int left = PlacementValue(doc, PlacementKey + QLatin1String("Left")).trimmed().toInt();
@@ -436,6 +455,8 @@ void CQDDialog::RestorePlacement()
     if (rect.width() >= MinTrackWidth && rect.height() >= MinTrackHeight && rect.width() > 0
         && rect.height() > 0 && FitRectToMonitors(rect))
         setGeometry(rect);
+    else
+        CentreOverParent(this);
     if (zoomed != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

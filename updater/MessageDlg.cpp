@@ -1,5 +1,7 @@
 #include "updater/MessageDlg.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -41,10 +43,17 @@ CMessageDlg::CMessageDlg(int stringId, int layout, QWidget* parent)
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setText(QString(text).remove(u'\r'));
-    m_text->setGeometry(30, 35, area.width(), area.height());
+    // The label lays text out in fractional widths, which can end a pixel
+    // past the rounded measure and wrap the last word out of sight: give it
+    // that pixel, and every line the label really makes.
+    int width = area.width();
+    if (width > 100 && width < 800)
+        width = std::min(width + 2, 800);
+    const int height = std::max(area.height(), m_text->heightForWidth(width));
+    m_text->setGeometry(30, 35, width, height);
 
-    m_rowTop = area.height() + 50;
-    setFixedSize(area.width() + 60, m_rowTop + 35);
+    m_rowTop = height + 50;
+    setFixedSize(width + 60, m_rowTop + 35);
 
     m_ok = new CImageRgnButton(this);
     m_ok->setObjectName(QStringLiteral("1"));
@@ -55,7 +64,7 @@ CMessageDlg::CMessageDlg(int stringId, int layout, QWidget* parent)
     connect(m_ok, &QAbstractButton::clicked, this, [this] { done(1); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { done(2); });
 
-    const int c = area.width() / 2 + 30;
+    const int c = width / 2 + 30;
     switch (layout) {
     case LayoutOkCancel:
         m_ok->move(c - 5 - 50, m_rowTop);

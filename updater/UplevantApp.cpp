@@ -232,7 +232,7 @@ CUplevantApp::CheckResult CUplevantApp::CheckForUpdates()
     if (!m_settings.IsConfigured()) {
         theLog.Log("CUplevantApp::CheckForUpdates", __LINE__, 2, "Update check skipped: %s",
                    m_settings.notConfiguredReason.toUtf8().constData());
-        return CheckFailed;
+        return NotConfigured;
     }
     CUpdateList list;
     const QString address = BaseAddress() + QStringLiteral("Uplevant.xml");
@@ -404,7 +404,7 @@ int CUplevantApp::InitInstance()
     m_manual = HasCommandLineWord(QStringLiteral("manual"));
     if (m_upToDate) {
         if (m_manual)
-            ShowMessage(check == CheckFailed ? 157 : 147, 0);
+            ShowMessage(check == NotConfigured ? 159 : check == CheckFailed ? 157 : 147, 0);
         LaunchAfterUpdate(0, 0);
         return 0;
     }

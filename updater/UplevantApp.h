@@ -26,7 +26,7 @@ class CUplevantApp : public QObject
 {
     Q_OBJECT
 public:
-    enum CheckResult { UpToDate = 0, UpdateNeeded = 1, CheckFailed = 2 };
+    enum CheckResult { UpToDate = 0, UpdateNeeded = 1, CheckFailed = 2, NotConfigured = 3 };
 
     // The selected entries, in list order.
     struct Selection

@@ -4,6 +4,8 @@
 // and formulas with the records that follow a formula.
 #include "excel/workbook/Worksheet.h"
 
+#include <string>
+
 namespace YExcel {
 
 using CellBlock = Worksheet::CellTable::RowBlock::CellBlock;
@@ -66,6 +68,22 @@ public:
         io(4, xf);
         io(6, index);
     }
+};
+
+// A text cell that holds its text itself instead of naming a shared
+// string: LABEL, as many writers other than the spreadsheet program write
+// text, and RSTRING, the same with formatting runs after the text. The text
+// is decoded on reading; the record is written back as it was read.
+class CellBlock::Label : public Record {
+public:
+    static constexpr std::uint16_t kCode = 0x0204;
+    static constexpr std::uint16_t kRichCode = 0x00D6;
+    explicit Label(std::uint16_t id = kCode) { code = id; }
+    std::uint32_t Read(const std::uint8_t* source, std::size_t left) override;
+
+    std::uint16_t row = 0, column = 0, xf = 0;
+    // Empty when the text does not fit the record.
+    std::u16string text;
 };
 
 class CellBlock::Number : public FieldRecord<Number> {

@@ -10,7 +10,6 @@ namespace YExcel {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr std::uint32_t kNoStream = DirectoryEntry::kNoStream;
 
 std::string Format(const char* format, unsigned long long a, unsigned long long b = 0)
@@ -186,7 +185,7 @@ bool CompoundStorage::ReadTables()
         return Fail("file too short for a compound file header");
     if (!file_.ReadBlock(0, header_.data()))
         return Fail("cannot read the header");
-    if (std::memcmp(header_.data(), kSignature, sizeof kSignature) != 0)
+    if (std::memcmp(header_.data(), kCompoundFileSignature, sizeof kCompoundFileSignature) != 0)
         return Fail("not a compound file");
     std::uint16_t byteOrder = 0, sectorShift = 0, miniShift = 0;
     ReadLE(header_.data(), byteOrder, 0x1C);
@@ -352,8 +351,79 @@ bool CompoundStorage::BuildTree()
         return false;
     if (root.size > chain.size() * std::uint64_t(kSectorSize) || root.size > file_.FileSize())
         return Fail(Format("mini stream size %llu above its chain of %llu sectors", root.size, chain.size()));
+    if (!CheckSectorOwners())
+        return false;
     current_ = root_.get();
     return true;
+}
+
+bool CompoundStorage::CheckSectorOwners()
+{
+    // Writing frees and reuses whole chains, so a sector shared by two
+    // chains (or by a chain and the tables) would be overwritten under the
+    // other owner. Every sector, and every mini sector, has one owner.
+    const std::uint64_t sectors = SectorCount();
+    std::vector<bool> owned(sectors, false);
+    auto claim = [&](std::uint32_t sector, const char* what) {
+        if (sector >= sectors)
+            return Fail(std::string(what) + Format(" sector %llu beyond the file", sector));
+        if (owned[sector])
+            return Fail(std::string(what) + Format(" sector %llu also belongs to another chain", sector));
+        owned[sector] = true;
+        return true;
+    };
+    auto claimChain = [&](std::uint32_t start, const char* what) {
+        std::vector<std::uint32_t> chain;
+        if (!Walk(start, fat_, sectors, chain, what))
+            return false;
+        for (std::uint32_t sector : chain)
+            if (!claim(sector, what))
+                return false;
+        return true;
+    };
+    for (std::uint32_t sector : fatSectors_)
+        if (!claim(sector, "FAT"))
+            return false;
+    for (std::uint32_t sector : difatSectors_)
+        if (!claim(sector, "DIFAT"))
+            return false;
+    for (std::uint32_t sector : miniFatSectors_)
+        if (!claim(sector, "mini FAT"))
+            return false;
+    if (!claimChain(dirStart_, "directory") || !claimChain(entries_[0]->start, "mini stream"))
+        return false;
+
+    const std::uint64_t miniSectors = (std::uint64_t(entries_[0]->size) + kMiniSectorSize - 1) / kMiniSectorSize;
+    std::vector<bool> miniOwned(std::min<std::uint64_t>(miniSectors, miniFat_.size()), false);
+    bool ok = true;
+    ForEachNode(root_.get(), [&](DirectoryNode& node) {
+        DirectoryEntry& entry = *entries_[node.index];
+        if (!ok || entry.type != DirectoryEntry::Stream)
+            return;
+        // An empty stream has no chain, whatever its start says; a start
+        // left behind by another writer would otherwise be freed with it.
+        if (entry.size == 0) {
+            entry.start = kEndOfChain;
+            return;
+        }
+        if (entry.size >= kMiniCutoff) {
+            ok = claimChain(entry.start, "stream");
+            return;
+        }
+        std::vector<std::uint32_t> chain;
+        if (!Walk(entry.start, miniFat_, miniOwned.size(), chain, "mini")) {
+            ok = false;
+            return;
+        }
+        for (std::uint32_t mini : chain) {
+            if (miniOwned[mini]) {
+                ok = Fail(Format("mini sector %llu also belongs to another stream", mini));
+                return;
+            }
+            miniOwned[mini] = true;
+        }
+    });
+    return ok;
 }
 
 void CompoundStorage::ApplySiblingShape(DirectoryNode* storage)
@@ -474,9 +544,13 @@ bool CompoundStorage::ReadChain(std::uint32_t start, std::uint64_t size, std::ve
     out.assign(std::size_t(size), 0);
     std::vector<std::uint8_t> block(kSectorSize);
     for (std::size_t i = 0; i * kSectorSize < size; ++i) {
+        const std::size_t n = std::min<std::uint64_t>(kSectorSize, size - i * kSectorSize);
+        // A file cut inside a sector the stream needs is damaged: the
+        // missing bytes must not read as zeros.
+        if ((std::uint64_t(chain[i]) + 1) * kSectorSize + n > file_.FileSize())
+            return Fail(std::string(what) + Format(" sector %llu runs past the end of the file", chain[i]));
         if (!file_.ReadBlock(std::uint64_t(chain[i]) + 1, block.data()))
             return Fail(std::string("cannot read ") + what);
-        const std::size_t n = std::min<std::uint64_t>(kSectorSize, size - i * kSectorSize);
         std::memcpy(out.data() + i * kSectorSize, block.data(), n);
     }
     return true;

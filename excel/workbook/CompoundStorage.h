@@ -6,7 +6,9 @@
 //
 // Reading trusts nothing in the file: every chain is walked with a visited
 // set and must end at ENDOFCHAIN inside the file; sizes must fit their
-// chains. A damaged file fails with a reason in LastError().
+// chains, and the bytes a stream needs must be in the file; no sector or
+// mini sector may belong to two chains. A damaged file fails with a reason
+// in LastError().
 #include "excel/workbook/DirectoryEntry.h"
 #include "excel/workbook/DirectoryNode.h"
 #include "excel/workbook/SectorFile.h"
@@ -19,6 +21,9 @@
 #include <vector>
 
 namespace YExcel {
+
+// The first eight bytes of every compound file.
+inline constexpr std::uint8_t kCompoundFileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 class CompoundStorage {
 public:
@@ -83,6 +88,7 @@ private:
     bool ReadTables();
     bool ReadDirectory();
     bool BuildTree();
+    bool CheckSectorOwners();
     bool Walk(std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t limit,
               std::vector<std::uint32_t>& chain, const char* what);
     bool ReadChain(std::uint32_t start, std::uint64_t size, std::vector<std::uint8_t>& out, const char* what);

@@ -11,7 +11,6 @@ namespace YExcel {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 bool IsIndex(std::uint32_t value)
 {
@@ -85,7 +84,7 @@ bool CompoundStorage::Create(const std::filesystem::path& path, bool exclusive)
         return Fail("cannot create the file");
     file_.SetBlockSize(kSectorSize);
     header_.fill(0);
-    std::memcpy(header_.data(), kSignature, sizeof kSignature);
+    std::memcpy(header_.data(), kCompoundFileSignature, sizeof kCompoundFileSignature);
     WriteLE(header_.data(), std::uint16_t(0x003B), 0x18);
     WriteLE(header_.data(), std::uint16_t(3), 0x1A);
     WriteLE(header_.data(), std::uint16_t(0xFFFE), 0x1C);

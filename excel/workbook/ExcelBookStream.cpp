@@ -147,24 +147,37 @@ void ExcelBook::NameWorksheets(const std::vector<std::uint32_t>& offsets)
     // Each worksheet takes the BOUNDSHEET whose position is its BOF; sheets
     // of other kinds (charts, macros) and stale records drop out, so the
     // names stay in step with the worksheets.
-    std::vector<Workbook::BoundSheet> named;
+    std::vector<std::size_t> matches(offsets.size(), globals_.boundSheets.size());
     std::vector<bool> used(globals_.boundSheets.size(), false);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        std::size_t match = used.size();
+    for (std::size_t i = 0; i < offsets.size() && i < worksheets_.size(); ++i) {
         for (std::size_t j = 0; j < globals_.boundSheets.size(); ++j) {
             if (!used[j] && globals_.boundSheets[j].position == offsets[i]) {
-                match = j;
+                matches[i] = j;
+                used[j] = true;
                 break;
             }
         }
-        if (match < used.size()) {
-            used[match] = true;
-            named.push_back(globals_.boundSheets[match]);
+    }
+    // The tabs' order is the order of the BOUNDSHEET records, whatever the
+    // order of the substreams in the stream; sheets no record names follow
+    // in stream order.
+    std::vector<std::size_t> order(std::min(offsets.size(), worksheets_.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return matches[a] < matches[b]; });
+    std::vector<Worksheet> sorted;
+    sorted.reserve(worksheets_.size());
+    std::vector<Workbook::BoundSheet> named;
+    for (std::size_t i : order) {
+        sorted.push_back(std::move(worksheets_[i]));
+        if (matches[i] < globals_.boundSheets.size()) {
+            named.push_back(globals_.boundSheets[matches[i]]);
         } else {
             named.emplace_back();
             named.back().name.SetNarrow(std::string());
         }
     }
+    worksheets_ = std::move(sorted);
     globals_.boundSheets = std::move(named);
     // A worksheet no record names gets the first free "Sheet%d".
     for (std::size_t i = 0; i < globals_.boundSheets.size(); ++i) {
@@ -265,6 +278,15 @@ void ExcelBook::RebuildSheets()
                     }
                     break;
                 }
+                case CellBlock::Label::kCode:
+                case CellBlock::Label::kRichCode: {
+                    const auto* r = held.As<CellBlock::Label>();
+                    if (r->text.empty())
+                        break;
+                    if (ExcelCell* target = cell(r->row, r->column))
+                        target->SetWideString(r->text);
+                    break;
+                }
                 case CellBlock::BoolErr::kCode: {
                     const auto* r = held.As<CellBlock::BoolErr>();
                     if (r->isError == 0) {
@@ -296,8 +318,11 @@ void ExcelBook::SyncWorksheets()
         ++sst.totalCount;
         CountedText16 text;
         std::uint32_t* found = nullptr;
+        // The whole buffer: a NUL inside the text is a character like any
+        // other in a counted string.
+        const std::size_t length = std::size_t(std::max(value.GetStringLength(), 0));
         if (value.Type() == ExcelCell::AnsiText) {
-            std::string s(value.GetAnsiText());
+            std::string s(value.GetAnsiText(), length);
             if (s.size() > kMaxCellText)
                 s.resize(kMaxCellText);
             auto [it, added] = narrowIndex.emplace(s, std::uint32_t(sst.strings.size()));
@@ -306,9 +331,13 @@ void ExcelBook::SyncWorksheets()
             found = &it->second;
             text.SetNarrow(std::move(s));
         } else {
-            std::u16string s(value.GetWideText());
-            if (s.size() > kMaxCellText)
-                s.resize(kMaxCellText);
+            std::u16string s(value.GetWideText(), length);
+            if (s.size() > kMaxCellText) {
+                // Cut at a whole character: never between the halves of a
+                // surrogate pair.
+                const bool splitsPair = s[kMaxCellText - 1] >= 0xD800 && s[kMaxCellText - 1] <= 0xDBFF;
+                s.resize(splitsPair ? kMaxCellText - 1 : kMaxCellText);
+            }
             auto [it, added] = wideIndex.emplace(s, std::uint32_t(sst.strings.size()));
             if (!added)
                 return it->second;

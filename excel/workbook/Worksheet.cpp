@@ -1,6 +1,7 @@
 #include "excel/workbook/Worksheet.h"
 
 #include "excel/workbook/CellRecords.h"
+#include "excel/workbook/CountedText16.h"
 
 #include <algorithm>
 
@@ -277,6 +278,7 @@ bool CellBlock::IsCellCode(std::uint16_t code)
     switch (code) {
     case Blank::kCode: case BoolErr::kCode: case LabelSST::kCode: case MulBlank::kCode:
     case MulRK::kCode: case Number::kCode: case RK::kCode: case Formula::kCode:
+    case Label::kCode: case Label::kRichCode:
         return true;
     default:
         return false;
@@ -295,6 +297,8 @@ CellBlock CellBlock::Make(std::uint16_t kind)
     case Number::kCode: block.record = std::make_unique<Number>(); break;
     case RK::kCode: block.record = std::make_unique<RK>(); break;
     case Formula::kCode: block.record = std::make_unique<Formula>(); break;
+    case Label::kCode: block.record = std::make_unique<Label>(); break;
+    case Label::kRichCode: block.record = std::make_unique<Label>(Label::kRichCode); break;
     default: return block;
     }
     block.kind = std::int16_t(kind);
@@ -338,6 +342,8 @@ std::uint16_t CellField(const CellBlock& block, F&& field)
     case CellBlock::Number::kCode: return field(*block.As<CellBlock::Number>());
     case CellBlock::RK::kCode: return field(*block.As<CellBlock::RK>());
     case CellBlock::Formula::kCode: return field(*block.As<CellBlock::Formula>());
+    case CellBlock::Label::kCode:
+    case CellBlock::Label::kRichCode: return field(*block.As<CellBlock::Label>());
     default: return 0;
     }
 }
@@ -420,6 +426,51 @@ std::uint32_t Worksheet::Write(std::uint8_t* out)
     at += window2.Write(out + at);
     at += eof.Write(out + at);
     return at;
+}
+
+} // namespace YExcel
+
+namespace YExcel {
+
+std::uint32_t CellBlock::Label::Read(const std::uint8_t* source, std::size_t left)
+{
+    const std::uint32_t used = Record::Read(source, left);
+    if (used == 0)
+        return 0;
+    row = column = xf = 0;
+    text.clear();
+    const std::size_t size = data.size();
+    if (size < 6)
+        return used;
+    ReadLE(data, row, 0);
+    ReadLE(data, column, 2);
+    ReadLE(data, xf, 4);
+    // The text: a 16-bit count, a flag byte (bit 0: 16-bit characters), the
+    // characters; a CONTINUE inside them starts with a new flag byte.
+    if (size < 9)
+        return used;
+    std::uint16_t count = 0;
+    ReadLE(data, count, 6);
+    CountedText16 chars;
+    std::uint32_t remaining = count;
+    std::size_t at = 9;
+    std::size_t next = 0;
+    auto pieceEnd = [&]() -> std::size_t {
+        while (next < continuePositions.size() && continuePositions[next] <= at)
+            ++next;
+        return next < continuePositions.size() ? std::min<std::size_t>(continuePositions[next], size) : size;
+    };
+    at += chars.AppendCharacters(data.data() + at, pieceEnd() - at, data[8] & 0x01, remaining);
+    while (remaining > 0 && at < size) {
+        const std::size_t end = pieceEnd();
+        const std::size_t taken = chars.ContinueRead(data.data() + at, end - at, remaining);
+        if (taken == 0)
+            break;
+        at += taken;
+    }
+    if (remaining == 0)
+        text = chars.Text();
+    return used;
 }
 
 } // namespace YExcel

@@ -140,6 +140,7 @@ public:
                 class Blank;
                 class BoolErr;
                 class LabelSST;
+                class Label;
                 class MulBlank;
                 class MulRK;
                 class Number;
@@ -151,7 +152,8 @@ public:
                 CellBlock(CellBlock&&) noexcept;
                 CellBlock& operator=(CellBlock&&) noexcept;
 
-                // Whether code is one of the eight cell records.
+                // Whether code is one of the cell records (LABEL and RSTRING
+                // are read, never written by this library).
                 static bool IsCellCode(std::uint16_t code);
                 // Makes a block holding a new record of that kind.
                 static CellBlock Make(std::uint16_t kind);

@@ -7,7 +7,7 @@
 
 namespace {
 CScreenList g_systemList;
-CScreenList* g_installed = nullptr;
+CScreenList* g_installedScreens = nullptr;
 
 // Squared distance from point to the nearest pixel of rect.
 qint64 DistanceSquared(const QRect& rect, const QPoint& point)
@@ -37,12 +37,12 @@ QList<MonitorInfo> CScreenList::Monitors() const
 
 CScreenList& CScreenList::Current()
 {
-    return g_installed ? *g_installed : g_systemList;
+    return g_installedScreens ? *g_installedScreens : g_systemList;
 }
 
 void CScreenList::Install(CScreenList* list)
 {
-    g_installed = list;
+    g_installedScreens = list;
 }
 
 MonitorInfo PrimaryMonitor()

@@ -8,7 +8,7 @@ namespace {
 
 int g_cachedIndex = -1;
 
-CSkinContext* g_installed = nullptr;
+CSkinContext* g_installedSkin = nullptr;
 
 // Leading blanks, an optional sign and the digits that follow, as atoi reads
 // them; anything else gives 0. Values beyond int stay beyond 0-22.
@@ -73,10 +73,10 @@ int CSkinContext::ButtonItemColorIndex() const
 CSkinContext& CSkinContext::Current()
 {
     static CSkinContext defaultContext;
-    return g_installed ? *g_installed : defaultContext;
+    return g_installedSkin ? *g_installedSkin : defaultContext;
 }
 
 void CSkinContext::Install(CSkinContext* context)
 {
-    g_installed = context;
+    g_installedSkin = context;
 }

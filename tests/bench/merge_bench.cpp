@@ -5,6 +5,11 @@
 // 20,000. On a copy of the same store with a UNIQUE index on GUIDKey, one
 // prepared INSERT OR REPLACE writes the same rows in one transaction.
 // PASS when the merge takes at most three times the raw write.
+//
+// Then the merge of the other edition's file (old rows keyed by UID, each
+// looked up against the live keys) at 3,000, 6,000 and 12,000 tasks into an
+// empty store: PASS when 12,000 take at most six times as long as 3,000
+// (linear would be four; a lookup that scans the table grows as the square).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -91,6 +96,53 @@ double RawWrite(const QString& store, const QString& incoming)
     return ms;
 }
 
+// Merges an old-edition file of rows tasks into a blank store in folder;
+// the time in ms, or -1.
+double OldEditionMerge(const QString& folder, int rows)
+{
+    if (!bench::CopyBlankDataFiles(folder))
+        return -1;
+    const QString oldPath = folder + QStringLiteral("/QDData.vdb");
+    {
+        CQDDatabase old;
+        QFile layout(QStringLiteral(TRELLANE_TEST_FIXTURES "/old_edition_layout.sql"));
+        if (!old.OpenFile(oldPath, QString(), CQDDatabase::CreateNew) || !layout.open(QIODevice::ReadOnly))
+            return -1;
+        QString script;
+        for (const QString& line : QString::fromUtf8(layout.readAll()).split(u'\n')) {
+            if (!line.startsWith(QStringLiteral("--")))
+                script += line + u'\n';
+        }
+        for (const QString& statement : script.split(u';', Qt::SkipEmptyParts)) {
+            if (!statement.trimmed().isEmpty() && !old.QueryExecute(statement))
+                return -1;
+        }
+        CQDTransaction fill(old);
+        for (int n = 1; n <= rows; ++n) {
+            if (!old.QueryExecute(QStringLiteral("Insert Into Primarytask (UID, WebDataKey, CreateTime, ModifyTime, Subject, "
+                                                 "Content, Status, Priority, TaskDate, Repeat, IsSetRepeatEndTime, "
+                                                 "RepeatTime, IsDelete) Values (?, ?, 45600.0, 45600.0, ?, '', 1, 2, "
+                                                 "45600.0, 0, 0, 1, 0)"),
+                                  {n, n, QStringLiteral("task %1").arg(n)}))
+                return -1;
+        }
+        if (!fill.Commit())
+            return -1;
+    }
+    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    CQDDatabase mainDb;
+    if (!mainDb.OpenFile(folder + QStringLiteral("/KVEData.vdb"), QString()))
+        return -1;
+    CMergeDB merge(doc);
+    QElapsedTimer timer;
+    timer.start();
+    if (merge.MergeDatabase(oldPath, &mainDb, 1, 1 << 1) != 1) {
+        std::fprintf(stderr, "the old-edition merge failed\n");
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +185,19 @@ int main(int argc, char** argv)
     }
     const double plain = RawWrite(raw + QStringLiteral("/KVEData.vdb"), in + QStringLiteral("/KVEData.vdb"));
     const double ratio = merged / plain;
-    std::printf("merge %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f\n", merged, plain, ratio);
-    std::printf("goal %s\n", ratio <= 3.0 ? "met" : "not met");
-    return ratio <= 3.0 ? 0 : 1;
+    std::printf("merge %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f (target <= 3)\n", merged, plain, ratio);
+
+    double oldTimes[3] = {};
+    const int oldRows[3] = {3000, 6000, 12000};
+    for (int i = 0; i < 3; ++i) {
+        oldTimes[i] = OldEditionMerge(home.filePath(QStringLiteral("old%1").arg(i)), oldRows[i]);
+        if (oldTimes[i] < 0)
+            return 2;
+        std::printf("old-edition merge of %d tasks: %.1f ms\n", oldRows[i], oldTimes[i]);
+    }
+    const double growth = oldTimes[2] / oldTimes[0];
+    std::printf("12,000 / 3,000: %.2f (target <= 6)\n", growth);
+    const bool met = ratio <= 3.0 && growth <= 6.0;
+    std::printf("goal %s\n", met ? "met" : "not met");
+    return met ? 0 : 1;
 }

@@ -28,9 +28,12 @@ QByteArray RandomBytes(int size, quint32 seed)
     return bytes;
 }
 
+// Everything in a folder but the in-use marker a private folder carries.
 QStringList Entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral(".in-use"));
+    return entries;
 }
 
 int ErrorLines()

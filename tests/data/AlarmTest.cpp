@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "DocKit.h"
 #include "DocTestSupport.h"
 #include "common/DateUtil.h"
 #include "common/LogWriter.h"
@@ -14,11 +15,6 @@
 using namespace doctest;
 
 namespace {
-
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return COleDateTime(y, mo, d, h, mi, s);
-}
 
 class AlarmTest : public DocFixture
 {

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "common/LogWriter.h"
 #include "data/CompackDatabase.h"
 #include "data/QDDatabase.h"
@@ -25,7 +27,7 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString CopyTemplate(const char* name, const QString& folder)
+QString CopyReadableTemplate(const char* name, const QString& folder)
 {
     const QString target = folder + u'/' + QLatin1StringView(name);
     QFile::remove(target);
@@ -61,7 +63,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path();
         m_temp = m_folder + QStringLiteral("/QDdata.tmp");
-        m_data = CopyTemplate("KVEData.vdb", m_folder);
+        m_data = CopyReadableTemplate("KVEData.vdb", m_folder);
         ASSERT_FALSE(m_data.isEmpty()) << "the blank templates are built beside the tests";
     }
 
@@ -119,7 +121,7 @@ TEST_F(CompactTest, AStaleTemporaryFileIsRemovedFirst)
 
 TEST_F(CompactTest, BothFilesOfOneFolderInTurn)
 {
-    const QString file = CopyTemplate("KVEFile.vdb", m_folder);
+    const QString file = CopyReadableTemplate("KVEFile.vdb", m_folder);
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QStringLiteral("qvz")));
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(file, QStringLiteral("qvz")));
@@ -135,6 +137,34 @@ TEST_F(CompactTest, BothFilesOfOneFolderInTurn)
                                    {QStringLiteral("DatabaseVersion")});
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->GetString("Content"), QStringLiteral("107"));
+}
+
+TEST_F(CompactTest, TwoCompactionsAtOnceInOneFolderKeepTheirOwnFiles)
+{
+    // Two instances closing at once on one folder: each file must come out
+    // as itself, never as a copy of the other.
+    const QString file = CopyTemplate("KVEFile.vdb", m_folder);
+    ASSERT_FALSE(file.isEmpty());
+    const auto tables = [](const QString& path) {
+        CQDDatabase db;
+        if (!db.OpenFile(path, QString()))
+            return QString();
+        CQDRecordsetPtr rs =
+            db.Select(QStringLiteral("Select group_concat(name) From (Select name From sqlite_master Where type = "
+                                     "'table' Order By name)"));
+        return rs && !rs->IsEOF() ? rs->GetValueAt(0).ToString() : QString();
+    };
+    const QString dataTables = tables(m_data);
+    const QString fileTables = tables(file);
+    ASSERT_NE(dataTables, fileTables);
+    for (int round = 0; round < 12; ++round) {
+        std::thread other([&] { CCompackDatabase::CompackDatabase(file, QString()); });
+        CCompackDatabase::CompackDatabase(m_data, QString());
+        other.join();
+        ASSERT_EQ(tables(m_data), dataTables) << round;
+        ASSERT_EQ(tables(file), fileTables) << round;
+    }
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files), (QStringList{QStringLiteral("KVEData.vdb"), QStringLiteral("KVEFile.vdb")}));
 }
 
 TEST_F(CompactTest, APathWithoutAFolderIsLeftAlone)
@@ -153,16 +183,16 @@ TEST_F(CompactTest, FailuresLeaveTheOriginalAndAreLogged)
     const QFileInfo logInfo(theLog.GetPath());
     const qint64 logStart = logInfo.exists() ? logInfo.size() : 0;
 
-    // Something that is not a plain file sits on the temporary name.
+    // Something that is not a plain file sits on the older fixed temporary
+    // name: it is not ours, and the compaction's own name is another.
     ASSERT_TRUE(QDir().mkpath(m_temp));
     {
         QFile inside(m_temp + QStringLiteral("/keep.txt"));
         ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
         inside.write("not ours");
     }
-    const QByteArray bytes = ReadAll(m_data);
-    EXPECT_FALSE(CCompackDatabase::CompackDatabase(m_data, QString()));
-    EXPECT_EQ(ReadAll(m_data), bytes);
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+    EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
     EXPECT_TRUE(QFileInfo::exists(m_temp + QStringLiteral("/keep.txt")));
     ASSERT_TRUE(QDir(m_temp).removeRecursively());
 
@@ -182,7 +212,7 @@ TEST_F(CompactTest, FailuresLeaveTheOriginalAndAreLogged)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     log.seek(logStart);
     const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_EQ(text.count(QStringLiteral("CCompackDatabase::CompackDatabase(")) >= 2, true) << text.toStdString();
+    EXPECT_GE(text.count(QStringLiteral("CCompackDatabase::CompackDatabase(")), 1) << text.toStdString();
 }
 
 } // namespace

@@ -155,16 +155,16 @@ TEST_F(DocChangeTest, DeletingARepeatingScheduleMarksAllItsExceptionsAndItsAlarm
 
 TEST_F(DocChangeTest, AGoogleDeletionIsToBeSentOnlyFromAWritableCalendar)
 {
-    // Writable calendars send the deletion of every event the provider has
-    // (an etag), a pending edit included; one never sent has nothing to
-    // delete. Other calendars leave sync as it was.
+    // Writable calendars send every deletion, a pending edit included, and
+    // one without an etag too (its POST may have reached the provider with
+    // the reply lost). Other calendars leave sync as it was.
     struct Case {
         int access;
         int sync;
         const char* etag;
         int stored;
     };
-    const Case cases[] = {{3, 0, "\"e1\"", 1}, {4, 1, "\"e1\"", 1}, {4, 1, "", 0},
+    const Case cases[] = {{3, 0, "\"e1\"", 1}, {4, 1, "\"e1\"", 1}, {4, 1, "", 1}, {3, 0, "", 1},
                           {2, 0, "\"e1\"", 0}, {1, 1, "\"e1\"", 1}};
     for (const Case& c : cases) {
         m_doc->GetCalendarList().RemoveAll(TRUE);

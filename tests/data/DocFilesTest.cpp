@@ -181,14 +181,20 @@ TEST_F(DocFilesTest, TheSourceMovesOnlyUnderTheMoveBit)
     struct Case {
         int type;
         bool sourceStays;
+        bool copied; // false: only the path is stored ("path only")
     };
-    for (const Case& c : {Case{2, true}, Case{4, false}, Case{4 + 8 + 16, false}, Case{1, true}}) {
+    for (const Case& c : {Case{2, true, true}, Case{4, false, true}, Case{4 + 8 + 16, false, true}, Case{1, true, false},
+                          Case{1 + 8, true, false}}) {
         SetType(c.type);
         const QString source = Outside(QStringLiteral("doc%1.txt").arg(c.type), QByteArray("moving"));
         CPlogFile f = Path(source);
         ASSERT_EQ(m_doc->SetFileData(&f), 1);
         EXPECT_EQ(QFileInfo::exists(source), c.sourceStays) << c.type;
-        EXPECT_EQ(f.FilePath, m_folder + QStringLiteral("doc%1.txt").arg(c.type));
+        EXPECT_EQ(f.FilePath, c.copied ? m_folder + QStringLiteral("doc%1.txt").arg(c.type) : source) << c.type;
+        EXPECT_EQ(QFileInfo::exists(m_folder + QStringLiteral("doc%1.txt").arg(c.type)), c.copied) << c.type;
+        EXPECT_EQ(Row(f.GetGUIDKey()),
+                  QStringLiteral("doc%1.txt|%2|6|null|0").arg(QString::number(c.type), f.FilePath))
+            << c.type;
         EXPECT_EQ(FileBytes(f.FilePath), QByteArray("moving"));
     }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "DocKit.h"
 #include "DocTestSupport.h"
 #include "RecordDump.h"
 #include "common/LogWriter.h"
@@ -14,11 +15,6 @@
 using namespace doctest;
 
 namespace {
-
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return COleDateTime(y, mo, d, h, mi, s);
-}
 
 using testsupport::LogTail;
 

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "DocKit.h"
 #include "DocTestSupport.h"
 #include "RecordDump.h"
 #include "data/Schema.h"
@@ -40,11 +41,6 @@ protected:
 
     std::vector<std::unique_ptr<CBaseData>> m_keep;
 };
-
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return COleDateTime(y, mo, d, h, mi, s);
-}
 
 void Stamp(CBaseData* r, const COleDateTime& created)
 {

@@ -234,6 +234,12 @@ TEST_F(PlogFileTest, OpeningHandsOnlyPlainFilesToTheDesktop)
     EXPECT_EQ(m_opener.opened.size(), 4);
     EXPECT_EQ(picture.Open(&window, nullptr, FALSE, FALSE), 0);
     EXPECT_EQ(m_opener.opened.size(), 4);
+
+    // A type no program opens is said so, not passed over in silence.
+    m_opener.answer = false;
+    Expect(IDS_19027);
+    EXPECT_EQ(plain.Open(&window, nullptr, FALSE, FALSE), 0);
+    EXPECT_EQ(Messages().last(), IDS_19027);
 }
 
 TEST_F(PlogFileTest, AnEditedTemporaryCopyIsStoredAtOnce)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DocKit.h"
 #include "DocTestSupport.h"
 #include "common/DateUtil.h"
 #include "data/DocMaskSource.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return COleDateTime(y, mo, d, h, mi, s);
-}
+using doctest::At;
 
 // No repeat end.
 COleDateTime OpenEnd()

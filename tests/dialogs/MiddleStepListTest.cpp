@@ -78,12 +78,27 @@ TEST_F(MiddleStepListTest, TypingAddsAStepAndAFreeRow)
     EXPECT_EQ(list->columnWidth(0), 40);
     EXPECT_EQ(list->columnWidth(2), 135);
     EXPECT_EQ(list->rowHeight(0), 26);
-    // The free row shows the hint picture centred in column 1.
+    // The free row shows the hint as text, centred in column 1, in the list's
+    // text colour RGB(125,107,85), which reads on the white row (contrast
+    // above 4.5:1): ink on both sides of the cell's middle, none at its ends.
     const QRect cell = list->visualRect(list->model()->index(0, 1));
-    const QRect hint = CMiddleStepListCtrl::kHintCell;
     const QImage image = list->viewport()->grab().toImage();
-    const QPoint at(cell.left() + (cell.width() - hint.width()) / 2 + 86, cell.top() + (cell.height() - 19) / 2 + 9);
-    EXPECT_EQ(image.pixel(at), ProbeAtlas().Pixel(hint.x() + 86, hint.y() + 9));
+    auto inkIn = [&image](const QRect& r) {
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+        return ink;
+    };
+    const int half = cell.width() / 2;
+    EXPECT_GT(inkIn(QRect(cell.left() + half - 80, cell.top() + 4, 80, cell.height() - 8)), 20);
+    EXPECT_GT(inkIn(QRect(cell.left() + half, cell.top() + 4, 80, cell.height() - 8)), 20);
+    EXPECT_EQ(inkIn(QRect(cell.left() + 1, cell.top() + 2, 8, cell.height() - 4)), 0);
+    bool textColour = false;
+    for (int x = cell.left(); x < cell.right() && !textColour; ++x)
+        for (int y = cell.top(); y < cell.bottom() && !textColour; ++y)
+            textColour = image.pixel(x, y) == qRgb(125, 107, 85);
+    EXPECT_TRUE(textColour);
 
     Type(0, QString());
     EXPECT_EQ(goal.GetCount(), 0);

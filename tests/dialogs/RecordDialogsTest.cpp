@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<QDialog> m_holder;
 };
 
-CMiddleStep* Step(const QString& text, const COleDateTime& date)
+CMiddleStep* RecordDialogsStep(const QString& text, const COleDateTime& date)
 {
     auto* step = new CMiddleStep;
     step->SetGUIDKey(text + QStringLiteral("-key"));
@@ -96,8 +96,8 @@ TEST_F(RecordDialogsTest, GoalEditsItsCopy)
         g.SetGUIDKey(QStringLiteral("goal-key"));
         g.Content = QStringLiteral("목표");
         g.Mission = QStringLiteral("이유");
-        g.AddDataPos(Step(QStringLiteral("하나"), At(2025, 6, 1)));
-        g.AddDataPos(Step(QStringLiteral("둘"), At(2025, 6, 2)));
+        g.AddDataPos(RecordDialogsStep(QStringLiteral("하나"), At(2025, 6, 1)));
+        g.AddDataPos(RecordDialogsStep(QStringLiteral("둘"), At(2025, 6, 2)));
     };
     for (bool ok : {false, true}) {
         CGoalSet goal;

@@ -1,15 +1,13 @@
 // The first-occurrence searches and the weekly span check.
 #include <gtest/gtest.h>
 
+#include "DialogTestSupport.h"
 #include "common/DateUtil.h"
 #include "dialogs/RepeatFirstOccurrence.h"
 
 namespace {
 
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    return COleDateTime(y, mo, d, h, mi, s);
-}
+using dlgtest::At;
 
 const COleDateTime kNoEnd = At(9999, 12, 31, 23, 59, 59);
 

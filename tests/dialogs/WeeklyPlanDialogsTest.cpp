@@ -1,6 +1,8 @@
 // The weekly-plan dialog with its two panes, and the role editor.
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QTimer>
 
 #include "../views_planning/WeeklyPlanKit.h"
 #include "DialogTestSupport.h"
@@ -174,6 +176,47 @@ TEST_F(WeeklyPlanDialogsTest, GoalsPanePagesAndRoles)
     EXPECT_EQ(pane->GoalList()->RowText(0), QStringLiteral("보고서"));
     ASSERT_TRUE(PressOk());
     EXPECT_EQ(Describe(empty), QStringList{"친구: 보고서"});
+}
+
+// Roles saved in the role editor reach the open plan's role combo at once;
+// the editor opens centred over the plan dialog, its hint shown whole.
+TEST_F(WeeklyPlanDialogsTest, RolesFromTheEditorReachTheOpenPlan)
+{
+    CWeeklyVellicor empty;
+    empty.Physically = QStringLiteral("p");
+    CWeeklyVellicorSetDlg* dlg = OpenPlan(&empty, 1, 5);
+    dlg->move(300, 150);
+    CCfgVellicorGoalDlg* pane = dlg->GoalPane();
+    ASSERT_FALSE(ComboItems(pane).contains(QStringLiteral("운동")));
+
+    QRect editorFrame;
+    QRect hint;
+    QSize hintNeeds;
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<CSettingVellicorRole*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        editorFrame = editor->geometry();
+        if (auto* label = editor->findChild<QLabel*>(QString::number(CSettingVellicorRole::IDC_HINT))) {
+            hint = label->geometry();
+            hintNeeds = QSize(label->width(), label->heightForWidth(label->width()));
+        }
+        CMiddleStepListCtrl* list = editor->RoleList();
+        TypeRow(list, list->GetRowCount() - 1, QStringLiteral("운동"));
+        typed = true;
+        QTest::mouseClick(editor->OkButton(), Qt::LeftButton);
+    });
+    Click(CCfgVellicorGoalDlg::IDC_ROLE_SETTINGS);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(editorFrame.center(), dlg->geometry().center());
+    EXPECT_GE(hint.height(), hintNeeds.height());
+    EXPECT_TRUE(pane->RoleCombo()->isEnabled());
+    EXPECT_TRUE(ComboItems(pane).contains(QStringLiteral("운동"))) << ComboItems(pane).join('|').toStdString();
+    ChooseRole(pane, QStringLiteral("운동"));
+    ASSERT_NE(pane->ShownLink(), nullptr);
+    EXPECT_EQ(pane->ShownLink()->Role->Content, QStringLiteral("운동"));
+    Click(IDCANCEL);
 }
 
 TEST_F(WeeklyPlanDialogsTest, GoalsPaneKeysTurnPages)

@@ -12,6 +12,7 @@
 #include "excel/FieldMappingDlg.h"
 #include "excel/XlsImportAddress.h"
 #include "excel/workbook/CompoundStorage.h"
+#include "excel_workbook/StreamBuilder.h"
 #include "platform/Ids.h"
 #include "support/TestSupport.h"
 #include "support/WhenShown.h"
@@ -197,6 +198,77 @@ TEST_F(XlsImportTest, FilesThatAreNoWorkbookAndEmptySheets)
     Expect(IDS_10070);
     Import(one);
     EXPECT_EQ(Messages().last(), IDS_10070);
+}
+
+// A workbook as other programs write it: text in LABEL cells, and the first
+// tab's sheet stored after the second's. Every card of the first tab is
+// stored, none of the second.
+TEST_F(XlsImportTest, AWorkbookOfAnotherWriterGivesEveryCard)
+{
+    using wbtest::Bytes;
+    auto label = [](std::uint16_t row, std::uint16_t col, const QString& text) {
+        Bytes data = wbtest::Fields({{row, 2}, {col, 2}, {15, 2}, {std::uint64_t(text.size()), 2}, {1, 1}});
+        for (QChar ch : text) {
+            data.push_back(std::uint8_t(ch.unicode()));
+            data.push_back(std::uint8_t(ch.unicode() >> 8));
+        }
+        return wbtest::Rec(0x0204, data);
+    };
+    Bytes cards = wbtest::Join({wbtest::Bof(0x10), wbtest::Dimensions(11, 2), label(0, 0, QStringLiteral("이름")),
+                                label(0, 1, QStringLiteral("메모"))});
+    for (int r = 1; r <= 10; ++r) {
+        const Bytes row = wbtest::Join({label(std::uint16_t(r), 0, QStringLiteral("사람 %1").arg(r)),
+                                        label(std::uint16_t(r), 1, QStringLiteral("메모 %1").arg(r))});
+        cards.insert(cards.end(), row.begin(), row.end());
+    }
+    cards = wbtest::Join({cards, wbtest::Eof()});
+    const Bytes other = wbtest::Join({wbtest::Bof(0x10), wbtest::Dimensions(2, 1), label(0, 0, QStringLiteral("이름")),
+                                      label(1, 0, QStringLiteral("다른 탭")), wbtest::Eof()});
+    // Stream order: the second tab, then the first; the BOUNDSHEET records
+    // are swapped to match.
+    Bytes stream = wbtest::BuildStream({}, {other, cards});
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + wbtest::At<std::uint16_t>(stream, at + 2))
+        if (wbtest::At<std::uint16_t>(stream, at) == 0x0085)
+            positions.push_back(at + 4);
+    ASSERT_EQ(positions.size(), 2u);
+    const std::uint32_t first = wbtest::At<std::uint32_t>(stream, positions[0]);
+    wbtest::Put(stream, positions[0], wbtest::At<std::uint32_t>(stream, positions[1]));
+    wbtest::Put(stream, positions[1], first);
+    const QString path = m_dir.path() + QStringLiteral("/other-writer.xls");
+    {
+        YExcel::CompoundStorage storage;
+        ASSERT_TRUE(storage.Create(Fs(path)));
+        ASSERT_EQ(storage.MakeStream(u"Workbook"), 1);
+        ASSERT_EQ(storage.WriteStream(u"Workbook", stream.data(), std::uint32_t(stream.size())), 1);
+    }
+    const int before = Live();
+    // Only 이름 matches a field of its own; 메모 is left unmatched.
+    Expect(IDS_10314, IDCANCEL);
+    Import(path);
+    EXPECT_EQ(Messages(), QList<int>{IDS_10314});
+    EXPECT_EQ(Live(), before + 10);
+    EXPECT_TRUE(Names().contains(QStringLiteral("사람 10")));
+    EXPECT_FALSE(Names().contains(QStringLiteral("다른 탭")));
+}
+
+// A workbook file cut inside its last sector is damaged: nothing of it is
+// stored, the missing bytes are not read as zeros.
+TEST_F(XlsImportTest, AWorkbookCutInsideItsLastSectorIsRefused)
+{
+    QList<QStringList> rows{kAllTitles};
+    for (int r = 1; r <= 10; ++r)
+        rows.append(QStringList{QStringLiteral("사람 %1").arg(r), QStringLiteral("p%1@x.kr").arg(r)});
+    const QString path = Sheet(rows, QStringLiteral("cut.xls"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 500));
+    file.close();
+    const int before = Live();
+    Expect(IDS_10313);
+    Import(path);
+    EXPECT_EQ(Messages(), QList<int>{IDS_10313});
+    EXPECT_EQ(Live(), before);
 }
 
 TEST_F(XlsImportTest, TheMappingDialogInsistsOnANameAndSetsTheColumns)

@@ -236,6 +236,17 @@ TEST(CompoundStorage, DamagedFilesFailWithAReason)
         {"mini sector past the mini stream", small, [&](Bytes& f) { Put<std::uint32_t>(f, entry1 + 0x74, 40); }, "beyond"},
         {"root size past its chain", small, [](Bytes& f) { Put<std::uint32_t>(f, 1024 + 0x78, 4096); }, "mini stream size"},
         {"too short", sound, [](Bytes& f) { f.resize(300); }, "too short"},
+        // The stream's last sector needs 392 bytes; the file ends 300 bytes
+        // into it.
+        {"cut inside the last sector", sound, [](Bytes& f) { f.resize(512 * 12 + 300); }, "runs past the end"},
+        // small.bin: sector 0 FAT, 1 directory, 2 and 4 the mini stream, 3
+        // the mini FAT.
+        {"mini FAT in the directory's sector", small, [](Bytes& f) { Put<std::uint32_t>(f, 0x3C, 1); }, "also belongs"},
+        {"mini FAT in the mini stream's sector", small, [](Bytes& f) { Put<std::uint32_t>(f, 0x3C, 2); }, "also belongs"},
+        {"stream in the directory's sector", sound, [&](Bytes& f) {
+             Put<std::uint32_t>(f, entry1 + 0x74, 1);
+             Put<std::uint32_t>(f, entry1 + 0x78, 4096);
+         }, "also belongs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +264,76 @@ TEST(CompoundStorage, DamagedFilesFailWithAReason)
         ExcelBook book;
         EXPECT_FALSE(book.Load(path));
         EXPECT_FALSE(book.LastError().empty());
+    }
+}
+
+// Writing into a file another program wrote must never touch what belongs
+// to another stream: two streams sharing mini sectors are refused at load,
+// an empty stream whose start names a sector in use owns nothing.
+TEST(CompoundStorage, WritingIntoALoadedFileLeavesOtherStreamsWhole)
+{
+    const fs::path folder = TestFolder();
+    const fs::path base = folder / "two.bin";
+    const Bytes book = Pattern(700, 6), other = Pattern(300, 7);
+    {
+        CompoundStorage storage;
+        ASSERT_TRUE(storage.Create(base));
+        ASSERT_EQ(storage.MakeStream(u"Workbook"), 1);
+        ASSERT_EQ(storage.MakeStream(u"Empty"), 1);
+        ASSERT_EQ(storage.MakeStream(u"Other"), 1);
+        ASSERT_EQ(storage.WriteStream(u"Workbook", book.data(), std::uint32_t(book.size())), 1);
+        ASSERT_EQ(storage.WriteStream(u"Other", other.data(), std::uint32_t(other.size())), 1);
+    }
+    // The directory is sector 1; the entry of a name, found by its name.
+    auto entryAt = [](const Bytes& f, const std::u16string& name) {
+        for (std::size_t at = 1024; at < 1024 + 512; at += 128) {
+            std::u16string read;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                read += char16_t(At<std::uint16_t>(f, at + 2 * i));
+            if (read == name && At<std::uint16_t>(f, at + 2 * name.size()) == 0)
+                return at;
+        }
+        ADD_FAILURE() << "no entry";
+        return std::size_t(1024);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> patch;
+        const char* refused; // null: loads, and the write leaves the others whole
+    };
+    const Case cases[] = {
+        {"empty stream naming mini sector 0", [&](Bytes& f) { Put<std::uint32_t>(f, entryAt(f, u"Empty") + 0x74, 0); },
+         nullptr},
+        {"two streams sharing mini sectors",
+         [&](Bytes& f) { Put<std::uint32_t>(f, entryAt(f, u"Other") + 0x74, At<std::uint32_t>(f, entryAt(f, u"Workbook") + 0x74) + 1); },
+         "also belongs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = ReadAll(base);
+        c.patch(file);
+        const fs::path path = folder / "shared.bin";
+        WriteAll(path, file);
+        CompoundStorage storage;
+        const bool opened = storage.Open(path, SectorFile::kRead | SectorFile::kWrite);
+        if (c.refused) {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(storage.LastError().find(c.refused), std::string::npos) << storage.LastError();
+            continue;
+        }
+        ASSERT_TRUE(opened) << storage.LastError();
+        const Bytes written = Pattern(200, 8);
+        ASSERT_EQ(storage.WriteStream(u"Empty", written.data(), std::uint32_t(written.size())), 1);
+        storage.Close();
+        CompoundStorage again;
+        ASSERT_TRUE(again.Open(path, SectorFile::kRead)) << again.LastError();
+        Bytes back;
+        ASSERT_EQ(again.ReadStream(u"Workbook", back), 1);
+        EXPECT_EQ(back, book);
+        ASSERT_EQ(again.ReadStream(u"Other", back), 1);
+        EXPECT_EQ(back, other);
+        ASSERT_EQ(again.ReadStream(u"Empty", back), 1);
+        EXPECT_EQ(back, written);
     }
 }
 

@@ -169,6 +169,119 @@ TEST(ExcelBook, SavedLayoutFollowsTheCells)
     EXPECT_EQ(back.GetWorksheet(2)->Cell(3, 0)->GetStringLength(), 32767) << "cut to Excel's cell limit";
 }
 
+// Texts come back with every character: a NUL inside is kept, and the cut
+// at Excel's cell limit never leaves half a surrogate pair.
+TEST(ExcelBook, SavedTextsKeepWholeCharacters)
+{
+    const std::u16string pair = u"\U0001F600";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string back;
+    };
+    const std::u16string full(32767, u'x');
+    const Case cases[] = {
+        {"NUL inside", std::u16string(u"a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"pair across the limit", std::u16string(32766, u'x') + pair, std::u16string(32766, u'x')},
+        {"pair after the limit", full + pair, full},
+        {"pair before the limit", std::u16string(32765, u'x') + pair, std::u16string(32765, u'x') + pair},
+    };
+    ExcelBook book;
+    book.New(1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        book.GetWorksheet(0)->Cell(int(i), 0)->SetWideString(cases[i].text);
+    const fs::path path = TestFolder() / "texts.xls";
+    SaveChecked(book, path);
+    ExcelBook back;
+    ASSERT_TRUE(back.Load(path)) << back.LastError();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ExcelCell* cell = back.GetWorksheet(0)->Cell(int(i), 0);
+        ASSERT_EQ(cell->Type(), ExcelCell::WideText) << cases[i].name;
+        EXPECT_EQ(std::u16string(cell->GetWideText(), std::size_t(cell->GetStringLength())), cases[i].back)
+            << cases[i].name;
+    }
+}
+
+// Tabs come in the order of their BOUNDSHEET records, whatever the order of
+// their substreams, and saving keeps it.
+TEST(ExcelBook, SheetsFollowTheTabOrder)
+{
+    const Bytes first = Join({Bof(0x10), Dimensions(1, 1), NumberCell(0, 0, 1.0), Eof()});
+    const Bytes second = Join({Bof(0x10), Dimensions(1, 1), NumberCell(0, 0, 2.0), Eof()});
+    Bytes stream = BuildStream({}, {first, second});
+    // The BOUNDSHEET records swap their positions: tab S1 is the second
+    // substream.
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at + 4 <= stream.size(); at += 4 + At<std::uint16_t>(stream, at + 2))
+        if (At<std::uint16_t>(stream, at) == 0x0085)
+            positions.push_back(at + 4);
+    ASSERT_EQ(positions.size(), 2u);
+    const std::uint32_t a = At<std::uint32_t>(stream, positions[0]);
+    Put(stream, positions[0], At<std::uint32_t>(stream, positions[1]));
+    Put(stream, positions[1], a);
+    auto book = LoadStream(stream);
+    ASSERT_NE(book->GetWorksheet(1), nullptr);
+    EXPECT_EQ(book->SheetName(0), u"S1");
+    EXPECT_EQ(book->GetWorksheet(0)->Cell(0, 0)->GetDouble(), 2.0);
+    EXPECT_EQ(book->SheetName(1), u"S2");
+    EXPECT_EQ(book->GetWorksheet(1)->Cell(0, 0)->GetDouble(), 1.0);
+
+    const fs::path path = TestFolder() / "tabs.xls";
+    SaveChecked(*book, path);
+    ExcelBook back;
+    ASSERT_TRUE(back.Load(path)) << back.LastError();
+    EXPECT_EQ(back.SheetName(0), u"S1");
+    EXPECT_EQ(back.GetWorksheet(0)->Cell(0, 0)->GetDouble(), 2.0);
+}
+
+// Text cells that hold their text themselves (LABEL, RSTRING), as other
+// writers make them, read like shared-string cells.
+TEST(ExcelBook, LabelCellsReadAsText)
+{
+    auto label = [](std::uint16_t code, std::uint16_t row, std::uint16_t col, const std::u16string& text, bool wide,
+                    const Bytes& tail = {}) {
+        Bytes data = Fields({{row, 2}, {col, 2}, {15, 2}, {text.size(), 2}, {wide ? 1u : 0u, 1}});
+        for (char16_t ch : text) {
+            data.push_back(std::uint8_t(ch));
+            if (wide)
+                data.push_back(std::uint8_t(ch >> 8));
+        }
+        data.insert(data.end(), tail.begin(), tail.end());
+        return Rec(code, data);
+    };
+    // A LABEL whose characters run on in a CONTINUE that switches to 16 bits.
+    Bytes split = label(0x0204, 3, 0, u"ab", false);
+    split.resize(split.size() - 1);
+    Put(split, 2, std::uint16_t(At<std::uint16_t>(split, 2) - 1));
+    split = Join({split, Rec(0x003C, Bytes{0x01, 'b', 0})});
+    const Bytes sheet = Join({Bof(0x10), Dimensions(4, 2), label(0x0204, 0, 0, u"이름", true),
+                              label(0x0204, 0, 1, u"Phone", false),
+                              label(0x00D6, 1, 0, u"굵게", true, Fields({{1, 2}, {0, 2}, {1, 2}})),
+                              label(0x0204, 2, 0, u"", false), split, Eof()});
+    auto book = LoadStream(BuildStream({}, {sheet}));
+    ExcelSheet* s = book->GetWorksheet(0);
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        int row, col;
+        std::u16string text; // empty: undefined
+    } const cases[] = {{0, 0, u"이름"}, {0, 1, u"Phone"}, {1, 0, u"굵게"}, {2, 0, u""}, {3, 0, u"ab"}};
+    for (const Case& c : cases) {
+        const ExcelCell* cell = s->Cell(c.row, c.col);
+        if (c.text.empty()) {
+            EXPECT_EQ(cell->Type(), ExcelCell::Undefined) << c.row;
+            continue;
+        }
+        ASSERT_EQ(cell->Type(), ExcelCell::WideText) << c.row << "," << c.col;
+        EXPECT_EQ(std::u16string(cell->GetWideText()), c.text) << c.row << "," << c.col;
+    }
+    // What was read is written back byte for byte.
+    std::uint64_t size = book->Globals().RecordSize();
+    for (auto& w : book->Worksheets())
+        size += w.RecordSize();
+    Bytes out(size);
+    EXPECT_EQ(book->WriteWorkbookStream(out.data()), size);
+}
+
 TEST(ExcelBook, DoublesComeBackExactly)
 {
     const fs::path path = TestFolder() / "precision.xls";

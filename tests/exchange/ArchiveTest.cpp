@@ -4,16 +4,24 @@
 // members and all-or-nothing merge.
 #include "ExchangeKit.h"
 
+#include <QCryptographicHash>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include "common/QDRegistry.h"
+#include "data/BlobStream.h"
 #include "data/MainTask.h"
 #include "data/Plog.h"
 #include "data/PlogFile.h"
 #include "exchange/Unzipper.h"
 #include "exchange/Zipper.h"
 #include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace exchangetest;
 
@@ -49,7 +57,11 @@ protected:
         m_archive = m_out + QStringLiteral("x.mbk");
         m_attachments = m_dir.path() + QStringLiteral("/KVEData/");
     }
-    void FolderStorage() { ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("1"))); }
+    void Storage(int type)
+    {
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(type)));
+    }
+    void FolderStorage() { Storage(2); }
 
     QString Source(const QString& folder, const QString& name, const QByteArray& bytes)
     {
@@ -140,6 +152,7 @@ const COleDateTime kT = COleDateTime(2025, 2, 1, 10, 0, 0);
 
 TEST_F(ArchiveTest, TheArchiveHoldsEncipheredMembersOthersCanRead)
 {
+    FolderStorage();
     const QByteArray first(100, 'f');
     Plog(QStringLiteral("P1"), kT, {Source(QStringLiteral("1"), QStringLiteral("a.txt"), first)});
     Plog(QStringLiteral("P2"), kT,
@@ -245,11 +258,6 @@ TEST_F(ArchiveTest, ARangedExportInFolderStorageCopiesNothingAndRestoresTheAttac
 TEST_F(ArchiveTest, AFailedOrCancelledExportLeavesTheOlderArchive)
 {
     ASSERT_TRUE(WriteBytes(m_archive, "the older archive"));
-    // A directory where the archive's temporary file goes.
-    ASSERT_TRUE(QDir().mkpath(m_archive + QStringLiteral(".tmp")));
-    EXPECT_EQ(Export(kAllCategories), 0);
-    EXPECT_EQ(FileBytes(m_archive), QByteArray("the older archive"));
-    ASSERT_TRUE(QDir(m_archive + QStringLiteral(".tmp")).removeRecursively());
 
     // A statement failing on the copy.
     Exec(QStringLiteral("Create Trigger refuse Before Delete On MainTask Begin Select Raise(Abort, 'no'); End"));
@@ -301,6 +309,11 @@ TEST_F(ArchiveTest, RestoredAttachmentsTakeNamesOfTheirOwn)
     ASSERT_EQ(Export(kAllCategories), 1);
     EXPECT_EQ(Restore(kAllCategories & ~(1 << 3)), 1);
     EXPECT_EQ(FilesIn(m_attachments), QStringList{QStringLiteral("x.txt")});
+    // The same attachment with the same bytes is there: not copied again.
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(FilesIn(m_attachments), QStringList{QStringLiteral("x.txt")});
+    // x.txt is no attachment of the store any more, only a file of that name.
+    ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_EQ(FilesIn(m_attachments), (QStringList{QStringLiteral("x(2).txt"), QStringLiteral("x.txt")}));
     EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("x(2).txt")), QByteArray("body"));
@@ -357,7 +370,7 @@ TEST_F(ArchiveTest, CraftedMemberNamesStayInsideTheirFolders)
         CQDDatabase db;
         ASSERT_TRUE(db.OpenFile(work + QStringLiteral("KVEFBack.bvdb"), QString()));
         int n = 0;
-        for (const char* path : {"../evil.txt", "/tmp/evil.txt", "..\\evil.txt", "../../nothing.txt"}) {
+        for (const char* path : {"../evil.txt", "/tmp/evil.txt", "..\\evil.txt", "../../nothing.txt", "evil.txt"}) {
             ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into PlogFile Values (?, 'P', 2.0, ?, ?, 4, null, ?, 0)"),
                                         {QStringLiteral("F%1").arg(n), QString::fromLatin1(path),
                                          QString::fromLatin1(path), n}));
@@ -382,10 +395,11 @@ TEST_F(ArchiveTest, CraftedMemberNamesStayInsideTheirFolders)
                 outside << found;
     }
     EXPECT_EQ(outside, QStringList());
-    // Each row whose base name has a member came in, inside the folder.
-    for (const QString& name : FilesIn(m_attachments))
-        EXPECT_EQ(FileBytes(m_attachments + name), QByteArray("evil")) << name.toStdString();
-    EXPECT_EQ(FilesIn(m_attachments).size(), 3);
+    // Only the bare name the export gives names a member: a row carrying a
+    // path takes no member's bytes.
+    EXPECT_EQ(FilesIn(m_attachments), QStringList{QStringLiteral("evil.txt")});
+    EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("evil.txt")), QByteArray("evil"));
+    EXPECT_EQ(m_doc->GetFileDatabase().Select(QStringLiteral("Select * From PlogFile"))->GetRecordCount(), 1);
 }
 
 TEST_F(ArchiveTest, ABadArchiveFailsWithTheLiveFilesUntouched)
@@ -464,6 +478,355 @@ TEST_F(ArchiveTest, AWindowsDataFileOrARefusedPasswordIsNotRestored)
     EXPECT_TRUE(asked.endsWith(QStringLiteral("KVEBack.bvdb")));
     EXPECT_FALSE(QFile::exists(asked));
     EXPECT_EQ(PrivateTempLeft(), QString());
+}
+
+TEST_F(ArchiveTest, AKilledExportDoesNotBlockTheNextOne)
+{
+    // What killed exports left beside the target (the older fixed name and
+    // the partial files of our own pattern) goes; a partial that a running
+    // export holds, and anything not a plain file, stay.
+    ASSERT_TRUE(WriteBytes(m_archive + QStringLiteral(".tmp"), "left by an older version"));
+    ASSERT_TRUE(WriteBytes(m_archive + QStringLiteral(".Ab12Cd.part"), "left by a killed export"));
+    const QString running = m_archive + QStringLiteral(".Zz99Yy.part");
+    ASSERT_TRUE(WriteBytes(running, "being written"));
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(QDir().mkpath(m_archive + QStringLiteral(".Dir123.part")));
+
+    ASSERT_EQ(Export(kAllCategories), 1);
+    EXPECT_EQ(FilesIn(m_out), (QStringList{QStringLiteral("x.mbk"), QStringLiteral("x.mbk.Zz99Yy.part")}));
+    EXPECT_TRUE(QFileInfo(m_archive + QStringLiteral(".Dir123.part")).isDir());
+    ::close(held);
+    // The same name again, the same day.
+    ASSERT_EQ(Export(kAllCategories), 1);
+    EXPECT_EQ(FilesIn(m_out), QStringList{QStringLiteral("x.mbk")});
+    EXPECT_EQ(Restore(kAllCategories), 1);
+}
+
+// The live attachments by key: sha256 of the body, wherever it is kept.
+QMap<QString, QByteArray> AttachmentDigests(CTrellaneDoc& doc)
+{
+    QMap<QString, QByteArray> digests;
+    CQDRecordsetPtr rs = doc.GetFileDatabase().Select(
+        QStringLiteral("Select GUIDKey, FilePath, FileStream, FileStream Is Null As NoBody From PlogFile"));
+    for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+        const QByteArray body = rs->GetInt("NoBody") ? FileBytes(rs->GetString("FilePath")) : rs->GetBlob("FileStream");
+        const bool present = !rs->GetInt("NoBody") || QFileInfo(rs->GetString("FilePath")).isFile();
+        digests.insert(rs->GetString("GUIDKey"),
+                       present ? QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + u':'
+                                     + QByteArray::number(body.size())
+                               : QByteArray("missing"));
+    }
+    return digests;
+}
+
+TEST_F(ArchiveTest, ARoundTripGivesEveryAttachmentItsOwnBytesInEitherStorage)
+{
+    QByteArray big(5 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 5);
+    for (const int storage : {0, 2}) {
+        SCOPED_TRACE(storage);
+        const QString n = QString::number(storage);
+        Storage(storage);
+        const QString plog = QStringLiteral("P") + n;
+        Plog(plog, kT,
+             {Source(QStringLiteral("a") + n, QStringLiteral("empty.txt"), QByteArray()),
+              Source(QStringLiteral("a") + n, QStringLiteral("same.txt"), "first folder"),
+              Source(QStringLiteral("b") + n, QStringLiteral("same.txt"), "second folder, same name"),
+              Source(QStringLiteral("c") + n, QStringLiteral("노래.mp3"), QByteArray(2032, 's'))});
+        Plog(plog + QStringLiteral("B"), kT, {Source(QStringLiteral("d") + n, QStringLiteral("big.bin"), big)});
+        // Two rows whose files were gone when the backup was made.
+        for (const char* key : {"GONE1", "GONE2"})
+            ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(
+                QStringLiteral("Insert Into PlogFile Values (?, ?, ?, '노래.mp3', ?, 2032, null, 9, 0)"),
+                {QLatin1StringView(key) + n, plog, CSqlValue(kT), m_dir.path() + QStringLiteral("/gone/노래.mp3")}));
+        // In the database the bodies no longer need their sources.
+        if (storage == 0)
+            QDir(m_dir.path() + QStringLiteral("/src")).removeRecursively();
+        QMap<QString, QByteArray> expected = AttachmentDigests(*m_doc);
+        ASSERT_EQ(expected.size(), 7);
+
+        ASSERT_EQ(Export(kAllCategories), 1);
+        // Into a blank store.
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        Exec(QStringLiteral("Delete From Plog"));
+        QDir(m_attachments).removeRecursively();
+        EXPECT_EQ(Restore(kAllCategories), 1);
+        for (const char* key : {"GONE1", "GONE2"})
+            expected.remove(QLatin1StringView(key) + n);
+        EXPECT_EQ(AttachmentDigests(*m_doc), expected);
+        const QStringList files = FilesIn(m_attachments);
+        EXPECT_EQ(files.size(), storage == 0 ? 0 : 5);
+
+        // Restored again: nothing already there is copied twice.
+        EXPECT_EQ(Restore(kAllCategories), 1);
+        EXPECT_EQ(AttachmentDigests(*m_doc), expected);
+        EXPECT_EQ(FilesIn(m_attachments), files);
+        EXPECT_EQ(PrivateTempLeft(), QString());
+
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        Exec(QStringLiteral("Delete From Plog"));
+        QDir(m_attachments).removeRecursively();
+    }
+}
+
+TEST_F(ArchiveTest, ABodyInTheDatabaseIsArchivedOnceNeverTakenFromItsPath)
+{
+    // Stored in the database, the row keeps the path it came from; a file
+    // there now is not its body and is no business of the backup.
+    const QString source = Source(QStringLiteral("s"), QStringLiteral("secret.txt"), "the stored body");
+    Plog(QStringLiteral("P"), kT, {source});
+    ASSERT_TRUE(WriteBytes(source, "somebody else's file now"));
+    ASSERT_EQ(Export(kAllCategories), 1);
+    QStringList names;
+    for (const QString& m : Members())
+        names << m.section(u':', 0, 0);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("KVEBack.bvdb"), QStringLiteral("KVEFBack.bvdb")}));
+
+    ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Plog")), QStringLiteral("1"));
+    CQDRecordsetPtr rs = m_doc->GetFileDatabase().Select(QStringLiteral("Select FilePath, FileStream From PlogFile"));
+    ASSERT_TRUE(rs && !rs->IsEOF());
+    EXPECT_EQ(rs->GetBlob("FileStream"), QByteArray("the stored body"));
+    // The restored row names no outside file a later backup could take.
+    EXPECT_EQ(rs->GetString("FilePath"), QString());
+}
+
+TEST_F(ArchiveTest, RestoredRecordsJoinTheLiveGroupOfTheirGroupsName)
+{
+    // The live store has groups of the backup's names under other keys.
+    Exec(QStringLiteral("Insert Into PlogGroup (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) Values ('BG', 2, 2, "
+                        "'업무', 0)"));
+    Exec(QStringLiteral("Insert Into AddressGroup (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) Values ('BA', "
+                        "2, 2, '동호회', 0)"));
+    Exec(QStringLiteral("Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, GroupGUID, IsDelete) Values "
+                        "('PL', 2, 2, 'x', 'BG', 0)"));
+    Exec(QStringLiteral("Insert Into AddressBook (GUIDKey, Name, GroupGUID, IsDelete) Values ('AB', '김', 'BA', 0)"));
+    ASSERT_EQ(Export(kAllCategories), 1);
+    Exec(QStringLiteral("Delete From Plog"));
+    Exec(QStringLiteral("Delete From AddressBook"));
+    Exec(QStringLiteral("Update PlogGroup Set GUIDKey = 'LG' Where GUIDKey = 'BG'"));
+    Exec(QStringLiteral("Update AddressGroup Set GUIDKey = 'LA' Where GUIDKey = 'BA'"));
+
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"Select GroupGUID From Plog Where GUIDKey = 'PL'", "LG"},
+        {"Select GroupGUID From AddressBook Where GUIDKey = 'AB'", "LA"},
+        {"Select count(*) From PlogGroup Where Content = '업무'", "1"},
+        {"Select count(*) From AddressGroup Where Content = '동호회'", "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(QString::fromUtf8(c.sql)), QLatin1StringView(c.expected)) << c.sql;
+}
+
+TEST_F(ArchiveTest, AnArchiveThisProgramCannotReadWhollyIsRefusedWithTheLiveDataAsItWas)
+{
+    FolderStorage();
+    LiveTask(QStringLiteral("M"), QStringLiteral("the text"), kT);
+    Plog(QStringLiteral("P"), kT, {Source(QStringLiteral("1"), QStringLiteral("x.txt"), QByteArray(5000, 'x'))});
+    const QString work = m_dir.path() + QStringLiteral("/craft/");
+    QDir().mkpath(work);
+    const QString copy = work + QStringLiteral("KVEBack.bvdb");
+    const QString files = work + QStringLiteral("KVEFBack.bvdb");
+    // The archive's copy is later than the live rows, so a merge would
+    // write every row.
+    const auto make = [&](const QString& change, const QString& filesChange) {
+        QFile::remove(copy);
+        QFile::remove(files);
+        QFile::remove(m_archive);
+        EXPECT_TRUE(Db().QueryExecute(QStringLiteral("VACUUM INTO ?"), {copy}));
+        EXPECT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("VACUUM INTO ?"), {files}));
+        {
+            // The row names its member, as the export writes it.
+            CQDDatabase db;
+            EXPECT_TRUE(db.OpenFile(files, QString()));
+            EXPECT_TRUE(db.QueryExecute(QStringLiteral("Update PlogFile Set FilePath = 'x.txt'")));
+        }
+        for (const auto& [path, sql] : {std::pair{copy, change}, std::pair{files, filesChange}}) {
+            if (sql.isEmpty())
+                continue;
+            CQDDatabase db;
+            EXPECT_TRUE(db.OpenFile(path, QString()));
+            for (const QString& statement : sql.split(u';'))
+                EXPECT_TRUE(db.QueryExecute(statement)) << statement.toStdString();
+        }
+        {
+            CQDDatabase db;
+            EXPECT_TRUE(db.OpenFile(copy, QString()));
+            EXPECT_TRUE(db.QueryExecute(QStringLiteral("Update MainTask Set ModifyTime = ModifyTime + 10")));
+        }
+        CZipper zipper(m_archive);
+        EXPECT_TRUE(zipper.AddFileToZip(m_attachments + QStringLiteral("x.txt"), QStringLiteral("x.txt"), true));
+        EXPECT_TRUE(zipper.AddFileToZip(copy, QString(), true));
+        EXPECT_TRUE(zipper.AddFileToZip(files, QString(), true));
+    };
+    const QString before = LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask"));
+    const QByteArray attachment = FileBytes(m_attachments + QStringLiteral("x.txt"));
+
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* filesChange;
+        int result;
+        int message;
+    } cases[] = {
+        {"a dropped column", "Alter Table MainTask Drop Column Content", "", 0, 0},
+        {"an attachment column dropped", "", "Alter Table PlogFile Drop Column FileOrder", 0, 0},
+        {"a newer version", "Update UserInfo Set Content = '999' Where VariableName = 'DatabaseVersion'", "", 2,
+         IDS_19026},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(QLatin1StringView(c.change), QLatin1StringView(c.filesChange));
+        testsupport::Prompt().Reset();
+        if (c.message)
+            testsupport::Prompt().QueueAnswer(IDOK, c.message);
+        EXPECT_EQ(Restore(kAllCategories), c.result);
+        EXPECT_EQ(LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask")), before);
+        EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("x.txt")), attachment);
+        EXPECT_EQ(Messages(), c.message ? QList<int>{c.message} : QList<int>());
+        EXPECT_EQ(PrivateTempLeft(), QString());
+    }
+
+    // A member that inflates past what the archive declares for it, and one
+    // that declares more than any deflate stream of its size can give.
+    make(QString(), QString());
+    const QByteArray good = FileBytes(m_archive);
+    const auto patchSizes = [&](const QByteArray& member, qint64 declared) {
+        QByteArray bytes = good;
+        for (const QByteArray& signature : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4)}) {
+            const int nameOffset = signature[2] == 3 ? 30 : 46;
+            const int sizeOffset = signature[2] == 3 ? 22 : 24;
+            for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+                if (bytes.mid(at + nameOffset, member.size()) != member)
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    bytes[at + sizeOffset + i] = char((declared >> (8 * i)) & 0xFF);
+            }
+        }
+        return bytes;
+    };
+    for (const auto& [member, declared] : {std::pair{QByteArray("KVEBack.bvdb"), qint64(4096)},
+                                           std::pair{QByteArray("x.txt"), qint64(16)},
+                                           std::pair{QByteArray("KVEBack.bvdb"), qint64(0x7FFFFFFF)}}) {
+        SCOPED_TRACE(member.toStdString() + " " + std::to_string(declared));
+        ASSERT_TRUE(WriteBytes(m_archive, patchSizes(member, declared)));
+        EXPECT_EQ(Restore(kAllCategories), 0);
+        EXPECT_EQ(LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask")), before);
+        EXPECT_EQ(PrivateTempLeft(), QString());
+    }
+}
+
+TEST_F(ArchiveTest, ARolledBackRestoreLeavesNoAlarmOfItsRows)
+{
+    const COleDateTime soon = TestNow() + COleDateTimeSpan(0, 2, 0, 0);
+    Exec(QStringLiteral("Insert Into Schedule (GUIDKey, CreateTime, ModifyTime, Content, StartTime, EndTime, Alarm, "
+                        "Repeat, IsDelete) Values ('S', ?, ?, 'meeting', ?, ?, 1, 0, 0)"),
+         {CSqlValue(kT), CSqlValue(kT), CSqlValue(soon), CSqlValue(soon + COleDateTimeSpan(0, 1, 0, 0))});
+    LiveTask(QStringLiteral("M"), QStringLiteral("x"), kT);
+    ASSERT_EQ(Export(kAllCategories), 1);
+    Exec(QStringLiteral("Delete From Schedule"));
+    Exec(QStringLiteral("Delete From MainTask"));
+    m_doc->GetAlarmData();
+    ASSERT_EQ(m_doc->GetAlarmList().GetCount(), 0);
+
+    // The schedules come in, then a later table fails.
+    Exec(QStringLiteral("Create Trigger refuse Before Insert On MainTask Begin Select Raise(Abort, 'refused'); End"));
+    testsupport::Prompt().QueueAnswer(IDOK);
+    EXPECT_EQ(Restore(kAllCategories), 0);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Schedule")), QStringLiteral("0"));
+    EXPECT_EQ(m_doc->GetAlarmList().GetCount(), 0);
+}
+
+TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
+{
+    FolderStorage();
+    Plog(QStringLiteral("P"), kT, {Source(QStringLiteral("1"), QStringLiteral("kept.txt"), "named by a row")});
+    ASSERT_EQ(Export(kAllCategories), 1);
+    // A restore killed before its commit: its files are in the folder and
+    // in its list, no row names them. A file of the user's is not listed.
+    const QString orphan = m_attachments + QStringLiteral("placed.txt");
+    const QString users = m_attachments + QStringLiteral("mine.txt");
+    ASSERT_TRUE(WriteBytes(orphan, "placed, never committed"));
+    ASSERT_TRUE(WriteBytes(users, "the user's own"));
+    const QString list = m_dir.path() + QStringLiteral("/KVERestore.placed");
+    ASSERT_TRUE(WriteBytes(list, (orphan + u'\n' + m_attachments + QStringLiteral("kept.txt\n")).toUtf8()));
+
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_FALSE(QFileInfo::exists(list));
+    EXPECT_EQ(FileBytes(users), QByteArray("the user's own"));
+    EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("kept.txt")), QByteArray("named by a row"));
+}
+
+// Peak resident memory since the last reset, in bytes (Linux).
+qint64 PeakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+TEST_F(ArchiveTest, ARestoreStreamsA64MiBAttachmentInEitherStorage)
+{
+    constexpr qint64 kSize = 64 << 20;
+    for (const int storage : {0, 2}) {
+        SCOPED_TRACE(storage);
+        Storage(storage);
+        const QString source = Source(QStringLiteral("big") + QString::number(storage), QStringLiteral("big.bin"), {});
+        {
+            // Written in pieces: the test itself must not hold it.
+            QFile out(source);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            QByteArray piece(1 << 20, Qt::Uninitialized);
+            QRandomGenerator gen(7);
+            for (qint64 done = 0; done < kSize; done += piece.size()) {
+                gen.fillRange(reinterpret_cast<quint32*>(piece.data()), piece.size() / 4);
+                ASSERT_EQ(out.write(piece), piece.size());
+            }
+        }
+        const BodyDigest expected = DigestFile(source);
+        Plog(QStringLiteral("P") + QString::number(storage), kT, {source});
+        ASSERT_EQ(Export(kAllCategories), 1);
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        QDir(m_attachments).removeRecursively();
+        QFile::remove(source);
+
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+            GTEST_SKIP() << "the peak cannot be reset here";
+        reset.close();
+        const qint64 before = PeakResident();
+        ASSERT_EQ(Restore(kAllCategories), 1);
+        // SQLite assembles a row whole, so a blob that is not the row's last
+        // column is once in memory when its room is made; nothing more may be.
+        const qint64 growth = PeakResident() - before;
+        EXPECT_LT(growth, kSize + (qint64(40) << 20)) << "peak grew by " << (growth >> 20) << " MiB";
+
+        CQDRecordsetPtr rs = m_doc->GetFileDatabase().Select(
+            QStringLiteral("Select rowid As BodyRow, FilePath, FileStream Is Null As NoBody From PlogFile"));
+        ASSERT_TRUE(rs && !rs->IsEOF());
+        const BodyDigest restored =
+            rs->GetInt("NoBody") ? DigestFile(rs->GetString("FilePath"))
+                                 : DigestBlob(m_doc->GetFileDatabase().GetConnection(), "PlogFile", "FileStream",
+                                              rs->GetInt64("BodyRow"));
+        EXPECT_TRUE(restored == expected);
+        EXPECT_EQ(restored.size, kSize);
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        Exec(QStringLiteral("Delete From Plog"));
+        QDir(m_attachments).removeRecursively();
+    }
 }
 
 } // namespace

@@ -5,17 +5,24 @@
 #include "OldEditionKit.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <unistd.h>
 
 #include "data/MainTask.h"
 #include "exchange/ExportDataDlg.h"
 #include "exchange/ImportDataDlg.h"
 #include "exchange/Zipper.h"
 #include "platform/Ids.h"
+#include "platform/gui/SkinContext.h"
 #include "shell/ShellHooks.h"
 #include "support/LogTail.h"
+#include "support/TestSupport.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/QDDateTimeCtrl.h"
 
@@ -67,7 +74,8 @@ TEST_F(DialogTest, ExportChecksBeforeAnyWorkAndPassesTheChoice)
         return 1;
     });
     dialog.show();
-    EXPECT_TRUE(dialog.GetPathEdit()->text().startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    // A fresh account has no documents folder: the home folder stands in.
+    EXPECT_EQ(dialog.GetPathEdit()->text(), QDir::homePath() + QStringLiteral("/QDExpt_20250307.mbk"));
     EXPECT_TRUE(dialog.GetPathEdit()->text().endsWith(QStringLiteral("/QDExpt_20250307.mbk")));
     EXPECT_EQ(dialog.GetStartDate(), COleDateTime(2025, 2, 7, 0, 0, 0));
     EXPECT_EQ(dialog.GetEndDate(), COleDateTime(2025, 4, 30, 0, 0, 0));
@@ -151,12 +159,104 @@ TEST_F(DialogTest, TheResultDecidesTheMessage)
     }
 }
 
+// A fresh account: no documents folder. The default target is the home
+// folder and the export with the defaults is written there; once the
+// documents folder exists it is the default.
+TEST_F(DialogTest, ExportWithTheDefaultsOnAFreshAccount)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    QString written;
+    {
+        CExportDataDlg dialog;
+        dialog.show();
+        written = dialog.GetPathEdit()->text();
+        EXPECT_EQ(QFileInfo(written).absolutePath(), QDir::homePath());
+        Tick(dialog, {0});
+        Expect(IDS_10073);
+        Click(&dialog, IDC_EXPORT_SAVE);
+        EXPECT_EQ(dialog.result(), IDOK);
+    }
+    EXPECT_EQ(Messages(), QList<int>{IDS_10073});
+    EXPECT_GT(QFileInfo(written).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(documents)) << "no folder is made";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    for (int colour : {0, 11, 22}) {
+        CSkinContext::Current().SetFrameColorIndex(colour);
+        CExportDataDlg dialog;
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QFileInfo(dialog.GetPathEdit()->text()).absolutePath(), documents);
+        testsupport::SaveShot(&dialog, QStringLiteral("export-default-folder-%1").arg(colour));
+    }
+    CSkinContext::Current().ClearFrameColorIndex();
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+}
+
+// A target that cannot be written is named before any work, a failed run
+// says why where it can, and the dialog stays open with the choices made.
+TEST_F(DialogTest, ExportFailuresSayWhyAndKeepTheDialog)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/target");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/plain"), "x"));
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        QString path;
+        int engineResult;
+        qint64 freeBytes;  // -1: the disk's own answer
+        bool readOnly;
+        bool removeDuringRun;
+        int engineCalls;
+        int message;
+    } cases[] = {
+        {"missing folder", m_dir.path() + QStringLiteral("/none/x.mbk"), 1, -1, false, false, 0, IDS_10620},
+        {"folder is a file", m_dir.path() + QStringLiteral("/plain/x.mbk"), 1, -1, false, false, 0, IDS_10620},
+        {"not writable", folder + QStringLiteral("/x.mbk"), 1, -1, true, false, 0, IDS_10621},
+        {"disk full", folder + QStringLiteral("/x.mbk"), 0, 0, false, false, 1, IDS_10622},
+        {"folder gone while writing", folder + QStringLiteral("/x.mbk"), 0, -1, false, true, 1, IDS_10620},
+        {"no reason seen", folder + QStringLiteral("/x.mbk"), 0, -1, false, false, 1, IDS_10071},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnly && root)
+            continue;  // root writes anywhere; the check is access(2)'s
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, c.readOnly ? QFile::ReadOwner | QFile::ExeOwner
+                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::Prompt().Reset();
+        int calls = 0;
+        CExportDataDlg dialog;
+        dialog.SetEngine([&](CMergeDB&, int, const QString&, int, int) {
+            ++calls;
+            if (c.removeDuringRun)
+                QDir(folder).removeRecursively();
+            return c.engineResult;
+        });
+        if (c.freeBytes >= 0)
+            dialog.SetFreeSpaceProbe([&](const QString&) { return c.freeBytes; });
+        dialog.show();
+        Tick(dialog, {1, 3});
+        dialog.GetPathEdit()->setText(c.path);
+        Expect(c.message);
+        Click(&dialog, IDC_EXPORT_SAVE);
+        EXPECT_EQ(calls, c.engineCalls);
+        EXPECT_EQ(Messages(), QList<int>{c.message});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.GetMask(), 2 | 8);
+        EXPECT_EQ(dialog.GetPathEdit()->text(), c.path);
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(DialogTest, ImportChecksTheFileAndHandsOtherEditionFilesOn)
 {
     int calls = 0;
     CImportDataDlg dialog;
     dialog.show();
-    EXPECT_EQ(dialog.GetPathEdit()->text(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(dialog.GetPathEdit()->text(), QDir::homePath());
     Tick(dialog, {0});
     const QString other = m_dir.path() + QStringLiteral("/X.WBK");
     const QString text = m_dir.path() + QStringLiteral("/x.txt");

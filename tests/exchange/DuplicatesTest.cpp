@@ -31,14 +31,14 @@ protected:
     }
 };
 
-void Task(CPrimaryTask& t, const COleDateTime& day, int priority)
+void FillTask(CPrimaryTask& t, const COleDateTime& day, int priority)
 {
     t.Content = QStringLiteral("보고서");
     t.TaskDate = day;
     t.Priority = WORD(priority);
 }
 
-void Appointment(CSchedule& s, const COleDateTime& start, int category)
+void FillAppointment(CSchedule& s, const COleDateTime& start, int category)
 {
     s.Content = QStringLiteral("회의");
     s.StartTime = start;
@@ -46,7 +46,7 @@ void Appointment(CSchedule& s, const COleDateTime& start, int category)
     s.Category = category;
 }
 
-void Goal(CGoalSet& g, const QStringList& steps)
+void FillGoal(CGoalSet& g, const QStringList& steps)
 {
     g.Content = QStringLiteral("건강");
     g.Mission = QStringLiteral("m");
@@ -60,7 +60,7 @@ void Goal(CGoalSet& g, const QStringList& steps)
     }
 }
 
-void Contact(CAddressBook& a, const QString& memo, int solar)
+void FillContact(CAddressBook& a, const QString& memo, int solar)
 {
     a.Name = QStringLiteral("홍길동");
     a.MobilePhone = QStringLiteral("010-1234-5678");
@@ -94,53 +94,53 @@ TEST_F(DuplicatesTest, RecordsEqualInTheComparedMembersAreRemoved)
     const Case cases[] = {
         {"tasks equal but for the time of day", DT_PRIMARYTASK,
          [&](CTrellaneDoc& d) {
-             return StorePair<CPrimaryTask>(d, [&](auto& r) { Task(r, day, 3); },
-                                            [&](auto& r) { Task(r, day + COleDateTimeSpan(0, 5, 0, 0), 3); });
+             return StorePair<CPrimaryTask>(d, [&](auto& r) { FillTask(r, day, 3); },
+                                            [&](auto& r) { FillTask(r, day + COleDateTimeSpan(0, 5, 0, 0), 3); });
          },
          true},
         {"tasks of different priority", DT_PRIMARYTASK,
          [&](CTrellaneDoc& d) {
-             return StorePair<CPrimaryTask>(d, [&](auto& r) { Task(r, day, 3); }, [&](auto& r) { Task(r, day, 4); });
+             return StorePair<CPrimaryTask>(d, [&](auto& r) { FillTask(r, day, 3); }, [&](auto& r) { FillTask(r, day, 4); });
          },
          false},
         {"schedules starting in the same minute", DT_SCHEDULE,
          [&](CTrellaneDoc& d) {
-             return StorePair<CSchedule>(d, [&](auto& r) { Appointment(r, COleDateTime(2025, 3, 10, 10, 0, 10), 0); },
-                                         [&](auto& r) { Appointment(r, COleDateTime(2025, 3, 10, 10, 0, 50), 0); });
+             return StorePair<CSchedule>(d, [&](auto& r) { FillAppointment(r, COleDateTime(2025, 3, 10, 10, 0, 10), 0); },
+                                         [&](auto& r) { FillAppointment(r, COleDateTime(2025, 3, 10, 10, 0, 50), 0); });
          },
          true},
         {"schedules of different category", DT_SCHEDULE,
          [&](CTrellaneDoc& d) {
-             return StorePair<CSchedule>(d, [&](auto& r) { Appointment(r, day, 0); },
-                                         [&](auto& r) { Appointment(r, day, 2); });
+             return StorePair<CSchedule>(d, [&](auto& r) { FillAppointment(r, day, 0); },
+                                         [&](auto& r) { FillAppointment(r, day, 2); });
          },
          false},
         {"goals with the same steps", DT_GOAL,
          [&](CTrellaneDoc& d) {
-             return StorePair<CGoalSet>(d, [&](auto& r) { Goal(r, ab); }, [&](auto& r) { Goal(r, ab); });
+             return StorePair<CGoalSet>(d, [&](auto& r) { FillGoal(r, ab); }, [&](auto& r) { FillGoal(r, ab); });
          },
          true},
         {"goals with the steps swapped", DT_GOAL,
          [&](CTrellaneDoc& d) {
-             return StorePair<CGoalSet>(d, [&](auto& r) { Goal(r, ab); }, [&](auto& r) { Goal(r, ba); });
+             return StorePair<CGoalSet>(d, [&](auto& r) { FillGoal(r, ab); }, [&](auto& r) { FillGoal(r, ba); });
          },
          false},
         {"contacts equal in every text and Solar", DT_ADDRESSBOOK,
          [&](CTrellaneDoc& d) {
-             return StorePair<CAddressBook>(d, [&](auto& r) { Contact(r, QString(), 1); },
-                                            [&](auto& r) { Contact(r, QString(), 1); });
+             return StorePair<CAddressBook>(d, [&](auto& r) { FillContact(r, QString(), 1); },
+                                            [&](auto& r) { FillContact(r, QString(), 1); });
          },
          true},
         {"contacts differing only in Memo", DT_ADDRESSBOOK,
          [&](CTrellaneDoc& d) {
-             return StorePair<CAddressBook>(d, [&](auto& r) { Contact(r, QString(), 1); },
-                                            [&](auto& r) { Contact(r, QStringLiteral("x"), 1); });
+             return StorePair<CAddressBook>(d, [&](auto& r) { FillContact(r, QString(), 1); },
+                                            [&](auto& r) { FillContact(r, QStringLiteral("x"), 1); });
          },
          false},
         {"contacts differing only in Solar", DT_ADDRESSBOOK,
          [&](CTrellaneDoc& d) {
-             return StorePair<CAddressBook>(d, [&](auto& r) { Contact(r, QString(), 1); },
-                                            [&](auto& r) { Contact(r, QString(), 0); });
+             return StorePair<CAddressBook>(d, [&](auto& r) { FillContact(r, QString(), 1); },
+                                            [&](auto& r) { FillContact(r, QString(), 0); });
          },
          false},
     };

@@ -109,6 +109,14 @@ TEST(GoogleMappingTest, EventTimesAllDayAndStamps)
     const QJsonObject timed = Parse(ToEventJson(Timed(At(2025, 5, 1, 10), At(2025, 5, 1, 11))));
     EXPECT_EQ(timed[QStringLiteral("start")].toObject()[QStringLiteral("dateTime")].toString(),
               QStringLiteral("2025-05-01T10:00:00+09:00"));
+    // Every timed event names the zone of the planner's clock: the provider
+    // refuses a series without it.
+    for (const char* side : {"start", "end"}) {
+        EXPECT_EQ(timed[QLatin1String(side)].toObject()[QStringLiteral("timeZone")].toString(),
+                  GoogleLocalTimeZoneId());
+        EXPECT_FALSE(o[QLatin1String(side)].toObject().contains(QStringLiteral("timeZone")));
+    }
+    EXPECT_FALSE(GoogleLocalTimeZoneId().isEmpty());
     EXPECT_FALSE(timed.contains(QStringLiteral("kind")));
     EXPECT_FALSE(timed.contains(QStringLiteral("etag")));
 
@@ -296,6 +304,94 @@ TEST(GoogleMappingTest, RecurrenceRoundTripsKeepTheSeries)
             EXPECT_FALSE(rule.contains(QStringLiteral("UNTIL")));
         }
     }
+}
+
+TEST(GoogleMappingTest, AnEventWithoutAReadableStartIsSkipped)
+{
+    // Such a start has no weekday: nothing may be looked up by it.
+    const char* const events[] = {
+        R"({"kind":"calendar#event","id":"x","start":{"date":"x"},"recurrence":["RRULE:FREQ=WEEKLY;COUNT=2"]})",
+        R"({"kind":"calendar#event","id":"x","start":{"date":"x"},"recurrence":["RRULE:FREQ=MONTHLY;BYDAY=2TU"]})",
+        R"({"kind":"calendar#event","id":"x","start":{"dateTime":"2025-99-01T10:00:00Z"},"recurrence":["RRULE:FREQ=YEARLY;BYDAY=1MO"]})",
+        R"({"kind":"calendar#event","id":"x","recurrence":["RRULE:FREQ=WEEKLY"]})",
+    };
+    for (const char* text : events) {
+        CGoogleSchedule s;
+        EXPECT_FALSE(FromEventJson(s, QByteArray(text), nullptr)) << text;
+        EXPECT_EQ(s.Repeat, 0) << text;
+    }
+    // A local series whose start is no date writes no rule that names a day.
+    for (int repeat : {3, 5, 7}) {
+        CGoogleSchedule s = Timed(At(2025, 5, 13, 10), At(2025, 5, 13, 11));
+        s.StartTime.SetStatus(COleDateTime::invalid);
+        s.RepeatStartDate = s.StartTime;
+        s.Repeat = WORD(repeat);
+        s.RepeatWeekOrder = 2;
+        EXPECT_TRUE(BuildRecurrenceRule(s).isEmpty()) << repeat;
+        EXPECT_FALSE(CountedSeriesEnd(s, 3).m_dt >= 1.0) << repeat;
+    }
+}
+
+TEST(GoogleMappingTest, ExceptionDatesOfASeries)
+{
+    CGoogleSchedule series = Timed(At(2025, 5, 5, 10), At(2025, 5, 5, 11));
+    struct Case {
+        const char* line;
+        QList<COleDateTime> starts;
+    };
+    const Case cases[] = {
+        {"EXDATE:20250512T010000Z", {At(2025, 5, 12, 10)}},
+        {"EXDATE;TZID=Asia/Seoul:20250512T100000,20250519T100000", {At(2025, 5, 12, 10), At(2025, 5, 19, 10)}},
+        {"EXDATE;TZID=Europe/Berlin:20250512T030000", {At(2025, 5, 12, 10)}},
+        {"EXDATE;VALUE=DATE:20250526", {At(2025, 5, 26, 10)}},
+        {"EXDATE:20250602", {At(2025, 6, 2, 10)}},
+        {"EXDATE:20250609T100000", {At(2025, 6, 9, 10)}},
+        {"RDATE:20250610T010000Z", {}},
+        {"EXDATE:garbage", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GoogleExceptionStarts(series, QJsonArray{QString::fromLatin1(c.line)}), c.starts) << c.line;
+
+    // Pulled with its rule, and written back beside the provider's own lines.
+    series.Repeat = 3;
+    series.RepeatStartDate = series.StartTime;
+    series.RepeatDayOfWeek = 32;
+    const QStringList kept{QStringLiteral("EXDATE;TZID=Asia/Seoul:20250512T100000"),
+                           QStringLiteral("RDATE;VALUE=DATE:20250610")};
+    const QJsonArray lines = Parse(ToEventJson(series, GoogleEventInsert, {At(2025, 5, 12, 10), At(2025, 5, 19, 10)},
+                                               kept))[QStringLiteral("recurrence")]
+                                 .toArray();
+    EXPECT_EQ(lines, (QJsonArray{QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"), kept[0], kept[1],
+                                 QStringLiteral("EXDATE:20250519T010000Z")}));
+    series.Allday = 1;
+    EXPECT_EQ(Parse(ToEventJson(series, GoogleEventInsert, {At(2025, 5, 19)}, {}))[QStringLiteral("recurrence")]
+                  .toArray()
+                  .last()
+                  .toString(),
+              QStringLiteral("EXDATE;VALUE=DATE:20250519"));
+    EXPECT_EQ(GoogleOccurrenceId(QStringLiteral("s1"), At(2025, 5, 12, 10), false), QStringLiteral("s1_20250512T010000Z"));
+    EXPECT_EQ(GoogleOccurrenceId(QStringLiteral("s1"), At(2025, 5, 12), true), QStringLiteral("s1_20250512"));
+}
+
+TEST(GoogleMappingTest, APatchNamesOnlyTheFieldsThePlannerOwns)
+{
+    CGoogleSchedule s = Timed(At(2025, 5, 1, 10), At(2025, 5, 1, 11));
+    s.reminders.Alarm1 = CGoogleAlarm::MethodCalendarDefault;
+    const QJsonObject patch = Parse(ToEventJson(s, GoogleEventPatch, {}, {}));
+    QStringList keys = patch.keys();
+    keys.sort();
+    // Emptied texts are named so they clear; no id, colour or guests.
+    EXPECT_EQ(keys, (QStringList{"description", "end", "location", "reminders", "start", "summary"}));
+    EXPECT_TRUE(patch[QStringLiteral("description")].toString().isEmpty());
+    EXPECT_TRUE(patch[QStringLiteral("reminders")].toObject()[QStringLiteral("useDefault")].toBool());
+    // The other form of the times is removed where the provider merges.
+    EXPECT_TRUE(patch[QStringLiteral("start")].toObject()[QStringLiteral("date")].isNull());
+    EXPECT_TRUE(patch[QStringLiteral("start")].toObject().contains(QStringLiteral("date")));
+    s.Allday = 1;
+    const QJsonObject day = Parse(ToEventJson(s, GoogleEventPatch, {}, {}))[QStringLiteral("end")].toObject();
+    EXPECT_EQ(day[QStringLiteral("date")].toString(), QStringLiteral("2025-05-02"));
+    EXPECT_TRUE(day.contains(QStringLiteral("dateTime")) && day[QStringLiteral("dateTime")].isNull());
+    EXPECT_TRUE(day.contains(QStringLiteral("timeZone")) && day[QStringLiteral("timeZone")].isNull());
 }
 
 } // namespace

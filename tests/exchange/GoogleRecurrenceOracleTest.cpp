@@ -17,7 +17,7 @@
 
 namespace {
 
-COleDateTime At(int y, int mo, int d, int h = 0, int mi = 0)
+COleDateTime GoogleRecurrenceOracleAt(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return COleDateTime(y, mo, d, h, mi, 0);
 }
@@ -94,18 +94,18 @@ TEST(GoogleRecurrenceOracle, WrittenRulesExpandAsThePlannerDoes)
     };
     const COleDateTime open(0.0);
     const Case cases[] = {
-        {"daily", 1, 1, 0, 0, 0, 0, At(2025, 1, 30, 9), open},
-        {"every 3 days until", 2, 3, 0, 0, 0, 0, At(2025, 2, 27, 9), At(2025, 6, 30)},
-        {"weekly MO WE FR", 3, 1, 32 + 8 + 2, 0, 0, 0, At(2025, 5, 5, 10), open},
-        {"every 2 weeks SU TH", 3, 2, 64 + 4, 0, 0, 0, At(2025, 5, 4, 10), open},
-        {"weekly count", 3, 1, 32, 0, 0, 10, At(2025, 5, 5, 10), open},
-        {"monthly 31st", 4, 1, 0, 0, 0, 0, At(2025, 1, 31, 8), open},
-        {"every 2 months", 4, 2, 0, 0, 0, 0, At(2025, 3, 15, 8), At(2026, 12, 31)},
-        {"2nd tuesday", 5, 1, 0, 2, 0, 0, At(2025, 5, 13, 14), open},
-        {"last friday", 5, 1, 0, 5, 0, 0, At(2025, 5, 30, 14), open},
-        {"yearly 29 feb", 6, 1, 0, 0, 1, 0, At(2024, 2, 29), open},
-        {"yearly 3rd monday", 7, 1, 0, 3, 0, 0, At(2025, 9, 15, 11), open},
-        {"all-day daily count", 1, 2, 0, 0, 1, 6, At(2025, 5, 1), open},
+        {"daily", 1, 1, 0, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 1, 30, 9), open},
+        {"every 3 days until", 2, 3, 0, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 2, 27, 9), GoogleRecurrenceOracleAt(2025, 6, 30)},
+        {"weekly MO WE FR", 3, 1, 32 + 8 + 2, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 5, 5, 10), open},
+        {"every 2 weeks SU TH", 3, 2, 64 + 4, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 5, 4, 10), open},
+        {"weekly count", 3, 1, 32, 0, 0, 10, GoogleRecurrenceOracleAt(2025, 5, 5, 10), open},
+        {"monthly 31st", 4, 1, 0, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 1, 31, 8), open},
+        {"every 2 months", 4, 2, 0, 0, 0, 0, GoogleRecurrenceOracleAt(2025, 3, 15, 8), GoogleRecurrenceOracleAt(2026, 12, 31)},
+        {"2nd tuesday", 5, 1, 0, 2, 0, 0, GoogleRecurrenceOracleAt(2025, 5, 13, 14), open},
+        {"last friday", 5, 1, 0, 5, 0, 0, GoogleRecurrenceOracleAt(2025, 5, 30, 14), open},
+        {"yearly 29 feb", 6, 1, 0, 0, 1, 0, GoogleRecurrenceOracleAt(2024, 2, 29), open},
+        {"yearly 3rd monday", 7, 1, 0, 3, 0, 0, GoogleRecurrenceOracleAt(2025, 9, 15, 11), open},
+        {"all-day daily count", 1, 2, 0, 0, 1, 6, GoogleRecurrenceOracleAt(2025, 5, 1), open},
     };
     for (const Case& c : cases) {
         CGoogleSchedule s;

@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 #include <openssl/rand.h>
 
+#include <random>
 #include <thread>
 
 #include <sys/stat.h>
@@ -26,6 +27,10 @@
 #include "data/DocKit.h"
 #include "data/GoogleSchedule.h"
 #include "exchange/GoogleCalendarSync.h"
+#include "data/Mask.h"
+#include "data/QDRecordset.h"
+#include "data/QueryCondition.h"
+#include "exchange/GoogleDateTime.h"
 #include "exchange/GoogleEventMapping.h"
 #include "platform/Ids.h"
 #include "platform/MessageTarget.h"
@@ -330,7 +335,7 @@ TEST_F(GoogleSyncTest, LocalSchedulesArePostedPutAndDeleted)
     m_provider.Http().ClearRequests();
     ASSERT_TRUE(m_sync->SyncOnce());
     ASSERT_EQ(Writes().size(), 1);
-    EXPECT_EQ(Writes()[0].method, "PUT");
+    EXPECT_EQ(Writes()[0].method, "PATCH");
     EXPECT_TRUE(Writes()[0].path.endsWith("/events/" + key.toLatin1()));
 
     // A synced event deleted here: DELETE, then the pull's cancellation
@@ -369,7 +374,8 @@ TEST_F(GoogleSyncTest, LocalSchedulesArePostedPutAndDeleted)
     ASSERT_TRUE(m_sync->PushLocalChanges());
     ASSERT_EQ(Writes().size(), 1);
     EXPECT_EQ(Writes()[0].method, "DELETE");
-    EXPECT_EQ(Value(QStringLiteral("Select sync From GoogleSchedule Where GUIDKey = 'e10'")), QStringLiteral("0"));
+    // No cancellation will come for it now: the row goes at once.
+    EXPECT_EQ(Rows(QStringLiteral("Where GUIDKey = 'e10'")), 0);
 }
 
 TEST_F(GoogleSyncTest, FaultsLeaveRowsPendingAndLaterPassesSettleThem)
@@ -389,7 +395,7 @@ TEST_F(GoogleSyncTest, FaultsLeaveRowsPendingAndLaterPassesSettleThem)
     QList<QByteArray> methods;
     for (const HttpRequest& r : Writes())
         methods << r.method;
-    EXPECT_EQ(methods, (QList<QByteArray>{"POST", "PUT"}));
+    EXPECT_EQ(methods, (QList<QByteArray>{"POST", "PATCH"}));
     EXPECT_EQ(Value(QStringLiteral("Select sync From GoogleSchedule Where GUIDKey = ?"), {lost.GetGUIDKey()}),
               QStringLiteral("0"));
     EXPECT_EQ(Rows(QStringLiteral("Where Content = 'lost reply'")), 1);
@@ -505,6 +511,367 @@ TEST_F(GoogleSyncTest, StopAbortsTheRequestInFlightAndEndsEveryLaterPass)
     EXPECT_FALSE(m_sync->SyncOnce());
     EXPECT_EQ(m_provider.Http().Requests().size(), sent);
     EXPECT_TRUE(Writes().isEmpty());
+}
+
+TEST_F(GoogleSyncTest, AFullReadAfterAnExpiredSyncTokenRemovesWhatTheProviderDeleted)
+{
+    ASSERT_TRUE(Link());
+    PublishCalendars();
+    ASSERT_TRUE(m_sync->SyncOnce()); // the full pass after start
+    // Deleted at the provider while its sync token expired: only a full
+    // read can tell, by not listing it.
+    m_provider.CancelEvent(kWriter, QStringLiteral("e02"));
+    m_provider.ExpireSyncTokens();
+    CGoogleSchedule pending = NewLocal(QStringLiteral("아직 안 보냄"));
+    EditLocal(QStringLiteral("e05"), QStringLiteral("보낼 수정"));
+    const int refreshes = m_provider.TokenRequests("refresh_token");
+    m_provider.Http().ClearRequests();
+    ASSERT_TRUE(m_sync->SyncOnce());
+
+    // 410, then at once the whole calendar; no refresh, no second try.
+    const QList<HttpRequest> reads = Sent("GET", QStringLiteral("/calendars/") + kWriter + "/events/");
+    ASSERT_GE(reads.size(), 2);
+    EXPECT_TRUE(reads[0].query.startsWith("syncToken="));
+    EXPECT_TRUE(reads[1].query.isEmpty());
+    EXPECT_EQ(m_provider.TokenRequests("refresh_token"), refreshes);
+    EXPECT_EQ(Rows(QStringLiteral("Where GUIDKey = 'e02'")), 0);
+    // Rows still to be sent stay and are sent.
+    EXPECT_EQ(m_provider.EventJson(kWriter, QStringLiteral("e05")).value(QStringLiteral("summary")).toString(),
+              QStringLiteral("보낼 수정"));
+    EXPECT_TRUE(m_provider.HasEvent(kWriter, pending.GetGUIDKey()));
+    EXPECT_EQ(Rows(QStringLiteral("Where IsDelete = 0")), m_provider.LiveEventCount());
+    // The series' exceptions survive the full read.
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Mask Where RepeatFK = ?"), {kSeries}), QStringLiteral("2"));
+
+    // A read that fails, retried and failing again, fails the pass and keeps
+    // the token.
+    const QString token = Value(QStringLiteral("Select nextSyncToken From QDCalender Where GUIDKey = ?"), {kWriter});
+    for (int i = 0; i < 2; ++i)
+        m_provider.AddFault({"GET", QStringLiteral("/calendars/") + kWriter, CGoogleProviderDouble::Fault::Status, 500});
+    EXPECT_FALSE(m_sync->SyncOnce());
+    EXPECT_EQ(Value(QStringLiteral("Select nextSyncToken From QDCalender Where GUIDKey = ?"), {kWriter}), token);
+}
+
+TEST_F(GoogleSyncTest, EditsKeepWhatOnlyTheProviderHoldsAndExceptionsTravelBothWays)
+{
+    QJsonObject series = TimedEvent(QStringLiteral("s2"), QStringLiteral("격주 점검"), 5, 10);
+    for (const char* side : {"start", "end"}) {
+        QJsonObject t = series.value(QLatin1String(side)).toObject();
+        t.insert(QStringLiteral("timeZone"), QStringLiteral("Asia/Seoul"));
+        series.insert(QLatin1String(side), t);
+    }
+    series.insert(QStringLiteral("recurrence"),
+                  QJsonArray{QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"),
+                             QStringLiteral("EXDATE;TZID=Asia/Seoul:20250512T100000"),
+                             QStringLiteral("RDATE;TZID=Asia/Seoul:20250611T100000")});
+    series.insert(QStringLiteral("colorId"), QStringLiteral("5"));
+    series.insert(QStringLiteral("attendees"),
+                  QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("guest@example.com")}}});
+    m_provider.PutEvent(kWriter, series);
+    ASSERT_TRUE(Link());
+    PublishCalendars();
+    // The provider's EXDATE hides that occurrence here.
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Mask Where RepeatFK = 's2' And DataType = 3 And abs(StartDay - ?) < 0.00001"),
+                    {CSqlValue(At(2025, 5, 12, 10))}),
+              QStringLiteral("1"));
+
+    // Renamed here, and one more occurrence hidden here.
+    CMask mine(DT_MASK);
+    mine.RecordType = 3;
+    mine.RepeatFK = QStringLiteral("s2");
+    mine.StartDay = At(2025, 5, 19, 10);
+    mine.EndDay = At(2025, 5, 19, 11);
+    ASSERT_EQ(m_doc->NewData(&mine), 0);
+    EditLocal(QStringLiteral("s2"), QStringLiteral("주간 점검"));
+    m_provider.Http().ClearRequests();
+    ASSERT_TRUE(m_sync->SyncOnce());
+    ASSERT_EQ(Writes().size(), 1);
+    EXPECT_EQ(Writes()[0].method, "PATCH");
+    const QJsonObject at = m_provider.EventJson(kWriter, QStringLiteral("s2"));
+    EXPECT_EQ(at.value(QStringLiteral("summary")).toString(), QStringLiteral("주간 점검"));
+    EXPECT_EQ(at.value(QStringLiteral("colorId")).toString(), QStringLiteral("5"));
+    EXPECT_EQ(at.value(QStringLiteral("attendees")).toArray().size(), 1);
+    EXPECT_EQ(at.value(QStringLiteral("recurrence")).toArray(),
+              (QJsonArray{QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=MO"),
+                          QStringLiteral("EXDATE;TZID=Asia/Seoul:20250512T100000"),
+                          QStringLiteral("RDATE;TZID=Asia/Seoul:20250611T100000"),
+                          QStringLiteral("EXDATE:20250519T010000Z")}));
+    // Read back: no second row for either occurrence.
+    ASSERT_TRUE(m_sync->SyncOnce());
+    ASSERT_TRUE(m_sync->SyncOnce());
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Mask Where RepeatFK = 's2'")), QStringLiteral("2"));
+    EXPECT_EQ(Value(QStringLiteral("Select sync From GoogleSchedule Where GUIDKey = 's2'")), QStringLiteral("0"));
+
+    // A timed series made here names its zone, so the provider takes it.
+    CGoogleSchedule weekly = NewLocal(QStringLiteral("새 반복"));
+    Exec(QStringLiteral("Update GoogleSchedule Set Repeat = 3, RepeatDayOfWeek = 32, RepeatTime = 1, "
+                        "RepeatStartDate = StartTime Where GUIDKey = ?"),
+         {weekly.GetGUIDKey()});
+    ASSERT_TRUE(m_sync->SyncOnce());
+    EXPECT_EQ(Value(QStringLiteral("Select sync From GoogleSchedule Where GUIDKey = ?"), {weekly.GetGUIDKey()}),
+              QStringLiteral("0"));
+    EXPECT_EQ(m_provider.EventJson(kWriter, weekly.GetGUIDKey())
+                  .value(QStringLiteral("start")).toObject().value(QStringLiteral("timeZone")).toString(),
+              GoogleLocalTimeZoneId());
+}
+
+TEST_F(GoogleSyncTest, ADeletionAfterALostPostReplyReachesTheProvider)
+{
+    ASSERT_TRUE(Link());
+    PublishCalendars();
+    CGoogleSchedule lost = NewLocal(QStringLiteral("응답 잃음"));
+    m_provider.AddFault({"POST", QStringLiteral("/events/"), CGoogleProviderDouble::Fault::DropAfter, 0});
+    m_sync->SyncOnce();
+    ASSERT_TRUE(m_provider.HasEvent(kWriter, lost.GetGUIDKey()));
+    ASSERT_EQ(Value(QStringLiteral("Select etag From GoogleSchedule Where GUIDKey = ?"), {lost.GetGUIDKey()}),
+              QString());
+    DeleteLocal(lost.GetGUIDKey());
+    // Never sent at all: the DELETE finds nothing, and the row goes.
+    CGoogleSchedule never = NewLocal(QStringLiteral("안 보냄"));
+    DeleteLocal(never.GetGUIDKey());
+    ASSERT_TRUE(m_sync->SyncOnce());
+    ASSERT_TRUE(m_sync->SyncOnce());
+    bool cancelled = false;
+    EXPECT_TRUE(m_provider.HasEvent(kWriter, lost.GetGUIDKey(), &cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(Rows(QStringLiteral("Where GUIDKey = '") + lost.GetGUIDKey() + "'"), 0);
+    EXPECT_EQ(Rows(QStringLiteral("Where GUIDKey = '") + never.GetGUIDKey() + "'"), 0);
+    EXPECT_FALSE(m_provider.HasEvent(kWriter, never.GetGUIDKey()));
+}
+
+TEST_F(GoogleSyncTest, ARevokedSignInIsToldOnceAndChangesWait)
+{
+    ASSERT_TRUE(Link());
+    PublishCalendars();
+    EditLocal(QStringLiteral("e05"), QStringLiteral("기다림"));
+    m_provider.RevokeRefreshToken();
+    const int refreshes = m_provider.TokenRequests("refresh_token");
+    Expect(19294);
+    testsupport::LogTail log;
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_FALSE(m_sync->SyncOnce());
+        QCoreApplication::processEvents();
+        // One refresh a pass, not one for each request.
+        EXPECT_EQ(m_provider.TokenRequests("refresh_token"), refreshes + pass + 1);
+    }
+    EXPECT_EQ(AskedMessages(), QList<int>{19294});
+    EXPECT_EQ(log.Text().count(QStringLiteral("was refused (invalid_grant)")), 1);
+    EXPECT_FALSE(log.Text().contains(m_provider.RefreshToken()));
+    EXPECT_EQ(Value(QStringLiteral("Select sync From GoogleSchedule Where GUIDKey = 'e05'")), QStringLiteral("1"));
+}
+
+// ---- mixed runs ------------------------------------------------------------------------
+
+// Both sides as one comparable picture of the writer calendar: each live
+// event (title, times, rule) and the occurrences each series hides.
+QStringList ProviderPicture(const CGoogleProviderDouble& provider)
+{
+    QStringList out;
+    std::map<QString, QSet<QString>> hidden;
+    std::map<QString, CGoogleSchedule> series;
+    for (const QJsonObject& e : provider.AllEvents(kWriter)) {
+        const QString id = e.value(QStringLiteral("id")).toString();
+        const QString parent = e.value(QStringLiteral("recurringEventId")).toString();
+        if (!parent.isEmpty()) {
+            const QJsonObject o = e.value(QStringLiteral("originalStartTime")).toObject();
+            hidden[parent].insert(ParseGoogleDateTime(o.value(QStringLiteral("dateTime")).toString()).Format("%Y%m%d%H%M%S"));
+        }
+        if (e.value(QStringLiteral("status")).toString() == u"cancelled")
+            continue;
+        CGoogleSchedule s;
+        if (!FromEventJson(s, e, nullptr))
+            continue;
+        out << QStringLiteral("E %1 %2 %3 %4 %5").arg(id, s.Content, s.StartTime.Format("%Y%m%d%H%M%S"),
+                                                      s.EndTime.Format("%Y%m%d%H%M%S"), BuildRecurrenceRule(s));
+        if (s.Repeat != 0) {
+            series[id] = s;
+            for (const COleDateTime& d : GoogleExceptionStarts(s, e.value(QStringLiteral("recurrence")).toArray()))
+                hidden[id].insert(d.Format("%Y%m%d%H%M%S"));
+        }
+    }
+    for (const auto& [id, dates] : hidden) {
+        if (!series.count(id) || dates.isEmpty())
+            continue;
+        QStringList sorted(dates.begin(), dates.end());
+        sorted.sort();
+        out << QStringLiteral("X %1 %2").arg(id, sorted.join(u','));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList LocalPicture(CTrellaneDoc& doc)
+{
+    QStringList out;
+    CRecordPtrList rows;
+    EXPECT_EQ(doc.GetData(DT_GOOGLESCHEDULE, rows, nullptr, CQueryCondition()), 0);
+    for (CBaseData* r : rows) {
+        const auto* s = static_cast<const CGoogleSchedule*>(r);
+        if (s->IsDelete || s->id != kWriter)
+            continue;
+        out << QStringLiteral("E %1 %2 %3 %4 %5").arg(s->GetGUIDKey(), s->Content, s->StartTime.Format("%Y%m%d%H%M%S"),
+                                                      s->EndTime.Format("%Y%m%d%H%M%S"), BuildRecurrenceRule(*s));
+        if (s->Repeat == 0)
+            continue;
+        QStringList dates;
+        for (CQDRecordsetPtr rs = doc.QuerySelect(
+                 QStringLiteral("Select StartDay From Mask Where DataType = 3 And IsDelete = 0 And RepeatFK = ? "
+                                "Order By StartDay"),
+                 {s->GetGUIDKey()});
+             rs && !rs->IsEOF(); rs->MoveNext())
+            dates << rs->GetDate("StartDay").Format("%Y%m%d%H%M%S");
+        if (!dates.isEmpty())
+            out << QStringLiteral("X %1 %2").arg(s->GetGUIDKey(), dates.join(u','));
+    }
+    out.sort();
+    return out;
+}
+
+TEST_F(GoogleSyncTest, MixedRunsEndWithBothSidesAlike)
+{
+    // Five runs one after the other, each ending with both sides alike.
+    ASSERT_TRUE(Link());
+    PublishCalendars();
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        std::mt19937 rng(unsigned(run + 1));
+        auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+        auto liveLocal = [this](bool seriesOnly) {
+            QStringList keys;
+            for (CQDRecordsetPtr rs = m_doc->QuerySelect(
+                     QStringLiteral("Select GUIDKey From GoogleSchedule Where IsDelete = 0 And id = ? %1 Order By GUIDKey")
+                         .arg(seriesOnly ? QStringLiteral("And Repeat <> 0") : QString()),
+                     {kWriter});
+                 rs && !rs->IsEOF(); rs->MoveNext())
+                keys << rs->GetString("GUIDKey");
+            return keys;
+        };
+        auto liveRemote = [this](bool seriesOnly) {
+            std::vector<QJsonObject> events;
+            for (const QJsonObject& e : m_provider.AllEvents(kWriter))
+                if (e.value(QStringLiteral("status")).toString() != u"cancelled"
+                    && !e.contains(QStringLiteral("recurringEventId"))
+                    && (!seriesOnly || !e.value(QStringLiteral("recurrence")).toArray().isEmpty()))
+                    events.push_back(e);
+            return events;
+        };
+        // What the provider keeps of an event: its own fields only.
+        auto stored = [](QJsonObject e) {
+            for (const char* key : {"kind", "etag", "status", "htmlLink", "created", "updated"})
+                e.remove(QLatin1String(key));
+            return e;
+        };
+        int serial = 0;
+        for (int round = 0; round < 10; ++round) {
+            if (round == 3)
+                m_provider.ExpireSyncTokens();
+            if (round == 6) {
+                // One POST reaches the provider and its reply is lost.
+                NewLocal(QStringLiteral("잃은 응답 %1").arg(run));
+                m_provider.AddFault({"POST", QStringLiteral("/events/"), CGoogleProviderDouble::Fault::DropAfter, 0});
+            }
+            for (int step = 0; step < 3; ++step) {
+                const QString title = QStringLiteral("t%1-%2").arg(round).arg(++serial);
+                switch (pick(8)) {
+                case 0: { // added here
+                    CGoogleSchedule s = NewLocal(title);
+                    if (pick(3) == 0)
+                        Exec(QStringLiteral("Update GoogleSchedule Set Repeat = 3, RepeatDayOfWeek = 32, "
+                                            "RepeatTime = 1, RepeatStartDate = StartTime Where GUIDKey = ?"),
+                             {s.GetGUIDKey()});
+                    break;
+                }
+                case 1: { // edited here
+                    const QStringList keys = liveLocal(false);
+                    if (!keys.isEmpty())
+                        EditLocal(keys[pick(int(keys.size()))], title);
+                    break;
+                }
+                case 2: { // deleted here
+                    const QStringList keys = liveLocal(false);
+                    if (!keys.isEmpty())
+                        DeleteLocal(keys[pick(int(keys.size()))]);
+                    break;
+                }
+                case 3: { // added there
+                    QJsonObject e = TimedEvent(QStringLiteral("r%1x%2").arg(run).arg(serial), title, 1 + pick(28), 8);
+                    if (pick(3) == 0)
+                        e.insert(QStringLiteral("recurrence"), QJsonArray{QStringLiteral("RRULE:FREQ=WEEKLY;BYDAY=TU")});
+                    m_provider.PutEvent(kWriter, e);
+                    break;
+                }
+                case 4: { // edited there
+                    const auto events = liveRemote(false);
+                    if (!events.empty()) {
+                        QJsonObject e = stored(events[size_t(pick(int(events.size())))]);
+                        e.insert(QStringLiteral("summary"), title);
+                        m_provider.PutEvent(kWriter, e);
+                    }
+                    break;
+                }
+                case 5: { // deleted there
+                    const auto events = liveRemote(false);
+                    if (!events.empty())
+                        m_provider.CancelEvent(kWriter,
+                                               events[size_t(pick(int(events.size())))].value(QStringLiteral("id")).toString());
+                    break;
+                }
+                case 6: { // one occurrence hidden here
+                    const QStringList keys = liveLocal(true);
+                    if (keys.isEmpty())
+                        break;
+                    const QString key = keys[pick(int(keys.size()))];
+                    CRecordPtrList rows;
+                    ASSERT_EQ(m_doc->GetData(DT_GOOGLESCHEDULE, rows, nullptr, CQueryCondition()), 0);
+                    for (CBaseData* r : rows) {
+                        const auto* s = static_cast<const CGoogleSchedule*>(r);
+                        if (s->GetGUIDKey() != key)
+                            continue;
+                        CMask mask(DT_MASK);
+                        mask.RecordType = 3;
+                        mask.RepeatFK = key;
+                        mask.StartDay = s->StartTime + COleDateTimeSpan(double(7 * (1 + pick(6))));
+                        mask.EndDay = s->EndTime + (mask.StartDay - s->StartTime);
+                        // As the views do: an occurrence is hidden once.
+                        if (Value(QStringLiteral("Select count(*) From Mask Where RepeatFK = ? And IsDelete = 0 "
+                                                 "And abs(StartDay - ?) < 0.00001"),
+                                  {key, CSqlValue(mask.StartDay)})
+                            != u"0")
+                            break;
+                        ASSERT_EQ(m_doc->NewData(&mask), 0);
+                        Exec(QStringLiteral("Update GoogleSchedule Set sync = 1 Where GUIDKey = ?"), {key});
+                    }
+                    break;
+                }
+                default: { // one occurrence hidden there
+                    const auto events = liveRemote(true);
+                    if (events.empty())
+                        break;
+                    QJsonObject e = stored(events[size_t(pick(int(events.size())))]);
+                    CGoogleSchedule s;
+                    QJsonObject full = e;
+                    full.insert(QStringLiteral("kind"), QStringLiteral("calendar#event"));
+                    if (!FromEventJson(s, full, nullptr))
+                        break;
+                    QJsonArray lines = e.value(QStringLiteral("recurrence")).toArray();
+                    lines.append(QStringLiteral("EXDATE:")
+                                 + FormatUtcBasic(s.StartTime + COleDateTimeSpan(double(7 * (1 + pick(6))))));
+                    e.insert(QStringLiteral("recurrence"), lines);
+                    m_provider.PutEvent(kWriter, e);
+                    break;
+                }
+                }
+            }
+            m_sync->SyncOnce();
+        }
+        for (int settle = 0; settle < 3; ++settle)
+            m_sync->SyncOnce();
+        EXPECT_EQ(LocalPicture(*m_doc), ProviderPicture(m_provider));
+        EXPECT_EQ(Value(QStringLiteral("Select count(*) From GoogleSchedule Where sync = 1")), QStringLiteral("0"));
+        EXPECT_EQ(Value(QStringLiteral("Select count(*) - count(distinct RepeatFK || '/' || cast(round(StartDay * 86400) as integer)) From Mask "
+                                       "Where IsDelete = 0")),
+                  QStringLiteral("0"));
+    }
 }
 
 } // namespace

@@ -22,7 +22,7 @@ class MergeTest : public ExchangeFixture
 {
 };
 
-const COleDateTime kT = COleDateTime(2025, 2, 1, 10, 0, 0);
+const COleDateTime kMergeT = COleDateTime(2025, 2, 1, 10, 0, 0);
 const COleDateTime kMerge = COleDateTime(2025, 3, 7, 9, 0, 0);
 
 TEST_F(MergeTest, TheRuleInsertsNewKeysAndReplacesOnlyLaterRows)
@@ -41,15 +41,15 @@ TEST_F(MergeTest, TheRuleInsertsNewKeysAndReplacesOnlyLaterRows)
         return t;
     }();
     const Case cases[] = {
-        {"NEW", false, kT, 1, "incoming", kMerge}, // inserted deleted, stamped
-        {"SAME", true, kT, 0, "local", kT},        // a tie never replaces
-        {"LATER", true, kT + COleDateTimeSpan(0, 0, 0, 1), 0, "incoming", kMerge},
-        {"EARLIER", true, kT - COleDateTimeSpan(0, 0, 0, 1), 0, "local", kT},
-        {"INVALID", true, invalid, 0, "local", kT},
+        {"NEW", false, kMergeT, 1, "incoming", kMerge}, // inserted deleted, stamped
+        {"SAME", true, kMergeT, 0, "local", kMergeT},        // a tie never replaces
+        {"LATER", true, kMergeT + COleDateTimeSpan(0, 0, 0, 1), 0, "incoming", kMerge},
+        {"EARLIER", true, kMergeT - COleDateTimeSpan(0, 0, 0, 1), 0, "local", kMergeT},
+        {"INVALID", true, invalid, 0, "local", kMergeT},
     };
     for (const Case& c : cases) {
         if (c.local)
-            Put<CMainTask>(nullptr, QLatin1StringView(c.key), QStringLiteral("local"), kT);
+            Put<CMainTask>(nullptr, QLatin1StringView(c.key), QStringLiteral("local"), kMergeT);
         Put<CMainTask>(&m_in, QLatin1StringView(c.key), QStringLiteral("incoming"), c.incoming, c.isDelete);
     }
     CMergeDB merge(*m_doc);
@@ -70,19 +70,19 @@ TEST_F(MergeTest, TheRuleInsertsNewKeysAndReplacesOnlyLaterRows)
 
 TEST_F(MergeTest, TheExchangeFileRuleComparesWholeSeconds)
 {
-    Put<CMainTask>(nullptr, QStringLiteral("K"), QStringLiteral("local"), kT);
+    Put<CMainTask>(nullptr, QStringLiteral("K"), QStringLiteral("local"), kMergeT);
     CMergeDB merge(*m_doc);
     ASSERT_TRUE(merge.LoadLocalKeys(DT_MAINTASK));
     CMainTask task;
     task.SetGUIDKey(QStringLiteral("K"));
-    task.SetModifyTime(COleDateTime(kT.m_dt + 0.4 / 86400.0)); // same second
+    task.SetModifyTime(COleDateTime(kMergeT.m_dt + 0.4 / 86400.0)); // same second
     EXPECT_EQ(merge.CompareWithLocal(&task, 1), CMergeDB::RuleSkip);
-    task.SetModifyTime(kT + COleDateTimeSpan(0, 0, 0, 1));
+    task.SetModifyTime(kMergeT + COleDateTimeSpan(0, 0, 0, 1));
     EXPECT_EQ(merge.CompareWithLocal(&task, 1), CMergeDB::RuleReplace);
     // The span the exchange file passes moves the local times back.
     const COleDateTimeSpan hour(0, 1, 0, 0);
     ASSERT_TRUE(merge.LoadLocalKeys(DT_MAINTASK, &hour));
-    task.SetModifyTime(kT - COleDateTimeSpan(0, 0, 30, 0));
+    task.SetModifyTime(kMergeT - COleDateTimeSpan(0, 0, 30, 0));
     EXPECT_EQ(merge.CompareWithLocal(&task, 1), CMergeDB::RuleReplace);
     ASSERT_TRUE(merge.LoadLocalKeys(-1));
     EXPECT_EQ(merge.CompareWithLocal(&task, 1), CMergeDB::RuleInsert);
@@ -95,7 +95,7 @@ TEST_F(MergeTest, TwoIncomingPlansSharingANewRoleInsertItOnce)
     role.Content = QStringLiteral("가족");
     for (const char* key : {"W1", "W2"}) {
         CWeeklyVellicor week;
-        week.SetModifyTime(kT);
+        week.SetModifyTime(kMergeT);
         week.StartDate = At(2025, 2, 2);
         week.EndDate = At(2025, 2, 8);
         auto* link = new CWLLink;
@@ -126,7 +126,7 @@ TEST_F(MergeTest, GoalsComeWithTheirLiveStepsOnly)
     auto goal = [&](const char* key, QList<int> steps) {
         CGoalSet g;
         g.Content = QLatin1StringView(key);
-        g.SetModifyTime(kT);
+        g.SetModifyTime(kMergeT);
         int n = 0;
         for (int deleted : steps) {
             auto* step = new CMiddleStep;

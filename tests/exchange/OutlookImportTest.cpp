@@ -356,6 +356,49 @@ TEST_F(OutlookImportTest, BrokenOrOversizedFileIsTheKindsFailure)
     EXPECT_TRUE(log.Text().contains("Msg [File larger than 64 MiB]"));
 }
 
+// A calendar shaped to crash or stall the parser is refused whole: one
+// message, the file and the cause in the log, nothing kept, the file as it
+// was. 400,000 nested components would overflow the parser's stack.
+TEST_F(OutlookImportTest, HostileCalendarIsRefusedWhole)
+{
+    QByteArray deep = CalendarFixture();
+    deep.replace("END:VCALENDAR", QByteArray("BEGIN:VEVENT\r\n").repeated(400000) + "END:VCALENDAR");
+    const QByteArray longLine = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250515T090000\r\nSUMMARY:"
+                                + QByteArray(2 * 1024 * 1024, 'a') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        const char* cause;
+    } const cases[] = {
+        {"deep.ics", deep, "components nested deeper than 8"},
+        {"long.ics", longLine, "a line longer than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        testsupport::Prompt().Reset();
+        const QString path = Write(QString::fromLatin1(c.file), c.bytes);
+        const QByteArray written = FileBytes(path);
+        LogSince log;
+        Dlg dialog;
+        Expect(10124);
+        EXPECT_EQ(Run(dialog, {Dlg::IDC_CHK_SCHEDULE, Dlg::IDC_CHK_TASK}, {path}), IDCANCEL) << c.file;
+        EXPECT_EQ(Messages(), QList<int>{10124}) << c.file;
+        EXPECT_TRUE(dialog.GetScheduleList().isEmpty()) << c.file;
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("Msg [[%1] refused: %2]").arg(c.file, c.cause))) << c.file;
+        EXPECT_EQ(FileBytes(path), written) << c.file;
+    }
+}
+
+// A contact file saved with a byte-order mark gives every card.
+TEST_F(OutlookImportTest, ContactFileWithByteOrderMarkGivesEveryCard)
+{
+    const QString vcf = Write(QStringLiteral("bom.vcf"), "\xEF\xBB\xBF" + ContactsFixture());
+    Dlg dialog;
+    ASSERT_EQ(Run(dialog, {Dlg::IDC_CHK_ADDRESS}, {vcf}), IDOK);
+    const QList<CAddressBook*> entries = Of<CAddressBook>(dialog.GetAddressList());
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->Name, QStringLiteral("김철수"));
+}
+
 TEST_F(OutlookImportTest, UnavailableStoreShowsOneMessageAndKeepsEverything)
 {
     Exec(QStringLiteral("Drop Table Schedule"));

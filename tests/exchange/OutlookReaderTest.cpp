@@ -90,8 +90,121 @@ TEST(OutlookICalendarReader, RulesBecomeOutlookPatterns)
         if (c.noEnd == 0)
             EXPECT_EQ(e.Pattern.PatternEndDate, c.end) << c.rule;
     }
-    // Finer than daily has no Outlook pattern: a single appointment.
-    EXPECT_EQ(Events("BEGIN:VEVENT\nDTSTART:20250515T090000\nRRULE:FREQ=HOURLY\nEND:VEVENT\n")[0].IsRecurring, 0);
+}
+
+// Outlook has no pattern finer than daily: such a series is skipped and
+// counted in one warning line, never cut down to its first occurrence.
+TEST(OutlookICalendarReader, SubDailySeriesAreSkippedAndCounted)
+{
+    testsupport::LogTail log;
+    std::vector<OutlookItem> items;
+    CICalendarReader reader(kImport);
+    ASSERT_TRUE(reader.Read(Crlf("BEGIN:VCALENDAR\n"
+                                 "BEGIN:VEVENT\nSUMMARY:h\nDTSTART:20250515T090000\nRRULE:FREQ=HOURLY\nEND:VEVENT\n"
+                                 "BEGIN:VEVENT\nSUMMARY:m\nDTSTART:20250515T090000\nRRULE:FREQ=MINUTELY;COUNT=3\n"
+                                 "END:VEVENT\n"
+                                 "BEGIN:VEVENT\nSUMMARY:s\nDTSTART:20250515T090000\nRRULE:FREQ=SECONDLY;INTERVAL=0\n"
+                                 "END:VEVENT\n"
+                                 "BEGIN:VEVENT\nSUMMARY:d\nDTSTART:20250515T090000\nRRULE:FREQ=DAILY\nEND:VEVENT\n"
+                                 "BEGIN:VEVENT\nSUMMARY:once\nDTSTART:20250515T090000\nEND:VEVENT\n"
+                                 "END:VCALENDAR\n"),
+                            olAppointmentItem, QStringLiteral("fine.ics"), items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::get<OutlookAppointmentItem>(items[0].data).Subject, QStringLiteral("d"));
+    EXPECT_EQ(std::get<OutlookAppointmentItem>(items[1].data).Subject, QStringLiteral("once"));
+    EXPECT_EQ(reader.SubDailySkipped(), 3);
+    EXPECT_EQ(log.Text().count("skipped: repeating more often than daily"), 1);
+    EXPECT_TRUE(log.Text().contains("3 VEVENT of [fine.ics] skipped: repeating more often than daily"));
+}
+
+// Shapes that would crash or stall the parser are refused before it sees
+// them; the limits themselves still read.
+TEST(OutlookICalendarReader, HostileShapesAreRefusedBeforeParsing)
+{
+    auto nested = [](int depth) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250515T090000\r\n";
+        for (int i = 2; i < depth; ++i)
+            text += "BEGIN:X-NEST\r\n";
+        for (int i = 2; i < depth; ++i)
+            text += "END:X-NEST\r\n";
+        return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    auto withLine = [](qsizetype length, bool folded) {
+        QByteArray summary = "SUMMARY:" + QByteArray(length - 8, 'a');
+        if (folded)
+            for (qsizetype at = 70; at < summary.size(); at += 73)
+                summary.insert(at, "\r\n ");
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250515T090000\r\n" + summary
+            + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    constexpr qsizetype kMiB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* cause; // null: read
+    } const cases[] = {
+        {"nested 8 deep", nested(8), nullptr},
+        {"nested 9 deep", nested(9), "components nested deeper than 8"},
+        {"nested with folded BEGIN", nested(8).replace("BEGIN:X-NEST\r\nEND", "BEG\r\n IN:X-NEST\r\nBEGIN:X\r\nEND"),
+         "components nested deeper than 8"},
+        {"line of 1 MiB", withLine(kMiB, false), nullptr},
+        {"line of 1 MiB + 1", withLine(kMiB + 1, false), "a line longer than 1048576 bytes"},
+        {"folded line of 1 MiB + 1", withLine(kMiB + 1, true), "a line longer than 1048576 bytes"},
+        {"bare CR-less LF lines", nested(9).replace("\r\n", "\n"), "components nested deeper than 8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<OutlookItem> items;
+        CICalendarReader reader(kImport);
+        const bool read = reader.Read(c.text, olAppointmentItem, QStringLiteral("h.ics"), items);
+        if (!c.cause) {
+            EXPECT_TRUE(read) << c.name;
+            EXPECT_EQ(items.size(), 1u) << c.name;
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_TRUE(items.empty()) << c.name;
+            EXPECT_EQ(reader.ErrorText(), QStringLiteral("[h.ics] refused: ") + QLatin1String(c.cause)) << c.name;
+        }
+    }
+}
+
+// A byte-order mark in front of the first line loses nothing, in either
+// reader; UTF-16 files are read as their text.
+TEST(OutlookExportText, ByteOrderMarksAreSkipped)
+{
+    const QByteArray vcf = "BEGIN:VCARD\r\nFN:김철수\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Hong\r\nEND:VCARD\r\n";
+    auto utf16 = [](const QByteArray& utf8, bool little) {
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar ch : text) {
+            const char lo = char(ch.unicode() & 0xFF), hi = char(ch.unicode() >> 8);
+            out.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } const cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF" + vcf},
+        {"UTF-16 LE", utf16(vcf, true)},
+        {"UTF-16 BE", utf16(vcf, false)},
+    };
+    for (const Case& c : cases) {
+        std::vector<OutlookItem> items;
+        CVCardReader reader(kImport);
+        ASSERT_TRUE(reader.Read(c.bytes, QStringLiteral("b.vcf"), items)) << c.name;
+        ASSERT_EQ(items.size(), 2u) << c.name;
+        EXPECT_EQ(std::get<OutlookContactItem>(items[0].data).FullName, QStringLiteral("김철수")) << c.name;
+    }
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:회의\r\nDTSTART:20250515T090000\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (const QByteArray& bytes : {"\xEF\xBB\xBF" + ics, utf16(ics, true)}) {
+        std::vector<OutlookItem> items;
+        CICalendarReader reader(kImport);
+        ASSERT_TRUE(reader.Read(bytes, olAppointmentItem, QStringLiteral("b.ics"), items));
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(std::get<OutlookAppointmentItem>(items[0].data).Subject, QStringLiteral("회의"));
+    }
 }
 
 TEST(OutlookICalendarReader, TimesDurationsAndTexts)

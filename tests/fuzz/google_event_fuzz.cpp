@@ -13,17 +13,14 @@
 #include "exchange/GoogleDateTime.h"
 #include "exchange/GoogleEventMapping.h"
 #include "exchange/GoogleJson.h"
+#include "fuzz/ProviderPageInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
-        return 0;
     QJsonObject page;
-    if (!JsonParseObject(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), page))
-        return 0;
     CQDCalender calendar;
-    calendar.SetGUIDKey(QStringLiteral("fuzz@example.com"));
-    calendar.defaultReminders.SetGUIDKey(QStringLiteral("DEFAULTS"));
+    if (!ReadProviderPage(data, size, page, calendar))
+        return 0;
     std::map<QString, CGoogleSchedule> store;
     for (const QJsonValue& value : JsonGetArrayItems(page, QStringLiteral("items"))) {
         const QJsonObject item = value.toObject();

@@ -3,13 +3,17 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,4 +99,54 @@ TEST(Paths, PrivateTempFolderIsPerProcessAndPrivate)
     const QString again = GetPrivateTempFolder();
     EXPECT_TRUE(QFileInfo(again).isDir());
     EXPECT_EQ(Mode(again), mode_t(0700));
+}
+
+static bool WriteBytesTo(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+TEST(Paths, FoldersThatKilledRunsLeftAreRemovedOnlyWhenSurelyStale)
+{
+    const QString own = GetPrivateTempFolder();
+    ASSERT_FALSE(own.isEmpty());
+    const QString temp = QDir::tempPath() + u'/';
+    int held = -1;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool marker;
+        bool lockedByARunningProcess;
+        bool removed;
+    } cases[] = {
+        {"trellane-Stale1", 0700, true, false, true},
+        {"trellane-InUse1", 0700, true, true, false},
+        {"trellane-NoMark", 0700, false, false, false}, // kept on purpose, or not ours
+        {"trellane-Opened", 0755, true, false, false},
+        {"elsewhere-Stale", 0700, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(temp + QLatin1StringView(c.name));
+        ASSERT_EQ(::mkdir(path.constData(), c.mode), 0) << c.name;
+        ::chmod(path.constData(), c.mode);
+        ASSERT_TRUE(WriteBytesTo(temp + QLatin1StringView(c.name) + QStringLiteral("/KVEBack.bvdb"), "deciphered"));
+        if (c.marker) {
+            const int fd = ::open((path + "/.in-use").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            if (c.lockedByARunningProcess) {
+                ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                held = fd;
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    RemoveStalePrivateTempFolders();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(temp + QLatin1StringView(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    ::close(held);
+    for (const Case& c : cases)
+        QDir(temp + QLatin1StringView(c.name)).removeRecursively();
 }

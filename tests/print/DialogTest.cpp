@@ -142,20 +142,22 @@ TEST_F(PrintDialog, TabAndShiftTabFollowTheirTable)
     EXPECT_EQ(d->NextTabStop(2016, false), 2003);
 }
 
-TEST_F(PrintDialog, NoPrinterShowsTheMessageAndNoDialog)
+// No print queue is no reason to refuse: both runs open the dialog (the
+// preview lays out on the locale's paper, printing writes a PDF file).
+TEST_F(PrintDialog, NoPrinterStillOpensTheDialog)
 {
     env.printers = false;
-    bool opened = false;
+    int opened = 0;
     env.setupScript = [&](CQDSelectPrintDataWnd&) {
-        opened = true;
+        ++opened;
         return 2;
     };
     CQDPrintManager manager;
     QWidget host;
     EXPECT_EQ(manager.RunPreview(&host), 0);
     EXPECT_EQ(manager.RunPrint(&host), 0);
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(env.messages, (std::vector<int>{2005, 2005}));
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(env.messages.empty());
 }
 
 } // namespace

@@ -95,13 +95,13 @@ TEST_F(PrintPreview, ClosingTheWindowGivesTheHostBack)
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.isVisible());
     EXPECT_TRUE(host.isEnabled());
-    // The menu keeps the framework's layout.
+    // The menu keeps the framework's layout, in the program's language.
     manager.RunPreview(&host);
     ASSERT_NE(Frame(), nullptr);
     QStringList menus;
     for (QAction* a : Frame()->menuBar()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Help")}));
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("파일(&F)"), QStringLiteral("편집(&E)"), QStringLiteral("도움말(&H)")}));
     // The next run deletes the report and its window, and the host is back.
     env.setupScript = nullptr;
     manager.RunPreview(&host);

@@ -25,7 +25,13 @@ struct PlaceCase {
 TEST(PrintRows, RowsArePlacedOnPagesOfTenLines)
 {
     const PlaceCase cases[] = {
-        {{3, 4, 5}, 2, {{1, 1, 1}, {1, 4, 1}, {1, 8, 2}}},
+        // The third row fits on a page but not in the three lines left: it
+        // moves whole to page 2 instead of leaving a fragment on page 1.
+        {{3, 4, 5}, 2, {{1, 1, 1}, {1, 4, 1}, {2, 1, 2}}},
+        {{6, 4}, 1, {{1, 1, 1}, {1, 7, 1}}},
+        {{6, 5, 10, 1}, 4, {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 1, 4}}},
+        // Taller than a page: it runs on from where the page stands.
+        {{6, 12}, 2, {{1, 1, 1}, {1, 7, 2}}},
         // The second row ends on page 2's last line; the third starts at
         // the top of page 3.
         {{8, 12, 1}, 3, {{1, 1, 1}, {1, 9, 2}, {3, 1, 3}}},

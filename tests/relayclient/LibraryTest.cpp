@@ -20,7 +20,7 @@ using testsupport::RelayDouble;
 
 namespace {
 
-const char kId[QDRELAY_ID_BUFFER_SIZE] = "A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6";
+const char kLibraryId[QDRELAY_ID_BUFFER_SIZE] = "A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6";
 const char kUser[QDRELAY_USER_BUFFER_SIZE] = "0123456789abcdef";
 const char kPassword[QDRELAY_PASSWORD_BUFFER_SIZE] = "fedcba9876543210";
 
@@ -117,7 +117,7 @@ TEST_F(LibraryTest, ASessionThroughTheExports)
         old.write("old");
     }
     EXPECT_EQ(r.SetReceiveFile(receivePath.toUtf8().constData()), 0);
-    ASSERT_EQ(r.Init(kId, kUser, kPassword, 1, 101, relay.Port()), 0);
+    ASSERT_EQ(r.Init(kLibraryId, kUser, kPassword, 1, 101, relay.Port()), 0);
     ASSERT_TRUE(relay.WaitForConnections(1));
 
     const COleDateTime server = COleDateTime::GetCurrentTime() + COleDateTimeSpan(0, 0, 0, 90);
@@ -127,9 +127,9 @@ TEST_F(LibraryTest, ASessionThroughTheExports)
     EXPECT_NEAR(relay.Login().offsetSeconds, 90, 2);
 
     // The old receive file stays until the first chunk arrives.
-    relay.SendConnectionInfo(1, 101, kId, -30);
+    relay.SendConnectionInfo(1, 101, kLibraryId, -30);
     ASSERT_TRUE(WaitForEvents(relay, 1));
-    EXPECT_TRUE(Log().events[0].startsWith(QStringLiteral("Connection(1,101,") + QLatin1String(kId)));
+    EXPECT_TRUE(Log().events[0].startsWith(QStringLiteral("Connection(1,101,") + QLatin1String(kLibraryId)));
     QFile check(receivePath);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("old"));
@@ -158,7 +158,7 @@ TEST_F(LibraryTest, ASessionThroughTheExports)
     EXPECT_EQ(r.Terminate(), 0);
     EXPECT_EQ(r.SendState(1), -1);
     EXPECT_EQ(r.RegistSyncStartCallback(OnSyncStart), nullptr);
-    EXPECT_EQ(r.Init(kId, kUser, kPassword, 1, 101, relay.Port()), -1);
+    EXPECT_EQ(r.Init(kLibraryId, kUser, kPassword, 1, 101, relay.Port()), -1);
     EXPECT_EQ(r.Terminate(), -1);
     EXPECT_TRUE(relay.WaitForPeerClosed());
     EXPECT_TRUE(r.library.unload());
@@ -178,7 +178,7 @@ TEST_F(LibraryTest, TerminateFromInsideEachCallbackThenUnload)
         {"Rebuff", [&](RelayDouble& d) { d.SendRaw(EncodeRelayFrame(0x03, "\x03") + tail); }},
         {"Connection",
          [&](RelayDouble& d) {
-             QByteArray info = QByteArray::fromHex("016500") + QByteArray(kId, 36) + QByteArray(4, 0);
+             QByteArray info = QByteArray::fromHex("016500") + QByteArray(kLibraryId, 36) + QByteArray(4, 0);
              d.SendRaw(EncodeRelayFrame(0x02, info) + tail);
          }},
         {"SyncAllow", [&](RelayDouble& d) { d.SendRaw(EncodeRelayFrame(0xA2, "\x01") + tail); }},
@@ -197,7 +197,7 @@ TEST_F(LibraryTest, TerminateFromInsideEachCallbackThenUnload)
         ASSERT_TRUE(r->Load());
         ASSERT_TRUE(r->RegisterAll());
         r->SetReceiveFile((m_dir.path() + QStringLiteral("/Receive.db")).toUtf8().constData());
-        ASSERT_EQ(r->Init(kId, kUser, kPassword, 1, 101, relay.Port()), 0);
+        ASSERT_EQ(r->Init(kLibraryId, kUser, kPassword, 1, 101, relay.Port()), 0);
         ASSERT_TRUE(relay.WaitForConnections(1));
 
         int terminated = 1;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -22,9 +23,9 @@ using testsupport::RelayDouble;
 
 namespace {
 
-const char kId[] = "A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6";
-const char kUser[17] = "0123456789abcdef";
-const char kPassword[17] = "fedcba9876543210";
+const char kSessionId[] = "A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6";
+const char kSessionUser[17] = "0123456789abcdef";
+const char kSessionPassword[17] = "fedcba9876543210";
 
 void SetRelayHost(const QString& host)
 {
@@ -45,7 +46,7 @@ protected:
         RegisterAll(*m_session);
     }
 
-    int Init() { return m_session->Init(kId, kUser, kPassword, 1, 101, m_relay.Port()); }
+    int Init() { return m_session->Init(kSessionId, kSessionUser, kSessionPassword, 1, 101, m_relay.Port()); }
     bool WaitForEvents(int count) const
     {
         return m_relay.WaitFor([count] { return Log().events.size() >= count; });
@@ -75,7 +76,7 @@ TEST_F(SessionTest, InitConnectsOnceAndReportsWhyItFailed)
     }
     CRelaySession other;
     errno = 0;
-    EXPECT_EQ(other.Init(kId, kUser, kPassword, 1, 101, freePort), -1);
+    EXPECT_EQ(other.Init(kSessionId, kSessionUser, kSessionPassword, 1, 101, freePort), -1);
     EXPECT_EQ(errno, ECONNREFUSED);
     EXPECT_TRUE(GetLastErrorText().contains(QStringLiteral("Connection refused"))) << GetLastErrorText().toStdString();
     EXPECT_FALSE(other.Socket().IsConnected());
@@ -85,16 +86,18 @@ TEST_F(SessionTest, InitConnectsOnceAndReportsWhyItFailed)
     SetRelayHost(QString());
     testsupport::LogTail tail;
     errno = 0;
-    EXPECT_EQ(other.Init(kId, kUser, kPassword, 1, 101, m_relay.Port()), -1);
+    EXPECT_EQ(other.Init(kSessionId, kSessionUser, kSessionPassword, 1, 101, m_relay.Port()), -1);
     EXPECT_EQ(errno, EDESTADDRREQ);
-    EXPECT_TRUE(tail.Text().contains(QStringLiteral("Relay host not configured")));
+    // In the Class::Function form of every other line.
+    EXPECT_TRUE(tail.Text().contains(QRegularExpression(QStringLiteral("CRelaySession::Init\\(\\d+\\) - .*Relay host not configured"))))
+        << tail.Text().toStdString();
 
     // Null login buffers are refused before anything is done.
     SetRelayHost(QStringLiteral("127.0.0.1"));
     for (int which = 0; which < 3; ++which) {
         errno = 0;
-        EXPECT_EQ(other.Init(which == 0 ? nullptr : kId, which == 1 ? nullptr : kUser,
-                             which == 2 ? nullptr : kPassword, 1, 101, m_relay.Port()),
+        EXPECT_EQ(other.Init(which == 0 ? nullptr : kSessionId, which == 1 ? nullptr : kSessionUser,
+                             which == 2 ? nullptr : kSessionPassword, 1, 101, m_relay.Port()),
                   -1);
         EXPECT_EQ(errno, EINVAL);
     }
@@ -115,9 +118,9 @@ TEST_F(SessionTest, LoginAndMessagesOverTheWire)
     EXPECT_TRUE(login.valid);
     EXPECT_EQ(login.clientKind, 1);
     EXPECT_EQ(login.clientVersion, 101);
-    EXPECT_EQ(login.id, QByteArray(kId));
-    EXPECT_EQ(login.user, QByteArray(kUser));
-    EXPECT_EQ(login.password, QByteArray(kPassword));
+    EXPECT_EQ(login.id, QByteArray(kSessionId));
+    EXPECT_EQ(login.user, QByteArray(kSessionUser));
+    EXPECT_EQ(login.password, QByteArray(kSessionPassword));
     EXPECT_NEAR(login.offsetSeconds, 90, 2);
 
     m_relay.SendRaw(EncodeRelayFrame(0xB4, QByteArray(1, 1)) + EncodeRelayFrame(0xB1, {})

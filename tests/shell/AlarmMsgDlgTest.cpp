@@ -1,4 +1,6 @@
+#include <QDialog>
 #include <QPointer>
+#include <QWindow>
 #include <QTest>
 
 #include "platform/Ids.h"
@@ -93,6 +95,36 @@ TEST(AlarmMsgDlg, EnterEscAndTheCloseGlyphCloseAndDelete)
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(30, 60));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog.isNull());
+    delete dialog;
+}
+
+// An alarm that comes due while a modal dialog is open shows above it and
+// can be closed at once: the dialog's modality does not block it.
+TEST(AlarmMsgDlg, ShowsAboveAnOpenModalDialogAndTakesItsClick)
+{
+    testsupport::CFakeClockScope clock;
+    auto modal = std::make_unique<QDialog>();
+    modal->setWindowModality(Qt::ApplicationModal);
+    modal->resize(400, 300);
+    modal->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(modal.get()));
+    ASSERT_EQ(QApplication::activeModalWidget(), modal.get());
+
+    QPointer<CAlarmMsgDlg> dialog = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_FALSE(dialog->isMinimized());
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), modal->windowHandle());
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->CloseRect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+
+    // A pop-up that is still open when the dialog goes stays open.
+    dialog = CAlarmMsgDlg::ShowAlarm(QStringLiteral("알람"));
+    modal.reset();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
     delete dialog;
 }
 

@@ -70,7 +70,7 @@ protected:
     }
 };
 
-QList<int> AskedMessages()
+QList<int> OstrivaneConfigWndAskedMessages()
 {
     QList<int> ids;
     for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
@@ -182,7 +182,7 @@ TEST_F(ConfigWndTest, OpensOnStartPageAndSwitchesOnlyToAnotherPage)
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(wnd.GetPage(0)->isVisible());
     EXPECT_EQ(wnd.GetPageCaption()->text(), QStringLiteral("윈 도 우"));
-    EXPECT_TRUE(AskedMessages().isEmpty());
+    EXPECT_TRUE(OstrivaneConfigWndAskedMessages().isEmpty());
 }
 
 TEST_F(ConfigWndTest, ApplyOnUnchangedPageAsksFrameAndKeepsWindowOpen)
@@ -230,7 +230,7 @@ TEST_F(ConfigWndTest, OkStopsAtFailingPageAndStaysOpenThere)
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
     ClickOk();
-    EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
     EXPECT_TRUE(wnd.isVisible());
     EXPECT_EQ(wnd.GetCurrentPage(), 5);
     EXPECT_TRUE(wnd.GetPage(5)->isVisible());
@@ -654,13 +654,13 @@ TEST_F(ConfigCalenderTest, OwnCalendarNeverLeavesShownList)
     AddThree();
     Open(6);
     ClickId(COstrivaneConfigCalender::IDC_HIDE_ALL);
-    EXPECT_TRUE(AskedMessages().isEmpty());
+    EXPECT_TRUE(OstrivaneConfigWndAskedMessages().isEmpty());
     EXPECT_EQ(Texts(Calender()->GetShownList()), (QStringList{"TolvaranPlanner"}));
     EXPECT_EQ(Texts(Calender()->GetOtherList()), (QStringList{"C", "B", "A"}));
     SelectRow(Calender()->GetShownList(), 0);
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10603);
     ClickId(COstrivaneConfigCalender::IDC_HIDE_SELECTED);
-    EXPECT_EQ(AskedMessages(), QList<int>{IDS_10603});
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{IDS_10603});
     EXPECT_EQ(Texts(Calender()->GetShownList()), (QStringList{"TolvaranPlanner"}));
 }
 

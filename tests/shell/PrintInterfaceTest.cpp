@@ -12,7 +12,7 @@ using shelltest::CUserFolders;
 
 namespace {
 using FakeCountsFunc = int (*)(int*, int*, QWidget**);
-using FakeRowsFunc = int (*)(int, long, long, int*, QStringList*, BOOL, QString*);
+using PrintInterfaceFakeRowsFunc = int (*)(int, long, long, int*, QStringList*, BOOL, QString*);
 } // namespace
 
 // The log lines of a text that name a function.
@@ -70,7 +70,7 @@ TEST(PrintInterface, BindsTheExportsAndRegistersBothCallbacks)
     QLibrary fake(QStringLiteral(FAKE_QDPRINT_DIR) + "/libQDPrint.so");
     ASSERT_TRUE(fake.load());
     auto counts = reinterpret_cast<FakeCountsFunc>(fake.resolve("FakeCounts"));
-    auto rows = reinterpret_cast<FakeRowsFunc>(fake.resolve("FakeRows"));
+    auto rows = reinterpret_cast<PrintInterfaceFakeRowsFunc>(fake.resolve("FakeRows"));
     ASSERT_TRUE(counts && rows);
 
     QWidget window;

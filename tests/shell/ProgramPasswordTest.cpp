@@ -35,6 +35,7 @@
 #include "LenientPrompt.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
+#include "support/WhenShown.h"
 #include "ShellTestSupport.h"
 #include "../ui/UiTestSupport.h"
 #include "ui/ImageRgnButton.h"
@@ -43,7 +44,7 @@ using shelltest::CopyTemplate;
 
 namespace {
 
-constexpr int kFastIterations = 1000;
+constexpr int kProgramPasswordFastIterations = 1000;
 const QStringList kPasswordRows = {"ProgramPassword", "ProgramPasswordFindQuestion", "ProgramPasswordFindAnswer",
                                    "ProgramPasswordFindEmail"};
 
@@ -125,25 +126,7 @@ void Type(QLineEdit* edit, const QString& text)
         edit->insert(text);
 }
 
-// Runs act on the first visible dialog of type T once it appears (for the
-// modal dialogs that a click opens).
-template <typename T>
-void WhenShown(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act]() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<T*>(w); dialog && dialog->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(dialog);
-                return;
-            }
-        }
-    });
-    timer->start();
-}
+using testsupport::WhenShown;
 
 void FixedRandom(std::array<unsigned char, 4> bytes)
 {
@@ -157,7 +140,7 @@ void FixedRandom(std::array<unsigned char, 4> bytes)
 class PasswordFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { CProgramPasswordCheck::SetHashIterations(kFastIterations); }
+    static void SetUpTestSuite() { CProgramPasswordCheck::SetHashIterations(kProgramPasswordFastIterations); }
     static void TearDownTestSuite() { CProgramPasswordCheck::SetHashIterations(0); }
 
     void SetUp() override
@@ -192,9 +175,9 @@ protected:
 
     void StorePassword(const QString& password, const QString& answer = "answer1")
     {
-        SetRow(m_data, "ProgramPassword", password.isEmpty() ? QString() : HashPassword(password, kFastIterations));
+        SetRow(m_data, "ProgramPassword", password.isEmpty() ? QString() : HashPassword(password, kProgramPasswordFastIterations));
         SetRow(m_data, "ProgramPasswordFindQuestion", "나의 좌우명은?");
-        SetRow(m_data, "ProgramPasswordFindAnswer", HashPassword(answer, kFastIterations));
+        SetRow(m_data, "ProgramPasswordFindAnswer", HashPassword(answer, kProgramPasswordFastIterations));
         SetRow(m_data, "ProgramPasswordFindEmail", "ab@c.d");
     }
 
@@ -671,7 +654,7 @@ TEST_F(SettingFixture, Screenshots)
     StorePassword("abcd");
     const auto shoot = [](QWidget* w, const char* name) {
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << name;
         testsupport::SaveShot(w, QString::fromLatin1(name));
     };
     COstrivaneConfigPasswordWnd page;

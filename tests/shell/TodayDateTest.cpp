@@ -45,6 +45,21 @@ TEST(TodayDateWnd, TurnsOverAtMidnight)
     }
 }
 
+// A view's 160-pixel strip that is too narrow for the date grows to the left,
+// its right edge kept, so that no syllable is cut.
+TEST(TodayDateWnd, ANarrowStripGrowsLeftToFitTheDate)
+{
+    testsupport::CFakeClockScope clock(COleDateTime(2025, 1, 5, 9, 0, 0));
+    QWidget view;
+    view.resize(900, 200);
+    CTodayDateWnd strip(&view, QRect(QPoint(680, 66), QPoint(839, 90)));
+    EXPECT_EQ(strip.geometry().right(), 839);
+    EXPECT_GE(strip.width(), strip.sizeHint().width());
+    strip.SetWindowRect(QRect(QPoint(10, 66), QPoint(39, 90)));
+    EXPECT_EQ(strip.geometry().right(), 39);
+    EXPECT_EQ(strip.width(), strip.sizeHint().width());
+}
+
 TEST(TodayDateWnd, DrawsTheDate)
 {
     testsupport::CFakeClockScope clock(COleDateTime(2025, 1, 5, 9, 0, 0));

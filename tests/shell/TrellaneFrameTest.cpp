@@ -1,6 +1,8 @@
 // The main frame on a real document: start-up state, views, keys, commands,
 // close paths, timers and placement. Hooks are recording fakes; messages are
 // scripted; time is a fake clock.
+#include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -28,6 +30,7 @@
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
+#include "shell/AboutDlg.h"
 #include "shell/MenuWnd.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ShellHooks.h"
@@ -230,6 +233,43 @@ TEST_F(FrameTest, PendingAltOpensTheMenuOnlyWhenTheNextKeyIsTheLetter)
     EXPECT_EQ(menu->GetCurrentId(), 10101u);
     if (QMenu* open = menu->GetOpenPopup())
         open->close();
+}
+
+// F1 opens the manual shipped beside the program; the web-site entry is
+// greyed while the build gave it no address.
+TEST_F(FrameTest, HelpOpensTheShippedManual)
+{
+    QList<QUrl> opened;
+    ShellHooks().openUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    MakeFrame();
+    Key(Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    const QString manual = opened.front().toLocalFile();
+    EXPECT_EQ(manual, QCoreApplication::applicationDirPath() + QStringLiteral("/manual/manual.html"));
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"ko\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("PDF")));
+    EXPECT_TRUE(Messages().isEmpty());
+
+    CMenuWnd* menu = m_frame->GetMenuWnd();
+    menu->OpenPopup(10105, 4);
+    QCoreApplication::processEvents();
+    bool found = false;
+    for (QAction* action : menu->GetPopupMenu(4)->actions()) {
+        if (action->data().toUInt() == ID_WEB_SITE) {
+            found = true;
+            EXPECT_EQ(action->isEnabled(), !CAboutDlg::MemberSiteAddress().isEmpty());
+        }
+    }
+    EXPECT_TRUE(found);
+    if (QMenu* open = menu->GetOpenPopup())
+        open->close();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(FrameTest, ToolsPopupGraysByTheCurrentView)

@@ -28,6 +28,50 @@ HttpResponse Error(int status, const QString& message)
                                                  {QStringLiteral("message"), message}}}});
 }
 
+// The token endpoint's error form (RFC 6749 5.2).
+HttpResponse OAuthError(const QString& error)
+{
+    return Json(400, QJsonObject{{QStringLiteral("error"), error},
+                                 {QStringLiteral("error_description"), QStringLiteral("scripted")}});
+}
+
+// A PATCH body over the stored event: named fields replace, objects merge
+// one level down, null removes.
+QJsonObject Merged(QJsonObject stored, const QJsonObject& patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        if (it.value().isNull()) {
+            stored.remove(it.key());
+        } else if (it.value().isObject() && stored.value(it.key()).isObject()) {
+            QJsonObject inner = stored.value(it.key()).toObject();
+            const QJsonObject changes = it.value().toObject();
+            for (auto c = changes.begin(); c != changes.end(); ++c) {
+                if (c.value().isNull())
+                    inner.remove(c.key());
+                else
+                    inner.insert(c.key(), c.value());
+            }
+            stored.insert(it.key(), inner);
+        } else {
+            stored.insert(it.key(), it.value());
+        }
+    }
+    return stored;
+}
+
+// What the service says of a series whose times name no zone.
+bool LacksZone(const QJsonObject& event)
+{
+    if (event.value(QStringLiteral("recurrence")).toArray().isEmpty())
+        return false;
+    for (const char* side : {"start", "end"}) {
+        const QJsonObject t = event.value(QLatin1String(side)).toObject();
+        if (t.contains(QStringLiteral("dateTime")) && t.value(QStringLiteral("timeZone")).toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QString Decode(const QByteArray& text)
 {
     return QUrl::fromPercentEncoding(text);
@@ -141,6 +185,30 @@ int CGoogleProviderDouble::LiveEventCount() const
         for (const auto& [id, e] : c.events)
             n += e.cancelled ? 0 : 1;
     return n;
+}
+
+std::vector<QJsonObject> CGoogleProviderDouble::AllEvents(const QString& calendarId) const
+{
+    QMutexLocker lock(&m_mutex);
+    std::vector<QJsonObject> out;
+    for (const Calendar& c : m_calendars)
+        if (c.id == calendarId)
+            for (const QString& id : c.order)
+                out.push_back(Full(c, c.events.at(id)));
+    return out;
+}
+
+void CGoogleProviderDouble::ExpireSyncTokens()
+{
+    QMutexLocker lock(&m_mutex);
+    m_syncFloor = m_change;
+}
+
+void CGoogleProviderDouble::RevokeRefreshToken()
+{
+    QMutexLocker lock(&m_mutex);
+    m_revoked = true;
+    m_expired = true;
 }
 
 void CGoogleProviderDouble::SetPageSize(int size)
@@ -305,32 +373,35 @@ HttpResponse CGoogleProviderDouble::Token(const HttpRequest& request)
     const QByteArray grant = FormValue(q, QStringLiteral("grant_type")).toUtf8();
     ++m_tokenRequests[grant];
     if (request.method != "POST" || FormValue(q, QStringLiteral("client_id")) != clientId)
-        return Error(400, QStringLiteral("invalid_client"));
+        return OAuthError(QStringLiteral("invalid_client"));
     if (grant == "authorization_code") {
         const auto it = m_codes.find(FormValue(q, QStringLiteral("code")));
         if (it == m_codes.end() || it->second.second != FormValue(q, QStringLiteral("redirect_uri")))
-            return Error(400, QStringLiteral("invalid_grant"));
+            return OAuthError(QStringLiteral("invalid_grant"));
         const QByteArray verifier = FormValue(q, QStringLiteral("code_verifier")).toLatin1();
         const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                                          .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
         if (challenge != it->second.first.toLatin1())
-            return Error(400, QStringLiteral("invalid_grant"));
+            return OAuthError(QStringLiteral("invalid_grant"));
         m_codes.erase(it);
+        // A new link signs in afresh.
+        m_revoked = false;
+        m_expired = false;
         return Json(200, QJsonObject{{QStringLiteral("access_token"), m_access},
                                      {QStringLiteral("refresh_token"), m_refresh},
                                      {QStringLiteral("expires_in"), 3599},
                                      {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
     }
     if (grant == "refresh_token") {
-        if (FormValue(q, QStringLiteral("refresh_token")) != m_refresh)
-            return Error(400, QStringLiteral("invalid_grant"));
+        if (m_revoked || FormValue(q, QStringLiteral("refresh_token")) != m_refresh)
+            return OAuthError(QStringLiteral("invalid_grant"));
         m_access = QStringLiteral("at-%1").arg(++m_accessSerial);
         m_expired = false;
         return Json(200, QJsonObject{{QStringLiteral("access_token"), m_access},
                                      {QStringLiteral("expires_in"), 3599},
                                      {QStringLiteral("token_type"), QStringLiteral("Bearer")}});
     }
-    return Error(400, QStringLiteral("unsupported_grant_type"));
+    return OAuthError(QStringLiteral("unsupported_grant_type"));
 }
 
 HttpResponse CGoogleProviderDouble::CalendarList(const HttpRequest& request)
@@ -376,6 +447,8 @@ HttpResponse CGoogleProviderDouble::Events(const HttpRequest& request, Calendar&
             asOf = parts.value(2).toLongLong();
         } else if (!sync.isEmpty()) {
             since = sync.mid(1).toLongLong();
+            if (since <= m_syncFloor)
+                return Error(410, QStringLiteral("Sync token is no longer valid, a full sync is required."));
         }
         std::vector<const Event*> listed;
         for (const QString& id : calendar.order) {
@@ -403,7 +476,7 @@ HttpResponse CGoogleProviderDouble::Events(const HttpRequest& request, Calendar&
     }
 
     QJsonObject body;
-    if (request.method == "POST" || request.method == "PUT") {
+    if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -416,6 +489,8 @@ HttpResponse CGoogleProviderDouble::Events(const HttpRequest& request, Calendar&
             return Error(m_failEvents[id], QStringLiteral("scripted"));
         if (calendar.events.count(id))
             return Error(409, QStringLiteral("The requested identifier already exists."));
+        if (LacksZone(body))
+            return Error(400, QStringLiteral("Missing time zone definition for start time."));
         calendar.order.push_back(id);
         Event& e = calendar.events[id];
         e.json = body;
@@ -424,11 +499,17 @@ HttpResponse CGoogleProviderDouble::Events(const HttpRequest& request, Calendar&
         return Json(200, Full(calendar, e));
     }
     auto it = calendar.events.find(eventId);
-    if (request.method == "PUT") {
+    if (request.method == "PUT" || request.method == "PATCH") {
         if (it == calendar.events.end())
             return Error(404, QStringLiteral("Not Found"));
-        it->second.json = body;
-        it->second.cancelled = false;
+        const QJsonObject next = request.method == "PUT" ? body : Merged(it->second.json, body);
+        if (LacksZone(next))
+            return Error(400, QStringLiteral("Missing time zone definition for start time."));
+        it->second.json = next;
+        // A patch leaves a deleted event deleted; a whole new body is a new
+        // event under the old id.
+        if (request.method == "PUT")
+            it->second.cancelled = false;
         it->second.etag = NewEtag();
         it->second.changed = ++m_change;
         return Json(200, Full(calendar, it->second));

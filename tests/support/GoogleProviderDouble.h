@@ -3,6 +3,11 @@
 // (CHttpsDouble): the consent redirect, the token endpoint (authorisation
 // code with PKCE S256, refresh), the calendar list and events with sync
 // tokens, page tokens and etags, and scripted faults.
+//
+// As the real service: a full read (no sync token) lists no deleted event
+// (only the cancelled occurrences of series); a sync token from before
+// ExpireSyncTokens answers 410 Gone; PATCH keeps every field it does not
+// name; a series with a timed start or end but no timeZone is refused (400).
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -53,10 +58,18 @@ public:
     void CancelEvent(const QString& calendarId, const QString& eventId);
     bool HasEvent(const QString& calendarId, const QString& eventId, bool* cancelled = nullptr) const;
     QJsonObject EventJson(const QString& calendarId, const QString& eventId) const;
+    // Every event of the calendar as a read of it gives it, cancelled ones
+    // included (with status "cancelled").
+    std::vector<QJsonObject> AllEvents(const QString& calendarId) const;
     int LiveEventCount() const;
     void SetPageSize(int size);
     // Later requests with the current access token answer 401.
     void ExpireAccessToken();
+    // Sync tokens handed out so far answer 410 Gone from now on.
+    void ExpireSyncTokens();
+    // The refresh token is revoked: refreshing answers 400 invalid_grant,
+    // and the access token no longer works.
+    void RevokeRefreshToken();
     QString AccessToken() const;
     QString RefreshToken() const;
     void AddFault(const Fault& fault);
@@ -85,6 +98,8 @@ private:
     QString m_access = QStringLiteral("at-1");
     QString m_refresh = QStringLiteral("rt-1");
     bool m_expired = false;
+    bool m_revoked = false;
+    qint64 m_syncFloor = 0; // sync tokens up to this change are expired
     int m_accessSerial = 1;
     std::vector<Fault> m_faults;
     std::map<QString, int> m_failEvents;

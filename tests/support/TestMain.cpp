@@ -12,8 +12,15 @@
 #include "common/SecretStore.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
+#include "support/WhenShown.h"
 
 namespace {
+
+// A test's waiting dialog actions end with the test.
+class DropWhenShownListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override { testsupport::DropPendingWhenShown(); }
+};
 std::string g_root;
 }
 
@@ -53,6 +60,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DropWhenShownListener);
         result = RUN_ALL_TESTS();
     }
     QDir(QString::fromStdString(g_root)).removeRecursively();

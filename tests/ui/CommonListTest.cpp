@@ -83,22 +83,22 @@ CMainTask* NewTask(const QString& content, int year = 2025, int month = 1, int d
     return task;
 }
 
-struct Sent
+struct ListSent
 {
     int wParam;
     int lParam;
-    bool operator==(const Sent&) const = default;
+    bool operator==(const ListSent&) const = default;
 };
 
-QList<Sent> SentOf(const COwner& owner, UINT msg)
+QList<ListSent> SentOf(const COwner& owner, UINT msg)
 {
-    QList<Sent> out;
+    QList<ListSent> out;
     for (const auto& m : owner.Of(msg))
-        out.append(Sent{int(m.wParam), int(m.lParam)});
+        out.append(ListSent{int(m.wParam), int(m.lParam)});
     return out;
 }
 
-void PrintTo(const Sent& s, std::ostream* os)
+void PrintTo(const ListSent& s, std::ostream* os)
 {
     *os << "(" << s.wParam << ", " << s.lParam << ")";
 }
@@ -138,7 +138,7 @@ TEST(CommonList, ClicksAndDoubleClicksReachTheParent)
         int row;
         bool doubleClick;
         UINT msg;
-        Sent sent;
+        ListSent sent;
     };
     const Case cases[] = {
         {"click on empty space", false, -1, false, UM_LIST_CLICK, {-1, 0}},
@@ -155,7 +155,7 @@ TEST(CommonList, ClicksAndDoubleClicksReachTheParent)
             QTest::mouseDClick(w.Viewport(), Qt::LeftButton, {}, at);
         else
             QTest::mouseClick(w.Viewport(), Qt::LeftButton, {}, at);
-        EXPECT_EQ(SentOf(*w.owner, c.msg), QList<Sent>{c.sent});
+        EXPECT_EQ(SentOf(*w.owner, c.msg), QList<ListSent>{c.sent});
         if (!c.doubleClick && c.onRow) {
             int row = -9;
             int column = -9;
@@ -285,7 +285,7 @@ TEST(CommonList, DeleteRowReselectsThePreviousRowAndIgnoresBadRows)
 
     w.list->DeleteRow(3, 7, TRUE, TRUE);
     EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(SentOf(*w.owner, UM_LIST_CLICK), (QList<Sent>{Sent{2, 7}}));
+    EXPECT_EQ(SentOf(*w.owner, UM_LIST_CLICK), (QList<ListSent>{ListSent{2, 7}}));
     int row = -9;
     int column = -9;
     w.list->GetClickedCell(&row, &column);
@@ -301,7 +301,7 @@ TEST(CommonList, DeleteRowReselectsThePreviousRowAndIgnoresBadRows)
     EXPECT_EQ(deleted, 1);
     EXPECT_FALSE(first->IsInserted());
     delete first;
-    EXPECT_EQ(SentOf(*w.owner, UM_LIST_CLICK).last(), (Sent{0, 0}));
+    EXPECT_EQ(SentOf(*w.owner, UM_LIST_CLICK).last(), (ListSent{0, 0}));
 
     w.owner->messages.clear();
     for (int bad : {-1, 3, 99})
@@ -516,7 +516,7 @@ TEST(CommonList, PrivatePayloadDraggedFromOneListDropsOnAnother)
     QTest::mouseMove(a.Viewport(), from + QPoint(QApplication::startDragDistance() + 9, 3));
     QTest::mouseRelease(a.Viewport(), Qt::LeftButton, {}, from + QPoint(QApplication::startDragDistance() + 9, 3));
     QCoreApplication::processEvents();
-    EXPECT_EQ(SentOf(*a.owner, UM_DRAG_START), (QList<Sent>{Sent{2, 0}})) << "posted once per drag";
+    EXPECT_EQ(SentOf(*a.owner, UM_DRAG_START), (QList<ListSent>{ListSent{2, 0}})) << "posted once per drag";
     EXPECT_TRUE(a.owner->Of(UM_LIST_CLICK).isEmpty()) << "a drag is not a click";
     ASSERT_TRUE(dragged);
 

@@ -25,7 +25,7 @@ using uplevant::CUplevantApp;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray UpdaterRunReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -123,7 +123,7 @@ TEST_F(UpdaterInProcess, FailedSecondFileCommitsNothing)
 
 TEST_F(UpdaterInProcess, NamesOutsideTheFolderAreNeverSelected)
 {
-    const QByteArray newGrid = ReadAll(m_prog + "libQDScheduleCtrl2.so") + "padding";
+    const QByteArray newGrid = UpdaterRunReadAll(m_prog + "libQDScheduleCtrl2.so") + "padding";
     Publish({{"../outside/x", "", "209912312359", "", 0, 0, 0, "evil", "-"},
              {"/tmp/x", "", "209912312359", "", 0, 0, 0, "evil", "-"},
              {"a/b", "", "209912312359", "", 0, 0, 0, "evil", "-"},
@@ -137,21 +137,26 @@ TEST_F(UpdaterInProcess, NamesOutsideTheFolderAreNeverSelected)
     EXPECT_EQ(text.count("Entry not a plain file name"), 6) << qPrintable(text);
     EXPECT_TRUE(text.contains("line%0Afeed"));
     EXPECT_FALSE(text.contains("line\nfeed"));
-    EXPECT_EQ(ReadAll(m_root + "/outside/x"), "outside");
-    EXPECT_EQ(ReadAll(m_prog + "extra.dat"), "new data");
+    EXPECT_EQ(UpdaterRunReadAll(m_root + "/outside/x"), "outside");
+    EXPECT_EQ(UpdaterRunReadAll(m_prog + "extra.dat"), "new data");
     EXPECT_EQ(Mode(m_prog + "extra.dat"), 0644);
     EXPECT_TRUE(MessagesShown().isEmpty());
 }
 
 // Without a usable list, a manual check says 157 and an automatic one
-// stays silent; the planner is started either way.
+// stays silent; settings that allow no check at all (no server, an http
+// server, a missing CA file) say 159, that updates are not set up. The
+// planner is started either way.
 TEST_F(UpdaterInProcess, ListNotReadable)
 {
     struct Row
     {
         const char* what;
-        int setting; // 0 http server, 1 untrusted certificate, 2 nothing listening, 3 no list, 4 CA file missing
-    } rows[] = {{"http", 0}, {"untrusted", 1}, {"closed port", 2}, {"no list", 3}, {"CA file missing", 4}};
+        int setting; // 0 http server, 1 untrusted certificate, 2 nothing listening, 3 no list, 4 CA file missing,
+                     // 5 no server
+        int message;
+    } rows[] = {{"http", 0, 159},       {"untrusted", 1, 157},       {"closed port", 2, 157},
+                {"no list", 3, 157},    {"CA file missing", 4, 159}, {"no server", 5, 159}};
     for (const Row& row : rows) {
         for (const char* word : {"MANUAL", "auto"}) {
             SCOPED_TRACE(std::string(row.what) + " " + word);
@@ -167,14 +172,16 @@ TEST_F(UpdaterInProcess, ListNotReadable)
                 SetRegistry("UpdateServer", "https://127.0.0.1:1");
             else if (row.setting == 3)
                 QFile::remove(m_served + "/Uplevant.xml");
-            else
+            else if (row.setting == 4)
                 SetRegistry("UpdateCAFile", m_root + "/missing.pem");
+            else
+                SetRegistry("UpdateServer", "");
             testsupport::LogTail log;
             const bool manual = QByteArray(word) == "MANUAL";
             if (manual)
-                testsupport::Prompt().QueueAnswer(IDOK, 157);
+                testsupport::Prompt().QueueAnswer(IDOK, row.message);
             Run({word});
-            EXPECT_EQ(MessagesShown(), manual ? QList<int>({157}) : QList<int>());
+            EXPECT_EQ(MessagesShown(), manual ? QList<int>({row.message}) : QList<int>());
             EXPECT_TRUE(log.Text().contains("CUplevantApp::CheckForUpdates")) << qPrintable(log.Text());
             EXPECT_FALSE(QFileInfo::exists(m_prog + "extra.dat"));
             EXPECT_TRUE(WaitForMarker("start", 1));
@@ -242,7 +249,7 @@ TEST_F(UpdaterInProcess, PlannerThatDoesNotClose)
     Run({"auto"});
     EXPECT_EQ(CountMarker("MAINAPP_CLOSE"), 3);
     EXPECT_GE(timer.elapsed(), 3 * 300 + 1000);
-    EXPECT_EQ(ReadAll(m_prog + "extra.dat"), "new");
+    EXPECT_EQ(UpdaterRunReadAll(m_prog + "extra.dat"), "new");
     EXPECT_TRUE(log.Text().contains("still runs after 3 close requests"));
 }
 
@@ -278,15 +285,15 @@ TEST_F(UpdaterProcess, UpdatesPlannerAndLibrary)
         Publish({{"Trellane", "2301", "", "", 0, 0, 0, newPlanner, ""},
                  {"libQDPrint.so", "", "209912312359", "", 0, 0, 0, newPrint, ""},
                  {"Uplevant", "9999", "", "", 0, 0, 0, "new updater", ""}});
-        const QByteArray oldUpdater = ReadAll(m_prog + "Uplevant");
+        const QByteArray oldUpdater = UpdaterRunReadAll(m_prog + "Uplevant");
         StartPlanner();
         EXPECT_EQ(RunUplevant({"auto", "-x"}), 0);
-        EXPECT_EQ(ReadAll(m_prog + "Trellane"), newPlanner);
-        EXPECT_EQ(ReadAll(m_prog + "libQDPrint.so"), newPrint);
+        EXPECT_EQ(UpdaterRunReadAll(m_prog + "Trellane"), newPlanner);
+        EXPECT_EQ(UpdaterRunReadAll(m_prog + "libQDPrint.so"), newPrint);
         EXPECT_EQ(Mode(m_prog + "Trellane"), 0750);
         EXPECT_EQ(Mode(m_prog + "libQDPrint.so"), 0600);
-        EXPECT_EQ(ReadAll(m_prog + "Uplevant"), oldUpdater);
-        EXPECT_EQ(ReadAll(m_prog + "Uplevant2"), "new updater");
+        EXPECT_EQ(UpdaterRunReadAll(m_prog + "Uplevant"), oldUpdater);
+        EXPECT_EQ(UpdaterRunReadAll(m_prog + "Uplevant2"), "new updater");
         EXPECT_EQ(Mode(m_prog + "Uplevant2"), Mode(m_prog + "Uplevant"));
         EXPECT_TRUE(WaitForMarker("start", 2));
         EXPECT_EQ(CountMarker("MAINAPP_CLOSE"), 1);
@@ -295,9 +302,9 @@ TEST_F(UpdaterProcess, UpdatesPlannerAndLibrary)
                     lines.filter("start").last().contains("args=[auto|-x] cwd=" + m_prog.chopped(1)))
             << qPrintable(lines.join('\n'));
         EXPECT_EQ(LastAction(), "2301");
-        EXPECT_EQ(ReadAll(data + "KVEOBack.bvdb"), keptBackupExists ? "older kept backup" : "backup");
+        EXPECT_EQ(UpdaterRunReadAll(data + "KVEOBack.bvdb"), keptBackupExists ? "older kept backup" : "backup");
         EXPECT_EQ(QFileInfo::exists(data + "KVEBack.bvdb"), keptBackupExists);
-        EXPECT_TRUE(QString::fromUtf8(ReadAll(GetRegistryStorePath())).contains(m_prog + "libQDScheduleCtrl2.so"));
+        EXPECT_TRUE(QString::fromUtf8(UpdaterRunReadAll(GetRegistryStorePath())).contains(m_prog + "libQDScheduleCtrl2.so"));
         EXPECT_TRUE(QDir(m_prog).entryList({".uplevant-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
     }
 }
@@ -362,7 +369,7 @@ TEST_F(UpdaterProcess, SecondUpdaterHandsOver)
     s_server->SetFault("extra.dat", Fault::None);
     EXPECT_EQ(RunUplevant({"auto"}), 0);
     EXPECT_TRUE(QDir(m_prog).entryList({".uplevant-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
-    EXPECT_EQ(ReadAll(m_prog + "extra.dat"), QByteArray(5000, 'e'));
+    EXPECT_EQ(UpdaterRunReadAll(m_prog + "extra.dat"), QByteArray(5000, 'e'));
 }
 
 TEST_F(UpdaterProcess, TestFolderAndProgramFolderBackup)
@@ -374,7 +381,7 @@ TEST_F(UpdaterProcess, TestFolderAndProgramFolderBackup)
     Publish({{"extra.dat", "", "209912312359", "", 0, 0, 0, "from release", ""}});
     Publish({{"extra.dat", "", "209912312359", "", 0, 0, 0, "from test", ""}}, "TEST");
     EXPECT_EQ(RunUplevant({"auto", "-T", "-I"}), 0);
-    EXPECT_EQ(ReadAll(m_prog + "extra.dat"), "from test");
-    EXPECT_EQ(ReadAll(data + "KVEOBack.bvdb"), "program folder backup");
+    EXPECT_EQ(UpdaterRunReadAll(m_prog + "extra.dat"), "from test");
+    EXPECT_EQ(UpdaterRunReadAll(data + "KVEOBack.bvdb"), "program folder backup");
     EXPECT_FALSE(QFileInfo::exists(m_prog + "KVEBack.bvdb"));
 }

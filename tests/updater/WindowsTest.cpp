@@ -46,6 +46,32 @@ TEST(UpdaterWindows, MessageBoxSizesToItsText)
     EXPECT_EQ(question.CancelButton()->x(), c + 5);
 }
 
+// Every message shows all of its text: the box grows with the lines its
+// label really makes, and a line that fits on one line stays on one.
+TEST(UpdaterWindows, EveryMessageShowsItsWholeText)
+{
+    const QFontMetrics metrics(CreateFontFromString(137, 12, 400));
+    for (int id : {145, 147, 148, 155, 156, 157, 158, 159}) {
+        SCOPED_TRACE(id);
+        CMessageDlg box(id, CMessageDlg::LayoutOk);
+        QLabel* text = box.Text();
+        ASSERT_FALSE(text->text().isEmpty());
+        EXPECT_LE(text->heightForWidth(text->width()), text->height());
+        EXPECT_LE(text->geometry().bottom(), box.ButtonRowTop());
+        int lines = 0;
+        for (const QString& line : text->text().split(u'\n', Qt::SkipEmptyParts))
+            lines += metrics.horizontalAdvance(line) > 800 ? 2 : 1;
+        if (lines == 1)
+            EXPECT_EQ(text->heightForWidth(text->width()), metrics.height());
+    }
+    CMessageDlg box(157, CMessageDlg::LayoutOk);
+    box.show();
+    testsupport::SaveShot(&box, "uplevant-message-157");
+    CMessageDlg notConfigured(159, CMessageDlg::LayoutOk);
+    notConfigured.show();
+    testsupport::SaveShot(&notConfigured, "uplevant-message-159");
+}
+
 TEST(UpdaterWindows, NoticeClosesItselfAsOk)
 {
     testsupport::CFakeClockScope clock;

@@ -212,6 +212,63 @@ TEST_F(MainRoad, TypedSubjectIsStoredAndComesBack)
     EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
 }
 
+// At the default window size the day and week grids open on the hour of
+// now (09:00 here), not on midnight, once they have their height.
+TEST_F(MainRoad, GridsOpenScrolledToTheHourOfNow)
+{
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    auto firstRow = [](CScheduleView* pane) {
+        QWidget* grid = Grid(pane);
+        auto* bar = grid ? grid->findChild<QScrollBar*>() : nullptr;
+        return bar ? std::pair(bar->value(), (grid->height() - 56) / 25) : std::pair(-1, 0);
+    };
+    const int nineOClock = 18; // 0-based half-hour row
+    ASSERT_NE(DayPane(), nullptr);
+    auto [dayTop, dayRows] = firstRow(DayPane());
+    EXPECT_GT(dayTop, 0);
+    EXPECT_LE(dayTop, nineOClock);
+    EXPECT_GT(dayTop + dayRows, nineOClock);
+
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    auto* week = qobject_cast<CWeekView*>(m_frame->GetView(VIEW_WEEK));
+    ASSERT_NE(week, nullptr);
+    auto [weekTop, weekRows] = firstRow(week->GetScheduleView());
+    EXPECT_GT(weekRows, 0);
+    EXPECT_GT(weekTop, 0);
+    EXPECT_LE(weekTop, nineOClock);
+    EXPECT_GT(weekTop + weekRows, nineOClock);
+}
+
+// A double click on the half-shown row at the grid's bottom opens the
+// in-place edit on shown rows: the grid scrolls that row into view.
+TEST_F(MainRoad, InPlaceEditStaysOnShownRows)
+{
+    Open();
+    CScheduleView* pane = DayPane();
+    ASSERT_NE(pane, nullptr);
+    QWidget* grid = Grid(pane);
+    ASSERT_NE(grid, nullptr);
+    // A window height that leaves a partly shown row at the grid's bottom.
+    for (int extra = 0; extra < 25 && (grid->height() - 56) % 25 < 12; ++extra) {
+        m_frame->resize(900, 712 + extra);
+        Pump();
+    }
+    ASSERT_GE((grid->height() - 56) % 25, 12);
+    DoubleClick(grid, QPoint(150, grid->height() - 6));
+    auto* edit = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    const QRect shown = edit->geometry();
+    EXPECT_GE(shown.top(), 56);
+    EXPECT_GE(shown.height(), 20);
+    EXPECT_LE(shown.bottom(), grid->height() - 3);
+    TypeKorean(QStringLiteral("회의"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Pump();
+}
+
 TEST_F(MainRoad, ShowDayFromTheWeekViewBringsTheDayView)
 {
     Open();

@@ -3,6 +3,7 @@
 // files (its holiday table answers the day texts), the clock at
 // 2025-01-15 10:00, an owner window that records what the grid tells it, and
 // pixel helpers.
+#include <cmath>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -155,6 +156,20 @@ inline bool HasColour(const QImage& image, const QRect& rect, QRgb colour, int t
 inline QRgb Rgb(COLORREF c)
 {
     return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+// The contrast ratio of two colours as WCAG 2 defines it: 1 (none) to 21.
+inline double ContrastRatio(COLORREF a, COLORREF b)
+{
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(RedOf(c)) + 0.7152 * channel(GreenOf(c)) + 0.0722 * channel(BlueOf(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace gridtest

@@ -10,7 +10,7 @@
 using namespace schedtest;
 
 namespace {
-const COleDateTime kNoDate(1900, 1, 1, 0, 0, 0);
+const COleDateTime kScheduleEditNoDate(1900, 1, 1, 0, 0, 0);
 }
 
 class SeriesOccurrence : public ScheduleFixture
@@ -324,8 +324,8 @@ TEST_F(ScheduleFixture, CutGoogleSchedulePastesAsOwnAndLeavesItsPlace)
     g.Content = QStringLiteral("구글");
     g.StartTime = Day(2025, 10, 8, 10);
     g.EndTime = Day(2025, 10, 8, 11);
-    g.RepeatStartDate = kNoDate;
-    g.RepeatEndDate = kNoDate;
+    g.RepeatStartDate = kScheduleEditNoDate;
+    g.RepeatEndDate = kScheduleEditNoDate;
     ASSERT_EQ(theDoc->NewData(&g), 0);
     MakePane(1, Day(2025, 10, 8));
     const int index = Ctrl().Find(Day(2025, 10, 8), QStringLiteral("구글"));

@@ -4,6 +4,8 @@
 #include "platform/gui/CursorProvider.h"
 #include "platform/gui/ScreenList.h"
 #include "support/TestSupport.h"
+#include "ui/GXBodyWnd.h"
+#include "ui/QDToolTipCtrl.h"
 #include "ui/QDWeekCalendarWnd.h"
 #include "ui/SkinButtonItem.h"
 #include "views/calendar/TaskStatusWnd.h"
@@ -85,6 +87,30 @@ TEST_F(StatusPopupTest, PostponingPicksTheDateInTheCalendarFirst)
     for (const CPrimaryTask& t : LiveTasks())
         copy = copy || (t.GetGUIDKey() != key && t.TaskDate == Day(2025, 10, 10));
     EXPECT_TRUE(copy);
+}
+
+// The task's tip hides when its status pop-up opens and stays away while
+// the pop-up is open, though the mouse moves over the cell.
+TEST_F(StatusPopupTest, TheCellTipGivesWayToThePopup)
+{
+    Store(QStringLiteral("task"), Day(2025, 10, 8), 1);
+    MakePane(1, Day(2025, 10, 8));
+    GXCell* cell = CellOf(QStringLiteral("task"));
+    ASSERT_NE(cell, nullptr);
+    CGXBodyWnd* body = List()->GetBody();
+    const QPoint at = PointIn(cell, 0);
+    cursor.SetPos(body->mapToGlobal(at));
+    QTest::mouseMove(body, at);
+    CQDToolTipCtrl* tip = body->Tip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->IsShown());
+    QTest::mouseClick(body, Qt::LeftButton, Qt::NoModifier, at);
+    CTaskStatusWnd* popup = OpenStatusWnd();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(tip->IsShown());
+    QTest::mouseMove(body, at + QPoint(2, 0));
+    EXPECT_FALSE(tip->IsShown());
+    EXPECT_TRUE(popup->isVisible());
 }
 
 TEST_F(StatusPopupTest, ChoicesReachTheOwnerWithRowAndColumn)

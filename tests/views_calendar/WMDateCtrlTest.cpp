@@ -19,6 +19,7 @@
 #include "data/Schedule.h"
 #include "platform/Message.h"
 #include "platform/gui/RectUtil.h"
+#include "platform/gui/TodayColors.h"
 #include "ui/DragDrop.h"
 #include "ui/MenuTable.h"
 
@@ -138,6 +139,16 @@ TEST_F(MonthGridDays, DayHeadersAreDrawnInTheirColours)
     EXPECT_NEAR(qRed(bottom), 136, 6);
     EXPECT_NEAR(qGreen(bottom), 185, 6);
     EXPECT_NEAR(qBlue(bottom), 255, 6);
+    // Today's number is drawn in a colour that reads on the whole gradient,
+    // and a selected day's number on its grey (WCAG contrast at least 4.5).
+    EXPECT_TRUE(HasColour(img, NumberArea(cell(18)), Rgb(kTodayTextColor)));
+    const std::pair<COLORREF, COLORREF> readable[] = {
+        {kTodayTextColor, CWMDateCtrl::kTodayTopColor},
+        {kTodayTextColor, CWMDateCtrl::kTodayBottomColor},
+        {CWMDateCtrl::kSelectedDayTextColor, CWMDateCtrl::kSelectedHeaderColor},
+    };
+    for (const auto& [text, back] : readable)
+        EXPECT_GE(gridtest::ContrastRatio(text, back), 4.5) << std::hex << text << " on " << back;
 
     // February 2025: 03-01 is a Saturday and a holiday: holiday colour, not blue.
     ShowMonth(2025, 2);
@@ -195,6 +206,16 @@ TEST_F(GridFixture, ACellWithMoreEntriesThanFitShowsTheMoreMark)
     for (int i = 0; i < many->GetItemCount(); ++i)
         shown += EdgeBottom(many->GetItem(i)->GetRect()) < EdgeBottom(more) ? 1 : 0;
     EXPECT_EQ(shown, 4);
+    // The sixth row fits the grid: its "more" mark is drawn whole.
+    for (int i = 0; i < 12; ++i)
+        grid->AddItem(Day(2025, 2, 3, 9, 0, 0), Day(2025, 2, 3, 10, 0, 0), QStringLiteral("late %1").arg(i),
+                      DT_SCHEDULE, 1);
+    const QImage last = Shot();
+    const CWVCellData* sixth = grid->FindCell(37);
+    EXPECT_LE(EdgeBottom(sixth->GetCellRect()), grid->height());
+    ASSERT_FALSE(sixth->GetMoreRect().isEmpty());
+    EXPECT_LE(EdgeBottom(sixth->GetMoreRect()), grid->height());
+    EXPECT_EQ(last.pixel(sixth->GetMoreRect().center()), probe.Pixel(656 + 8, 8));
     // Each kind's icon: task 0, record 2.
     const QRect taskLine = few->GetItem(0)->GetRect();
     const QRect plogLine = few->GetItem(1)->GetRect();
@@ -515,7 +536,18 @@ TEST_F(GridTips, TheDayHeaderListsTheEntriesUnderOneHeadingPerKind)
     // Over an entry: its own summary; elsewhere, or on a day without
     // entries: none.
     EXPECT_EQ(grid->GetToolTipText(cell->GetItem(2)->GetRect().center()), QString::fromUtf8("보고서"));
-    EXPECT_EQ(grid->GetToolTipText(cell->GetCellRect().bottomLeft() + QPoint(5, -3)), QString());
+    // The lowest point of the cell's body that no entry covers.
+    QPoint free;
+    for (int y = cell->GetCellRect().bottom() - 1; free.isNull() && y > cell->GetHeaderRect().bottom(); --y) {
+        const QPoint p(cell->GetCellRect().left() + 5, y);
+        bool onEntry = false;
+        for (int i = 0; i < cell->GetItemCount(); ++i)
+            onEntry = onEntry || cell->GetItem(i)->GetRect().contains(p);
+        if (!onEntry)
+            free = p;
+    }
+    ASSERT_FALSE(free.isNull());
+    EXPECT_EQ(grid->GetToolTipText(free), QString());
     EXPECT_EQ(grid->GetToolTipText(grid->FindCell(12)->GetHeaderRect().center()), QString());
     EXPECT_EQ(SendMessage(grid, UM_MONTHGRID_HITTEST, WPARAM(cell->GetHeaderRect().center().x()),
                           LPARAM(cell->GetHeaderRect().center().y())),

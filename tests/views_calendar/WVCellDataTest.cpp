@@ -146,7 +146,8 @@ TEST_F(CellLayout, LinesRunBelowTheHeaderAndTheOverflowGetsTheMoreMark)
     // starts 18 lower and is 17 high.
     EXPECT_EQ(cell.GetItem(0)->GetRect(), RectFromEdges(13, 40, 151, 54));
     EXPECT_EQ(cell.GetItem(1)->GetRect(), RectFromEdges(13, 58, 151, 75));
-    EXPECT_EQ(cell.GetItem(3)->GetRect(), RectFromEdges(13, 94, 151, 111));
+    // The last shown line ends before the "more" mark beside it.
+    EXPECT_EQ(cell.GetItem(3)->GetRect(), RectFromEdges(13, 94, 137, 111));
     // Line 5 would end at 129, below the cell's bottom (115): not shown.
     EXPECT_EQ(cell.GetItem(4)->GetRect(), RectFromEdges(13, 112, 151, 129));
     EXPECT_TRUE(cell.IsOverflowing());

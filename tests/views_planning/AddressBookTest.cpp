@@ -427,6 +427,65 @@ TEST_F(AddressTest, TheColumnChooserStoresFieldsAndResetsWidthsOnlyWhenTheirNumb
     EXPECT_EQ(Reg(QStringLiteral("AddressSelectFieldWidth")), QString());
 }
 
+// As the frame does it: the view is laid out and set up while hidden, then
+// shown. With no stored widths the columns share the list's width.
+TEST_F(AddressTest, TheFirstOpenSharesTheWidthAmongTheColumns)
+{
+    AddCard(QStringLiteral("가"));
+    m_view = std::make_unique<CAddressView>(nullptr);
+    m_view->resize(872, 600);
+    m_view->OnInitialUpdate();
+    m_view->show();
+    QCoreApplication::processEvents();
+    CUnitfySearchListCtrl* list = m_view->Pane()->List();
+    const int columns = list->model()->columnCount();
+    ASSERT_GE(columns, 5);
+    const int client = list->viewport()->width();
+    ASSERT_GT(client, 500);
+    int total = 0;
+    for (int i = 0; i < columns; ++i) {
+        EXPECT_NEAR(list->columnWidth(i), client / columns, 2) << i;
+        total += list->columnWidth(i);
+    }
+    EXPECT_NEAR(total, client, columns);
+}
+
+// Delete and Ctrl+A act wherever the focus is in the view, but Delete in the
+// search text edits the text.
+TEST_F(AddressTest, DeleteAndSelectAllWorkAnywhereButDeleteInTheSearchText)
+{
+    AddCard(QStringLiteral("가"));
+    AddCard(QStringLiteral("나"));
+    CAddressWnd* pane = Open();
+    m_view->activateWindow();
+    QApplication::setActiveWindow(m_view.get());
+    QLineEdit* search = m_view->SearchBox()->Edit();
+    auto keyOn = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        w->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClick(w, key, mods);
+        QCoreApplication::processEvents();
+    };
+    // Ctrl+A in the view itself and in the search text.
+    for (QWidget* w : {static_cast<QWidget*>(m_view.get()), static_cast<QWidget*>(search)}) {
+        pane->List()->clearSelection();
+        keyOn(w, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(pane->List()->selectionModel()->selectedRows().size(), 2) << w->metaObject()->className();
+    }
+    // Delete in the search text deletes a character, no card.
+    search->setText(QStringLiteral("ab"));
+    search->setCursorPosition(0);
+    keyOn(search, Qt::Key_Delete);
+    EXPECT_EQ(search->text(), QStringLiteral("b"));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From AddressBook Where IsDelete = 0")), 2);
+    search->clear();
+    // Delete with the focus on the view deletes the selected cards.
+    pane->List()->selectAll();
+    Answer(IDS_10048);
+    keyOn(m_view.get(), Qt::Key_Delete);
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From AddressBook Where IsDelete = 0")), 0);
+}
+
 TEST_F(AddressTest, Shots)
 {
     if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))

@@ -81,6 +81,25 @@ TEST(ImageViewerTest, OnlyWholeTrueColourPicturesAreDecoded)
         EXPECT_FALSE(DecodeAttachmentPicture(r.bytes, r.type, out)) << r.what;
         EXPECT_TRUE(out.isNull()) << r.what;
     }
+
+    // Header fields whose byte count overflows 64 bits are refused by the
+    // check itself, not by luck in the arithmetic.
+    QByteArray overflowing = bmp;
+    Put32(overflowing, 18, 0x7FFFFFFF);
+    Put32(overflowing, 22, 0x7FFFFFFF);
+    overflowing[28] = char(0xFF);
+    overflowing[29] = char(0xFF);
+    QByteArray tall = bmp;
+    Put32(tall, 18, 1);
+    Put32(tall, 22, 0x80000000u); // top-down, 2^31 rows
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool accepted;
+    } headers[] = {{"whole 40 x 30", bmp, true},       {"cut", bmp.left(60), false},
+                   {"overflowing product", overflowing, false}, {"2^31 rows of one pixel", tall, false}};
+    for (const auto& h : headers)
+        EXPECT_EQ(BmpHeaderAccepted(h.bytes), h.accepted) << h.what;
 }
 
 TEST(ImageViewerTest, ThumbnailsDecodeAtTheirSizeAndOtherFilesShowTheirIcon)

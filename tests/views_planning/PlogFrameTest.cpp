@@ -6,6 +6,7 @@
 
 #include "PlogTestKit.h"
 #include "data/PlogFile.h"
+#include "common/DateUtil.h"
 #include "data/Schedule.h"
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/WindowUtil.h"
@@ -18,8 +19,12 @@
 #include "ui/GXSmartListCtrl.h"
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
+#include "views/calendar/MonthView.h"
 #include "views/calendar/TodayPlogView.h"
+#include "views/calendar/WeekView.h"
 #include "views/planning/AddHistoryDlg.h"
+#include "views/planning/AddressView.h"
+#include "views/planning/GoalView.h"
 #include "views/planning/ImageViewer.h"
 #include "views/planning/PlogGroupListWnd.h"
 #include "views/planning/PlogView.h"
@@ -27,6 +32,7 @@
 #include "views/planning/QDSearchWnd.h"
 #include "views/planning/UnifySearchView.h"
 #include "views/planning/UnitfySearchListCtrl.h"
+#include "views/planning/WeeklyVellicorView.h"
 
 #include <QPlainTextEdit>
 
@@ -290,4 +296,59 @@ TEST_F(PlogFrameTest, Screens)
     ASSERT_NE(today, nullptr);
     EXPECT_EQ(today->List()->GetCellCount(), 3);
     testsupport::SaveShot(m_frame, QStringLiteral("plog-frame-day-view"));
+}
+
+// For a person to look at: the views a new user meets, in the main window at
+// its default size (900 x 712), in the colour schemes 0, 11 and 22.
+TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
+{
+    if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
+        GTEST_SKIP() << "TRELLANE_SHOTS not set";
+    ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* p) -> CPlannerView* { return new CWeekView(p); };
+    ShellHooks().viewCreators[VIEW_MONTH] = [](QWidget* p) -> CPlannerView* { return new CMonthView(p); };
+    ShellHooks().viewCreators[VIEW_GOAL] = [](QWidget* p) -> CPlannerView* { return new CGoalView(p); };
+    ShellHooks().viewCreators[VIEW_WEEKLY_VELLICOR] = [](QWidget* p) -> CPlannerView* {
+        return new CWeeklyVellicorView(p);
+    };
+    InstallAddressViewHooks();
+    const COleDateTime today = COleDateTime::GetCurrentTime();
+    const COleDateTime day(today.GetYear(), today.GetMonth(), today.GetDay(), 0, 0, 0);
+    CPlog* withFiles = AddPlog(QStringLiteral("업무"), QStringLiteral("현장 사진과 회의 자료 정리"),
+                               AddDays(day, 0) + COleDateTimeSpan(0, 9, 0, 0));
+    ASSERT_TRUE(Write(Path(QStringLiteral("site.jpg")), QByteArray("x")));
+    CPlogFile file;
+    file.PlogGUID = withFiles->GetGUIDKey();
+    ASSERT_EQ(file.AttachFile(Path(QStringLiteral("site.jpg")), CPlogFile::ModePathOnly), 1);
+    ASSERT_EQ(StorePlogFileSlot(*m_doc, file, CPlogFile::ModePathOnly), 1);
+    const struct {
+        const char* text;
+        int hour, endHour, endMinute;
+    } entries[] = {{"16시 회의", 16, 17, 0}, {"11시 점심", 11, 12, 0}, {"하루 종일", 0, 23, 59},
+                   {"9시 보고", 9, 10, 0},   {"14시 통화", 14, 15, 0}, {"18시 운동", 18, 19, 0}};
+    for (const auto& e : entries) {
+        CSchedule s;
+        s.Content = QString::fromUtf8(e.text);
+        s.StartTime = day + COleDateTimeSpan(0, e.hour, 0, 0);
+        s.EndTime = day + COleDateTimeSpan(0, e.endHour, e.endMinute, 0);
+        s.Allday = e.hour == 0 ? 1 : 0;
+        ASSERT_EQ(m_doc->NewData(&s), 0);
+    }
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    const struct {
+        int view;
+        const char* name;
+    } views[] = {{VIEW_DAY, "day"},   {VIEW_WEEK, "week"}, {VIEW_MONTH, "month"},
+                 {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_GOAL, "goals"}, {VIEW_PLOG, "records"},
+                 {VIEW_ADDRESS, "address"}};
+    for (int scheme : {0, 11, 22}) {
+        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+        Pump();
+        for (const auto& v : views) {
+            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
+            Pump();
+            testsupport::SaveShot(m_frame, QStringLiteral("look-%1-%2").arg(QLatin1String(v.name)).arg(scheme));
+        }
+    }
 }

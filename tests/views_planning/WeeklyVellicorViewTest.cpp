@@ -39,8 +39,8 @@ using testsupport::Prompt;
 
 namespace {
 
-const COleDateTime kThisWeek(2025, 3, 2, 0, 0, 0);
-const COleDateTime kLastWeek(2025, 2, 23, 0, 0, 0);
+const COleDateTime kWeeklyVellicorViewThisWeek(2025, 3, 2, 0, 0, 0);
+const COleDateTime kWeeklyVellicorViewLastWeek(2025, 2, 23, 0, 0, 0);
 const COleDateTime kNextWeek(2025, 3, 9, 0, 0, 0);
 
 class WeeklyViewTest : public ::testing::Test
@@ -134,7 +134,7 @@ TEST_F(WeeklyViewTest, AddReplacesTheWeeksPlanOnlyOnceStored)
         {IDOK, IDOK, true, {"2025-03-02 old"}},
         {IDOK, IDOK, false, {"2025-03-02 dialog"}},
     };
-    Store(kThisWeek, QStringLiteral("old"));
+    Store(kWeeklyVellicorViewThisWeek, QStringLiteral("old"));
     Open();
     for (const Case& c : cases) {
         Prompt().Reset();
@@ -166,7 +166,7 @@ TEST_F(WeeklyViewTest, EditOfAnEmptyWeekAdds)
 TEST_F(WeeklyViewTest, ImportIntoThisWeek)
 {
     // The shown week is this week: nothing to do.
-    Store(kThisWeek, QStringLiteral("this"));
+    Store(kWeeklyVellicorViewThisWeek, QStringLiteral("this"));
     Open();
     Prompt().QueueAnswer(IDOK, 10110);
     Command(ID_WEEKLY_BTN_IMPORT);
@@ -174,8 +174,8 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
 
     // From last week onto this week's plan: a failure changes nothing and
     // logs; Yes replaces it.
-    Store(kLastWeek, QStringLiteral("last"), {{&m_roles[0], {"g1"}}, {&m_roles[1], {}}});
-    SendMessage(m_view.get(), UM_SET_VIEW_DATE, WPARAM(qint64(double(kLastWeek))), 1);
+    Store(kWeeklyVellicorViewLastWeek, QStringLiteral("last"), {{&m_roles[0], {"g1"}}, {&m_roles[1], {}}});
+    SendMessage(m_view.get(), UM_SET_VIEW_DATE, WPARAM(qint64(double(kWeeklyVellicorViewLastWeek))), 1);
     Trigger(*m_doc, QStringLiteral("WLLink"));
     Prompt().QueueAnswer(IDOK, 10111);
     Prompt().QueueAnswer(IDOK, 10187);
@@ -199,7 +199,7 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
     // This week without a plan: the copy is dated Sunday to Saturday 23:59:59.
     ASSERT_EQ(m_doc->RemoveData(m_stored[0].get()), 0);
     for (const auto& plan : LoadPlans(*m_doc)) {
-        if (plan->StartDate == kThisWeek)
+        if (plan->StartDate == kWeeklyVellicorViewThisWeek)
             ASSERT_EQ(m_doc->RemoveData(plan.get()), 0);
     }
     SendMessage(m_view.get(), UM_RELOAD_VELLICOR, 0, 0);
@@ -223,8 +223,8 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
 
 TEST_F(WeeklyViewTest, ListModeRowsCopyAndDelete)
 {
-    Store(kThisWeek, QStringLiteral("this"), {{&m_roles[0], {"a"}}});
-    Store(kLastWeek, QStringLiteral("last"), {{&m_roles[1], {"b"}}});
+    Store(kWeeklyVellicorViewThisWeek, QStringLiteral("this"), {{&m_roles[0], {"a"}}});
+    Store(kWeeklyVellicorViewLastWeek, QStringLiteral("last"), {{&m_roles[1], {"b"}}});
     Open();
     ASSERT_NE(m_view->GetSheet()->GetCurrentRecord(), nullptr);
     Command(ID_WEEKLY_BTN_LIST);
@@ -264,14 +264,14 @@ TEST_F(WeeklyViewTest, ListModeRowsCopyAndDelete)
     // A double click opens that week in sheet mode.
     SendMessage(m_view.get(), UM_LIST_DBLCLK, 0, 0);
     EXPECT_EQ(m_view->GetMode(), CWeeklyVellicorView::ModeSheet);
-    EXPECT_EQ(m_view->GetPlanHeader()->GetStartDate(), kLastWeek);
+    EXPECT_EQ(m_view->GetPlanHeader()->GetStartDate(), kWeeklyVellicorViewLastWeek);
     ASSERT_NE(m_view->GetSheet()->GetCurrentRecord(), nullptr);
     EXPECT_EQ(m_view->GetSheet()->RowText(0), QStringLiteral("last"));
 }
 
 TEST_F(WeeklyViewTest, SheetMenuAndDrags)
 {
-    Store(kThisWeek, QStringLiteral("this"), {{&m_roles[0], {"a"}}});
+    Store(kWeeklyVellicorViewThisWeek, QStringLiteral("this"), {{&m_roles[0], {"a"}}});
     Open();
     CWeeklyVellicorListCtrl* sheet = m_view->GetSheet();
     ASSERT_EQ(sheet->GetRowCount(), 30);
@@ -334,7 +334,7 @@ TEST_F(WeeklyViewTest, DateKeysWaitWhileTheScheduleHasTheFocus)
     QCoreApplication::processEvents();
     EXPECT_EQ(SendMessage(m_view.get(), UM_STEP_DATE, 1, 17), 1);
     EXPECT_EQ(m_view->GetPlanHeader()->GetStartDate(), kNextWeek);
-    EXPECT_EQ(m_view->GetHeader()->GetStartDate(), kThisWeek);
+    EXPECT_EQ(m_view->GetHeader()->GetStartDate(), kWeeklyVellicorViewThisWeek);
 }
 
 // Pictures for a person to look at (TRELLANE_SHOTS): the sheet of a plan
@@ -348,9 +348,9 @@ TEST_F(WeeklyViewTest, Shots)
     for (size_t i = 0; i < 6; ++i)
         six.push_back({&m_roles[i], i == 0 ? QStringList{"저녁 같이 먹기", "주말 나들이", "전화 드리기", "사진 정리"}
                                            : QStringList{QStringLiteral("목표 %1").arg(i)}});
-    Store(kThisWeek, QString::fromUtf8("아침 운동 30분"), six);
+    Store(kWeeklyVellicorViewThisWeek, QString::fromUtf8("아침 운동 30분"), six);
     for (int week = 1; week <= 4; ++week)
-        Store(COleDateTime(double(kThisWeek) - 7 * week), QStringLiteral("week %1").arg(week), {{&m_roles[1], {"g"}}});
+        Store(COleDateTime(double(kWeeklyVellicorViewThisWeek) - 7 * week), QStringLiteral("week %1").arg(week), {{&m_roles[1], {"g"}}});
     Open();
     testsupport::SaveShot(m_view.get(), QStringLiteral("weekly_sheet"));
     Command(ID_WEEKLY_BTN_LIST);
@@ -386,14 +386,14 @@ TEST_F(WeeklyViewTest, Shots)
 
 TEST_F(WeeklyViewTest, CopyDialogChoosesAWeek)
 {
-    Store(kThisWeek, QStringLiteral("this"));
-    Store(kLastWeek, QStringLiteral("last"));
+    Store(kWeeklyVellicorViewThisWeek, QStringLiteral("this"));
+    Store(kWeeklyVellicorViewLastWeek, QStringLiteral("last"));
     Open();
     Command(ID_WEEKLY_BTN_LIST);
     CCopyWeeklyVellicorDlg dlg(nullptr);
     dlg.SetSourceRow(0);
     dlg.SetPlanList(m_view->GetPlanList());
-    dlg.SetTargetDate(kThisWeek);
+    dlg.SetTargetDate(kWeeklyVellicorViewThisWeek);
     dlg.show();
     QCoreApplication::processEvents();
     // A listed plan chosen: "복사 날짜", its week shown.
@@ -410,7 +410,7 @@ TEST_F(WeeklyViewTest, CopyDialogChoosesAWeek)
     EXPECT_TRUE(dlg.TargetHasPlan());
     COleDateTime first, last;
     dlg.GetTargetWeek(first, last);
-    EXPECT_EQ(first, kLastWeek);
+    EXPECT_EQ(first, kWeeklyVellicorViewLastWeek);
     EXPECT_EQ(last, COleDateTime(2025, 3, 1, 23, 59, 59));
 
     // With no listed plans OK asks nothing.

@@ -12,7 +12,7 @@ namespace {
 
 // Dark enough to stay legible once the strip is turned grey.
 const QColor kLetterInk(38, 42, 52);
-const QColor kAccent(187, 85, 3);
+const QColor kPrintAccent(187, 85, 3);
 
 QFont Lettering(int px)
 {
@@ -34,7 +34,7 @@ Painter HeaderLettering(const QString& text)
         p.setFont(f);
         p.setPen(kLetterInk);
         p.drawText(QRect(8, 0, a.size.width() - 16, a.size.height() - 10), Qt::AlignLeft | Qt::AlignVCenter, text);
-        p.fillRect(QRect(8, a.size.height() - 9, a.size.width() - 16, 4), kAccent);
+        p.fillRect(QRect(8, a.size.height() - 9, a.size.width() - 16, 4), kPrintAccent);
     };
 }
 
@@ -134,7 +134,7 @@ QImage RenderPrintIcon()
     p.drawRoundedRect(QRectF(3.5, 12.5, 25, 11), 2, 2);
     p.setBrush(Qt::white);
     p.drawRect(QRectF(8.5, 20.5, 15, 8));
-    p.setPen(QPen(kAccent, 1.5));
+    p.setPen(QPen(kPrintAccent, 1.5));
     p.drawLine(QPointF(11, 24), QPointF(21, 24));
     p.drawLine(QPointF(11, 26.5), QPointF(18, 26.5));
     return icon;

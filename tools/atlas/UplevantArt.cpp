@@ -14,7 +14,7 @@ namespace {
 const QColor kRed(255, 0, 0);
 const QColor kPanel(116, 116, 116); // the update window's text background
 
-QFont Label(int px, bool bold)
+QFont UplevantArtLabel(int px, bool bold)
 {
     QFont f(QStringLiteral("NanumGothic"));
     f.setPixelSize(px);
@@ -70,7 +70,7 @@ QImage Background()
     p.setPen(QPen(QColor(70, 72, 78), 1));
     p.drawPath(shape);
     DrawUpdateSign(p, QRectF(12, 8, 18, 18), Qt::white);
-    p.setFont(Label(13, true));
+    p.setFont(UplevantArtLabel(13, true));
     p.setPen(Qt::white);
     p.drawText(QRectF(38, 0, 240, 34), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Trellane 업데이트"));
     // Wells under the two bars (y 62-82 and 92-112).
@@ -115,7 +115,7 @@ void DrawButtonCell(QPainter& p, const QRect& cell, const QString& label, int st
     p.setBrush(face);
     p.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     p.setPen(ink);
-    p.setFont(Label(12, primary));
+    p.setFont(UplevantArtLabel(12, primary));
     p.drawText(QRectF(cell).translated(0, state == 2 ? 1 : 0), Qt::AlignCenter, label);
     p.restore();
 }

@@ -80,7 +80,7 @@ COleDateTime RecordDate(const CBaseData* record)
     return record->GetCreateTime();
 }
 
-std::function<void(QWidget*, const QByteArray&)>& DragRunner()
+std::function<void(QWidget*, const QByteArray&)>& MonthDragRunner()
 {
     static std::function<void(QWidget*, const QByteArray&)> runner;
     return runner;
@@ -107,7 +107,7 @@ int RunAppointmentDlg(QWidget* parent, BOOL newRecord, CSchedule* record, BOOL* 
 
 void CMonthView::SetDragRunner(std::function<void(QWidget*, const QByteArray&)> runner)
 {
-    DragRunner() = std::move(runner);
+    MonthDragRunner() = std::move(runner);
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +429,7 @@ void CMonthView::OnUMDragStart(int cellIndex)
         theLog.Log("CMonthView::OnUMDragStart", __LINE__, 3, "%s", QByteArray(e.what()).left(256).constData());
         return;
     }
-    if (const auto& runner = DragRunner())
+    if (const auto& runner = MonthDragRunner())
         runner(this, payload);
     else
         RunDragItem(this, payload);

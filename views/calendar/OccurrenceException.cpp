@@ -12,12 +12,12 @@
 #include "platform/UserPrompt.h"
 
 namespace {
-void Tell(int id)
+void OccurrenceExceptionTell(int id)
 {
     CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk);
 }
 
-const COleDateTime kNoDate(1900, 1, 1, 0, 0, 0);
+const COleDateTime kOccurrenceExceptionNoDate(1900, 1, 1, 0, 0, 0);
 
 double DayOf(const COleDateTime& t)
 {
@@ -42,16 +42,16 @@ void ClearRepetition(CBaseData* record)
 {
     if (auto* s = dynamic_cast<CSchedule*>(record)) {
         s->Repeat = 0;
-        s->RepeatStartDate = kNoDate;
-        s->RepeatEndDate = kNoDate;
+        s->RepeatStartDate = kOccurrenceExceptionNoDate;
+        s->RepeatEndDate = kOccurrenceExceptionNoDate;
         s->IsSetRepeatEndDate = 0;
         s->RepeatTime = 1;
         s->RepeatDayOfWeek = 0;
         s->RepeatWeekOrder = 0;
     } else if (auto* t = dynamic_cast<CPrimaryTask*>(record)) {
         t->Repeat = 0;
-        t->RepeatStartDate = kNoDate;
-        t->RepeatEndDate = kNoDate;
+        t->RepeatStartDate = kOccurrenceExceptionNoDate;
+        t->RepeatEndDate = kOccurrenceExceptionNoDate;
         t->IsSetRepeatEndTime = 0;
         t->RepeatTime = 1;
         t->RepeatDayOfWeek = 0;
@@ -67,13 +67,13 @@ int StoreMaskWithChild(CTrellaneDoc& doc, CMask& mask, CBaseData* child)
     CQDTransaction transaction(doc.GetGeneralDatabase());
     if (child) {
         if (doc.NewData(child) == -1) {
-            Tell(10057);
+            OccurrenceExceptionTell(10057);
             return 0;
         }
         mask.ChildFK = child->GetGUIDKey();
     }
     if (doc.NewData(&mask) == -1) {
-        Tell(10057);
+        OccurrenceExceptionTell(10057);
         return 0;
     }
     transaction.Commit();
@@ -88,7 +88,7 @@ int StoreScheduleOccurrenceMask(CTrellaneDoc* doc, const CBaseData* record, CBas
     if (!series)
         return 0;
     if (!doc) {
-        Tell(10056);
+        OccurrenceExceptionTell(10056);
         return 0;
     }
     const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -122,7 +122,7 @@ int StoreTaskOccurrenceMask(CTrellaneDoc* doc, const CBaseData* task, CBaseData*
     if (!task)
         return 0;
     if (!doc) {
-        Tell(10056);
+        OccurrenceExceptionTell(10056);
         return 0;
     }
     const COleDateTime now = COleDateTime::GetCurrentTime();

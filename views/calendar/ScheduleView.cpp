@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QWheelEvent>
 
@@ -211,6 +212,28 @@ void CScheduleView::OnInitialUpdate()
     m_scrollRow = now.GetHour() * 2 + (now.GetMinute() < 30 ? 1 : 2);
     if (m_scrollRow >= 1 && m_ctrl)
         m_ctrl->SetScrollPosition(short(m_scrollRow));
+    m_scrollPending = m_scrollRow >= 1;
+    SchedulePendingScroll();
+}
+
+void CScheduleView::SchedulePendingScroll()
+{
+    if (!m_scrollPending)
+        return;
+    // Queued, so that the grid has taken its own new size first.
+    QMetaObject::invokeMethod(this, [self = QPointer<CScheduleView>(this)] {
+        if (self)
+            self->ApplyPendingScroll();
+    }, Qt::QueuedConnection);
+}
+
+void CScheduleView::ApplyPendingScroll()
+{
+    constexpr int kGridHeaderAndOneRow = 56 + 25;
+    if (!m_scrollPending || !m_ctrl || !isVisible() || !IsGridShown() || m_ctrl->height() <= kGridHeaderAndOneRow)
+        return;
+    m_scrollPending = false;
+    m_ctrl->SetScrollPosition(short(m_scrollRow));
 }
 
 // --- loading -----------------------------------------------------------------
@@ -521,6 +544,13 @@ void CScheduleView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     LayoutChildren();
+    SchedulePendingScroll();
+}
+
+void CScheduleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    SchedulePendingScroll();
 }
 
 void CScheduleView::LayoutChildren()

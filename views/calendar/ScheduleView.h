@@ -145,6 +145,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -184,6 +185,11 @@ private:
     int m_displayType = 0;
     int m_lastSelected = -1;
     int m_scrollRow = -1;
+    // The first scroll waits until the grid has rows to show: its range is
+    // set, and its position reset, when it gets its height.
+    bool m_scrollPending = false;
+    void ApplyPendingScroll();
+    void SchedulePendingScroll();
     std::map<int, std::unique_ptr<Entry>> m_entries;
     int m_nextEntryId = 1;
     QHash<const CBaseData*, Occurrence> m_listOccurrences;

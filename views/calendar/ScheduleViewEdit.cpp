@@ -30,7 +30,7 @@
 #include "views/calendar/ViewNavigation.h"
 
 namespace {
-std::function<void(QWidget*, const QByteArray&)>& DragRunner()
+std::function<void(QWidget*, const QByteArray&)>& ScheduleDragRunner()
 {
     static std::function<void(QWidget*, const QByteArray&)> runner;
     return runner;
@@ -73,7 +73,7 @@ const COleDateTimeSpan kMinutes29(29.0 / 1440.0);
 
 void CScheduleView::SetDragRunner(std::function<void(QWidget*, const QByteArray&)> runner)
 {
-    DragRunner() = std::move(runner);
+    ScheduleDragRunner() = std::move(runner);
 }
 
 int CScheduleView::RunRepeatChoice(BOOL deleteMode)
@@ -781,8 +781,8 @@ void CScheduleView::StartDragOut()
     data.text = text ? *text : QString();
     data.dayOffset = SelectedDayOffset();
     const QByteArray payload = WriteDragItemData(data, true);
-    if (DragRunner())
-        DragRunner()(this, payload);
+    if (ScheduleDragRunner())
+        ScheduleDragRunner()(this, payload);
     else
         RunDragItem(this, payload);
 }

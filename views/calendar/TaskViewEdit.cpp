@@ -28,28 +28,28 @@
 #include "views/calendar/ViewNavigation.h"
 
 namespace {
-std::function<void(QWidget*, const QByteArray&)>& DragRunner()
+std::function<void(QWidget*, const QByteArray&)>& TaskDragRunner()
 {
     static std::function<void(QWidget*, const QByteArray&)> runner;
     return runner;
 }
 
-void Tell(int id, QObject* parent)
+void TaskViewEditTell(int id, QObject* parent)
 {
     CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
 }
 
-bool Ask(int id, QObject* parent)
+bool TaskViewEditAsk(int id, QObject* parent)
 {
     return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOkCancel, parent) == IDOK;
 }
 
-COleDateTime Now()
+COleDateTime TaskViewEditNow()
 {
     return COleDateTime::GetCurrentTime();
 }
 
-std::unique_ptr<CPrimaryTask> CopyOf(const CPrimaryTask* task)
+std::unique_ptr<CPrimaryTask> TaskViewEditCopyOf(const CPrimaryTask* task)
 {
     return std::make_unique<CPrimaryTask>(*task);
 }
@@ -62,7 +62,7 @@ const CPrimaryTask* TaskOf(const GXCell* cell)
 
 void CTaskView::SetDragRunner(std::function<void(QWidget*, const QByteArray&)> runner)
 {
-    DragRunner() = std::move(runner);
+    TaskDragRunner() = std::move(runner);
 }
 
 std::vector<GXCell*> CTaskView::SelectedCells() const
@@ -133,7 +133,7 @@ int CTaskView::InsertTask(const CPrimaryTask* task, BOOL postponed)
     if (!task)
         return 0;
     if (!doc) {
-        Tell(10056, this);
+        TaskViewEditTell(10056, this);
         return 0;
     }
     std::unique_ptr<CPrimaryTask> record;
@@ -143,15 +143,15 @@ int CTaskView::InsertTask(const CPrimaryTask* task, BOOL postponed)
         record->Priority = task->Priority;
         record->Status = 6;
         record->TaskDate = task->DelayTime;
-        const COleDateTime now = Now();
+        const COleDateTime now = TaskViewEditNow();
         record->SetCreateTime(now);
         record->SetModifyTime(now);
     } else {
-        record = CopyOf(task);
+        record = TaskViewEditCopyOf(task);
         record->SetGUIDKey(QString());
     }
     if (doc->NewData(record.get()) == -1) {
-        Tell(10056, this);
+        TaskViewEditTell(10056, this);
         return 0;
     }
     PlaceTask(record.get());
@@ -162,7 +162,7 @@ int CTaskView::NewTask(int column)
 {
     CTrellaneDoc* doc = Doc();
     if (!doc) {
-        Tell(10056, this);
+        TaskViewEditTell(10056, this);
         return 0;
     }
     int offset = 0;
@@ -193,17 +193,17 @@ int CTaskView::EditSelected()
 {
     const std::vector<GXCell*> selected = SelectedCells();
     if (selected.empty()) {
-        Tell(10044, this);
+        TaskViewEditTell(10044, this);
         return 0;
     }
     CTrellaneDoc* doc = Doc();
     if (!doc) {
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
         return 1;
     }
     const int scrollRow = selected.front()->GetRow();
     const COleDateTime occDate = OccurrenceDate(selected.front());
-    auto task = CopyOf(TaskOf(selected.front()));
+    auto task = TaskViewEditCopyOf(TaskOf(selected.front()));
     const bool repeating = task->Repeat != 0;
     int choice = 1;
     if (repeating) {
@@ -211,7 +211,7 @@ int CTaskView::EditSelected()
         if (choice < 0)
             return 1;
     }
-    auto edited = CopyOf(task.get());
+    auto edited = TaskViewEditCopyOf(task.get());
     if (repeating && choice != 1) {
         edited->TaskDate = occDate;
         if (choice == 0)
@@ -242,14 +242,14 @@ int CTaskView::EditSelected()
         return 1;
     if (edited->Status == 4 && task->Status != 4) {
         // The postponed work stays on its new day with the state it had.
-        auto moved = CopyOf(edited.get());
+        auto moved = TaskViewEditCopyOf(edited.get());
         moved->Status = task->Status;
         moved->TaskDate = edited->DelayTime;
         InsertTask(moved.get(), FALSE);
     }
-    edited->SetModifyTime(Now());
+    edited->SetModifyTime(TaskViewEditNow());
     if (doc->UpdateData(edited.get()) == -1)
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
     scheduleReload();
     ReloadAndFocus(scrollRow);
     return 1;
@@ -262,20 +262,20 @@ int CTaskView::EndSeriesBefore(const CPrimaryTask* task, CPrimaryTask* newSeries
     if (!task)
         return 0;
     if (!doc) {
-        Tell(10056, this);
+        TaskViewEditTell(10056, this);
         return 0;
     }
     const COleDateTime endDay(PaneDayNumber(date) - 1.0);
-    auto series = CopyOf(task);
+    auto series = TaskViewEditCopyOf(task);
     // Nothing of the old series may be left before the day.
     std::unique_ptr<CPrimaryTask> ended;
     if (PaneDayNumber(endDay) >= PaneDayNumber(task->RepeatStartDate)) {
-        ended = CopyOf(task);
+        ended = TaskViewEditCopyOf(task);
         ended->RepeatEndDate = endDay;
         ended->IsSetRepeatEndTime = 1;
     }
-    if (!StoreSeriesSplit(*doc, series.get(), ended.get(), newSeries, Now())) {
-        Tell(10057, this);
+    if (!StoreSeriesSplit(*doc, series.get(), ended.get(), newSeries, TaskViewEditNow())) {
+        TaskViewEditTell(10057, this);
         return 0;
     }
     if (reload)
@@ -289,14 +289,14 @@ void CTaskView::DeleteSelected()
 {
     const std::vector<GXCell*> selected = SelectedCells();
     if (selected.empty()) {
-        Tell(10046, this);
+        TaskViewEditTell(10046, this);
         return;
     }
     CTrellaneDoc* doc = Doc();
     if (!doc)
         return;
     if (selected.size() > 1) {
-        if (!Ask(10121, this))
+        if (!TaskViewEditAsk(10121, this))
             return;
         QSet<QString> done;
         std::vector<std::unique_ptr<CPrimaryTask>> tasks;
@@ -305,7 +305,7 @@ void CTaskView::DeleteSelected()
             if (done.contains(task->GetGUIDKey()))
                 continue;
             done.insert(task->GetGUIDKey());
-            tasks.push_back(CopyOf(task));
+            tasks.push_back(TaskViewEditCopyOf(task));
         }
         for (const auto& task : tasks)
             doc->RemoveData(task.get());
@@ -313,9 +313,9 @@ void CTaskView::DeleteSelected()
         return;
     }
     GXCell* cell = selected.front();
-    auto task = CopyOf(TaskOf(cell));
+    auto task = TaskViewEditCopyOf(TaskOf(cell));
     if (task->Repeat == 0) {
-        if (!Ask(10047, this))
+        if (!TaskViewEditAsk(10047, this))
             return;
         doc->RemoveData(task.get());
         ReloadAndFocus(cell->GetRow());
@@ -340,10 +340,10 @@ void CTaskView::DeleteSelected()
 void CTaskView::DeleteAllShown()
 {
     if (!m_list || m_list->GetCellCount() == 0) {
-        Tell(10051, this);
+        TaskViewEditTell(10051, this);
         return;
     }
-    if (!Ask(10120, this))
+    if (!TaskViewEditAsk(10120, this))
         return;
     if (CTrellaneDoc* doc = Doc()) {
         QSet<QString> done;
@@ -354,7 +354,7 @@ void CTaskView::DeleteAllShown()
             if (!task || done.contains(task->GetGUIDKey()))
                 continue;
             done.insert(task->GetGUIDKey());
-            tasks.push_back(CopyOf(task));
+            tasks.push_back(TaskViewEditCopyOf(task));
         }
         for (const auto& task : tasks)
             doc->RemoveData(task.get());
@@ -382,7 +382,7 @@ void CTaskView::PasteFromClipboard()
         return;
     QWidget* hadFocus = QApplication::focusWidget();
     const COleDateTime target = DayOfColumn(-1);
-    const COleDateTime now = Now();
+    const COleDateTime now = TaskViewEditNow();
     bool moved = false;
     int lastType = 0;
     for (CBaseData* clip : doc->GetClipboardList()) {
@@ -403,11 +403,11 @@ void CTaskView::PasteFromClipboard()
             moved = true;
             if (clipTask && clipTask->Repeat == 0) {
                 // A cut task moves under its own key.
-                auto movedTask = CopyOf(clipTask);
+                auto movedTask = TaskViewEditCopyOf(clipTask);
                 movedTask->TaskDate = target;
                 movedTask->SetModifyTime(now);
                 if (doc->UpdateData(movedTask.get()) == -1)
-                    Tell(10057, this);
+                    TaskViewEditTell(10057, this);
                 clip->SetGUIDKey(QString());
                 continue;
             }
@@ -421,7 +421,7 @@ void CTaskView::PasteFromClipboard()
             clip->SetGUIDKey(QString());
         }
         if (doc->NewData(&task) == -1)
-            Tell(10056, this);
+            TaskViewEditTell(10056, this);
     }
     if (moved) {
         QObject* view = HoldingPlannerView(this);
@@ -448,20 +448,20 @@ void CTaskView::OnStatusChosen(WPARAM wParam, LPARAM lParam)
     const CPrimaryTask* shown = TaskOf(cell);
     if (!shown || status < 0 || status > 6 || shown->Status == status)
         return;
-    auto task = CopyOf(shown);
+    auto task = TaskViewEditCopyOf(shown);
     const bool postpone = status == 4 && task->Status != 4;
     if (status == 4 && PaneDayNumber(m_rangeStart) >= PaneDayNumber(task->DelayTime)) {
-        Tell(10118, this);
+        TaskViewEditTell(10118, this);
         // The grid wrote the picked date into its copy: show the stored task.
         ReloadAndFocus(row);
         return;
     }
     if (!doc) {
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
         return;
     }
     if (task->Repeat != 0) {
-        auto changed = CopyOf(task.get());
+        auto changed = TaskViewEditCopyOf(task.get());
         changed->Status = WORD(status);
         if (StoreTaskOccurrenceMask(doc, task.get(), changed.get(), OccurrenceDate(cell), TRUE) && postpone)
             InsertTask(changed.get(), TRUE);
@@ -471,9 +471,9 @@ void CTaskView::OnStatusChosen(WPARAM wParam, LPARAM lParam)
     if (postpone)
         InsertTask(task.get(), TRUE);
     task->Status = WORD(status);
-    task->SetModifyTime(Now());
+    task->SetModifyTime(TaskViewEditNow());
     if (doc->UpdateData(task.get()) == -1) {
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
         return;
     }
     ReloadAndFocus(row);
@@ -489,21 +489,21 @@ void CTaskView::OnPriorityChosen(WPARAM wParam, LPARAM lParam)
     if (!shown || priority < 0 || priority > 9 || shown->Priority == priority)
         return;
     if (!doc) {
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
         return;
     }
-    auto task = CopyOf(shown);
+    auto task = TaskViewEditCopyOf(shown);
     if (task->Repeat != 0) {
-        auto changed = CopyOf(task.get());
+        auto changed = TaskViewEditCopyOf(task.get());
         changed->Priority = WORD(priority);
         StoreTaskOccurrenceMask(doc, task.get(), changed.get(), OccurrenceDate(cell), TRUE);
         ReloadAndFocus(row);
         return;
     }
     task->Priority = WORD(priority);
-    task->SetModifyTime(Now());
+    task->SetModifyTime(TaskViewEditNow());
     if (doc->UpdateData(task.get()) == -1) {
-        Tell(10057, this);
+        TaskViewEditTell(10057, this);
         return;
     }
     ReloadAndFocus(row);
@@ -532,8 +532,8 @@ void CTaskView::OnDragStart(int row, int column)
     data.text = task->Content;
     const QByteArray payload = WriteDragItemData(data, false);
     m_dragging = true;
-    if (DragRunner())
-        DragRunner()(this, payload);
+    if (TaskDragRunner())
+        TaskDragRunner()(this, payload);
     else
         RunDragItem(this, payload);
     m_dragging = false;
@@ -557,10 +557,10 @@ int CTaskView::OnDropItem(const QByteArray* payload, int column)
         if (selected.empty())
             return 0;
         if (selected.size() == 1 && TaskOf(selected.front())->Repeat != 0) {
-            if (!Ask(10117, this))
+            if (!TaskViewEditAsk(10117, this))
                 return 0;
-            auto task = CopyOf(TaskOf(selected.front()));
-            auto changed = CopyOf(task.get());
+            auto task = TaskViewEditCopyOf(TaskOf(selected.front()));
+            auto changed = TaskViewEditCopyOf(task.get());
             changed->TaskDate = target;
             StoreTaskOccurrenceMask(doc, task.get(), changed.get(), OccurrenceDate(selected.front()), FALSE);
             ReloadAndFocus();
@@ -569,7 +569,7 @@ int CTaskView::OnDropItem(const QByteArray* payload, int column)
         bool anyRepeating = false;
         for (GXCell* cell : selected)
             anyRepeating = anyRepeating || TaskOf(cell)->Repeat != 0;
-        if (anyRepeating && !Ask(10116, this))
+        if (anyRepeating && !TaskViewEditAsk(10116, this))
             return 0;
         std::vector<std::unique_ptr<CPrimaryTask>> tasks;
         QSet<QString> done;
@@ -578,14 +578,14 @@ int CTaskView::OnDropItem(const QByteArray* payload, int column)
             if (task->Repeat != 0 || done.contains(task->GetGUIDKey()))
                 continue;
             done.insert(task->GetGUIDKey());
-            tasks.push_back(CopyOf(task));
+            tasks.push_back(TaskViewEditCopyOf(task));
         }
-        const COleDateTime now = Now();
+        const COleDateTime now = TaskViewEditNow();
         for (const auto& task : tasks) {
             task->TaskDate = target;
             task->SetModifyTime(now);
             if (doc->UpdateData(task.get()) == -1)
-                Tell(10057, this);
+                TaskViewEditTell(10057, this);
         }
         ReloadAndFocus();
         return 1;
@@ -601,7 +601,7 @@ int CTaskView::OnDropItem(const QByteArray* payload, int column)
         task.Priority = 3;
         task.Status = 6;
         task.TaskDate = target;
-        const COleDateTime now = Now();
+        const COleDateTime now = TaskViewEditNow();
         task.SetCreateTime(now);
         task.SetModifyTime(now);
         if (InsertTask(&task, FALSE)) {

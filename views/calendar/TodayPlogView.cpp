@@ -35,17 +35,17 @@ namespace {
 
 constexpr UINT kButtonIds[4] = {ID_TODAYPLOG_ADD, ID_TODAYPLOG_MODIFY, ID_TODAYPLOG_DELETE, ID_TODAYPLOG_DELETE_ALL};
 
-COleDateTime Now()
+COleDateTime TodayPlogViewNow()
 {
     return CClock::Current().Now();
 }
 
-int Ask(int id, QObject* parent)
+int TodayPlogViewAsk(int id, QObject* parent)
 {
     return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOkCancel, parent);
 }
 
-void Tell(int id, QObject* parent)
+void TodayPlogViewTell(int id, QObject* parent)
 {
     CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
 }
@@ -70,7 +70,7 @@ CTodayPlogView::CTodayPlogView(QWidget* parent)
         m_buttons[i]->SetImage(i, colorIndex);
         m_buttons[i]->show();
     }
-    SetDate(Now());
+    SetDate(TodayPlogViewNow());
     DragSourceIds().IdOf(this);
 }
 
@@ -141,14 +141,14 @@ void CTodayPlogView::AddRecord()
     if (!dialog)
         return;
     dialog->SetPlog(plog.get());
-    const COleDateTime now = Now();
+    const COleDateTime now = TodayPlogViewNow();
     dialog->SetDate(COleDateTime(m_dayStart.GetYear(), m_dayStart.GetMonth(), m_dayStart.GetDay(), now.GetHour(),
                                  now.GetMinute(), now.GetSecond()));
     dialog->SetGroupName(StringTableText(IDS_10222));
     if (dialog->DoModal() != IDOK)
         return;
     if (theDoc->NewData(plog.get()) != 0) {
-        Tell(IDS_10056, this);
+        TodayPlogViewTell(IDS_10056, this);
         return;
     }
     dialog->SaveAttachedFiles();
@@ -165,7 +165,7 @@ void CTodayPlogView::EditRecord()
     }
     GXCell* cell = cells.first();
     if (!cell->GetItem()) {
-        Tell(IDS_10057, this);
+        TodayPlogViewTell(IDS_10057, this);
         return;
     }
     if (!ShellHooks().createPlogEntryDlg)
@@ -179,7 +179,7 @@ void CTodayPlogView::EditRecord()
     if (dialog->DoModal() != IDOK)
         return;
     if (!theDoc || theDoc->UpdateData(edited.get()) != 0) {
-        Tell(IDS_10057, this);
+        TodayPlogViewTell(IDS_10057, this);
         return;
     }
     dialog->SaveAttachedFiles();
@@ -193,8 +193,8 @@ void CTodayPlogView::DeleteSelected()
 {
     const QList<GXCell*> cells = SelectedCells();
     if (cells.isEmpty()) {
-        Tell(IDS_10046, this);
-    } else if (Ask(cells.size() == 1 ? IDS_10047 : IDS_10048, this) == IDOK) {
+        TodayPlogViewTell(IDS_10046, this);
+    } else if (TodayPlogViewAsk(cells.size() == 1 ? IDS_10047 : IDS_10048, this) == IDOK) {
         for (GXCell* cell : cells) {
             // A record the document could not remove keeps its cell.
             if (theDoc && cell->GetItem() && theDoc->RemoveData(cell->GetItem()) == 0)
@@ -207,8 +207,8 @@ void CTodayPlogView::DeleteSelected()
 void CTodayPlogView::DeleteAll()
 {
     if (m_list->GetCellCount() == 0) {
-        Tell(IDS_10051, this);
-    } else if (Ask(IDS_10050, this) == IDOK) {
+        TodayPlogViewTell(IDS_10051, this);
+    } else if (TodayPlogViewAsk(IDS_10050, this) == IDOK) {
         QList<GXCell*> cells;
         for (GXPOSITION pos = m_list->GetFirstCellPosition(); pos;)
             cells << m_list->GetNextCell(pos);
@@ -243,7 +243,7 @@ void CTodayPlogView::PasteFromClipboard()
             // A cut daily record moves to this day whole, keeping its fields.
             CPlog moved(*static_cast<CPlog*>(clip));
             moved.SetCreateTime(m_dayStart);
-            moved.SetModifyTime(Now());
+            moved.SetModifyTime(TodayPlogViewNow());
             if (theDoc->UpdateData(&moved) == 0)
                 clip->SetGUIDKey(QString());
             continue;
@@ -252,7 +252,7 @@ void CTodayPlogView::PasteFromClipboard()
         if (clip->GetDataType() == DT_PLOG)
             plog.Group = static_cast<CPlog*>(clip)->Group;
         plog.SetCreateTime(m_dayStart);
-        plog.SetModifyTime(Now());
+        plog.SetModifyTime(TodayPlogViewNow());
         plog.Content = clip->GetString(0) ? *clip->GetString(0) : QString();
         // Stored first: the source leaves its place only after that.
         if (theDoc->NewData(&plog) != 0)
@@ -286,7 +286,7 @@ void CTodayPlogView::OnDropItem(const QByteArray* payload)
     default: return;
     }
     auto plog = std::make_unique<CPlog>();
-    plog->SetModifyTime(Now());
+    plog->SetModifyTime(TodayPlogViewNow());
     plog->SetCreateTime(m_dayStart);
     plog->Content = data.text;
     if (theDoc->NewData(plog.get()) == 0)

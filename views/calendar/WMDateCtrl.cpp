@@ -308,12 +308,19 @@ QString CWMDateCtrl::GetDayText(int index) const
 // ---------------------------------------------------------------------------
 // Layout and painting.
 
+int CWMDateCtrl::RowHeight() const
+{
+    // Six rows share what the weekday header leaves, their bottom grid line
+    // included, so that the sixth row and its "more" marks are not cut.
+    return qMax(0, (height() - kHeaderHeight - 1) / 6);
+}
+
 void CWMDateCtrl::LayoutCells()
 {
     constexpr int H = kHeaderHeight;
     const int w = width();
     const int c = w / 7;
-    const int r = height() / 6 - 2;
+    const int r = RowHeight();
     int y = H;
     for (int row = 0; row < 6; ++row) {
         int right = -1;
@@ -388,7 +395,7 @@ void CWMDateCtrl::DrawGrid(QPainter& painter)
     const int w = width();
     const int ht = height();
     const int c = w / 7;
-    const int r = ht / 6 - 2;
+    const int r = RowHeight();
     for (const auto& cell : Cells)
         painter.fillRect(cell->GetCellRect(), ColorFromRef(cell->GetBackColor()));
     painter.setPen(ColorFromRef(kGridLineColor));
@@ -424,7 +431,9 @@ void CWMDateCtrl::DrawMonthCells(QPainter& painter)
         const DayKind kind = GetDayKind(i);
         const bool holiday = IsDayOff(i);
         COLORREF colour = kDayTextColor;
-        if (holiday || kind == DAY_SUNDAY)
+        if (IsSameDay(cell.GetDate(), today))
+            colour = kTodayTextColor;
+        else if (holiday || kind == DAY_SUNDAY)
             colour = kHolidayColor;
         else if (kind == DAY_SATURDAY)
             colour = kSaturdayColor;

@@ -35,6 +35,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 #include "platform/gui/ColorUtil.h"
+#include "platform/gui/TodayColors.h"
 #include "views/calendar/WVCellData.h"
 
 class CItemData;
@@ -53,13 +54,14 @@ public:
     static constexpr COLORREF kHeaderRowColor = MakeColorRef(225, 217, 209);
     static constexpr COLORREF kHeaderShadowColor = MakeColorRef(172, 168, 153);
     static constexpr COLORREF kGridLineColor = MakeColorRef(236, 233, 216);
-    static constexpr COLORREF kTodayTopColor = MakeColorRef(77, 146, 243);
-    static constexpr COLORREF kTodayBottomColor = MakeColorRef(136, 185, 255);
+    static constexpr COLORREF kTodayTopColor = kTodayGradientTop;
+    static constexpr COLORREF kTodayBottomColor = kTodayGradientBottom;
     static constexpr COLORREF kSelectedHeaderColor = MakeColorRef(210, 210, 210);
     static constexpr COLORREF kHolidayColor = MakeColorRef(250, 100, 60);
     static constexpr COLORREF kSaturdayColor = MakeColorRef(60, 100, 250);
     static constexpr COLORREF kDayTextColor = MakeColorRef(40, 40, 40);
-    static constexpr COLORREF kSelectedDayTextColor = MakeColorRef(255, 255, 255);
+    // Dark on the light grey of the selected day's header.
+    static constexpr COLORREF kSelectedDayTextColor = MakeColorRef(40, 40, 40);
     static constexpr COLORREF kLunarTextColor = MakeColorRef(130, 130, 130);
 
     // Column kinds of a cell (GetDayKind).
@@ -135,6 +137,7 @@ public:
 
     // Places the cells for the current size (the paint does it too).
     void LayoutCells();
+    int RowHeight() const;
 
     QSize sizeHint() const override { return QSize(700, 500); }
 

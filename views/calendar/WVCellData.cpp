@@ -177,11 +177,19 @@ void CWVCellData::LayoutItems()
         top = line.top() + L + 1;
         line = RectFromEdges(left, top, right, top + L);
     }
-    if (Overflowing)
+    if (Overflowing) {
         MoreRect = RectFromEdges(EdgeRight(CellRect) - kMoreSize, EdgeBottom(CellRect) - kMoreSize, EdgeRight(CellRect),
                                  EdgeBottom(CellRect));
-    else
+        // Shown lines beside the mark end before it, so that it covers no text.
+        for (CWVCellDataItem* item : Shown) {
+            QRect line = item->GetRect();
+            if (EdgeBottom(line) > MoreRect.top() && line.top() < EdgeBottom(MoreRect) && EdgeRight(line) > MoreRect.left())
+                line = RectFromEdges(line.left(), line.top(), MoreRect.left() - 1, EdgeBottom(line));
+            item->SetRect(line);
+        }
+    } else {
         MoreRect = QRect();
+    }
 }
 
 void CWVCellData::Draw(QPainter& painter)

@@ -121,5 +121,5 @@ private:
     QRect MoreRect;
     COleDateTime Date;
     bool Overflowing = false;
-    std::vector<const CWVCellDataItem*> Shown; // drawn by the last layout
+    std::vector<CWVCellDataItem*> Shown; // drawn by the last layout
 };

@@ -27,8 +27,12 @@
 #include "ui/ImageRgnButton.h"
 #include "ui/QDDateTimeCtrl.h"
 #include "views/planning/ImageViewer.h"
+#include "views/planning/PlanningViewKit.h"
 
 namespace {
+
+using planningviews::Ask;
+using planningviews::Tell;
 
 constexpr int kSkinImport = 31;
 constexpr int kSkinExport = 32;
@@ -38,16 +42,6 @@ constexpr int kConfigFileStoragePage = 4;
 COleDateTime Now()
 {
     return CClock::Current().Now();
-}
-
-int Ask(int id, QObject* parent)
-{
-    return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutYesNo, parent);
-}
-
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
 }
 
 } // namespace

@@ -26,14 +26,12 @@
 #include "shell/TrellaneFrame.h"
 #include "ui/ImageRgnButton.h"
 #include "views/planning/AddressView.h"
+#include "views/planning/PlanningViewKit.h"
 #include "views/planning/ResultListUtil.h"
 
 namespace {
 
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
-}
+using planningviews::Tell;
 
 QString OtherGroupName()
 {

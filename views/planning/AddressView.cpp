@@ -1,7 +1,9 @@
 #include "views/planning/AddressView.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 
 #include "data/AddressBook.h"
 #include "data/DataType.h"
@@ -18,17 +20,15 @@
 #include "ui/WebBrowserDlg.h"
 #include "views/planning/AddressDialogs.h"
 #include "views/planning/AddressWnd.h"
+#include "views/planning/PlanningViewKit.h"
 #include "views/planning/UnitfySearchListCtrl.h"
 
 namespace {
 
+using planningviews::Tell;
+
 const QRect kTitleCell(1044, 1528, 128, 71);
 const QRect kCornerCell(98, 163, 41, 47);
-
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
-}
 
 } // namespace
 
@@ -38,6 +38,33 @@ CAddressView::CAddressView(QWidget* parent) : CPlannerView(VIEW_ADDRESS, parent)
     m_pane = new CAddressWnd(this);
     m_pane->SetSearchTextSource([this] { return m_search ? m_search->Text() : QString(); });
     m_pane->show();
+    // Wherever the focus is in the view: Delete deletes the selected cards
+    // (the search text keeps its own Delete, as a line edit takes it first),
+    // Ctrl+A selects every card of the page.
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (m_pane)
+            m_pane->DeleteSelected();
+    });
+    auto* selectAll = new QShortcut(QKeySequence::SelectAll, this);
+    selectAll->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAll, &QShortcut::activated, this, &CAddressView::SelectAllCards);
+}
+
+void CAddressView::SelectAllCards()
+{
+    if (m_pane)
+        m_pane->List()->selectAll();
+}
+
+bool CAddressView::eventFilter(QObject* watched, QEvent* event)
+{
+    // In the search text Ctrl+A selects the cards as well as the text.
+    if (m_search && watched == m_search->Edit() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll))
+        SelectAllCards();
+    return CPlannerView::eventFilter(watched, event);
 }
 
 CAddressView::~CAddressView() = default;
@@ -52,6 +79,7 @@ void CAddressView::SetUp()
     if (!m_search) {
         m_search = new CAddressSearchDlg(this);
         m_search->SetView(this);
+        m_search->Edit()->installEventFilter(this);
     }
     m_search->show();
     m_search->Edit()->clear();

@@ -35,10 +35,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetUp();
     void Layout();
+    void SelectAllCards();
 
     CTodayDateWnd* m_date = nullptr;
     CAddressWnd* m_pane = nullptr;

@@ -20,11 +20,15 @@
 #include "ui/ItemData.h"
 #include "ui/PageButton.h"
 #include "views/planning/AddressDialogs.h"
+#include "views/planning/PlanningViewKit.h"
 #include "views/planning/ResultListUtil.h"
 #include "views/planning/SearchPaging.h"
 #include "views/planning/UnitfySearchListCtrl.h"
 
 namespace {
+
+using planningviews::Ask;
+using planningviews::Tell;
 
 // Right to left along the bottom edge.
 constexpr UINT kButtonIds[5] = {IDC_ADDRESS_DELETE_ALL, IDC_ADDRESS_DELETE, IDC_ADDRESS_EDIT, IDC_ADDRESS_ADD,
@@ -32,16 +36,6 @@ constexpr UINT kButtonIds[5] = {IDC_ADDRESS_DELETE_ALL, IDC_ADDRESS_DELETE, IDC_
 constexpr int kButtonKinds[5] = {3, 2, 1, 0, 22};
 constexpr int kRowHeight = 25;
 const QString kWidthsKey = QStringLiteral("AddressSelectFieldWidth");
-
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
-}
-
-int Ask(int id, QObject* parent)
-{
-    return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutYesNo, parent);
-}
 
 } // namespace
 

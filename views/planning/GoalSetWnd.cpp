@@ -44,7 +44,7 @@ CGoalSet* GoalOf(const CItemData* item)
     return item ? dynamic_cast<CGoalSet*>(item->Record) : nullptr;
 }
 
-COleDateTime Now()
+COleDateTime GoalSetWndNow()
 {
     return CClock::Current().Now();
 }
@@ -228,7 +228,7 @@ LRESULT CGoalSetWnd::StoreSteps(CItemData* item)
     CGoalSet* goal = GoalOf(item);
     if (!theDoc || !goal)
         return 0;
-    goal->SetModifyTime(Now());
+    goal->SetModifyTime(GoalSetWndNow());
     return theDoc->UpdateData(goal) == -1 ? -1 : 1;
 }
 
@@ -296,7 +296,7 @@ void CGoalSetWnd::StepToTask()
         return;
     COleDateTime date = step->LimitDateStep;
     if (date.GetStatus() != COleDateTime::valid || double(date) == 0.0)
-        date = Now();
+        date = GoalSetWndNow();
     CPrimaryTask task;
     if (IPlanningDialogFactory::Current().RunAddToPrimaryTask(nullptr, step->Content, date, &task) != IDOK)
         return;
@@ -317,7 +317,7 @@ void CGoalSetWnd::StepToMainTask()
         return;
     CMainTask task;
     task.Content = step->Content;
-    task.SetCreateTime(Now());
+    task.SetCreateTime(GoalSetWndNow());
     task.SetModifyTime(task.GetCreateTime());
     Tell(theDoc->NewData(&task) == -1 ? 10056 : 10092, this);
 }
@@ -450,7 +450,8 @@ void CGoalSetWnd::Layout()
     const int rows = qMax(0, (c.bottom() + 1 - 20 - top) / kStepRowHeight);
     m_steps->setGeometry(QRect(x, top, w, rows * kStepRowHeight));
 
-    const int bw = m_deleteSteps->GetCellWidth() > 0 ? m_deleteSteps->GetCellWidth() : 20;
+    // The button's own width: wider than its skin cell when its label needs it.
+    const int bw = m_deleteSteps->GetCellWidth() > 0 ? m_deleteSteps->sizeHint().width() : 20;
     const int bh = m_deleteSteps->GetCellHeight() > 0 ? m_deleteSteps->GetCellHeight() : 20;
     m_deleteSteps->setGeometry(QRect(c.right() + 1 - 5 - bw, c.bottom() + 1 - bh, bw, bh));
     update();

@@ -14,11 +14,11 @@
 namespace {
 
 const QColor kHeaderBar(0xE1, 0xD9, 0xD1);
-const QRect kTitleCell(400, 1012, 163, 49);
+const QRect kGoalViewTitleCell(400, 1012, 163, 49);
 const QRect kTitleRuleCell(370, 725, 545, 14);
 const QRect kGoalsCaptionCell(790, 63, 92, 30);
 const QRect kEditorCaptionCell(883, 63, 150, 30);
-const QRect kCornerCell(98, 163, 41, 47);
+const QRect kGoalViewCornerCell(98, 163, 41, 47);
 
 } // namespace
 
@@ -64,14 +64,14 @@ void CGoalView::paintEvent(QPaintEvent*)
     const int W = width();
     p.fillRect(rect(), Qt::white);
     const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
-    atlas.DrawCell(p, QPoint(14, 14), kTitleCell);
+    atlas.DrawCell(p, QPoint(14, 14), kGoalViewTitleCell);
     atlas.DrawCell(p, QPoint(14, 67), kTitleRuleCell);
     p.fillRect(QRect(QPoint(14, 96), QPoint(281 - 1, 126 - 1)), kHeaderBar);
     atlas.DrawCell(p, QPoint(101, 96), kGoalsCaptionCell);
     const QRect band(QPoint(291, 96), QPoint(W - 14 - 1, 126 - 1));
     p.fillRect(band, kHeaderBar);
     atlas.DrawCell(p, QPoint(band.center().x() - kEditorCaptionCell.width() / 2, 96), kEditorCaptionCell);
-    atlas.DrawCell(p, QPoint(W - 55, 39), kCornerCell);
+    atlas.DrawCell(p, QPoint(W - 55, 39), kGoalViewCornerCell);
 }
 
 LRESULT CGoalView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

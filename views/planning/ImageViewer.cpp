@@ -28,6 +28,8 @@ namespace {
 constexpr int kFileMenuPopup = 12;
 constexpr qint64 kPictureLimitBytes = qint64(kPictureLimitMb) * 1024 * 1024;
 
+} // namespace
+
 // The bit count of a BMP (byte 28) and its pixel offset (byte 10) against
 // its size: a picture of fewer than 24 bits, or whose pixels would lie past
 // its end, is refused before any decoding.
@@ -49,9 +51,16 @@ bool BmpHeaderAccepted(const QByteArray& bytes)
     const qint64 height = qAbs(qint64(qint32(u8(22) | (u8(23) << 8) | (u8(24) << 16) | (u8(25) << 24))));
     if (width <= 0 || height <= 0)
         return false;
+    // More pixels than a decoded picture may hold are refused before any
+    // product is formed; within that bound (2^26 pixels, under 2^16 bits
+    // each) the byte count below stays far from overflowing.
+    if (width > kPictureLimitBytes / 4 || height > kPictureLimitBytes / 4 / width)
+        return false;
     const qint64 rowBytes = (width * bitCount + 31) / 32 * 4;
     return qint64(offset) + rowBytes * height <= bytes.size();
 }
+
+namespace {
 
 // A JPEG ends with its end-of-image marker (trailing padding aside): one cut
 // short is refused.

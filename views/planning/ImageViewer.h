@@ -27,6 +27,10 @@ inline constexpr int kPictureLimitMb = 256;
 // (a drawing area) the picture is decoded at the size DrawRectFor gives it
 // there. False for a truncated, malformed, oversized or refused picture.
 bool DecodeAttachmentPicture(const QByteArray& bytes, int type, QImage& out, const QSize& fit = QSize());
+// The check a BMP passes before it is decoded: at least 24 bits per pixel,
+// its pixel offset inside the bytes, no more pixels than a decoded picture
+// may hold, and, uncompressed, all its rows present.
+bool BmpHeaderAccepted(const QByteArray& bytes);
 // Where a picture of that size is drawn in an area: at its own size,
 // centred, when it fits inside the area less 5 pixels on each side, else the
 // largest size of its own aspect that does, centred.

@@ -38,13 +38,13 @@ namespace {
 
 const QColor kTitleBand(0xE1, 0xD9, 0xD1);
 constexpr COLORREF kHeaderColour = 0x00D1D9E1; // red E1, green D9, blue D1
-const QRect kTitleCell(400, 941, 262, 71);
+const QRect kMainTaskViewTitleCell(400, 941, 262, 71);
 const QRect kListCaptionCell(671, 63, 118, 30);
 const QString kSplitterKey = QStringLiteral("MainTaskSplitter1");
-constexpr int kButtonIds[4] = {ID_MAINTASK_BTN_ADD, ID_MAINTASK_BTN_EDIT, ID_MAINTASK_BTN_DELETE,
+constexpr int kMainTaskViewButtonIds[4] = {ID_MAINTASK_BTN_ADD, ID_MAINTASK_BTN_EDIT, ID_MAINTASK_BTN_DELETE,
                                ID_MAINTASK_BTN_DELETE_ALL};
 
-COleDateTime Now()
+COleDateTime MainTaskViewNow()
 {
     return CClock::Current().Now();
 }
@@ -70,7 +70,7 @@ void CMainTaskView::SetDragRunner(std::function<void(QWidget*, const QByteArray&
 CMainTaskView::CMainTaskView(QWidget* parent) : CScheduleHostView(VIEW_MAIN_TASK, parent)
 {
     COleDateTime sunday, saturday;
-    GetWeekRange(Now(), sunday, saturday);
+    GetWeekRange(MainTaskViewNow(), sunday, saturday);
     m_header = new COVDateTimeWnd(this);
     m_header->SetMode(1);
     m_header->SetBkColor(kHeaderColour);
@@ -90,7 +90,7 @@ CMainTaskView::CMainTaskView(QWidget* parent) : CScheduleHostView(VIEW_MAIN_TASK
 
     const int colorIndex = CSkinContext::Current().ButtonItemColorIndex();
     for (int i = 0; i < 4; ++i) {
-        m_buttons[i] = new CImageRgnButton(this, kButtonIds[i]);
+        m_buttons[i] = new CImageRgnButton(this, kMainTaskViewButtonIds[i]);
         m_buttons[i]->SetImage(i, colorIndex);
         m_buttons[i]->show();
     }
@@ -109,7 +109,7 @@ CMainTaskView::CMainTaskView(QWidget* parent) : CScheduleHostView(VIEW_MAIN_TASK
     m_splitter->show();
     m_schedule->CreateScheduleCtrl();
     if (CPlannerPane* task = GetTaskPane())
-        task->SetPaneDate(Now());
+        task->SetPaneDate(MainTaskViewNow());
     DragSourceIds().IdOf(this);
 }
 
@@ -165,7 +165,7 @@ bool CMainTaskView::InsertMainTask(const QString& text)
         return false;
     auto task = std::make_unique<CMainTask>();
     task->Content = text;
-    task->SetCreateTime(Now());
+    task->SetCreateTime(MainTaskViewNow());
     task->SetModifyTime(task->GetCreateTime());
     if (theDoc->NewData(task.get()) == -1)
         return false;
@@ -197,7 +197,7 @@ void CMainTaskView::EditMainTask(int row)
         return;
     const CMainTask before(*task);
     task->Content = text;
-    task->SetModifyTime(Now());
+    task->SetModifyTime(MainTaskViewNow());
     if (theDoc->UpdateData(task) == -1) {
         *task = before;
         return;
@@ -215,7 +215,7 @@ void CMainTaskView::OnEdited(CItemData* item)
     // row and the record go back to what is stored.
     const CMainTask before(*task);
     task->Content = item->Text;
-    task->SetModifyTime(Now());
+    task->SetModifyTime(MainTaskViewNow());
     if (theDoc->UpdateData(task) == -1) {
         *task = before;
         item->Text = before.Content;
@@ -286,8 +286,8 @@ void CMainTaskView::Paste()
         if (cut && lastKind == DT_MAINTASK) {
             // A cut main task stays itself: stored again under its key.
             auto task = std::unique_ptr<CBaseData>(CTrellaneDoc::CreateDataCopy(DT_MAINTASK, clip));
-            task->SetCreateTime(Now());
-            task->SetModifyTime(Now());
+            task->SetCreateTime(MainTaskViewNow());
+            task->SetModifyTime(MainTaskViewNow());
             if (theDoc->UpdateData(task.get()) != -1) {
                 clip->SetGUIDKey(QString());
                 moved = true;
@@ -297,7 +297,7 @@ void CMainTaskView::Paste()
         const QString* text = clip->GetString(0);
         CMainTask task;
         task.Content = text ? *text : QString();
-        task.SetCreateTime(Now());
+        task.SetCreateTime(MainTaskViewNow());
         task.SetModifyTime(task.GetCreateTime());
         // The new main task is stored first and the cut record leaves its
         // place in the same transaction: a failure on either side leaves
@@ -550,7 +550,7 @@ void CMainTaskView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
-    atlas.DrawCell(p, QPoint(14, 14), kTitleCell);
+    atlas.DrawCell(p, QPoint(14, 14), kMainTaskViewTitleCell);
     p.fillRect(QRect(QPoint(14, 96), QPoint(281 - 1, 126 - 1)), kTitleBand);
     atlas.DrawCell(p, QPoint(147 - kListCaptionCell.width() / 2, 96), kListCaptionCell);
     DrawTopRightPicture(p);

@@ -12,8 +12,8 @@
 
 namespace {
 
-const QRect kTitleCell(1000, 1150, 163, 49);
-const QRect kCornerCell(98, 163, 41, 47);
+const QRect kMissionViewTitleCell(1000, 1150, 163, 49);
+const QRect kMissionViewCornerCell(98, 163, 41, 47);
 
 } // namespace
 
@@ -55,8 +55,8 @@ void CMissionView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
-    atlas.DrawCell(p, QPoint(14, 14), kTitleCell);
-    atlas.DrawCell(p, QPoint(width() - 55, 39), kCornerCell);
+    atlas.DrawCell(p, QPoint(14, 14), kMissionViewTitleCell);
+    atlas.DrawCell(p, QPoint(width() - 55, 39), kMissionViewCornerCell);
 }
 
 LRESULT CMissionView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -29,9 +29,9 @@ namespace {
 // The two captions painted over the stamp and the text.
 const QRect kStampLabelCell(1000, 1210, 70, 20);
 const QRect kTextLabelCell(1080, 1210, 70, 20);
-const QColor kRule(212, 208, 200);
+const QColor kMissionWndRule(212, 208, 200);
 
-constexpr int kListWidth = 267;
+constexpr int kMissionWndListWidth = 267;
 constexpr int kTextLeft = 277;
 constexpr int kStampLeft = 351;
 
@@ -300,7 +300,7 @@ void CMissionWnd::resizeEvent(QResizeEvent* event)
 void CMissionWnd::Layout()
 {
     const QRect c = rect();
-    const QRect list(c.left(), c.top(), kListWidth, c.height() - 25);
+    const QRect list(c.left(), c.top(), kMissionWndListWidth, c.height() - 25);
     m_list->setGeometry(list);
     m_list->FitColumnToWidth(QRect(0, 0, list.width(), list.height()));
     PlaceButtonRow(m_buttons, list.right() + 1 - 19, c.bottom() + 1 - 21);
@@ -316,6 +316,6 @@ void CMissionWnd::paintEvent(QPaintEvent*)
     // between the rule and the text.
     atlas.DrawCell(p, QPoint(kTextLeft, 4), kStampLabelCell);
     const int ruleY = 30;
-    p.fillRect(QRect(kTextLeft, ruleY, width() - kTextLeft - 5, 1), kRule);
+    p.fillRect(QRect(kTextLeft, ruleY, width() - kTextLeft - 5, 1), kMissionWndRule);
     atlas.DrawCell(p, QPoint(kTextLeft, ruleY + 4), kTextLabelCell);
 }

@@ -35,26 +35,20 @@
 #include "views/calendar/PlogRecordCommands.h"
 #include "views/calendar/ViewNavigation.h"
 #include "views/planning/ImageViewer.h"
+#include "views/planning/PlanningViewKit.h"
 #include "views/planning/PhoneHistoryListCtrl.h"
 #include "views/planning/PlogGroupListWnd.h"
 
 namespace {
+
+using planningviews::Ask;
+using planningviews::Tell;
 
 constexpr int kButtonIds[4] = {IDC_PLOG_ADD, IDC_PLOG_EDIT, IDC_PLOG_DELETE, IDC_PLOG_DELETE_ALL};
 
 COleDateTime Now()
 {
     return CClock::Current().Now();
-}
-
-int Ask(int id, QObject* parent)
-{
-    return CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutYesNo, parent);
-}
-
-void Tell(int id, QObject* parent)
-{
-    CUserPrompt::Current().ShowMessage(id, CUserPrompt::LayoutOk, parent);
 }
 
 QString DateText(const COleDateTime& date)

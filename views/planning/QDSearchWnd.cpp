@@ -43,8 +43,8 @@ const char* const kBoxCaptions[CQDSearchWnd::kKindCount + 1] = {
 constexpr int kSearchTemplate = 130;
 constexpr int kRowHeight = 25;
 const QColor kTitleBand(225, 217, 209);
-const QRect kTitleCell(704, 1528, 324, 71);
-const QRect kCornerCell(98, 163, 41, 47);
+const QRect kQDSearchWndTitleCell(704, 1528, 324, 71);
+const QRect kQDSearchWndCornerCell(98, 163, 41, 47);
 
 // The row text of a found record.
 QString RowText(CBaseData* record)
@@ -452,7 +452,7 @@ void CQDSearchWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const CSkinAtlas& atlas = CSkinContext::Current().Atlas();
-    atlas.DrawCell(p, QPoint(14, 14), kTitleCell);
+    atlas.DrawCell(p, QPoint(14, 14), kQDSearchWndTitleCell);
     p.fillRect(QRect(14, 14 + 71, width() - 28, 5), kTitleBand);
-    atlas.DrawCell(p, QPoint(width() - 14 - kCornerCell.width(), 39), kCornerCell);
+    atlas.DrawCell(p, QPoint(width() - 14 - kQDSearchWndCornerCell.width(), 39), kQDSearchWndCornerCell);
 }

@@ -30,7 +30,7 @@ QString FieldText(const CItemData* item)
     return item ? item->GetDataText() : QString();
 }
 
-QString DateText(const CItemData* item)
+QString ResultListUtilDateText(const CItemData* item)
 {
     return item ? item->GetTitle() : QString();
 }
@@ -66,7 +66,7 @@ int CompareResults(const CItemData* first, const CItemData* second, int sortColu
     if (sortColumn == 1) {
         if (const int c = CompareKeys(FieldText(first).toLower().trimmed(), FieldText(second).toLower().trimmed()))
             return c;
-        return CompareKeys(DateText(first), DateText(second));
+        return CompareKeys(ResultListUtilDateText(first), ResultListUtilDateText(second));
     }
     if (sortColumn == 2) {
         if (const int c = CompareDates(first, second))

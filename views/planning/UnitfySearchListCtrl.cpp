@@ -332,10 +332,19 @@ QString CUnitfySearchListCtrl::TipText(int row, int column) const
     return text;
 }
 
+int CUnitfySearchListCtrl::ClientWidth() const
+{
+    // From the list's own size: the viewport learns its width only when a
+    // hidden list is shown, and the first layout runs before that.
+    const QScrollBar* bar = verticalScrollBar();
+    const int barWidth = bar && bar->isVisibleTo(this) ? bar->width() : 0;
+    return qMax(0, maximumViewportSize().width() - barWidth);
+}
+
 void CUnitfySearchListCtrl::SizeColumns(int width)
 {
     if (width <= 0)
-        width = viewport()->width();
+        width = ClientWidth();
     const int count = m_model->columnCount();
     if (m_mode == kSearchMode && count == 3) {
         setColumnWidth(0, 120);
@@ -361,7 +370,7 @@ void CUnitfySearchListCtrl::SaveColumnWidths(const QString& name)
     QList<int> widths;
     for (int i = 0; i < m_model->columnCount(); ++i)
         widths << columnWidth(i);
-    const QString text = FormatColumnWidths(widths, viewport()->width());
+    const QString text = FormatColumnWidths(widths, ClientWidth());
     if (text.isEmpty())
         return;
     if (IDocServices* doc = IDocServices::Current())

@@ -69,6 +69,8 @@ public:
 
     // Column widths (Algorithm of the address mode; width 0 = client width).
     void SizeColumns(int width = 0);
+    // The width the columns share: the list's inside, less a shown scroll bar.
+    int ClientWidth() const;
     // Stores the address columns' shares under name (nothing while the
     // client is 20 pixels wide or less).
     void SaveColumnWidths(const QString& name);

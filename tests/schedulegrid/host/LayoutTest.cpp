@@ -8,8 +8,8 @@
 using namespace griddisp;
 
 namespace {
-QVariant I2(int v) { return QVariant::fromValue(qint16(v)); }
-QVariant Color(quint32 v) { return QVariant::fromValue(OleColor{v}); }
+QVariant LayoutI2(int v) { return QVariant::fromValue(qint16(v)); }
+QVariant LayoutColor(quint32 v) { return QVariant::fromValue(OleColor{v}); }
 
 QScrollBar* ScrollBarOf(QWidget* grid)
 {
@@ -20,9 +20,9 @@ QScrollBar* ScrollBarOf(QWidget* grid)
 TEST_F(GridFixture, WidthsAndTheWeek)
 {
     MakeWeek();
-    EXPECT_EQ(host->Get(ColumnWidth), I2(100));
+    EXPECT_EQ(host->Get(ColumnWidth), LayoutI2(100));
     EXPECT_EQ(Stamp(host->SelectStartTime()), QStringLiteral("2025-03-07 00:00")); // today's column
-    host->Put(ColumnWidth, I2(90));
+    host->Put(ColumnWidth, LayoutI2(90));
     EXPECT_EQ(host->Control()->width(), 707);
     EXPECT_EQ(host->Grid()->width(), 707);
 
@@ -96,9 +96,9 @@ TEST_F(GridFixture, PaintedDay)
 {
     MakeDefault();
     EXPECT_EQ(Pixel(QPoint(300, 43)), QColor(205, 200, 190)); // the empty strip
-    host->Put(AlldayBackColor, Color(0x00FF00));
+    host->Put(AlldayBackColor, LayoutColor(0x00FF00));
     EXPECT_EQ(Pixel(QPoint(300, 43)), QColor(0, 255, 0));
-    host->Put(AlldayBackColor, Color(0xBEC8CD));
+    host->Put(AlldayBackColor, LayoutColor(0xBEC8CD));
     host->AddAppointment(540, 600, kFriday, QStringLiteral("A"));
     host->AddAppointment(570, 660, kFriday, QStringLiteral("B"));
     host->AddAppointment(630, 690, kFriday, QStringLiteral("C"));

@@ -10,8 +10,8 @@
 using namespace griddisp;
 
 namespace {
-QVariant I2(int v) { return QVariant::fromValue(qint16(v)); }
-QVariant Color(quint32 v) { return QVariant::fromValue(OleColor{v}); }
+QVariant ShotsI2(int v) { return QVariant::fromValue(qint16(v)); }
+QVariant ShotsColor(quint32 v) { return QVariant::fromValue(OleColor{v}); }
 
 void SaveAtRatio2(QWidget* widget, const QString& name)
 {
@@ -38,7 +38,7 @@ TEST_F(GridFixture, ShotsOfDayAndWeek)
     host->SetAppointAllDay(host->AddAppointment(0, 1439, kFriday, QStringLiteral("출장")));
     for (int i = 0; i < 5; ++i) // from 07:30
         host->SetMouseWheelVal(-120);
-    host->Method(SetAppointSelect, {I2(4)});
+    host->Method(SetAppointSelect, {ShotsI2(4)});
     host->Pump();
     const QImage day = host->Control()->grab().toImage();
     EXPECT_FALSE(day.isNull());
@@ -47,7 +47,7 @@ TEST_F(GridFixture, ShotsOfDayAndWeek)
     auto week = std::make_unique<CGridTestHost>();
     ASSERT_EQ(week->Create(QSize(777, 700), 7), S_OK);
     week->SetDate(2025, 3, 7);
-    week->Method(SetTitleFontColor, {I2(0), Color(0x3C64FA)});
+    week->Method(SetTitleFontColor, {ShotsI2(0), ShotsColor(0x3C64FA)});
     for (int d = 0; d < 7; d += 2) {
         week->AddAppointment(540, 600, kSunday + d, QStringLiteral("회의 %1").arg(d));
         week->AddAppointment(570, 690, kSunday + d, QStringLiteral("방문"));

@@ -7,7 +7,7 @@ using namespace schedulegrid;
 
 namespace {
 
-double At(int day, int hour, int minute)
+double ScheduleMathAt(int day, int hour, int minute)
 {
     return DateAtMinutes(day, hour * 60 + minute);
 }
@@ -22,11 +22,11 @@ TEST(ScheduleMathTest, SlotCountsAndAllDaySpans)
         double begin, end;
         int count;
     } cases[] = {
-        {At(d, 0, 0), At(d, 23, 59), 48},   {At(d, 9, 0), At(d, 10, 0), 2},   {At(d, 10, 0), At(d, 10, 29), 1},
-        {At(d, 10, 15), At(d, 10, 45), 2},  {At(d, 23, 45), At(d, 23, 59), 1}, {At(d, 10, 0), At(d, 10, 0), 1},
-        {At(d, 0, 1), At(d, 23, 59), 48},   {At(d, 0, 0), At(d + 1, 1, 0), 50},
+        {ScheduleMathAt(d, 0, 0), ScheduleMathAt(d, 23, 59), 48},   {ScheduleMathAt(d, 9, 0), ScheduleMathAt(d, 10, 0), 2},   {ScheduleMathAt(d, 10, 0), ScheduleMathAt(d, 10, 29), 1},
+        {ScheduleMathAt(d, 10, 15), ScheduleMathAt(d, 10, 45), 2},  {ScheduleMathAt(d, 23, 45), ScheduleMathAt(d, 23, 59), 1}, {ScheduleMathAt(d, 10, 0), ScheduleMathAt(d, 10, 0), 1},
+        {ScheduleMathAt(d, 0, 1), ScheduleMathAt(d, 23, 59), 48},   {ScheduleMathAt(d, 0, 0), ScheduleMathAt(d + 1, 1, 0), 50},
         // A span of more than a day counts its whole length.
-        {At(d, 9, 0), At(d + 1, 10, 0), 50},
+        {ScheduleMathAt(d, 9, 0), ScheduleMathAt(d + 1, 10, 0), 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((COleDateTime(c.begin).Format("%H:%M") + " " + COleDateTime(c.end).Format("%d %H:%M")).toStdString());

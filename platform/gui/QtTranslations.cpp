@@ -1,0 +1,27 @@
+#include "platform/gui/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+bool InstallQtTranslations(const QLocale& locale)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString name = QLocale::languageToCode(locale.language());
+    if (app->findChild<QTranslator*>(QStringLiteral("qtbase_") + name))
+        return true;
+    auto* translator = new QTranslator(app);
+    // qtbase holds the widget texts; the "qt" meta catalogue would pull in
+    // modules the program does not use.
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        delete translator;
+        return false;
+    }
+    translator->setObjectName(QStringLiteral("qtbase_") + name);
+    QCoreApplication::installTranslator(translator);
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Qt's own texts (standard file dialogs, button boxes, context menus of text
+// fields) in the user's language.
+class QLocale;
+
+// Installs Qt's translations for the locale's language on the application,
+// from the folder Qt was built to read them from. Returns false when no
+// catalogue for that language is installed; Qt's English texts stay then.
+// Installing twice for one language adds nothing.
+bool InstallQtTranslations(const QLocale& locale);
