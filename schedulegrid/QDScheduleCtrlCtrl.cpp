@@ -44,7 +44,9 @@ enum : int {
     DISPID_SETTITLEFONTCOLOR,
     DISPID_SETCOPYDATAREADY,
     DISPID_SETCALENDERUSEDTYPE,
-    DISPID_BEGINUPDATE,
+    // The batch calls were added later; numbered apart from the members above,
+    // so ids past SetCalenderUsedType stay unused as callers expect.
+    DISPID_BEGINUPDATE = 101,
     DISPID_ENDUPDATE,
 };
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# relay_probe, which links no network library of its own, logs in to a local
-# listener that keeps the connection open, then unloads the relay library
-# after Terminate and, in a second run, without it. The event loop then runs
-# on: anything of the library left behind (a socket waiting for its deferred
-# delete, queued work) would crash the host.
+# relay_probe_core, which links no network library of its own, logs in to a
+# local listener that keeps the connection open, then unloads the relay
+# library after Terminate and, in a second run, without it. The event loop
+# then runs on: anything of the library left behind (a socket waiting for its
+# deferred delete, queued work) would crash the host. relay_probe stores the
+# relay host for it first.
 set -euo pipefail
-probe="$1"
-lib="$2"
+store="$1"
+probe="$2"
+lib="$3"
 command -v python3 >/dev/null 2>&1 || { echo "python3 not installed"; exit 77; }
 if ldd "$probe" | grep -q 'libQt6Network'; then
-  echo "relay_probe links the network library: the check would prove nothing"
+  echo "relay_probe_core links the network library: the check would prove nothing"
   exit 1
 fi
 
@@ -39,6 +41,7 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 port=$(cat "$tmp/port")
+"$store" "$lib" 127.0.0.1 "$port" "" "" 0 > "$tmp/store.txt" 2>&1 || { cat "$tmp/store.txt"; exit 1; }
 
 for end in terminate unload; do
   status=0

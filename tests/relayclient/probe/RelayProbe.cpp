@@ -12,13 +12,20 @@
 // without it), unloads the library and runs the event loop a little longer,
 // so anything the library left behind would run after it is gone; "Unloaded"
 // is the last line. Exit status 0 when Init succeeded, 1 otherwise.
+//
+// Built as relay_probe_core it links QtCore alone, so that the network library
+// is mapped only through the relay library (the unload check); that build
+// leaves the relay host as relay_probe stored it.
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
+#ifndef RELAY_PROBE_CORE_ONLY
 #include "common/QDRegistry.h"
+#endif
 #include "platform/RelayClientApi.h"
 
 namespace {
@@ -41,7 +48,7 @@ void OnRebuff(const char* text)
 void OnConnection(uint8_t partner, uint16_t version, const char* id, const COleDateTimeSpan* span)
 {
     std::printf("Connection %u %u %.36s %.0f\n", partner, version, id ? id : "(null)",
-                span ? span->GetTotalSeconds() : 0.0);
+                span ? std::round(span->m_span * 86400.0) : 0.0);
     std::fflush(stdout);
     if (partner != 0 && g_sendFile && !g_sendPath.isEmpty())
         std::printf("SendFile %d\n", g_sendFile(g_sendPath.toUtf8().constData()));
@@ -85,12 +92,14 @@ int main(int argc, char** argv)
     const int seconds = argc > 6 ? QByteArray(argv[6]).toInt() : 5;
     const bool skipTerminate = argc > 7 && QByteArray(argv[7]) == "unload";
 
+#ifndef RELAY_PROBE_CORE_ONLY
     CQDRegistry registry;
     if (registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")) != ERROR_SUCCESS
         || registry.SetString(QStringLiteral("RelayHost"), QString::fromLocal8Bit(argv[2])) != ERROR_SUCCESS) {
         std::fprintf(stderr, "cannot store the relay host\n");
         return 1;
     }
+#endif
 
     QLibrary library(QString::fromLocal8Bit(argv[1]));
     if (!library.load()) {
