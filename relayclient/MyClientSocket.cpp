@@ -94,6 +94,13 @@ int CMyClientSocket::SendFrame(uint8_t type, const QByteArray& payload)
     return int(SendFrames(Encode(type, payload)));
 }
 
+qint64 CMyClientSocket::SendFramesWhole(const iovec* parts, int count, qint64 total)
+{
+    if (!m_connected || !m_transport)
+        return -1;
+    return m_transport->WriteWhole(parts, count) == total ? total : -1;
+}
+
 qint64 CMyClientSocket::SendFrames(const QByteArray& frames)
 {
     if (!m_connected || !m_transport)
@@ -165,8 +172,9 @@ bool CMyClientSocket::OnReceive(const QByteArray& bytes)
             return false;
         pos += length;
     }
+    // A copy of its own: the bytes may lie in the reader's buffer.
     if (pos < bytes.size())
-        m_buffer = bytes.mid(pos);
+        m_buffer = QByteArray(bytes.constData() + pos, bytes.size() - pos);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+struct iovec;
 class CRelaySession;
 class IRelayTransport;
 
@@ -44,6 +45,10 @@ public:
     // Whole frames already encoded, in one write: the size, or -1 when not
     // connected or the transport refuses them.
     qint64 SendFrames(const QByteArray& frames);
+    // Whole frames in pieces, as one blocking, gathered send: they are with
+    // the connection when it returns, so the caller may reuse the memory.
+    // The total, or -1.
+    qint64 SendFramesWhole(const iovec* parts, int count, qint64 total);
 
     // Bytes from the connection. False when the object, or this connection,
     // ended while they were handled: the caller must then stop reading.

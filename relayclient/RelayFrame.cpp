@@ -32,6 +32,16 @@ uint8_t CheckByte(const char* frame, int payloadLength)
     return XorBytes(frame, kHeaderBytes + payloadLength) & 0x7F;
 }
 
+ChunkEdges ChunkFrameEdges(uint16_t sequence, const char* data, int length)
+{
+    const int n = length + 2;
+    ChunkEdges edges{{char(kStart), char(SEND_DB_FILE), char(n & 0xFF), char(n >> 8), char(sequence & 0xFF),
+                      char(sequence >> 8)},
+                     {0, char(kEnd)}};
+    edges.back[0] = char((XorBytes(edges.front, sizeof edges.front) ^ XorBytes(data, length)) & 0x7F);
+    return edges;
+}
+
 QByteArray Encode(uint8_t type, const QByteArray& payload)
 {
     QByteArray frame;

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using namespace relayframe;
 
@@ -182,10 +183,17 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
     // The depth counters tell the clean-up whether it runs inside the
     // socket's signal or the context's handler. They are shared with the
     // handlers, since a callback may end the session before they return.
+    // Bytes are read through one buffer that is reused, and the socket's own
+    // buffer is kept as small: fresh memory for every read of a large file
+    // cost more than the transfer. The kernel holds the rest back meanwhile.
+    socket->setReadBufferSize(kReadBufferBytes);
+    auto readBuffer = std::make_shared<QByteArray>(kReadBufferBytes, Qt::Uninitialized);
     QObject::connect(socket, &QIODevice::readyRead, context,
-                     [this, socket, signal = m_socketSignalDepth, depth = m_contextDepth] {
+                     [this, socket, readBuffer, signal = m_socketSignalDepth, depth = m_contextDepth] {
         const SessionHandlerDepth inSignal(signal);
         const SessionHandlerDepth inContext(depth);
+        // Kept here: a callback may end the session and with it this handler.
+        const std::shared_ptr<QByteArray> buffer = readBuffer;
         // The socket does not signal again for bytes that came while a
         // callback ran, so read until it is empty. Bytes that reach the
         // kernel meanwhile are taken in the same turn too (up to a bound,
@@ -193,9 +201,9 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
         // then needs few turns of the loop rather than one per kernel buffer.
         qint64 budget = kReceiveTurnBytes;
         for (;;) {
-            const QByteArray bytes = socket->readAll();
-            budget -= bytes.size();
-            if (!m_socket.OnReceive(bytes))
+            const qint64 got = socket->read(buffer->data(), buffer->size());
+            budget -= std::max<qint64>(got, 0);
+            if (got > 0 && !m_socket.OnReceive(QByteArray::fromRawData(buffer->constData(), got)))
                 break;
             if (socket->bytesAvailable() > 0)
                 continue;
@@ -245,7 +253,7 @@ int CRelaySession::SendState(int state)
 int CRelaySession::SendFile(const QString& path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -1;
     const qint64 size = file.size();
     // Past this size the 16-bit chunk number would wrap to 0 in mid-file and
@@ -254,30 +262,38 @@ int CRelaySession::SendFile(const QString& path)
         theLog.Log("CRelaySession::SendFile", __LINE__, 3, "SendFile too large [%lld]", static_cast<long long>(size));
         return -1;
     }
-    const QByteArray data = file.readAll();
-    if (data.size() != size)
-        return -1;
-    file.close();
-
-    // The frames go out in blocks of whole frames, one write each: a write
-    // (and a system call) per 4 KB chunk costs more than the copy itself.
-    constexpr qsizetype kBlockChunks = 256;
+    // The file is read and sent a block at a time through one buffer that
+    // is reused: taking the whole file into fresh memory first cost more
+    // than sending it. Each block is whole frames, the data sent from where
+    // it lies between its frames' few header and trailer bytes, in one
+    // blocking, gathered send. A read that falls short ends the send before
+    // the last chunk (number 0), so the partner never takes a cut file as
+    // whole.
+    constexpr int kBlockChunks = 256;
+    QByteArray piece(qsizetype(kBlockChunks) * kChunkBytes, Qt::Uninitialized);
+    std::vector<ChunkEdges> edges(kBlockChunks);
+    std::vector<iovec> parts(size_t(kBlockChunks) * 3);
     uint16_t sequence = 1;
-    QByteArray block;
-    for (qsizetype pos = 0; pos < data.size();) {
-        block.clear();
-        block.reserve(kBlockChunks * (kChunkBytes + 2 + kFrameOverhead));
-        for (qsizetype n = 0; n < kBlockChunks && pos < data.size(); ++n, ++sequence) {
-            const qsizetype chunk = std::min<qsizetype>(kChunkBytes, data.size() - pos);
-            const bool last = pos + chunk == data.size();
-            const uint16_t number = last ? 0 : sequence;
-            const char head[2] = {char(number & 0xFF), char(number >> 8)};
-            AppendFrame(block, SEND_DB_FILE, head, 2, data.constData() + pos, int(chunk));
-            pos += chunk;
+    for (qint64 pos = 0; pos < size;) {
+        const qint64 want = std::min<qint64>(piece.size(), size - pos);
+        if (file.read(piece.data(), want) != want)
+            return -1;
+        int count = 0;
+        qint64 total = 0;
+        for (qint64 at = 0; at < want; ++sequence) {
+            const int chunk = int(std::min<qint64>(kChunkBytes, want - at));
+            const bool last = pos + at + chunk == size;
+            char* data = piece.data() + at;
+            ChunkEdges& edge = edges[size_t(count / 3)];
+            edge = ChunkFrameEdges(last ? 0 : sequence, data, chunk);
+            parts[size_t(count++)] = {edge.front, sizeof edge.front};
+            parts[size_t(count++)] = {data, size_t(chunk)};
+            parts[size_t(count++)] = {edge.back, sizeof edge.back};
+            total += chunk + 2 + kFrameOverhead;
+            at += chunk;
         }
-        // The socket keeps the block itself; the next one gets a buffer of
-        // its own rather than overwriting it.
-        if (m_socket.SendFrames(std::exchange(block, QByteArray())) < 0) {
+        pos += want;
+        if (m_socket.SendFramesWhole(parts.data(), count, total) < 0) {
             Post([this] { FireConnection(0, 0xFFFF, nullptr, nullptr); });
             return -1;
         }

@@ -36,6 +36,8 @@ public:
     static constexpr int kDrainTimeoutMs = 2000;
     // Bytes read in one turn of the host's event loop at most (roughly).
     static constexpr qint64 kReceiveTurnBytes = 8 << 20;
+    // Bytes taken from the socket at a time.
+    static constexpr qsizetype kReadBufferBytes = 1 << 20;
     // Buffer of the file being received.
     static constexpr size_t kReceiveBufferBytes = 1 << 20;
 

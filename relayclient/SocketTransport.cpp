@@ -3,7 +3,12 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <poll.h>
+#include <climits>
+#include <sys/socket.h>
+#include <vector>
 
 CSocketTransport::CSocketTransport(QTcpSocket* socket)
     : m_socket(socket)
@@ -24,6 +29,71 @@ qint64 CSocketTransport::Write(const QByteArray& bytes)
     // copied) and leaves in as few system calls as the kernel's buffer
     // allows.
     return Push(m_socket->state() == QAbstractSocket::ConnectedState ? m_socket->write(bytes) : -1);
+}
+
+namespace {
+
+// Waits until the descriptor takes bytes again; false on time-out or error.
+bool WaitWritable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLNVAL));
+    }
+}
+
+} // namespace
+
+qint64 CSocketTransport::WriteWhole(const iovec* parts, int count)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState || count < 0 || count > IOV_MAX)
+        return -1;
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd < 0)
+        return -1;
+    // Bytes the socket still queues from earlier writes go first. Then the
+    // pieces go to the kernel directly and in one call where it takes them:
+    // the socket's own queue would take a copy (fresh memory for every block
+    // of a large file), and its blocking waits would emit the socket's
+    // signals inside the export.
+    while (m_socket->bytesToWrite() > 0) {
+        if (!WaitWritable(fd, kStalledSendMs))
+            return -1;
+        m_socket->flush();
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return -1;
+    }
+    std::vector<iovec> left(parts, parts + count);
+    qint64 total = 0;
+    size_t first = 0;
+    while (first < left.size()) {
+        msghdr message{};
+        message.msg_iov = left.data() + first;
+        message.msg_iovlen = left.size() - first;
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitWritable(fd, kStalledSendMs))
+                return -1;
+            continue;
+        }
+        if (n <= 0)
+            return -1;
+        total += n;
+        // Past the pieces sent whole, into the one sent in part.
+        size_t sent = size_t(n);
+        while (first < left.size() && sent >= left[first].iov_len)
+            sent -= left[first++].iov_len;
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + sent;
+            left[first].iov_len -= sent;
+        }
+    }
+    return total;
 }
 
 qint64 CSocketTransport::Push(qint64 written)

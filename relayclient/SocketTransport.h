@@ -14,6 +14,7 @@ public:
 
     qint64 Write(const char* data, qint64 length) override;
     qint64 Write(const QByteArray& bytes) override;
+    qint64 WriteWhole(const iovec* parts, int count) override;
     void Close() override;
     bool IsOpen() const override;
     int ErrorCode() const override;
@@ -31,3 +32,6 @@ private:
 
     QTcpSocket* m_socket;
 };
+
+// Time a blocking send may go without any byte leaving before it fails.
+inline constexpr int kStalledSendMs = 30000;
