@@ -395,12 +395,15 @@ bool CQDScheduleWnd::StillThere(int index, quint64 serial) const
 
 int CQDScheduleWnd::FindSlotFor(double begin) const
 {
+    // The slots follow each other in time, so the first whose end is not
+    // before the begin is the only one that can hold it (a begin on a
+    // boundary belongs to the earlier slot, whose end it is).
     const qint64 b = Seconds(begin);
-    for (size_t s = 0; s < m_slots.size(); ++s) {
-        if (Seconds(m_slots[s].begin) <= b && Seconds(m_slots[s].end) >= b)
-            return int(s);
-    }
-    return -1;
+    const auto found = std::partition_point(m_slots.begin(), m_slots.end(),
+                                            [b](const CScheduleCell& slot) { return Seconds(slot.end) < b; });
+    if (found == m_slots.end() || Seconds(found->begin) > b)
+        return -1;
+    return int(found - m_slots.begin());
 }
 
 std::pair<int, int> CQDScheduleWnd::Group(int a, int b) const

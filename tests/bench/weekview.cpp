@@ -145,5 +145,5 @@ int main(int argc, char** argv)
     std::printf("mask lookup share    %.0f %%\n", 100.0 * bench::Median(masks) / sw);
     std::printf("switch / query       %.2f (target 3.00)\n", sw / q);
     std::printf("goal %s\n", sw <= 3.0 * q ? "met" : "not met");
-    return 0;
+    return sw <= 3.0 * q ? 0 : 1;
 }
