@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -71,6 +72,13 @@ int main(int argc, char** argv)
     const QStringList texts = MakeTexts();
     // The program loads its skin once at start-up; that is not the grid's time.
     GetImageBitmap(FALSE);
+    // Nor is loading the fonts the texts need, which would fall on whichever
+    // side draws text first.
+    {
+        QPixmap warm(200, 50);
+        QPainter painter(&warm);
+        painter.drawText(QRect(0, 0, 200, 50), Qt::TextWordWrap, texts.at(0) + texts.at(1));
+    }
 
     // --- the grid
     QWidget gridOwner;
