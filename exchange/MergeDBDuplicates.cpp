@@ -43,6 +43,9 @@ constexpr int kDuplicateKinds[] = {DT_PRIMARYTASK, DT_SCHEDULE, DT_PLOG,  DT_WEE
 class CKeyText
 {
 public:
+    // Room for a usual key at once, rather than growing it piece by piece.
+    CKeyText() { m_text.reserve(256); }
+
     CKeyText& Text(const QString& text)
     {
         QString escaped = text;
