@@ -387,6 +387,16 @@ COleDateTime AddYears(const COleDateTime& dt, int n, int mode)
 
 COleDateTime AddOneYear(const COleDateTime& dt)
 {
+    // A day up to the 28th is in every month, so the twelve monthly steps
+    // below land on the same day and time a year on; repetition code steps
+    // many series by years.
+    if (IsValid(dt)) {
+        const int day = dt.GetDay();
+        if (day <= 28) {
+            const int year = dt.GetYear() + 1;
+            return year > kMaxYear ? InvalidDateTime() : SameTimeOn(dt, year, dt.GetMonth(), day);
+        }
+    }
     COleDateTime result = dt;
     for (int i = 0; i < 12 && IsValid(result); ++i)
         result = AddOneMonth(result, 0);

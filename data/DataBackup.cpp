@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -47,10 +48,19 @@ int CheckCopy(const QByteArray& path)
 
 } // namespace
 
-int QuickCheckDatabase(sqlite3* db)
+int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode)
 {
     if (!db)
         return SQLITE_MISUSE;
+    // The check reads every page once: mapped, the pages are read where the
+    // system's cache holds them instead of being copied into SQLite's cache
+    // one by one. The mapping ends with the check.
+    if (mode == QuickCheckMapped)
+        sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    const auto unmap = qScopeGuard([db, mode] {
+        if (mode == QuickCheckMapped)
+            sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    });
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     if (rc == SQLITE_OK) {

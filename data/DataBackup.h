@@ -24,7 +24,8 @@ enum class CopyResult {
 // "PRAGMA quick_check" on a connection: SQLITE_OK when the answer is
 // "ok", SQLITE_CORRUPT for any other answer, or the code of the failed
 // statement (SQLITE_BUSY for a locked file, SQLITE_NOTADB, ...).
-int QuickCheckDatabase(sqlite3* db);
+enum QuickCheckMode { QuickCheckRead, QuickCheckMapped };
+int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode = QuickCheckRead);
 // True for the codes that mean a damaged file.
 bool IsDamageCode(int code);
 

@@ -130,7 +130,7 @@ int CTrellaneDoc::OpenGeneralFile()
     // An empty file opens as an empty database, and a damaged one may open
     // too: every page must pass the check, and the settings table must be
     // there and readable.
-    int rc = QuickCheckDatabase(m_db.GetConnection());
+    int rc = QuickCheckDatabase(m_db.GetConnection(), QuickCheckMapped);
     if (rc == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         rc = sqlite3_prepare_v2(m_db.GetConnection(), "Select VariableName From UserInfo Limit 1", -1, &statement,

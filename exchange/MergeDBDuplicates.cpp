@@ -43,6 +43,9 @@ constexpr int kDuplicateKinds[] = {DT_PRIMARYTASK, DT_SCHEDULE, DT_PLOG,  DT_WEE
 class CKeyText
 {
 public:
+    // Room for a usual key at once, rather than growing it piece by piece.
+    CKeyText() { m_text.reserve(256); }
+
     CKeyText& Text(const QString& text)
     {
         QString escaped = text;
@@ -51,20 +54,28 @@ public:
         m_text += u'\x1f';
         return *this;
     }
-    CKeyText& Int(qint64 n) { return Text(QString::number(n)); }
-    // A date to the day, or to the minute.
+    CKeyText& Int(qint64 n)
+    {
+        // Digits need no escaping.
+        m_text += QString::number(n);
+        m_text += u'\x1f';
+        return *this;
+    }
+    // A date to the day, or to the minute, as one number (YYYYMMDD or
+    // YYYYMMDDhhmm): keys are only compared, and formatting text for every
+    // date of every record costs more than the rest of the key.
     CKeyText& Day(const COleDateTime& t)
     {
         if (t.GetStatus() != COleDateTime::valid)
             return Text(QStringLiteral("-"));
-        return Text(QString::asprintf("%04d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay()));
+        return Int((qint64(t.GetYear()) * 100 + t.GetMonth()) * 100 + t.GetDay());
     }
     CKeyText& Minute(const COleDateTime& t)
     {
         if (t.GetStatus() != COleDateTime::valid)
             return Text(QStringLiteral("-"));
-        return Text(QString::asprintf("%04d%02d%02d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(),
-                                      t.GetMinute()));
+        return Int((((qint64(t.GetYear()) * 100 + t.GetMonth()) * 100 + t.GetDay()) * 100 + t.GetHour()) * 100
+                   + t.GetMinute());
     }
     QString Result() const { return m_text; }
 

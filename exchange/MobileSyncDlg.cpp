@@ -264,6 +264,12 @@ void CMobileSyncDlg::OnStartSync()
 {
     if (m_p2p)
         return; // a session is under way
+    // The account server checks the account; without one there is nobody
+    // to ask, so the relay is not contacted either.
+    if (Setting("MobileAccountHost").isEmpty()) {
+        CUserPrompt::Current().ShowMessage(IDS_NO_SERVER_ADDRESS, CUserPrompt::LayoutOk, this);
+        return;
+    }
     m_id = m_idEdit->text();
     m_password = m_passwordEdit->text();
     if (m_id.isEmpty()) {

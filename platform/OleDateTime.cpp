@@ -94,14 +94,49 @@ struct Fields
     int dayOfWeek = -1, dayOfYear = -1;
 };
 
+// The day number and the second of that day of a valid value, to the
+// nearest second; false when the value is not valid. Each field getter takes
+// only what it needs from here: repetition and grid code read single fields
+// of many values.
+bool DayAndTime(const COleDateTime& value, qint64& day, int& timeOfDay)
+{
+    qint64 seconds = 0;
+    if (value.m_status != COleDateTime::valid || !ToSeconds(value.m_dt, seconds))
+        return false;
+    day = FloorDiv(seconds, kSecondsPerDay);
+    timeOfDay = int(seconds - day * kSecondsPerDay);
+    return true;
+}
+
+struct CivilDate
+{
+    int year = -1, month = -1, day = -1;
+};
+
+CivilDate DateOf(const COleDateTime& value)
+{
+    CivilDate d;
+    qint64 day = 0;
+    int timeOfDay = 0;
+    if (DayAndTime(value, day, timeOfDay))
+        CivilFromDays(day - kUnixEpochDay, d.year, d.month, d.day);
+    return d;
+}
+
+int TimeOfDay(const COleDateTime& value)
+{
+    qint64 day = 0;
+    int timeOfDay = 0;
+    return DayAndTime(value, day, timeOfDay) ? timeOfDay : -1;
+}
+
 Fields Breakdown(const COleDateTime& value)
 {
     Fields f;
-    qint64 seconds = 0;
-    if (value.m_status != COleDateTime::valid || !ToSeconds(value.m_dt, seconds))
+    qint64 day = 0;
+    int timeOfDay = 0;
+    if (!DayAndTime(value, day, timeOfDay))
         return f;
-    const qint64 day = FloorDiv(seconds, kSecondsPerDay);
-    const int timeOfDay = int(seconds - day * kSecondsPerDay);
     CivilFromDays(day - kUnixEpochDay, f.year, f.month, f.day);
     f.hour = timeOfDay / 3600;
     f.minute = timeOfDay / 60 % 60;
@@ -187,12 +222,24 @@ int COleDateTime::SetTime(int hour, int minute, int second)
     return SetDateTime(1899, 12, 30, hour, minute, second);
 }
 
-int COleDateTime::GetYear() const { return Breakdown(*this).year; }
-int COleDateTime::GetMonth() const { return Breakdown(*this).month; }
-int COleDateTime::GetDay() const { return Breakdown(*this).day; }
-int COleDateTime::GetHour() const { return Breakdown(*this).hour; }
-int COleDateTime::GetMinute() const { return Breakdown(*this).minute; }
-int COleDateTime::GetSecond() const { return Breakdown(*this).second; }
+int COleDateTime::GetYear() const { return DateOf(*this).year; }
+int COleDateTime::GetMonth() const { return DateOf(*this).month; }
+int COleDateTime::GetDay() const { return DateOf(*this).day; }
+int COleDateTime::GetHour() const
+{
+    const int t = TimeOfDay(*this);
+    return t < 0 ? -1 : t / 3600;
+}
+int COleDateTime::GetMinute() const
+{
+    const int t = TimeOfDay(*this);
+    return t < 0 ? -1 : t / 60 % 60;
+}
+int COleDateTime::GetSecond() const
+{
+    const int t = TimeOfDay(*this);
+    return t < 0 ? -1 : t % 60;
+}
 int COleDateTime::GetDayOfWeek() const { return Breakdown(*this).dayOfWeek; }
 int COleDateTime::GetDayOfYear() const { return Breakdown(*this).dayOfYear; }
 

@@ -6,6 +6,7 @@
 #include "relayclient/RelaySession.h"
 #include "relayclient/RelayTransport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -90,10 +91,23 @@ int CMyClientSocket::SendFrame(uint8_t type, const QByteArray& payload)
 {
     if (!m_connected || !m_transport || payload.size() > kMaxPayload)
         return -1;
-    const QByteArray frame = Encode(type, payload);
-    if (m_transport->Write(frame.constData(), frame.size()) != frame.size())
+    return int(SendFrames(Encode(type, payload)));
+}
+
+qint64 CMyClientSocket::SendFramesWhole(const iovec* parts, int count, qint64 total)
+{
+    if (!m_connected || !m_transport)
         return -1;
-    return int(frame.size());
+    return m_transport->WriteWhole(parts, count) == total ? total : -1;
+}
+
+qint64 CMyClientSocket::SendFrames(const QByteArray& frames)
+{
+    if (!m_connected || !m_transport)
+        return -1;
+    if (m_transport->Write(frames) != frames.size())
+        return -1;
+    return frames.size();
 }
 
 void CMyClientSocket::OnError(int code)
@@ -122,39 +136,63 @@ bool CMyClientSocket::OnReceive(const QByteArray& bytes)
 {
     if (!m_connected)
         return false;
-    // The bytes are cut from a local copy: a callback may close or replace
-    // this connection, or end the session, and must not pull the buffer out
-    // from under the loop.
-    QByteArray data;
-    data.swap(m_buffer);
-    data.append(bytes);
+    // Only a frame cut by the previous read is put together in a buffer of
+    // its own; every whole frame is handled where it lies in the bytes read,
+    // so a large transfer is not copied again. The kept bytes are taken out
+    // first: a callback may close or replace this connection, or end the
+    // session, and must not find them still there.
+    QByteArray kept;
+    kept.swap(m_buffer);
     const std::weak_ptr<char> life = m_life;
     const quint64 generation = m_generation;
 
     qsizetype pos = 0;
-    while (data.size() - pos >= kHeaderBytes) {
-        const char* frame = data.constData() + pos;
-        const qsizetype length = qsizetype(ReadU16(frame + 2)) + kFrameOverhead;
-        if (data.size() - pos < length)
-            break;
-        const Outcome outcome = MessageHandling(frame, int(length));
-        if (outcome == Outcome::Gone || life.expired() || generation != m_generation)
-            return false;
-        if (outcome == Outcome::Failed) {
-            if (m_connected) {
-                m_session->FireDisconnection();
-                if (life.expired() || generation != m_generation)
-                    return false;
-                CloseConnection();
+    if (!kept.isEmpty()) {
+        const auto take = [&](qsizetype wanted) {
+            const qsizetype n = std::min(wanted - kept.size(), bytes.size() - pos);
+            if (n > 0) {
+                kept.append(bytes.constData() + pos, n);
+                pos += n;
             }
-            return false;
+            return kept.size() >= wanted;
+        };
+        if (!take(kHeaderBytes) || !take(qsizetype(ReadU16(kept.constData() + 2)) + kFrameOverhead)) {
+            m_buffer.swap(kept);
+            return true;
         }
-        if (!m_connected)
+        if (!Handle(kept.constData(), int(kept.size()), life, generation))
+            return false;
+    }
+    while (bytes.size() - pos >= kHeaderBytes) {
+        const char* frame = bytes.constData() + pos;
+        const qsizetype length = qsizetype(ReadU16(frame + 2)) + kFrameOverhead;
+        if (bytes.size() - pos < length)
+            break;
+        if (!Handle(frame, int(length), life, generation))
             return false;
         pos += length;
     }
-    m_buffer = data.mid(pos);
+    // A copy of its own: the bytes may lie in the reader's buffer.
+    if (pos < bytes.size())
+        m_buffer = QByteArray(bytes.constData() + pos, bytes.size() - pos);
     return true;
+}
+
+bool CMyClientSocket::Handle(const char* frame, int length, const std::weak_ptr<char>& life, quint64 generation)
+{
+    const Outcome outcome = MessageHandling(frame, length);
+    if (outcome == Outcome::Gone || life.expired() || generation != m_generation)
+        return false;
+    if (outcome == Outcome::Failed) {
+        if (m_connected) {
+            m_session->FireDisconnection();
+            if (life.expired() || generation != m_generation)
+                return false;
+            CloseConnection();
+        }
+        return false;
+    }
+    return m_connected;
 }
 
 CMyClientSocket::Outcome CMyClientSocket::MessageHandling(const char* frame, int length)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+struct iovec;
 class CRelaySession;
 class IRelayTransport;
 
@@ -41,6 +42,13 @@ public:
     // The frame of type around payload. N + 6, or -1 when not connected or
     // the transport refuses the bytes.
     int SendFrame(uint8_t type, const QByteArray& payload);
+    // Whole frames already encoded, in one write: the size, or -1 when not
+    // connected or the transport refuses them.
+    qint64 SendFrames(const QByteArray& frames);
+    // Whole frames in pieces, as one blocking, gathered send: they are with
+    // the connection when it returns, so the caller may reuse the memory.
+    // The total, or -1.
+    qint64 SendFramesWhole(const iovec* parts, int count, qint64 total);
 
     // Bytes from the connection. False when the object, or this connection,
     // ended while they were handled: the caller must then stop reading.
@@ -58,6 +66,9 @@ public:
 private:
     enum class Outcome { Done, Failed, Gone };
 
+    // Handles one whole frame; false when reading must stop (the frame
+    // failed, or the connection or the object ended meanwhile).
+    bool Handle(const char* frame, int length, const std::weak_ptr<char>& life, quint64 generation);
     Outcome MessageHandling(const char* frame, int length);
     Outcome HandleStartSession(const char* payload, int length);
     Outcome HandleConnectionInfo(const char* payload);

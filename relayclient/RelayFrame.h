@@ -37,8 +37,22 @@ constexpr qint64 kMaxFileBytes = qint64(kChunkBytes) * 65535;
 constexpr int kLoginPayload = 77;
 
 uint8_t CheckByte(const char* frame, int payloadLength);
+
+// The bytes around the data of a SEND_DB_FILE frame, for sending the data
+// from where it lies: header and sequence before it, check and end bytes
+// after it.
+struct ChunkEdges
+{
+    char front[kHeaderBytes + 2];
+    char back[2];
+};
+ChunkEdges ChunkFrameEdges(uint16_t sequence, const char* data, int length);
 // The whole frame around payload (at most kMaxPayload bytes).
 QByteArray Encode(uint8_t type, const QByteArray& payload);
+// Appends one frame whose payload is head (headLength bytes) followed by
+// data (length bytes), so a chunk needs no payload copy of its own; the
+// payload is at most kMaxPayload bytes.
+void AppendFrame(QByteArray& out, uint8_t type, const char* head, int headLength, const char* data, int length);
 
 inline uint16_t ReadU16(const char* p)
 {

@@ -10,13 +10,44 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace relayframe;
 
 namespace {
+
+// Counts a handler on the stack for as long as it runs.
+class SessionHandlerDepth
+{
+public:
+    explicit SessionHandlerDepth(std::shared_ptr<int> counter)
+        : m_counter(std::move(counter))
+    {
+        ++*m_counter;
+    }
+    ~SessionHandlerDepth() { --*m_counter; }
+    SessionHandlerDepth(const SessionHandlerDepth&) = delete;
+    SessionHandlerDepth& operator=(const SessionHandlerDepth&) = delete;
+
+private:
+    std::shared_ptr<int> m_counter;
+};
+
+// Bytes already waiting in the kernel for the socket (so a zero-timeout
+// wait for them cannot time out, which the socket would report as an
+// error).
+bool KernelHasBytes(const QTcpSocket& socket)
+{
+    int pending = 0;
+    return socket.socketDescriptor() >= 0 && ::ioctl(int(socket.socketDescriptor()), FIONREAD, &pending) == 0
+           && pending > 0;
+}
 
 int Fail(int code)
 {
@@ -66,18 +97,22 @@ CRelaySession::~CRelaySession()
     CloseReceiveFile(false);
     m_socket.Detach();
     if (m_transport) {
-        m_transport->Release(kDrainTimeoutMs);
+        m_transport->Release(kDrainTimeoutMs, *m_socketSignalDepth > 0);
         m_transport.reset();
     }
     if (m_context) {
         // Work queued for the session is library code: it must not run once
         // the session is gone (the library may be unloaded by then).
-        if (QCoreApplication::instance()) {
+        if (QCoreApplication::instance())
             QCoreApplication::removePostedEvents(m_context, QEvent::MetaCall);
+        // Nothing may outlive the session: the host may unload the library
+        // as soon as it is gone. Only from inside the context's own handler
+        // is it left to the event loop; by then no code of the library is
+        // tied to it (the connections and queued work are gone).
+        if (*m_contextDepth > 0 && QCoreApplication::instance())
             m_context->deleteLater();
-        } else {
+        else
             delete m_context;
-        }
     }
 }
 
@@ -93,9 +128,12 @@ void CRelaySession::Post(std::function<void()> work)
     const quint64 generation = m_socket.Generation();
     QMetaObject::invokeMethod(
         Context(),
-        [this, generation, work = std::move(work)] {
-            if (m_socket.Generation() == generation)
-                work();
+        [this, generation, depth = m_contextDepth, work = std::move(work)] {
+            if (m_socket.Generation() != generation)
+                return;
+            // The work may end the session: nothing is touched afterwards.
+            const SessionHandlerDepth inContext(depth);
+            work();
         },
         Qt::QueuedConnection);
 }
@@ -104,7 +142,7 @@ void CRelaySession::DropConnection()
 {
     m_socket.Detach();
     if (m_transport) {
-        m_transport->Release(0);
+        m_transport->Release(0, *m_socketSignalDepth > 0);
         m_transport.reset();
     }
 }
@@ -142,10 +180,35 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
     m_socket.Attach(m_transport.get());
     const quint64 generation = m_socket.Generation();
     QObject* context = Context();
-    QObject::connect(socket, &QIODevice::readyRead, context, [this, socket] {
+    // The depth counters tell the clean-up whether it runs inside the
+    // socket's signal or the context's handler. They are shared with the
+    // handlers, since a callback may end the session before they return.
+    // Bytes are read through one buffer that is reused, and the socket's own
+    // buffer is kept as small: fresh memory for every read of a large file
+    // cost more than the transfer. The kernel holds the rest back meanwhile.
+    socket->setReadBufferSize(kReadBufferBytes);
+    auto readBuffer = std::make_shared<QByteArray>(kReadBufferBytes, Qt::Uninitialized);
+    QObject::connect(socket, &QIODevice::readyRead, context,
+                     [this, socket, readBuffer, signal = m_socketSignalDepth, depth = m_contextDepth] {
+        const SessionHandlerDepth inSignal(signal);
+        const SessionHandlerDepth inContext(depth);
+        // Kept here: a callback may end the session and with it this handler.
+        const std::shared_ptr<QByteArray> buffer = readBuffer;
         // The socket does not signal again for bytes that came while a
-        // callback ran, so read until it is empty.
-        while (m_socket.OnReceive(socket->readAll()) && socket->bytesAvailable() > 0) {
+        // callback ran, so read until it is empty. Bytes that reach the
+        // kernel meanwhile are taken in the same turn too (up to a bound,
+        // so a long transfer still lets the host's loop run): a large file
+        // then needs few turns of the loop rather than one per kernel buffer.
+        qint64 budget = kReceiveTurnBytes;
+        for (;;) {
+            const qint64 got = socket->read(buffer->data(), buffer->size());
+            budget -= std::max<qint64>(got, 0);
+            if (got > 0 && !m_socket.OnReceive(QByteArray::fromRawData(buffer->constData(), got)))
+                break;
+            if (socket->bytesAvailable() > 0)
+                continue;
+            if (budget <= 0 || !KernelHasBytes(*socket) || !socket->waitForReadyRead(0))
+                break;
         }
     });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, context,
@@ -154,9 +217,11 @@ int CRelaySession::Init(const char* id, const char* user, const char* password, 
     // and callbacks never run inside an export.
     QObject::connect(
         socket, &QAbstractSocket::disconnected, context,
-        [this, generation] {
-            if (m_socket.Generation() == generation)
-                m_socket.OnClose();
+        [this, generation, depth = m_contextDepth] {
+            if (m_socket.Generation() != generation)
+                return;
+            const SessionHandlerDepth inContext(depth);
+            m_socket.OnClose();
         },
         Qt::QueuedConnection);
     return 0;
@@ -188,7 +253,7 @@ int CRelaySession::SendState(int state)
 int CRelaySession::SendFile(const QString& path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return -1;
     const qint64 size = file.size();
     // Past this size the 16-bit chunk number would wrap to 0 in mid-file and
@@ -197,21 +262,38 @@ int CRelaySession::SendFile(const QString& path)
         theLog.Log("CRelaySession::SendFile", __LINE__, 3, "SendFile too large [%lld]", static_cast<long long>(size));
         return -1;
     }
-    const QByteArray data = file.readAll();
-    if (data.size() != size)
-        return -1;
-    file.close();
-
+    // The file is read and sent a block at a time through one buffer that
+    // is reused: taking the whole file into fresh memory first cost more
+    // than sending it. Each block is whole frames, the data sent from where
+    // it lies between its frames' few header and trailer bytes, in one
+    // blocking, gathered send. A read that falls short ends the send before
+    // the last chunk (number 0), so the partner never takes a cut file as
+    // whole.
+    constexpr int kBlockChunks = 256;
+    QByteArray piece(qsizetype(kBlockChunks) * kChunkBytes, Qt::Uninitialized);
+    std::vector<ChunkEdges> edges(kBlockChunks);
+    std::vector<iovec> parts(size_t(kBlockChunks) * 3);
     uint16_t sequence = 1;
-    QByteArray payload;
-    payload.reserve(kChunkBytes + 2);
-    for (qsizetype pos = 0; pos < data.size(); pos += kChunkBytes, ++sequence) {
-        const qsizetype chunk = std::min<qsizetype>(kChunkBytes, data.size() - pos);
-        const bool last = pos + chunk == data.size();
-        payload.clear();
-        AppendU16(payload, last ? 0 : sequence);
-        payload.append(data.constData() + pos, chunk);
-        if (m_socket.SendFrame(SEND_DB_FILE, payload) < 0) {
+    for (qint64 pos = 0; pos < size;) {
+        const qint64 want = std::min<qint64>(piece.size(), size - pos);
+        if (file.read(piece.data(), want) != want)
+            return -1;
+        int count = 0;
+        qint64 total = 0;
+        for (qint64 at = 0; at < want; ++sequence) {
+            const int chunk = int(std::min<qint64>(kChunkBytes, want - at));
+            const bool last = pos + at + chunk == size;
+            char* data = piece.data() + at;
+            ChunkEdges& edge = edges[size_t(count / 3)];
+            edge = ChunkFrameEdges(last ? 0 : sequence, data, chunk);
+            parts[size_t(count++)] = {edge.front, sizeof edge.front};
+            parts[size_t(count++)] = {data, size_t(chunk)};
+            parts[size_t(count++)] = {edge.back, sizeof edge.back};
+            total += chunk + 2 + kFrameOverhead;
+            at += chunk;
+        }
+        pos += want;
+        if (m_socket.SendFramesWhole(parts.data(), count, total) < 0) {
             Post([this] { FireConnection(0, 0xFFFF, nullptr, nullptr); });
             return -1;
         }
@@ -244,10 +326,10 @@ void CRelaySession::CloseReceiveFile(bool remove)
 
 bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int length)
 {
-    const QByteArray native = QFile::encodeName(m_receivePath);
     if (!m_receiveFile) {
         if (m_receivePath.isEmpty())
             return false;
+        const QByteArray native = QFile::encodeName(m_receivePath);
         ::unlink(native.constData());
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
@@ -258,6 +340,9 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
             ::unlink(native.constData());
             return false;
         }
+        // Chunks are 4 KB: with the default buffer of about that size each
+        // one would cost a system call of its own.
+        std::setvbuf(m_receiveFile, nullptr, _IOFBF, kReceiveBufferBytes);
         m_received = 0;
     }
     // The chunk number is 16-bit, so no honest file is larger than the
@@ -281,7 +366,7 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
         const bool closed = std::fclose(m_receiveFile) == 0;
         m_receiveFile = nullptr;
         if (!closed) {
-            ::unlink(native.constData());
+            ::unlink(QFile::encodeName(m_receivePath).constData());
             return false;
         }
         FireReceivedFile();

@@ -34,6 +34,12 @@ public:
 
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr int kDrainTimeoutMs = 2000;
+    // Bytes read in one turn of the host's event loop at most (roughly).
+    static constexpr qint64 kReceiveTurnBytes = 8 << 20;
+    // Bytes taken from the socket at a time.
+    static constexpr qsizetype kReadBufferBytes = 1 << 20;
+    // Buffer of the file being received.
+    static constexpr size_t kReceiveBufferBytes = 1 << 20;
 
     // The limits bound the size of a received and of a sent file; tests make
     // them small.
@@ -87,6 +93,10 @@ private:
     CMyClientSocket m_socket;
     std::unique_ptr<CSocketTransport> m_transport;
     QObject* m_context = nullptr;
+    // Handlers now running inside the socket's signals, and inside the
+    // context's handlers (shared with them: they may outlive the session).
+    std::shared_ptr<int> m_socketSignalDepth = std::make_shared<int>(0);
+    std::shared_ptr<int> m_contextDepth = std::make_shared<int>(0);
 
     QString m_receivePath;
     FILE* m_receiveFile = nullptr;

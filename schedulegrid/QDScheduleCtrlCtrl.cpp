@@ -44,6 +44,10 @@ enum : int {
     DISPID_SETTITLEFONTCOLOR,
     DISPID_SETCOPYDATAREADY,
     DISPID_SETCALENDERUSEDTYPE,
+    // The batch calls were added later; numbered apart from the members above,
+    // so ids past SetCalenderUsedType stay unused as callers expect.
+    DISPID_BEGINUPDATE = 101,
+    DISPID_ENDUPDATE,
 };
 
 // Event ids.
@@ -346,6 +350,18 @@ const CDispatchTable& CQDScheduleCtrlCtrl::Table()
              H::C(s)->m_calendarFlags = H::A4(a, 0);
              if (auto* g = H::G(s))
                  g->SetCalendarUsedType(H::A4(a, 0));
+             return {};
+         }},
+        {DISPID_BEGINUPDATE, "BeginUpdate", R::Method, T::Empty, {},
+         [](void* s, const QVariantList&) -> QVariant {
+             if (auto* g = H::G(s))
+                 g->BeginUpdate();
+             return {};
+         }},
+        {DISPID_ENDUPDATE, "EndUpdate", R::Method, T::Empty, {},
+         [](void* s, const QVariantList&) -> QVariant {
+             if (auto* g = H::G(s))
+                 g->EndUpdate();
              return {};
          }},
         // Events.

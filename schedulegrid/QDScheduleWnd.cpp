@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 using namespace schedulegrid;
 
@@ -219,6 +220,8 @@ void CQDScheduleWnd::ReinsertAll()
     m_nextIndex = 1;
     m_frameIndex = -1;
     std::vector<Copy> copies;
+    // Every item is placed again below.
+    m_relayDays.clear();
     for (const auto& [index, item] : m_items)
         copies.push_back({item->homeSlot, item->begin, item->end, item->Subject(), item->content, item->alarm,
                           item->data});
@@ -367,6 +370,13 @@ void CQDScheduleWnd::MouseWheelVal(int delta)
 
 CSubCell* CQDScheduleWnd::FindItem(int index) const
 {
+    // Callers read the item's place.
+    const_cast<CQDScheduleWnd*>(this)->FlushLayout();
+    return ItemOf(index);
+}
+
+CSubCell* CQDScheduleWnd::ItemOf(int index) const
+{
     const auto found = m_items.find(index);
     if (found != m_items.end())
         return found->second.get();
@@ -379,18 +389,21 @@ CSubCell* CQDScheduleWnd::FindItem(int index) const
 
 bool CQDScheduleWnd::StillThere(int index, quint64 serial) const
 {
-    const CSubCell* item = FindItem(index);
+    const CSubCell* item = ItemOf(index);
     return item && item->serial == serial;
 }
 
 int CQDScheduleWnd::FindSlotFor(double begin) const
 {
+    // The slots follow each other in time, so the first whose end is not
+    // before the begin is the only one that can hold it (a begin on a
+    // boundary belongs to the earlier slot, whose end it is).
     const qint64 b = Seconds(begin);
-    for (size_t s = 0; s < m_slots.size(); ++s) {
-        if (Seconds(m_slots[s].begin) <= b && Seconds(m_slots[s].end) >= b)
-            return int(s);
-    }
-    return -1;
+    const auto found = std::partition_point(m_slots.begin(), m_slots.end(),
+                                            [b](const CScheduleCell& slot) { return Seconds(slot.end) < b; });
+    if (found == m_slots.end() || Seconds(found->begin) > b)
+        return -1;
+    return int(found - m_slots.begin());
 }
 
 std::pair<int, int> CQDScheduleWnd::Group(int a, int b) const
@@ -425,6 +438,7 @@ std::pair<int, int> CQDScheduleWnd::Group(int a, int b) const
 
 std::pair<int, int> CQDScheduleWnd::LaneSearch(int a, int b, bool inserting) const
 {
+    const_cast<CQDScheduleWnd*>(this)->FlushLayout();
     const auto [first, last] = Group(a, b);
     int c = 0;
     for (int s = first; s <= last; ++s)
@@ -484,6 +498,7 @@ void CQDScheduleWnd::DetachItem(CSubCell* item)
 int CQDScheduleWnd::InsertItem(int s, int index, double begin, double end, const QString& subject,
                                const QString& content, qint16 alarm, qint32 data, bool notify)
 {
+    FlushLayout();
     if (s < 0 || s >= int(m_slots.size()))
         return -1;
     auto item = std::make_unique<CSubCell>();
@@ -554,6 +569,7 @@ void CQDScheduleWnd::RelayGroup(int s, int n)
 void CQDScheduleWnd::RelayDay(double date)
 {
     const int day = DayOf(date);
+    m_relayDays.erase(day);
     std::vector<std::pair<int, std::unique_ptr<CSubCell>>> taken;
     for (auto it = m_items.begin(); it != m_items.end();) {
         if (DayOf(it->second->begin) == day) {
@@ -588,10 +604,61 @@ int CQDScheduleWnd::AddAppointment(double begin, double end, const QString& subj
     const int s = FindSlotFor(begin);
     if (s < 0)
         return -1;
-    const int idx = InsertItem(s, -1, begin, end, subject, content, alarm, 0, false);
-    RelayDay(begin);
-    SelectAppointment(0);
+    // The day is laid out afresh anyway (every item of it in index order),
+    // so the new item only takes its slots now; FlushLayout gives it its
+    // lane together with everything else added to that day meanwhile.
+    auto item = std::make_unique<CSubCell>();
+    item->begin = begin;
+    item->end = end;
+    item->content = content;
+    item->alarm = alarm;
+    item->data = 0;
+    item->allDay = false;
+    item->SetSubject(subject);
+    const int n = CountSlots(begin, end);
+    item->firstSlot = s;
+    item->lastSlot = std::min(s + n - 1, int(m_slots.size()) - 1);
+    item->homeSlot = s;
+    item->lane = 0;
+    item->top = m_slots[size_t(s)].top;
+    item->bottom = item->top + n * kRowHeight;
+    const int idx = m_nextIndex++;
+    CSubCell* raw = item.get();
+    m_items[idx] = std::move(item);
+    AttachItem(idx, raw);
+    m_relayDays.insert(DayOf(begin));
+    update();
+    if (m_updateDepth > 0)
+        m_selectionPending = true;
+    else
+        SelectAppointment(0);
     return idx;
+}
+
+void CQDScheduleWnd::BeginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void CQDScheduleWnd::EndUpdate()
+{
+    if (m_updateDepth == 0 || --m_updateDepth > 0)
+        return;
+    FlushLayout();
+    if (std::exchange(m_selectionPending, false))
+        SelectAppointment(0);
+    // Enabling updates again repaints the grid and its strips once.
+    setUpdatesEnabled(true);
+}
+
+void CQDScheduleWnd::FlushLayout()
+{
+    if (m_relayDays.empty())
+        return;
+    const std::set<int> days = std::exchange(m_relayDays, {});
+    for (const int day : days)
+        RelayDay(double(day));
 }
 
 int CQDScheduleWnd::ModifyAppointment(int index, double begin, double end, const QString& subject,
@@ -603,6 +670,7 @@ int CQDScheduleWnd::ModifyAppointment(int index, double begin, double end, const
 int CQDScheduleWnd::StoreItem(int index, double begin, double end, const QString& subject, const QString& content,
                               qint16 alarm, qint32 data, int mode)
 {
+    FlushLayout();
     if (m_slots.empty())
         return -1;
     const auto found = m_items.find(index);
@@ -704,6 +772,7 @@ void CQDScheduleWnd::ClearAppointments()
     m_editDirty = false;
     m_frameIndex = -1;
     m_drag = Drag::None;
+    m_relayDays.clear();
     m_items.clear();
     for (CScheduleCell& slot : m_slots) {
         slot.items.clear();
@@ -729,7 +798,8 @@ int CQDScheduleWnd::Appointments() const
 
 qint32 CQDScheduleWnd::AppointData(int index, qint32 put)
 {
-    CSubCell* item = FindItem(index);
+    // The data value needs no layout: a load sets it for every item it adds.
+    CSubCell* item = ItemOf(index);
     if (!item)
         return 0;
     if (put != -1)
@@ -739,7 +809,7 @@ qint32 CQDScheduleWnd::AppointData(int index, qint32 put)
 
 bool CQDScheduleWnd::IsAllDay(int index) const
 {
-    const CSubCell* item = FindItem(index);
+    const CSubCell* item = ItemOf(index);
     return item && item->allDay;
 }
 
@@ -819,6 +889,7 @@ void CQDScheduleWnd::SelectAppointment(int index)
 
 void CQDScheduleWnd::SetAppointSelect(int index)
 {
+    FlushLayout();
     if (index > 0 && m_items.count(index)) {
         const CSubCell& item = *m_items[index];
         m_selectedSlot = item.firstSlot;
@@ -926,6 +997,7 @@ void CQDScheduleWnd::ScrollBodyRectIntoView(const QRect& bodyRect)
 
 void CQDScheduleWnd::PlaceEdit()
 {
+    FlushLayout();
     const QRect rect = m_edit->property("bodyRect").toRect();
     int h = std::max(rect.height(), (m_edit->LineBreaks() + 2) * m_edit->LineHeight());
     int top = rect.top() - ScrollPosition() * kRowHeight + kHeaderHeight;
@@ -989,8 +1061,16 @@ int CQDScheduleWnd::InsertEmptyNew(int slot)
     return index;
 }
 
+bool CQDScheduleWnd::event(QEvent* event)
+{
+    // Painting and input read the layout.
+    FlushLayout();
+    return QWidget::event(event);
+}
+
 LRESULT CQDScheduleWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    FlushLayout();
     switch (msg) {
     case UM_SCHEDULE_EDIT_CHANGE:
         m_editDirty = true;
@@ -1044,6 +1124,7 @@ int CQDScheduleWnd::SlotAt(int x, int y) const
 
 int CQDScheduleWnd::ItemAt(int slot, int x, int y) const
 {
+    const_cast<CQDScheduleWnd*>(this)->FlushLayout();
     if (slot < 0 || slot >= int(m_slots.size()))
         return -1;
     const CScheduleCell& cell = m_slots[size_t(slot)];

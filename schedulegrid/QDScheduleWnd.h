@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/MessageTarget.h"
@@ -63,6 +64,14 @@ public:
     int ScrollMax() const;
 
     // --- the control's operations ---
+    // Between BeginUpdate and the matching EndUpdate the grid neither
+    // repaints nor reports the selection per added appointment: EndUpdate
+    // lays out and repaints once. Calls nest.
+    void BeginUpdate();
+    void EndUpdate();
+    // Adds at once, but the lanes of the day are laid out only when the
+    // layout is next needed (painting, hit tests, any other change), so a
+    // load of many appointments lays each day out once.
     int AddAppointment(double begin, double end, const QString& subject, const QString& content, qint16 alarm);
     int ModifyAppointment(int index, double begin, double end, const QString& subject, const QString& content,
                           qint16 alarm);
@@ -93,8 +102,16 @@ public:
     QMenu* ContextMenu() const { return m_menu; }
 
     // --- what the strips and tests read ---
-    const std::map<int, std::unique_ptr<CSubCell>>& Items() const { return m_items; }
-    const std::vector<CScheduleCell>& Slots() const { return m_slots; }
+    const std::map<int, std::unique_ptr<CSubCell>>& Items() const
+    {
+        const_cast<CQDScheduleWnd*>(this)->FlushLayout();
+        return m_items;
+    }
+    const std::vector<CScheduleCell>& Slots() const
+    {
+        const_cast<CQDScheduleWnd*>(this)->FlushLayout();
+        return m_slots;
+    }
     CAlldaySchedule* Strip(int column) const;
     CSubCell* FindItem(int index) const;
     int TakeNextIndex() { return m_nextIndex++; }
@@ -118,6 +135,7 @@ public:
     std::pair<int, int> LaneSearch(int a, int b, bool inserting) const;
 
 protected:
+    bool event(QEvent* event) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -138,6 +156,10 @@ private:
     CSubCell* Place(int slot, int index, std::unique_ptr<CSubCell> item);
     void RelayGroup(int slot, int count);
     void RelayDay(double date);
+    // Lays out the days whose appointments were added since.
+    void FlushLayout();
+    // The item under index without laying anything out.
+    CSubCell* ItemOf(int index) const;
     void UpdateScrollRange();
     void InvalidateBody() { update(); }
     int FindSlotFor(double begin) const;
@@ -195,6 +217,10 @@ private:
     bool m_copyReady = false;
     int m_calendarFlags = 0;
     bool m_created = false;
+    // Days (day numbers) whose lanes wait for FlushLayout.
+    std::set<int> m_relayDays;
+    int m_updateDepth = 0;
+    bool m_selectionPending = false;
 
     // Interaction.
     int m_highlightSlot = -1;

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "platform/gui/ColorUtil.h"
 
 namespace {
@@ -45,6 +49,9 @@ public:
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(Qt::LeftToRight);
         m_layout.setTextOption(option);
+        // Keeps the shaped glyphs past endLayout: the pen positions are read
+        // from them, and without the cache the first one shapes the text again.
+        m_layout.setCacheEnabled(true);
         m_layout.beginLayout();
         m_line = m_layout.createLine();
         if (m_line.isValid())
@@ -123,7 +130,18 @@ public:
     qsizetype LastFitting(qsizetype from, int width) const { return LineFrom(from, width).end; }
 
 private:
-    qreal X(qsizetype p) const { return m_line.cursorToX(int(p)); }
+    // Pen positions are asked for again and again while the lines are found
+    // (each line starts where the last one ended), and each costs a walk over
+    // the glyphs before it: they are kept once known.
+    qreal X(qsizetype p) const
+    {
+        if (m_x.empty())
+            m_x.assign(size_t(m_text.size()) + 1, std::numeric_limits<qreal>::quiet_NaN());
+        qreal& x = m_x[size_t(p)];
+        if (std::isnan(x))
+            x = m_line.cursorToX(int(p));
+        return x;
+    }
 
     qsizetype NextGrapheme(qsizetype p) const
     {
@@ -153,6 +171,7 @@ private:
     QTextLine m_line;
     QFontMetrics m_metrics;
     qreal m_end = 0;  // pen position after the whole text
+    mutable std::vector<qreal> m_x;
     bool m_direct = false;
 };
 

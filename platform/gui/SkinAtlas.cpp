@@ -45,7 +45,11 @@ QImage ReadLimited(const QString& path, QString* error)
         *error = QStringLiteral("picture too large ") + path;
         return QImage();
     }
-    return image.convertToFormat(QImage::Format_ARGB32);
+    // In place where the format allows (an opaque picture only gains its
+    // alpha bits): a converted copy of a large atlas costs more fresh memory
+    // than the decoding itself.
+    image.convertTo(QImage::Format_ARGB32);
+    return image;
 }
 
 inline bool IsKey(QRgb pixel, COLORREF key)

@@ -138,6 +138,6 @@ int main(int argc, char** argv)
         std::printf("%-24s %12.4f %12.4f %8.2f  %s\n", c.label, ours, shell, ratio, ok ? "ok" : "over target");
     }
     IDocServices::Install(nullptr);
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

@@ -179,6 +179,6 @@ int main(int argc, char** argv)
     std::printf("RemoveAllDuplicateData %.1f ms (%d rows), window pass %.1f ms (%d rows), ratio %.2f\n", removed,
                 byMerge, plain, byWindow, ratio);
     const bool pass = ratio <= 3.0 && byMerge == byWindow;
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

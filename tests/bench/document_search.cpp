@@ -338,6 +338,6 @@ int main(int argc, char** argv)
     pass &= Report("contact search count", docRows, rawRows, contactCount);
 
     sqlite3_close(raw);
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

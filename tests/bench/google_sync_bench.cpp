@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     const double b = bench::Median(baseline);
     std::printf("google full read of %d events: %.1f ms; baseline %.1f ms; ratio %.2f (target <= 2)\n", kEvents, m, b,
                 m / b);
+    std::printf("goal %s\n", m <= 2 * b ? "met" : "not met");
     curl_global_cleanup();
     return 0;
 }

@@ -1,10 +1,12 @@
 // The task grid against a plain QTableView over a QStandardItemModel with the
 // same 5,000 texts, both 800 x 600 and rendered offscreen: fill and first
 // paint, paging from top to bottom, and selecting 100 cells spread over the
-// list. Prints the times and the grid/table ratios (the goal is at most 2).
+// list. Prints the times and the grid/table ratios (the goal is at most 1
+// for the fill and first paint, at most 2 for the others).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -51,9 +53,13 @@ double Ms(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void Report(const char* what, double grid, double table)
+// The line of one case; true when the grid is within target times the
+// table.
+bool Report(const char* what, double grid, double table, double target)
 {
-    std::printf("%-32s grid %9.1f ms   table %9.1f ms   ratio %5.2f\n", what, grid, table, grid / table);
+    std::printf("%-32s grid %9.1f ms   table %9.1f ms   ratio %5.2f (target <= %.1f)\n", what, grid, table,
+                grid / table, target);
+    return grid <= target * table;
 }
 
 } // namespace
@@ -66,6 +72,13 @@ int main(int argc, char** argv)
     const QStringList texts = MakeTexts();
     // The program loads its skin once at start-up; that is not the grid's time.
     GetImageBitmap(FALSE);
+    // Nor is loading the fonts the texts need, which would fall on whichever
+    // side draws text first.
+    {
+        QPixmap warm(200, 50);
+        QPainter painter(&warm);
+        painter.drawText(QRect(0, 0, 200, 50), Qt::TextWordWrap, texts.at(0) + texts.at(1));
+    }
 
     // --- the grid
     QWidget gridOwner;
@@ -148,8 +161,11 @@ int main(int argc, char** argv)
         }
     });
 
-    Report("fill and paint once", gridFill, tableFill);
-    Report("page from top to bottom", gridScroll, tableScroll);
-    Report("select 100 cells", gridSelect, tableSelect);
+    // Filling is the grid's everyday work (every load of the task pane):
+    // no slower than the plain table.
+    bool met = Report("fill and paint once", gridFill, tableFill, 1.0);
+    met &= Report("page from top to bottom", gridScroll, tableScroll, 2.0);
+    met &= Report("select 100 cells", gridSelect, tableSelect, 2.0);
+    std::printf("goal %s\n", met ? "met" : "not met");
     return 0;
 }

@@ -185,8 +185,7 @@ int main(int argc, char** argv)
     }
     const double plain = RawWrite(raw + QStringLiteral("/KVEData.vdb"), in + QStringLiteral("/KVEData.vdb"));
     const double ratio = merged / plain;
-    std::printf("merge %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f\n", merged, plain, ratio);
-    std::printf("%s\n", ratio <= 3.0 ? "PASS" : "FAIL");
+    std::printf("merge %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f (target <= 3)\n", merged, plain, ratio);
 
     double oldTimes[3] = {};
     const int oldRows[3] = {3000, 6000, 12000};
@@ -197,6 +196,8 @@ int main(int argc, char** argv)
         std::printf("old-edition merge of %d tasks: %.1f ms\n", oldRows[i], oldTimes[i]);
     }
     const double growth = oldTimes[2] / oldTimes[0];
-    std::printf("12,000 / 3,000: %.2f\n%s\n", growth, growth <= 6.0 ? "PASS" : "FAIL");
-    return ratio <= 3.0 && growth <= 6.0 ? 0 : 1;
+    std::printf("12,000 / 3,000: %.2f (target <= 6)\n", growth);
+    const bool met = ratio <= 3.0 && growth <= 6.0;
+    std::printf("goal %s\n", met ? "met" : "not met");
+    return met ? 0 : 1;
 }

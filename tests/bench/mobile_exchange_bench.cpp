@@ -218,6 +218,6 @@ int main(int argc, char** argv)
     std::printf("export %.1f ms, plain %.1f ms, ratio %.2f\n", exported, plainExport, exportRatio);
     std::printf("import %.1f ms, INSERT OR REPLACE %.1f ms, ratio %.2f\n", imported, plainImport, importRatio);
     const bool pass = exportRatio <= 3.0 && importRatio <= 3.0;
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

@@ -407,5 +407,6 @@ int main(int argc, char** argv)
     for (int run = 0; run < 15; ++run)
         allKinds.push_back(LoadOurs(&view, image));
     std::printf("all three kinds      %.2f ms (no target)\n", bench::Median(allKinds));
+    std::printf("goal %s\n", differing == 0 && oursMedian <= 0.5 * theirsMedian ? "met" : "not met");
     return differing == 0 ? 0 : 1;
 }

@@ -187,7 +187,7 @@ int main(int argc, char** argv)
     std::printf("outlook import handler %.1f ms, baseline %.1f ms, ratio %.2f, kept %d, messages %d\n", h, b, h / b,
                 kept, prompt.messages);
     const bool pass = h <= 3.0 * b && kept == 0;
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     doc.reset();
     CUserPrompt::Install(nullptr);
     return pass ? 0 : 1;

@@ -251,6 +251,7 @@ int main(int argc, char** argv)
                 kRuns);
     std::printf("prompt accept (OK to result 1) %8.1f ms\n", prompt * 1e3);
     std::printf("openssl kdf                    %8.1f ms\n", tool * 1e3);
-    std::printf("ratio %.2f (at most %.1f)  %s\n", ratio, kTarget, pass ? "PASS" : "FAIL");
+    std::printf("ratio %.2f (at most %.1f)\n", ratio, kTarget);
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

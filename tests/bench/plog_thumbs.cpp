@@ -104,6 +104,6 @@ int main(int argc, char** argv)
     const double s = bench::Median(shown);
     const double d = bench::Median(decoded);
     std::printf("four thumbnails shown %.1f ms, full decode %.1f ms, ratio %.2f (target <= 0.50)\n", s, d, s / d);
-    std::printf("%s\n", s / d <= 0.5 ? "PASS" : "FAIL");
+    std::printf("goal %s\n", s / d <= 0.5 ? "met" : "not met");
     return 0;
 }

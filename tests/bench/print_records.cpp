@@ -118,5 +118,6 @@ int main(int argc, char** argv)
     const qint64 a = Median(ours), b = Median(baseline);
     std::printf("records report: median %lld ms; QTextDocument table: median %lld ms; ratio %.2f (target <= 1.5)\n",
                 static_cast<long long>(a), static_cast<long long>(b), b > 0 ? double(a) / double(b) : 0.0);
+    std::printf("goal %s\n", b > 0 && double(a) <= 1.5 * double(b) ? "met" : "not met");
     return 0;
 }

@@ -140,6 +140,8 @@ int main(int argc, char** argv)
         receive.push_back(ReceiveFromDouble(data, home.path()));
     }
     const double p = bench::Median(plain), s = bench::Median(send), r = bench::Median(receive);
-    std::printf("50 MB plain copy %.3f s, send %.3f s (%.2fx), receive %.3f s (%.2fx)\n", p, s, s / p, r, r / p);
+    std::printf("50 MB plain copy %.3f s, send %.3f s (%.2fx), receive %.3f s (%.2fx) (target <= 2 each)\n", p, s,
+                s / p, r, r / p);
+    std::printf("goal %s\n", s <= 2 * p && r <= 2 * p ? "met" : "not met");
     return (s <= 2 * p && r <= 2 * p) ? 0 : 1;
 }

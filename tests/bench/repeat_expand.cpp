@@ -284,5 +284,6 @@ int main(int argc, char** argv)
     const double lunarNs = BestNs([&] { return RunOurs(lunar, nullptr); }, lunarCount);
     std::printf("lunar:   %d series, %lld occurrences, %.1f ns per occurrence (no target)\n", count, lunarCount,
                 lunarNs / double(std::max(1LL, lunarCount)));
+    std::printf("goal %s\n", differing == 0 && ourPer <= theirPer ? "met" : "not met");
     return differing == 0 ? 0 : 1;
 }

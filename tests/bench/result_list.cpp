@@ -82,9 +82,11 @@ void PageThrough(QTableView& view, QWidget& owner)
     }
 }
 
-void Report(const char* what, double ours, double base)
+// The line of one case; true when it is within the goal (at most 2).
+bool Report(const char* what, double ours, double base)
 {
-    std::printf("%-28s ours %9.1f ms   table %9.1f ms   ratio %5.2f\n", what, ours, base, ours / base);
+    std::printf("%-28s ours %9.1f ms   table %9.1f ms   ratio %5.2f (target <= 2)\n", what, ours, base, ours / base);
+    return ours <= 2 * base;
 }
 
 } // namespace
@@ -140,7 +142,8 @@ int main(int argc, char** argv)
     PageThrough(*table, ownerB);
     const double basePage = timer.nsecsElapsed() / 1e6;
 
-    Report("sort, insert, first paint", oursFill, baseFill);
-    Report("paging to the end", oursPage, basePage);
+    bool met = Report("sort, insert, first paint", oursFill, baseFill);
+    met &= Report("paging to the end", oursPage, basePage);
+    std::printf("goal %s\n", met ? "met" : "not met");
     return 0;
 }

@@ -138,5 +138,6 @@ int main(int argc, char** argv)
     const double b = bench::Median(plain);
     std::printf("schedule dialog: median %.2f ms; plain dialog: median %.2f ms; ratio %.2f (goal <= 2)\n", a, b,
                 a / b);
+    std::printf("goal %s\n", a <= 2 * b ? "met" : "not met");
     return 0;
 }

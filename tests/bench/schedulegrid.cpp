@@ -121,5 +121,6 @@ int main(int argc, char** argv)
     std::printf("grid: clear + 500 adds + grab, median %.1f ms\n", grid);
     std::printf("scene: 500 rectangles and texts rendered, median %.1f ms\n", scene);
     std::printf("ratio grid/scene: %.2f (target <= 2)\n", grid / scene);
+    std::printf("goal %s\n", grid <= 2 * scene ? "met" : "not met");
     return 0;
 }

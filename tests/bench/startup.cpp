@@ -13,7 +13,7 @@
 //             instance channel, outside the timing
 //   sqlite3   `sqlite3 -readonly` selecting every row of the three tables,
 //             output to /dev/null, from process start to its end
-// Target: the planner within 3 times the tool.
+// Target: the planner within 2 times the tool.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ constexpr int kSchedules = 20000;
 constexpr int kTasks = 20000;
 constexpr int kPlogs = 10000;
 constexpr int kRuns = 5; // median of
-constexpr double kTarget = 3.0;
+constexpr double kTarget = 2.0;
 constexpr double kFirstDay = 42005.0; // 2015-01-01
 const char* const kOtherGroup = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A"; // "기타", in the blank file
 
@@ -219,6 +219,7 @@ int main(int argc, char** argv)
     std::printf("\nsqlite3 -readonly:      median %.3f s of", s);
     for (double v : tool)
         std::printf(" %.3f", v);
-    std::printf("\nratio: %.2f (target at most %.1f): %s\n", p / s, kTarget, p / s <= kTarget ? "met" : "missed");
-    return 0;
+    std::printf("\nratio: %.2f (target at most %.1f)\n", p / s, kTarget);
+    std::printf("goal %s\n", p / s <= kTarget ? "met" : "not met");
+    return p / s <= kTarget ? 0 : 1;
 }

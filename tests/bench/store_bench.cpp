@@ -287,6 +287,6 @@ int main(int argc, char** argv)
     sqlite3_close(raw);
     doc.reset();
 
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

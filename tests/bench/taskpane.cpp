@@ -99,5 +99,6 @@ int main(int argc, char** argv)
     std::printf("load median          %.2f ms\n", load);
     std::printf("query median         %.2f ms\n", query);
     std::printf("load / query         %.2f (target 3.00)\n", load / query);
+    std::printf("goal %s\n", load <= 3.0 * query ? "met" : "not met");
     return 0;
 }

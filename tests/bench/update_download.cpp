@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     const double b = bench::Median(baseline);
     std::printf("update_download 256 MiB: updater %.3f s, curl + sha256sum %.3f s, ratio %.2f (target <= 1.30)\n", a,
                 b, a / b);
+    std::printf("goal %s\n", a <= 1.30 * b ? "met" : "not met");
     curl_global_cleanup();
     return 0;
 }

@@ -144,5 +144,6 @@ int main(int argc, char** argv)
     std::printf("paint share          %.0f %%\n", 100.0 * bench::Median(paints) / sw);
     std::printf("mask lookup share    %.0f %%\n", 100.0 * bench::Median(masks) / sw);
     std::printf("switch / query       %.2f (target 3.00)\n", sw / q);
-    return 0;
+    std::printf("goal %s\n", sw <= 3.0 * q ? "met" : "not met");
+    return sw <= 3.0 * q ? 0 : 1;
 }

@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     const double ratio = wrapMs / qtMs;
     std::printf("QFontMetrics::boundingRect (wrap anywhere): %.1f ms\n", qtMs);
     std::printf("WrapText:                                   %.1f ms\n", wrapMs);
-    std::printf("ratio %.2f (target <= 2.00): %s   [%lld]\n", ratio, ratio <= 2.0 ? "met" : "MISSED", sink);
+    std::printf("ratio %.2f (target <= 2.00)   [%lld]\n", ratio, sink);
+    std::printf("goal %s\n", ratio <= 2.0 ? "met" : "not met");
     return ratio <= 2.0 ? 0 : 1;
 }

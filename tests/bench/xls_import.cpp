@@ -168,6 +168,6 @@ int main(int argc, char** argv)
     const double b = bench::Median(theirs);
     std::printf("import %.1f ms (%d cards added), sqlite3 shell %.1f ms, ratio %.2f\n", a, added, b, a / b);
     const bool pass = a <= 3.0 * b && added == kRows / 2 && prompt.messages == 0;
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

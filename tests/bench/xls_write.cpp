@@ -142,5 +142,6 @@ int main(int argc, char** argv)
     const double a = bench::Median(oursTimes), b = bench::Median(xlwtTimes);
     std::printf("xls_write 200000 cells: ours %.1f ms, xlwt %.1f ms, ratio %.3f (target <= 1.0)\n", a * 1000,
                 b * 1000, a / b);
+    std::printf("goal %s\n", a <= b ? "met" : "not met");
     return a <= b ? 0 : 1;
 }

@@ -72,6 +72,7 @@ public:
         KitFixture::SetUp();
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("SyncNoticeNotAgainMsg"), QStringLiteral("1")));
         SetSetting("RelayHost", QStringLiteral("127.0.0.1"));
+        SetSetting("MobileAccountHost", QStringLiteral("https://accounts.example"));
         SetSetting("MobileSyncPort1", QString::number(m_relay->Port()));
         SetSetting("MobileSyncPort2", QString::number(ClosedPort()));
         m_folder = m_dir.path() + u'/';
@@ -329,13 +330,22 @@ TEST_F(SessionTest, PortsAndServerAddress)
     EXPECT_TRUE(m_dialog->isVisible());
     m_dialog.reset();
 
-    // No server set: nothing is contacted.
-    testsupport::Prompt().Reset();
-    SetSetting("RelayHost", QString());
-    Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
-    Connect();
-    EXPECT_EQ(AskedMessages(), QList<int>{CMobileSyncDlg::IDS_NO_SERVER_ADDRESS});
-    EXPECT_EQ(m_relay->ConnectionCount(), 1);
+    // No relay or no account server set: the notice, and nothing is
+    // contacted.
+    SetSetting("MobileSyncPort1", QString::number(m_relay->Port()));
+    for (const char* emptied : {"RelayHost", "MobileAccountHost"}) {
+        SCOPED_TRACE(emptied);
+        m_dialog.reset();
+        testsupport::Prompt().Reset();
+        SetSetting("RelayHost", QStringLiteral("127.0.0.1"));
+        SetSetting("MobileAccountHost", QStringLiteral("https://accounts.example"));
+        SetSetting(emptied, QString());
+        Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
+        Connect();
+        EXPECT_EQ(AskedMessages(), QList<int>{CMobileSyncDlg::IDS_NO_SERVER_ADDRESS});
+        QTest::qWait(50);
+        EXPECT_EQ(m_relay->ConnectionCount(), 1);
+    }
 }
 
 TEST_F(SessionTest, AnUntickedAccountIsForgottenButUsedOnce)

@@ -161,15 +161,21 @@ TEST_F(SessionTest, FilesBothWays)
     EXPECT_EQ(m_relay.Files(), sent);
     EXPECT_EQ(m_relay.FrameCount(), 1 + 2 + 3);
 
-    QByteArray incoming(10000, Qt::Uninitialized);
-    for (int i = 0; i < incoming.size(); ++i)
-        incoming[i] = char(i * 13);
-    m_relay.SendFile(incoming);
-    ASSERT_TRUE(WaitForEvents(2));
-    EXPECT_EQ(Log().events, (QStringList{"PartnerState(10)", "ReceivedFile"}));
-    QFile received(m_dir.path() + QStringLiteral("/Receive.db"));
-    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(received.readAll(), incoming);
+    // The larger file spans several of the reader's buffers, with frames cut
+    // between them.
+    for (int size : {10000, 3 << 20}) {
+        SCOPED_TRACE(size);
+        QByteArray incoming(size, Qt::Uninitialized);
+        for (int i = 0; i < incoming.size(); ++i)
+            incoming[i] = char(i * 13 + (i >> 12));
+        Log().events.clear();
+        m_relay.SendFile(incoming);
+        ASSERT_TRUE(WaitForEvents(2));
+        EXPECT_EQ(Log().events, (QStringList{"PartnerState(10)", "ReceivedFile"}));
+        QFile received(m_dir.path() + QStringLiteral("/Receive.db"));
+        ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(received.readAll() == incoming);
+    }
 }
 
 TEST_F(SessionTest, QueuedBytesLeaveBeforeTheSessionEnds)

@@ -9,8 +9,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <cstring>
+#include <utility>
 
 namespace testsupport {
 
@@ -45,20 +56,75 @@ uint32_t GetLe(const QByteArray& in, int at, int bytes)
     return v;
 }
 
+// XOR of the bytes, eight at a time: files of many megabytes pass through.
+uint8_t XorOf(const char* data, qsizetype size)
+{
+    uint64_t wide = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        wide ^= word;
+    }
+    uint8_t x = 0;
+    for (int b = 0; b < 8; ++b)
+        x ^= uint8_t(wide >> (8 * b));
+    for (; i < size; ++i)
+        x ^= uint8_t(data[i]);
+    return x;
+}
+
+void AppendRelayFrame(QByteArray& out, uint8_t type, const char* head, int headSize, const char* body, int bodySize,
+                      int checkOverride = -1)
+{
+    const qsizetype start = out.size();
+    const int n = headSize + bodySize;
+    const char frameHead[4] = {char(kSoh), char(type), char(n & 0xFF), char((n >> 8) & 0xFF)};
+    out.append(frameHead, 4);
+    out.append(head, headSize);
+    out.append(body, bodySize);
+    const uint8_t x = XorOf(out.constData() + start, 4 + n);
+    out.append(char(checkOverride >= 0 ? uint8_t(checkOverride) : uint8_t(x & 0x7F)));
+    out.append(char(kEot));
+}
+
+// Every piece to the socket, waiting while its buffer is full.
+bool SendWhole(int fd, std::vector<iovec>& parts)
+{
+    size_t first = 0;
+    while (first < parts.size()) {
+        msghdr message{};
+        message.msg_iov = parts.data() + first;
+        message.msg_iovlen = parts.size() - first;
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 10000) <= 0)
+                return false;
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        size_t sent = size_t(n);
+        while (first < parts.size() && sent >= parts[first].iov_len)
+            sent -= parts[first++].iov_len;
+        if (first < parts.size()) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + sent;
+            parts[first].iov_len -= sent;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray EncodeRelayFrame(uint8_t type, const QByteArray& payload, int checkOverride)
 {
     QByteArray f;
-    f.append(char(kSoh));
-    f.append(char(type));
-    PutLe(f, uint32_t(payload.size()), 2);
-    f.append(payload);
-    uint8_t x = 0;
-    for (char c : f)
-        x ^= uint8_t(c);
-    f.append(char(checkOverride >= 0 ? uint8_t(checkOverride) : uint8_t(x & 0x7F)));
-    f.append(char(kEot));
+    f.reserve(payload.size() + 6);
+    AppendRelayFrame(f, type, nullptr, 0, payload.constData(), int(payload.size()), checkOverride);
     return f;
 }
 
@@ -70,12 +136,16 @@ struct RelayDouble::State
     QTcpSocket* current = nullptr;
     QByteArray pending; // undecoded bytes of the current connection
     QByteArray fileInProgress;
+    QFile fileOut; // the file being written to the file folder
+    std::vector<iovec> toDisk; // its pieces in the current read
+    QByteArray readBuffer;
+    static constexpr qsizetype kReadBufferBytes = 1 << 20;
     uint16_t port = 0;
 
     mutable QMutex mutex;
     int connections = 0;
     QList<RelayWireFrame> frames;
-    QByteArray received;
+    int fileCount = 0;
     RelayLoginAnswer login;
     QList<QByteArray> files;
     bool peerClosed = false;
@@ -95,6 +165,9 @@ struct RelayDouble::State
                 ++connections;
                 peerClosed = false;
             }
+            // The socket's own buffer stays small too: the kernel holds the
+            // rest back until it is read.
+            s->setReadBufferSize(kReadBufferBytes);
             QObject::connect(s, &QIODevice::readyRead, home, [this, s] { Read(s); });
             QObject::connect(s, &QAbstractSocket::disconnected, home, [this, s] {
                 Read(s);
@@ -108,38 +181,100 @@ struct RelayDouble::State
 
     void Read(QTcpSocket* s)
     {
-        const QByteArray bytes = s->readAll();
-        if (bytes.isEmpty())
+        if (s != current) {
+            s->readAll();
             return;
+        }
+        QString folder;
         {
             QMutexLocker lock(&mutex);
-            received.append(bytes);
+            folder = fileFolder;
         }
-        if (s != current)
-            return;
-        pending.append(bytes);
-        // Frames are cut from a moving offset and the consumed bytes dropped
-        // once per read: dropping them frame by frame copies the rest of a
-        // large read again for every frame.
-        qsizetype at = 0;
-        const auto consume = qScopeGuard([&] { pending.remove(0, at); });
-        while (pending.size() - at >= 4) {
-            const int n = int(GetLe(pending, int(at) + 2, 2));
-            if (pending.size() - at < n + 6)
+        // Read through one buffer that is reused: fresh memory for each read
+        // of a large transfer costs more than the transfer.
+        if (readBuffer.isEmpty())
+            readBuffer.resize(kReadBufferBytes);
+        for (;;) {
+            const qint64 got = s->read(readBuffer.data(), readBuffer.size());
+            if (got <= 0)
                 break;
-            RelayWireFrame f;
-            f.raw = pending.mid(at, n + 6);
-            at += n + 6;
-            f.type = uint8_t(f.raw[1]);
-            f.payload = f.raw.mid(4, n);
-            f.check = uint8_t(f.raw[4 + n]);
-            uint8_t x = 0;
-            for (int i = 0; i < 4 + n; ++i)
-                x ^= uint8_t(f.raw[i]);
-            f.checkOk = (x & 0x7F) == f.check;
-            f.framingOk = uint8_t(f.raw[0]) == kSoh && uint8_t(f.raw[n + 5]) == kEot;
-            Record(f);
+            Take(readBuffer.constData(), got, folder);
         }
+    }
+
+    void Take(const char* bytes, qsizetype size, const QString& folder)
+    {
+        const auto lengthAt = [](const char* p) { return qsizetype(uint8_t(p[2]) | uint8_t(p[3]) << 8) + 6; };
+        // Only a frame cut by the previous read is put together (from as many
+        // bytes of this read as it lacks); the rest is cut where it lies.
+        qsizetype at = 0;
+        if (!pending.isEmpty()) {
+            const qsizetype header = std::min<qsizetype>(4 - std::min<qsizetype>(pending.size(), 4), size);
+            pending.append(bytes, header);
+            at = header;
+            if (pending.size() < 4)
+                return;
+            const qsizetype lacking = std::min<qsizetype>(lengthAt(pending.constData()) - pending.size(), size - at);
+            pending.append(bytes + at, lacking);
+            at += lacking;
+            if (pending.size() < lengthAt(pending.constData()))
+                return;
+            Cut(pending.constData(), folder);
+            WriteToDisk(); // before the bytes it points into go
+            pending.clear();
+        }
+        while (size - at >= 4 && size - at >= lengthAt(bytes + at))
+            at += Cut(bytes + at, folder);
+        pending = QByteArray(bytes + at, size - at);
+        WriteToDisk();
+    }
+
+    // Handles the whole frame at raw; its length.
+    qsizetype Cut(const char* raw, const QString& folder)
+    {
+        const int n = int(uint8_t(raw[2]) | uint8_t(raw[3]) << 8);
+        RelayWireFrame f;
+        f.type = uint8_t(raw[1]);
+        f.check = uint8_t(raw[4 + n]);
+        f.checkOk = (XorOf(raw, 4 + n) & 0x7F) == f.check;
+        f.framingOk = uint8_t(raw[0]) == kSoh && uint8_t(raw[n + 5]) == kEot;
+        if (!folder.isEmpty() && f.type == kSendDbFile && n >= 2) {
+            f.payload = QByteArray(raw + 4, 2);
+            StreamChunk(folder, raw + 6, n - 2, uint16_t(uint8_t(raw[4]) | uint8_t(raw[5]) << 8));
+        } else {
+            f.raw = QByteArray(raw, n + 6);
+            f.payload = f.raw.mid(4, n);
+        }
+        Record(f);
+        return n + 6;
+    }
+
+    // A file chunk goes to the file in the file folder, with the other
+    // chunks of the same read in one gathered write from where they lie.
+    void StreamChunk(const QString& folder, const char* data, int size, uint16_t sequence)
+    {
+        if (!fileOut.isOpen()) {
+            fileOut.setFileName(folder + QStringLiteral("/file-") + QString::number(fileCount + 1));
+            if (!fileOut.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+                return;
+        }
+        toDisk.push_back({const_cast<char*>(data), size_t(size)});
+        if (sequence == 0) {
+            WriteToDisk();
+            fileOut.close();
+            QMutexLocker lock(&mutex);
+            ++fileCount;
+        }
+    }
+
+    void WriteToDisk()
+    {
+        for (size_t from = 0; fileOut.isOpen() && from < toDisk.size(); from += IOV_MAX) {
+            const int count = int(std::min<size_t>(IOV_MAX, toDisk.size() - from));
+            if (::writev(fileOut.handle(), toDisk.data() + from, count) < 0)
+                break;
+        }
+        toDisk.clear();
     }
 
     void Record(const RelayWireFrame& f)
@@ -158,16 +293,12 @@ struct RelayDouble::State
                 a.valid = f.framingOk && f.checkOk && GetLe(p, 75, 2) == 0;
             }
             login = a;
-        } else if (f.type == kSendDbFile && f.payload.size() >= 2) {
+        } else if (f.type == kSendDbFile && f.payload.size() >= 2 && !f.raw.isEmpty()) {
             const uint16_t sequence = uint16_t(GetLe(f.payload, 0, 2));
-            fileInProgress.append(f.payload.mid(2));
+            fileInProgress.append(f.payload.constData() + 2, f.payload.size() - 2);
             if (sequence == 0) {
                 files.append(fileInProgress);
-                if (!fileFolder.isEmpty()) {
-                    QFile out(fileFolder + QStringLiteral("/file-") + QString::number(files.size()));
-                    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                        out.write(fileInProgress);
-                }
+                ++fileCount;
                 fileInProgress.clear();
             }
         }
@@ -293,13 +424,36 @@ void RelayDouble::SendState(uint8_t state)
 void RelayDouble::SendFile(const QByteArray& data)
 {
     Step([data](State& s) {
+        if (!s.current)
+            return;
+        // Frames written earlier leave first; then the chunks go out from
+        // where they lie in data, about a megabyte of whole frames per
+        // gathered write straight to the socket.
+        while (s.current->bytesToWrite() > 0 && s.current->waitForBytesWritten(10000)) {
+        }
+        const int fd = int(s.current->socketDescriptor());
+        constexpr int kBlockFrames = 256;
+        std::vector<std::array<char, 6>> fronts(kBlockFrames);
+        std::vector<std::array<char, 2>> backs(kBlockFrames);
+        std::vector<iovec> parts;
         int sequence = 1;
-        for (int pos = 0; pos < data.size(); pos += kChunk, ++sequence) {
-            const int chunk = std::min<int>(kChunk, int(data.size()) - pos);
-            QByteArray p;
-            PutLe(p, pos + chunk == data.size() ? 0 : uint32_t(sequence), 2);
-            p.append(data.constData() + pos, chunk);
-            s.Write(EncodeRelayFrame(kSendDbFile, p));
+        for (int pos = 0; pos < data.size();) {
+            parts.clear();
+            for (int n = 0; n < kBlockFrames && pos < data.size(); ++n, ++sequence) {
+                const int chunk = std::min<int>(kChunk, int(data.size()) - pos);
+                const uint16_t number = pos + chunk == data.size() ? 0 : uint16_t(sequence);
+                const int length = chunk + 2;
+                fronts[size_t(n)] = {char(kSoh),         char(kSendDbFile), char(length & 0xFF), char(length >> 8),
+                                     char(number & 0xFF), char(number >> 8)};
+                const uint8_t x = XorOf(fronts[size_t(n)].data(), 6) ^ XorOf(data.constData() + pos, chunk);
+                backs[size_t(n)] = {char(x & 0x7F), char(kEot)};
+                parts.push_back({fronts[size_t(n)].data(), 6});
+                parts.push_back({const_cast<char*>(data.constData() + pos), size_t(chunk)});
+                parts.push_back({backs[size_t(n)].data(), 2});
+                pos += chunk;
+            }
+            if (!SendWhole(fd, parts))
+                return;
         }
     });
 }
@@ -351,12 +505,6 @@ int RelayDouble::FrameCount() const
     return int(m_state->frames.size());
 }
 
-QByteArray RelayDouble::Received() const
-{
-    QMutexLocker lock(&m_state->mutex);
-    return m_state->received;
-}
-
 RelayLoginAnswer RelayDouble::Login() const
 {
     QMutexLocker lock(&m_state->mutex);
@@ -378,11 +526,15 @@ bool RelayDouble::PeerClosed() const
 bool RelayDouble::WaitFor(const std::function<bool()>& condition, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
+    // Conditions set on the double's thread are seen within a millisecond.
+    QTimer tick;
+    tick.start(1);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        // Sleeps until an event comes (the socket's, or the tick's), so the
+        // caller's sockets are served as soon as they have bytes.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -399,7 +551,12 @@ bool RelayDouble::WaitForFrames(int count, int timeoutMs) const
 
 bool RelayDouble::WaitForFiles(int count, int timeoutMs) const
 {
-    return WaitFor([&] { return Files().size() >= count; }, timeoutMs);
+    return WaitFor(
+        [&] {
+            QMutexLocker lock(&m_state->mutex);
+            return m_state->fileCount >= count;
+        },
+        timeoutMs);
 }
 
 bool RelayDouble::WaitForPeerClosed(int timeoutMs) const

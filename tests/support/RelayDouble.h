@@ -68,8 +68,9 @@ public:
 
     uint16_t Port() const;
 
-    // When set, every reassembled file is also written there as
-    // "file-<n>" (n from 1).
+    // When set, the chunks of every file go straight to "file-<n>" there
+    // (n from 1) as they arrive, and neither Files() nor Frames() keep their
+    // bytes: for transfers of many megabytes.
     void SetFileFolder(const QString& folder);
 
     // ---- script steps (queued to the double's thread, in order)
@@ -101,8 +102,6 @@ public:
     int ConnectionCount() const;
     QList<RelayWireFrame> Frames() const;
     int FrameCount() const;
-    // Every byte received on every connection, in order.
-    QByteArray Received() const;
     RelayLoginAnswer Login() const;
     QList<QByteArray> Files() const;
     // The newest connection saw the client close it.

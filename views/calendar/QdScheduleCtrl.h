@@ -63,6 +63,10 @@ public:
                          short alarm);
     BOOL DeleteAppointment(short index);
     void ClearAppointments();
+    // A batch of changes: the grid lays out and repaints once, at the
+    // matching EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
     void CancelSelect();
     double SelectStartTime();
     double SelectEndTime();

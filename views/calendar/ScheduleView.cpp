@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -289,6 +290,12 @@ int CScheduleView::LoadSchedules()
         m_list->SetStyleFlag(CGXSmartListCtrl::WrapText, m_displayType == 1);
     if (!doc || !m_ctrl || !m_ctrl->HasControl())
         return 0;
+    // One layout and one repaint for the whole load, not one per piece.
+    m_ctrl->BeginUpdate();
+    const auto endUpdate = qScopeGuard([this] {
+        if (m_ctrl)
+            m_ctrl->EndUpdate();
+    });
 
     CRecordPtrList records;
     doc->SetQueryStartDate(m_rangeStart);

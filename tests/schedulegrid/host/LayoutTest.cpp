@@ -121,6 +121,30 @@ TEST_F(GridFixture, PaintedDay)
     EXPECT_EQ(Pixel(QPoint(50, 56 + 21 * 25 + 15)), QColor(216, 206, 194));
 }
 
+// A batch of adds (as the planner loads a day) reports the selection once
+// and paints the same lanes as single adds.
+TEST_F(GridFixture, BatchedAddsThroughDispatch)
+{
+    constexpr int kBeginUpdate = 101, kEndUpdate = 102;
+    MakeDefault();
+    QVariant none;
+    ASSERT_EQ(host->Call(kBeginUpdate, DispatchKind::Method, {}, &none), S_OK);
+    ASSERT_EQ(host->Call(kBeginUpdate, DispatchKind::Method, {}, &none), S_OK);
+    host->AddAppointment(540, 600, kFriday, QStringLiteral("A"));
+    host->AddAppointment(570, 660, kFriday, QStringLiteral("B"));
+    host->Method(kEndUpdate);
+    EXPECT_FALSE(host->Grid()->updatesEnabled()); // calls nest
+    EXPECT_TRUE(host->events.empty());
+    host->Method(kEndUpdate);
+    EXPECT_TRUE(host->Grid()->updatesEnabled());
+    EXPECT_EQ(host->EventNames(), QStringList{QStringLiteral("AppUnSelect")});
+    EXPECT_EQ(host->Appointments(), 2);
+    EXPECT_EQ(Pixel(QPoint(62, 516)), QColor(0, 0, 255));  // A in the first lane
+    EXPECT_EQ(Pixel(QPoint(265, 541)), QColor(0, 0, 255)); // B in the second
+    host->Method(kEndUpdate); // an unmatched end changes nothing
+    EXPECT_TRUE(host->Grid()->updatesEnabled());
+}
+
 TEST_F(GridFixture, PaintedWeek)
 {
     MakeWeek();

@@ -53,6 +53,56 @@ TEST(GridLayoutTest, OverlapsTakeTheLowestFreeLane)
     EXPECT_EQ(k, 2); // 09:30 is taken in both lanes
 }
 
+// A load adds many appointments at once: laid out in one go at the end of
+// the batch, each day comes out as if every add had been laid out at once.
+TEST(GridLayoutTest, BatchedAddsLayOutLikeSingleAdds)
+{
+    struct Add
+    {
+        int day, from, to; // minutes of the day
+    };
+    const Add adds[] = {
+        {0, 540, 600}, {0, 570, 660}, {0, 630, 690}, {1, 540, 600}, {0, 540, 570}, {1, 545, 720},
+        {2, 0, 1439},  {0, 600, 630}, {1, 700, 760}, {0, 545, 600}, {2, 720, 750},
+    };
+    QWidget control;
+    CFixedSite site;
+    auto* single = new CQDScheduleWnd(&control, &site);
+    auto* batched = new CQDScheduleWnd(&control, &site);
+    for (CQDScheduleWnd* grid : {single, batched}) {
+        grid->SetColumnCount(7);
+        grid->SetDate(2025, 3, 2);
+        grid->CreateGrid(777, 1260);
+    }
+    const auto add = [](CQDScheduleWnd* grid, const Add& a) {
+        return grid->AddAppointment(schedulegrid::DateAtMinutes(45718 + a.day, a.from),
+                                    schedulegrid::DateAtMinutes(45718 + a.day, a.to), QStringLiteral("x"), QString(), 0);
+    };
+    for (const Add& a : adds) {
+        const int index = add(single, a);
+        ASSERT_NE(single->FindItem(index), nullptr); // read (and so laid out) after each add
+    }
+    batched->BeginUpdate();
+    batched->BeginUpdate();
+    for (const Add& a : adds)
+        add(batched, a);
+    batched->EndUpdate();
+    EXPECT_FALSE(batched->updatesEnabled()); // calls nest
+    batched->EndUpdate();
+    EXPECT_TRUE(batched->updatesEnabled());
+
+    ASSERT_EQ(single->Items().size(), batched->Items().size());
+    for (const auto& [index, item] : single->Items()) {
+        SCOPED_TRACE(index);
+        const CSubCell* other = batched->FindItem(index);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->lane, item->lane);
+        EXPECT_EQ(other->Rect(), item->Rect());
+    }
+    for (size_t s = 0; s < single->Slots().size(); ++s)
+        EXPECT_EQ(batched->Slots()[s].laneCount, single->Slots()[s].laneCount) << "slot " << s;
+}
+
 TEST(GridLayoutTest, FailingClassStepKeepsNoClassEntry)
 {
     const QString store = testsupport::PrivateRoot() + QStringLiteral("/unit-registry.ini");
