@@ -32,17 +32,6 @@ constexpr int kRecords = 30;
 constexpr int kFilesPerRecord = 2;
 constexpr int kOldTasks = 3000;
 
-QString KilledValue(CQDDatabase& db, const QString& sql)
-{
-    CQDRecordsetPtr rs = db.Select(sql);
-    return rs && !rs->IsEOF() ? rs->GetValueAt(0).ToString() : QString();
-}
-
-QStringList KilledPlainFiles(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 class KilledRun : public ExchangeFixture
 {
 protected:
@@ -160,8 +149,8 @@ protected:
             CQDDatabase& general = doc.GetGeneralDatabase();
             CQDDatabase& files = doc.GetFileDatabase();
             ASSERT_TRUE(general.IsOpen() && files.IsOpen());
-            EXPECT_EQ(KilledValue(general, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-            EXPECT_EQ(KilledValue(files, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(ValueIn(general, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(ValueIn(files, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 
             // No attachment row without its record, no placed file without its row.
             QSet<QString> plogs;
@@ -177,7 +166,7 @@ protected:
                 named.insert(QFileInfo(rs->GetString("FilePath")).fileName());
             }
             const QString attachments = folder + QStringLiteral("/KVEData");
-            for (const QString& name : KilledPlainFiles(attachments))
+            for (const QString& name : FilesIn(attachments))
                 EXPECT_TRUE(named.contains(name)) << "left in the attachment folder: " << name.toStdString();
 
             // A restore or a merge arrives whole or not at all.
@@ -185,12 +174,12 @@ protected:
                 EXPECT_TRUE(plogs.isEmpty() || plogs.size() == kRecords) << plogs.size();
                 EXPECT_EQ(fileRows, plogs.isEmpty() ? 0 : kRecords * kFilesPerRecord);
             } else if (op == QLatin1String("merge")) {
-                const int tasks = KilledValue(general, QStringLiteral("Select count(*) From Primarytask")).toInt();
+                const int tasks = ValueIn(general, QStringLiteral("Select count(*) From Primarytask")).toInt();
                 EXPECT_TRUE(tasks == 0 || tasks == kOldTasks) << tasks;
             }
 
             // Nothing temporary beside the data files, nor in the temporary folder.
-            QStringList left = KilledPlainFiles(folder);
+            QStringList left = FilesIn(folder);
             for (const char* ours : {"KVEData.vdb", "KVEFile.vdb", "root", "begun", "out.log"})
                 left.removeAll(QLatin1String(ours));
             EXPECT_EQ(left.join(u','), QString()) << "left beside the data files";
@@ -203,7 +192,7 @@ protected:
                 // The next export to the same name succeeds and leaves its archive alone.
                 CMergeDB merge(doc);
                 EXPECT_EQ(merge.Export(kAllCategories, folder + QStringLiteral("/out/x.mbk"), 0, 0), 1);
-                EXPECT_EQ(KilledPlainFiles(folder + QStringLiteral("/out")).join(u','), QStringLiteral("x.mbk"));
+                EXPECT_EQ(FilesIn(folder + QStringLiteral("/out")).join(u','), QStringLiteral("x.mbk"));
             }
         }
         QDir(folder).removeRecursively();
