@@ -341,8 +341,11 @@ bool CRelaySession::WriteReceivedChunk(uint16_t sequence, const char* data, int 
             return false;
         }
         // Chunks are 4 KB: with the default buffer of about that size each
-        // one would cost a system call of its own.
-        std::setvbuf(m_receiveFile, nullptr, _IOFBF, kReceiveBufferBytes);
+        // one would cost a system call of its own. The buffer is our own:
+        // glibc ignores the size asked for when it is to allocate one.
+        if (!m_receiveBuffer)
+            m_receiveBuffer = std::make_unique<char[]>(kReceiveBufferBytes);
+        std::setvbuf(m_receiveFile, m_receiveBuffer.get(), _IOFBF, kReceiveBufferBytes);
         m_received = 0;
     }
     // The chunk number is 16-bit, so no honest file is larger than the

@@ -99,6 +99,8 @@ private:
     std::shared_ptr<int> m_contextDepth = std::make_shared<int>(0);
 
     QString m_receivePath;
+    // Declared before the file it buffers, so the file is closed first.
+    std::unique_ptr<char[]> m_receiveBuffer;
     FILE* m_receiveFile = nullptr;
     qint64 m_received = 0;
     qint64 m_receiveLimit;
