@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
@@ -358,9 +359,25 @@ QString CXlsImportAddress::Key(const CAddressBook& card)
                                &card.HomePostalCode, &card.CompanyAddress, &card.CompanyPostalCode,
                                &card.Homepage,     &card.Memo,           &card.BirthYear,
                                &card.BirthMonth,   &card.BirthDay};
-    QString key = QString::number(card.Solar);
+    // Built in place: one allocation per key, as every stored card and every
+    // row of the sheet needs one.
+    qsizetype size = 2;
     for (const QString* f : fields)
-        key += u'|' + QString::number(f->size()) + u':' + *f;
+        size += f->size() + 8;
+    QString key;
+    key.reserve(size);
+    key.append(QString::number(card.Solar));
+    char16_t digits[12];
+    for (const QString* f : fields) {
+        key.append(u'|');
+        char16_t* end = digits + std::size(digits);
+        char16_t* at = end;
+        for (qsizetype n = f->size(); at == end || n > 0; n /= 10)
+            *--at = char16_t(u'0' + n % 10);
+        key.append(reinterpret_cast<const QChar*>(at), end - at);
+        key.append(u':');
+        key.append(*f);
+    }
     return key;
 }
 
