@@ -309,25 +309,45 @@ int COutlookSyncDlg::IsAlreadyStored(const CBaseData* record, int dataType)
 
 QString COutlookSyncDlg::DuplicateKey(const CBaseData* record)
 {
-    QStringList f;
-    if (const auto* s = dynamic_cast<const CSchedule*>(record)) {
-        f << QString::number(Minutes(s->StartTime)) << QString::number(Minutes(s->EndTime)) << s->Content
-          << QString::number(s->Allday) << QString::number(s->Alarm) << QString::number(s->Repeat)
-          << QString::number(s->RepeatDayOfWeek) << QString::number(s->RepeatTime)
-          << QString::number(Seconds(s->RepeatStartDate)) << QString::number(s->IsSetRepeatEndDate)
-          << QString::number(Seconds(s->RepeatEndDate));
-    } else if (const auto* t = dynamic_cast<const CMainTask*>(record)) {
-        f << t->Content;
-    } else if (const auto* p = dynamic_cast<const CPlog*>(record)) {
-        f << p->Content;
-    } else if (const auto* a = dynamic_cast<const CAddressBook*>(record)) {
-        // Everything but the memo.
-        f << a->Name << a->NickName << a->Email << a->Group.Content << a->Company << a->Department << a->Position
-          << a->HomePostalCode << a->HomeAddress << a->CompanyPostalCode << a->CompanyAddress
-          << QString::number(a->Solar) << a->BirthYear << a->BirthMonth << a->BirthDay << a->Homepage
-          << a->MobilePhone << a->CompanyPhone << a->HomePhone << a->Fax;
-    }
+    // Built in place, once for every stored record and every item read.
+    QString key;
     // The unit separator cannot be typed into a field, so fields never run
     // together.
-    return f.join(QChar(0x1F));
+    const auto field = [&key](const QString& text) { key.append(text).append(QChar(0x1F)); };
+    const auto number = [&field](qint64 n) { field(QString::number(n)); };
+    if (const auto* s = dynamic_cast<const CSchedule*>(record)) {
+        key.reserve(s->Content.size() + 96);
+        number(Minutes(s->StartTime));
+        number(Minutes(s->EndTime));
+        field(s->Content);
+        for (qint64 n : {qint64(s->Allday), qint64(s->Alarm), qint64(s->Repeat), qint64(s->RepeatDayOfWeek),
+                         qint64(s->RepeatTime), qint64(Seconds(s->RepeatStartDate)), qint64(s->IsSetRepeatEndDate),
+                         qint64(Seconds(s->RepeatEndDate))})
+            number(n);
+    } else if (const auto* t = dynamic_cast<const CMainTask*>(record)) {
+        field(t->Content);
+    } else if (const auto* p = dynamic_cast<const CPlog*>(record)) {
+        field(p->Content);
+    } else if (const auto* a = dynamic_cast<const CAddressBook*>(record)) {
+        // Everything but the memo.
+        const QString* fields[] = {&a->Name,         &a->NickName,       &a->Email,          &a->Group.Content,
+                                   &a->Company,      &a->Department,     &a->Position,       &a->HomePostalCode,
+                                   &a->HomeAddress,  &a->CompanyPostalCode, &a->CompanyAddress};
+        const QString* more[] = {&a->BirthYear,   &a->BirthMonth,   &a->BirthDay, &a->Homepage,
+                                 &a->MobilePhone, &a->CompanyPhone, &a->HomePhone, &a->Fax};
+        qsizetype size = 24;
+        for (const QString* f : fields)
+            size += f->size() + 1;
+        for (const QString* f : more)
+            size += f->size() + 1;
+        key.reserve(size);
+        for (const QString* f : fields)
+            field(*f);
+        number(a->Solar);
+        for (const QString* f : more)
+            field(*f);
+    }
+    // No separator after the last field.
+    key.chop(1);
+    return key;
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
 #include "common/LogWriter.h"
 #include "exchange/ICalendarReader.h"
@@ -89,6 +90,55 @@ TEST(OutlookICalendarReader, RulesBecomeOutlookPatterns)
         EXPECT_EQ(e.Pattern.PatternStartDate, COleDateTime(2025, 5, 15, 0, 0, 0)) << c.rule;
         if (c.noEnd == 0)
             EXPECT_EQ(e.Pattern.PatternEndDate, c.end) << c.rule;
+    }
+}
+
+// A counted series ends on the day libical's own walk of the rule gives, for
+// every start weekday, interval, weekday set and week start.
+TEST(OutlookICalendarReader, CountedSeriesEndWhereLibicalWalksThem)
+{
+    ScopedZone zone("Asia/Seoul");
+    const char* const rules[] = {
+        "FREQ=DAILY",
+        "FREQ=DAILY;INTERVAL=3",
+        "FREQ=WEEKLY",
+        "FREQ=WEEKLY;INTERVAL=2",
+        "FREQ=WEEKLY;BYDAY=MO,WE",
+        "FREQ=WEEKLY;BYDAY=SU",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,TU,SA",
+        "FREQ=WEEKLY;INTERVAL=3;WKST=SU;BYDAY=SU,TU",
+        "FREQ=WEEKLY;INTERVAL=2;WKST=MO;BYDAY=MO,FR",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU",
+        "FREQ=DAILY;BYDAY=MO,TU",
+        "FREQ=WEEKLY;BYDAY=TU;BYHOUR=10",
+        "FREQ=MONTHLY;BYDAY=TU;BYSETPOS=3",
+    };
+    const char* const starts[] = {"20250101T090000", "20250102", "20250104T235900", "20250105T000000",
+                                  "20241230T120000", "20251231T080000", "20240229T090000"};
+    for (const char* rule : rules) {
+        for (const char* start : starts) {
+            for (int count : {1, 2, 5, 13, 100}) {
+                const QByteArray text = QByteArray(rule) + ";COUNT=" + QByteArray::number(count);
+                const icalrecurrencetype recurrence = icalrecurrencetype_from_string(text.constData());
+                const icaltimetype first = icaltime_from_string(start);
+                icalrecur_iterator* it = icalrecur_iterator_new(recurrence, first);
+                ASSERT_NE(it, nullptr) << text.constData();
+                icaltimetype last = icaltime_null_time();
+                for (int n = 0; n < count; ++n) {
+                    const icaltimetype next = icalrecur_iterator_next(it);
+                    if (icaltime_is_null_time(next))
+                        break;
+                    last = next;
+                }
+                icalrecur_iterator_free(it);
+                const QByteArray dtstart = first.is_date ? "DTSTART;VALUE=DATE:" : "DTSTART:";
+                const auto events = Events("BEGIN:VEVENT\n" + dtstart + start + "\nRRULE:" + text + "\nEND:VEVENT\n");
+                ASSERT_EQ(events.size(), 1u) << text.constData() << ' ' << start;
+                EXPECT_EQ(events[0].Pattern.NoEndDate, 0) << text.constData() << ' ' << start;
+                EXPECT_EQ(events[0].Pattern.PatternEndDate, COleDateTime(last.year, last.month, last.day, 0, 0, 0))
+                    << text.constData() << ' ' << start;
+            }
+        }
     }
 }
 
