@@ -1,6 +1,7 @@
 #include "excel/XlsImportAddress.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -261,8 +262,21 @@ void CXlsImportAddress::SaveRecords()
     {
         CQDTransaction transaction(theDoc->GetGeneralDatabase());
         ok = transaction.IsActive();
-        for (std::size_t i = 0; ok && i < m_cards.size(); ++i)
+        // A group is looked up (and made or revived) by the first card that
+        // names it; the cards after it refer to it by its key.
+        QHash<QString, QString> groupKeys;
+        for (std::size_t i = 0; ok && i < m_cards.size(); ++i) {
+            CAddressGroup& group = m_cards[i]->Group;
+            const QString name = group.Content;
+            const auto known = groupKeys.constFind(name);
+            if (known != groupKeys.cend() && group.GetGUIDKey().isEmpty()) {
+                group.SetGUIDKey(*known);
+                group.Content.clear();
+            }
             ok = theDoc->NewData(m_cards[i].get(), QString(), nullptr, TRUE) == 0;
+            if (ok && known == groupKeys.cend() && !group.GetGUIDKey().isEmpty())
+                groupKeys.insert(name, group.GetGUIDKey());
+        }
         ok = ok && transaction.Commit();
     }
     m_cards.clear();

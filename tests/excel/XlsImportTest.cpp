@@ -329,6 +329,22 @@ TEST_F(XlsImportTest, CardsAreStoredAsTypedInOneTransaction)
                     {QStringLiteral("무소속")}),
               "기타");
 
+    // Groups: a new one is made once for all its cards, a deleted one is
+    // revived, and every card refers to the group of its name.
+    Exec(QStringLiteral("Update AddressGroup Set IsDelete = 1 Where Content = '친구'"));
+    QList<QStringList> grouped{kAllTitles};
+    for (const char* name : {"가", "나", "다"})
+        grouped << row(QString::fromUtf8(name), "동호회");
+    grouped << row("라", "친구") << row("마", "친구") << row("바", "");
+    Import(Sheet(grouped, QStringLiteral("grouped.xls")));
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From AddressGroup Where Content = '동호회'")).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From AddressGroup Where Content = '친구' And IsDelete = 0")).toInt(),
+              1);
+    EXPECT_EQ(Value(QStringLiteral("Select group_concat(a.Name || g.Content, ',') From (Select * From AddressBook "
+                                   "Order By Name) a Join AddressGroup g On a.GroupGUID = g.GUIDKey Where a.Name In "
+                                   "('가', '나', '다', '라', '마', '바')")),
+              "가동호회,나동호회,다동호회,라친구,마친구,바기타");
+
     // The third insert of the next import fails: none of its cards stays.
     const int before = Live();
     Exec(QStringLiteral("Create Trigger third Before Insert On AddressBook When (Select count(*) From "
