@@ -432,3 +432,9 @@ COleDateTime NormalizeToSeconds(const COleDateTime& value)
         return InvalidValue();
     return COleDateTime(FromSeconds(seconds));
 }
+
+bool DayOfDate(const COleDateTime& value, qint64& day)
+{
+    int timeOfDay = 0;
+    return DayAndTime(value, day, timeOfDay);
+}

@@ -142,3 +142,9 @@ private:
 // stored and compared in this form; an invalid or null value is returned as it
 // is, and one that rounds past 9999-12-31 23:59:59 becomes invalid.
 COleDateTime NormalizeToSeconds(const COleDateTime& value);
+
+// The day of a value's date, counted from 1899-12-30, as the broken-down
+// fields read it (after rounding to the nearest second): the difference of
+// two such days is the number of calendar days between the dates. False for
+// an invalid or null value.
+bool DayOfDate(const COleDateTime& value, qint64& day);

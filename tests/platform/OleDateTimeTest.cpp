@@ -123,6 +123,36 @@ TEST(OleDateTime, FieldsRoundToTheNearestSecond)
     EXPECT_EQ(NormalizeToSeconds(null).GetStatus(), COleDateTime::null);
 }
 
+// The day of a date is the one its fields name, so that differences of days
+// count calendar days, before 1899-12-30 and across a rounded midnight too.
+TEST(OleDateTime, DayOfDateNamesTheDayOfTheFields)
+{
+    const double halfSecond = 0.5 / 86400;
+    const std::pair<COleDateTime, qint64> cases[] = {
+        {COleDateTime(0.0), 0},
+        {COleDateTime(45723.75), 45723},
+        {COleDateTime(45723.999999), 45724},
+        {COleDateTime(45723.5 + 0.98 * halfSecond), 45723},
+        {COleDateTime(-1.25), -1},
+        {COleDateTime(-1.999999), 0},
+        {COleDateTime(-0.5), 0},
+        {COleDateTime(100, 1, 1, 0, 0, 0), COleDateTime(100, 1, 1, 0, 0, 0).m_dt},
+    };
+    for (const auto& [value, expected] : cases) {
+        qint64 day = 7;
+        EXPECT_TRUE(DayOfDate(value, day)) << value.m_dt;
+        EXPECT_EQ(day, expected) << value.m_dt;
+        const COleDateTime date(value.GetYear(), value.GetMonth(), value.GetDay(), 0, 0, 0);
+        EXPECT_EQ(double(day), date.m_dt) << value.m_dt;
+    }
+    COleDateTime invalid(2025, 13, 1, 0, 0, 0);
+    COleDateTime null;
+    null.SetStatus(COleDateTime::null);
+    qint64 day = 0;
+    EXPECT_FALSE(DayOfDate(invalid, day));
+    EXPECT_FALSE(DayOfDate(null, day));
+}
+
 // Arithmetic and order run in linear time, not on the raw doubles, which
 // run backwards within a day before 1899-12-30.
 TEST(OleDateTime, ArithmeticIsLinear)

@@ -36,6 +36,12 @@ COleDateTime DayAtTimeOf(const COleDateTime& date, const COleDateTime& time)
 
 int DaysBetweenDates(const COleDateTime& a, const COleDateTime& b)
 {
+    // Asked for every occurrence a view lays out: the days are read without
+    // breaking either value down into its fields.
+    qint64 dayA = 0;
+    qint64 dayB = 0;
+    if (DayOfDate(a, dayA) && DayOfDate(b, dayB))
+        return int(dayB - dayA);
     const COleDateTime da(a.GetYear(), a.GetMonth(), a.GetDay(), 0, 0, 0);
     const COleDateTime db(b.GetYear(), b.GetMonth(), b.GetDay(), 0, 0, 0);
     return int(std::lround(db.m_dt - da.m_dt));

@@ -83,6 +83,11 @@ void CScheduleView::SetDate(const COleDateTime& date)
     COleDateTime start = PaneDayStart(date);
     if (m_kind != 1)
         start = start - COleDateTimeSpan(double(start.GetDayOfWeek() - 1));
+    // The shown appointments belong to the old range: they go before the
+    // grid moves, rather than being laid out again on the new days only to
+    // be replaced by the load that follows.
+    if (start != m_rangeStart)
+        ClearAll();
     m_rangeStart = start;
     m_rangeEnd = PaneDayEnd(start + COleDateTimeSpan(double(m_kind == 1 ? 0 : 6)));
     if (m_ctrl) {
