@@ -52,10 +52,10 @@ bool KeepsSyncToken(long status)
     return status == 0 || status == 401 || status == 403 || status == 429 || status >= 500;
 }
 
-bool IsEventList(const CGoogleReply& r)
+bool ReadEventList(const CGoogleReply& r, QJsonObject& page)
 {
-    QJsonObject o;
-    return r.Ok() && JsonParseObject(r.body, o) && JsonGetValue(o, QStringLiteral("kind")) == u"calendar#events";
+    page = QJsonObject();
+    return r.Ok() && JsonParseObject(r.body, page) && JsonGetValue(page, QStringLiteral("kind")) == u"calendar#events";
 }
 
 // The account without its tokens, as it may be stored.
@@ -466,7 +466,7 @@ bool CGoogleCalendarSync::ExchangeAuthCode(const QString& code, const QString& r
 
 CGoogleReply CGoogleCalendarSync::Authorised(int verb, const QString& url, const QByteArray& body,
                                              CGoogleInfo& account, bool json,
-                                             bool (*acceptable)(const CGoogleReply&))
+                                             const std::function<bool(const CGoogleReply&)>& acceptable)
 {
     // A refused sign-in makes every request of the account pointless this
     // pass: it is not sent (no reply), so nothing is taken as done.
@@ -575,9 +575,21 @@ bool CGoogleCalendarSync::PullEvents(const QString& calendarId)
                 url += QStringLiteral("?syncToken=") + URLEncode(calendar.nextSyncToken);
             else if (!pageToken.isEmpty())
                 url += QStringLiteral("?pageToken=") + URLEncode(pageToken);
-            const CGoogleReply reply = Authorised(VerbGet, url, QByteArray(), calendar.account, false, &IsEventList);
+            // A page is parsed once: the test that decides on a token
+            // refresh keeps what it read, with the body it read it from, and
+            // only a reply it did not see (the one after a refresh) is read
+            // here.
             QJsonObject page;
-            if (!IsEventList(reply) || !JsonParseObject(reply.body, page)) {
+            QByteArray pageBody;
+            const CGoogleReply reply =
+                Authorised(VerbGet, url, QByteArray(), calendar.account, false, [&](const CGoogleReply& r) {
+                    const bool listed = ReadEventList(r, page);
+                    pageBody = listed ? r.body : QByteArray();
+                    return listed;
+                });
+            const bool listed =
+                (!pageBody.isEmpty() && pageBody.isSharedWith(reply.body)) || ReadEventList(reply, page);
+            if (!listed) {
                 if (m_stop.load())
                     return false;
                 // 410: the provider no longer knows the sync token and wants

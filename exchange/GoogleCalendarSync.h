@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -113,7 +114,7 @@ private:
     void PublishCalendars();
     void ArmTimer(unsigned ms);
     CGoogleReply Authorised(int verb, const QString& url, const QByteArray& body, CGoogleInfo& account,
-                            bool json, bool (*acceptable)(const CGoogleReply&));
+                            bool json, const std::function<bool(const CGoogleReply&)>& acceptable);
     bool StorePage(const QJsonObject& page, const CQDCalender& calendar);
     // Mask rows for the occurrences a pulled series hides with EXDATE lines.
     bool StoreExceptionDates(const CGoogleSchedule& series, const QJsonArray& recurrence);

@@ -401,12 +401,15 @@ TEST_F(GoogleSyncTest, FaultsLeaveRowsPendingAndLaterPassesSettleThem)
     EXPECT_EQ(Rows(QStringLiteral("Where Content = 'lost reply'")), 1);
     EXPECT_EQ(m_provider.LiveEventCount(), 31);
 
-    // An expired token: one refresh, one retry, success.
+    // An expired token: one refresh, one retry, success; the page the retry
+    // read is the one stored.
     EditLocal(QStringLiteral("e05"), QStringLiteral("만료 후"));
+    m_provider.PutEvent(kWriter, TimedEvent(QStringLiteral("e97"), QStringLiteral("갱신 후"), 4, 9));
     m_provider.ExpireAccessToken();
     const int refreshes = m_provider.TokenRequests("refresh_token");
     ASSERT_TRUE(m_sync->SyncOnce());
     EXPECT_EQ(m_provider.TokenRequests("refresh_token"), refreshes + 1);
+    EXPECT_EQ(Rows(QStringLiteral("Where GUIDKey = 'e97' And Content = '갱신 후'")), 1);
     EXPECT_EQ(m_provider.EventJson(kWriter, QStringLiteral("e05")).value(QStringLiteral("summary")).toString(),
               QStringLiteral("만료 후"));
 
