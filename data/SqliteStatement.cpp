@@ -209,15 +209,28 @@ QByteArray CSqliteStatement::ColumnBlob(int column) const
 
 CSqlValue CSqliteStatement::ColumnValue(int column) const
 {
-    switch (ColumnType(column)) {
+    if (!m_stmt)
+        return CSqlValue();
+    // Every value of every row read passes here. The column is fetched under
+    // the connection's lock once and read from the row itself, rather than
+    // taking the lock again for its type, its bytes and its length; a
+    // connection and its statements serve one thread at a time.
+    sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return CSqlValue(ColumnInt64(column));
+        return CSqlValue(qint64(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
-        return CSqlValue(ColumnDouble(column));
-    case SQLITE_TEXT:
-        return CSqlValue(ColumnText(column));
-    case SQLITE_BLOB:
-        return CSqlValue(ColumnBlob(column));
+        return CSqlValue(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int bytes = sqlite3_value_bytes(value);
+        return CSqlValue(text ? QString::fromUtf8(text, bytes) : QString());
+    }
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_value_blob(value);
+        const int bytes = sqlite3_value_bytes(value);
+        return CSqlValue(data ? QByteArray(static_cast<const char*>(data), bytes) : QByteArray(""));
+    }
     default:
         return CSqlValue();
     }
