@@ -550,16 +550,23 @@ bool CompoundStorage::ReadChain(std::uint32_t start, std::uint64_t size, std::ve
     if (size > chain.size() * std::uint64_t(kSectorSize) || size > file_.FileSize())
         return Fail(std::string(what) + Format(" size %llu above its chain of %llu sectors", size, chain.size()));
     out.assign(std::size_t(size), 0);
-    std::vector<std::uint8_t> block(kSectorSize);
-    for (std::size_t i = 0; i * kSectorSize < size; ++i) {
-        const std::size_t n = std::min<std::uint64_t>(kSectorSize, size - i * kSectorSize);
-        // A file cut inside a sector the stream needs is damaged: the
-        // missing bytes must not read as zeros.
-        if ((std::uint64_t(chain[i]) + 1) * kSectorSize + n > file_.FileSize())
-            return Fail(std::string(what) + Format(" sector %llu runs past the end of the file", chain[i]));
-        if (!file_.ReadBlock(std::uint64_t(chain[i]) + 1, block.data()))
+    // Sectors that follow each other in the file are read at once: a stream
+    // written in one go is one read, not one per sector.
+    for (std::size_t i = 0; i * kSectorSize < size;) {
+        std::size_t bytes = 0;
+        std::size_t k = i;
+        do {
+            const std::size_t n = std::min<std::uint64_t>(kSectorSize, size - k * kSectorSize);
+            // A file cut inside a sector the stream needs is damaged: the
+            // missing bytes must not read as zeros.
+            if ((std::uint64_t(chain[k]) + 1) * kSectorSize + n > file_.FileSize())
+                return Fail(std::string(what) + Format(" sector %llu runs past the end of the file", chain[k]));
+            bytes += n;
+            ++k;
+        } while (k * kSectorSize < size && chain[k] == chain[k - 1] + 1);
+        if (!file_.ReadSpan(std::uint64_t(chain[i]) + 1, out.data() + i * kSectorSize, bytes))
             return Fail(std::string("cannot read ") + what);
-        std::memcpy(out.data() + i * kSectorSize, block.data(), n);
+        i = k;
     }
     return true;
 }

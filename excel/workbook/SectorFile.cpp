@@ -79,6 +79,16 @@ bool SectorFile::ReadBlock(std::uint64_t index, std::uint8_t* out)
     return true;
 }
 
+bool SectorFile::ReadSpan(std::uint64_t index, std::uint8_t* out, std::size_t bytes)
+{
+    if (!source_ || !(mode_ & kRead) || index >= blockCount_)
+        return false;
+    const std::uint64_t offset = index * blockSize_;
+    if (offset + bytes > fileSize_)
+        return false;
+    return source_->ReadAt(offset, out, bytes);
+}
+
 bool SectorFile::WriteBlock(std::uint64_t index, const std::uint8_t* in)
 {
     if (!IsWritable())

@@ -43,6 +43,9 @@ public:
     // Reads one block; the part of a last, short block past the end of the
     // file reads as zeros. False outside the file or without read mode.
     bool ReadBlock(std::uint64_t index, std::uint8_t* out);
+    // The first bytes of the blocks from index on, which must lie inside the
+    // file, read at once.
+    bool ReadSpan(std::uint64_t index, std::uint8_t* out, std::size_t bytes);
     // Writes one block, growing the file when index is at or past the end.
     bool WriteBlock(std::uint64_t index, const std::uint8_t* in);
     bool SwapBlocks(std::uint64_t a, std::uint64_t b);
