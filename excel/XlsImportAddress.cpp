@@ -4,10 +4,10 @@
 #include <QHash>
 #include <QStandardPaths>
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
@@ -180,17 +180,19 @@ int CXlsImportAddress::ShowFieldMapping()
 
 int CXlsImportAddress::LoadExistingAddresses()
 {
-    CRecordPtrList cards;
+    auto cards = std::make_unique<CRecordPtrList>();
     // A conditions value of its own: the address pane's search or group
     // filter must not hide stored cards from the duplicate test.
-    if (!theDoc || theDoc->GetData(DT_ADDRESSBOOK, cards, nullptr, CQueryCondition()) < 0) {
+    if (!theDoc || theDoc->GetData(DT_ADDRESSBOOK, *cards, nullptr, CQueryCondition()) < 0) {
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk, m_parent);
         return 0;
     }
     m_existing.clear();
-    for (CBaseData* record : cards)
+    m_existing.reserve(std::size_t(cards->GetCount()));
+    for (CBaseData* record : *cards)
         if (const auto* card = dynamic_cast<const CAddressBook*>(record))
-            m_existing.insert(Key(*card));
+            m_existing.insert(card);
+    m_stored = std::move(cards);
     return 1;
 }
 
@@ -362,40 +364,41 @@ int CXlsImportAddress::IsSolarText(const QString& text)
     return 1;
 }
 
-QString CXlsImportAddress::Key(const CAddressBook& card)
+namespace {
+
+// The compared fields of a card.
+std::array<const QString*, 20> ComparedFields(const CAddressBook& card)
 {
-    // Every compared field with its length, so two cards share a key
-    // exactly when they are equal field by field.
-    const QString* fields[] = {&card.Name,         &card.Email,          &card.MobilePhone,
-                               &card.HomePhone,    &card.Group.Content,  &card.NickName,
-                               &card.Company,      &card.Department,     &card.Position,
-                               &card.CompanyPhone, &card.Fax,            &card.HomeAddress,
-                               &card.HomePostalCode, &card.CompanyAddress, &card.CompanyPostalCode,
-                               &card.Homepage,     &card.Memo,           &card.BirthYear,
-                               &card.BirthMonth,   &card.BirthDay};
-    // Built in place: one allocation per key, as every stored card and every
-    // row of the sheet needs one.
-    qsizetype size = 2;
-    for (const QString* f : fields)
-        size += f->size() + 8;
-    QString key;
-    key.reserve(size);
-    key.append(QString::number(card.Solar));
-    char16_t digits[12];
-    for (const QString* f : fields) {
-        key.append(u'|');
-        char16_t* end = digits + std::size(digits);
-        char16_t* at = end;
-        for (qsizetype n = f->size(); at == end || n > 0; n /= 10)
-            *--at = char16_t(u'0' + n % 10);
-        key.append(reinterpret_cast<const QChar*>(at), end - at);
-        key.append(u':');
-        key.append(*f);
-    }
-    return key;
+    return {&card.Name,         &card.Email,          &card.MobilePhone,    &card.HomePhone,
+            &card.Group.Content, &card.NickName,      &card.Company,        &card.Department,
+            &card.Position,     &card.CompanyPhone,   &card.Fax,            &card.HomeAddress,
+            &card.HomePostalCode, &card.CompanyAddress, &card.CompanyPostalCode, &card.Homepage,
+            &card.Memo,         &card.BirthYear,      &card.BirthMonth,     &card.BirthDay};
+}
+
+} // namespace
+
+std::size_t CXlsImportAddress::SameCard::operator()(const CAddressBook* card) const
+{
+    std::size_t hash = qHash(card->Solar);
+    for (const QString* field : ComparedFields(*card))
+        hash = qHashMulti(hash, *field);
+    return hash;
+}
+
+bool CXlsImportAddress::SameCard::operator()(const CAddressBook* a, const CAddressBook* b) const
+{
+    if (a->Solar != b->Solar)
+        return false;
+    const auto left = ComparedFields(*a);
+    const auto right = ComparedFields(*b);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (*left[i] != *right[i])
+            return false;
+    return true;
 }
 
 int CXlsImportAddress::IsDuplicate(const CAddressBook& card) const
 {
-    return m_existing.contains(Key(card)) ? 1 : 0;
+    return m_existing.count(&card) ? 1 : 0;
 }

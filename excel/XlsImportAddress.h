@@ -6,14 +6,15 @@
 // the planner does not hold yet are stored, all in one transaction.
 //
 // Constructing the importer runs the whole import.
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CAddressBook;
+class CRecordPtrList;
 class QWidget;
 
 namespace YExcel {
@@ -68,7 +69,13 @@ public:
     int CardCount() const { return int(m_cards.size()); }
 
 private:
-    static QString Key(const CAddressBook& card);
+    // Cards compared by every field the import reads (all but the group's
+    // key and the dates of the record), so that a stored card and a row
+    // match exactly when they are equal field by field.
+    struct SameCard {
+        std::size_t operator()(const CAddressBook* card) const;
+        bool operator()(const CAddressBook* a, const CAddressBook* b) const;
+    };
     QString Text(YExcel::ExcelSheet* sheet, int row, Field field) const;
 
     QWidget* m_parent;
@@ -76,7 +83,8 @@ private:
     std::unique_ptr<YExcel::ExcelBook> m_book;
     QStringList m_titles;
     int m_columnCount = 0;
-    // Exact keys of the cards stored before the import.
-    QSet<QString> m_existing;
+    // The cards stored before the import, and an index of them.
+    std::unique_ptr<CRecordPtrList> m_stored;
+    std::unordered_set<const CAddressBook*, SameCard, SameCard> m_existing;
     int m_columns[FieldCount];
 };

@@ -379,6 +379,40 @@ TEST_F(XlsImportTest, TheChosenFileIsReadInPlaceAndNothingIsLeftBehind)
     EXPECT_EQ(Live(), 1);
 }
 
+// A row is the stored card only when every compared field is equal: one
+// field apart, in any field, and it is a card of its own.
+TEST_F(XlsImportTest, ARowDifferingInOneFieldIsANewCard)
+{
+    CAddressBook* stored = Card(QStringLiteral("김철수"));
+    stored->Email = QStringLiteral("a@x.kr");
+    stored->Memo = QStringLiteral("메모");
+    stored->BirthYear = QStringLiteral("1980");
+    stored->Group.Content = QStringLiteral("친구");
+    Store(stored);
+    auto row = [](const QString& email, const QString& memo, const QString& birthday, const QString& solar) {
+        QStringList r(kAllTitles.size());
+        r[0] = QStringLiteral("김철수");
+        r[1] = email;
+        r[4] = QStringLiteral("친구");
+        r[15] = birthday;
+        r[16] = solar;
+        r[18] = memo;
+        return r;
+    };
+    QList<QStringList> rows{kAllTitles};
+    rows << row("a@x.kr", "메모", "1980년", "양력")   // the stored card
+         << row("b@x.kr", "메모", "1980년", "양력")   // another e-mail
+         << row("a@x.kr", "메모2", "1980년", "양력")  // another memo
+         << row("a@x.kr", "메모", "1981년", "양력")   // another year
+         << row("a@x.kr", "메모", "1980년", "음력")   // lunar
+         << row("a@x.kr", "메", "1980년", "양력");    // a shorter memo
+    Import(Sheet(rows));
+    EXPECT_EQ(Live(), 6);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From AddressBook Where Email = 'a@x.kr' And Memo = '메모' And "
+                                   "BirthYear = '1980' And Solar = 1")).toInt(),
+              1);
+}
+
 TEST_F(XlsImportTest, AnExportedAddressBookImportsAsNothingNew)
 {
     for (int i = 0; i < 50; ++i) {
