@@ -9,6 +9,7 @@
 #include "data/GoogleInfo.h"
 #include "data/GoogleSchedule.h"
 #include "data/QDCalender.h"
+#include "exchange/CountedSeries.h"
 #include "exchange/GoogleDateTime.h"
 #include "exchange/GoogleJson.h"
 
@@ -308,18 +309,8 @@ COleDateTime CountedSeriesEnd(const CGoogleSchedule& s, int count)
     dtstart.minute = start.GetMinute();
     dtstart.second = start.GetSecond();
     dtstart.is_date = s.Allday ? 1 : 0;
-    icalrecur_iterator* it = icalrecur_iterator_new(recur, dtstart);
-    if (!it)
-        return COleDateTime(0.0);
-    COleDateTime last(0.0);
-    for (int i = 0; i < count; ++i) {
-        const icaltimetype t = icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(t))
-            break;
-        last = COleDateTime(t.year, t.month, t.day, 0, 0, 0);
-    }
-    icalrecur_iterator_free(it);
-    return last;
+    const icaltimetype last = CountedSeriesLast(recur, dtstart, count);
+    return icaltime_is_null_time(last) ? COleDateTime(0.0) : COleDateTime(last.year, last.month, last.day, 0, 0, 0);
 }
 
 void ParseRecurrence(CGoogleSchedule& s, const QJsonArray& recurrence)
