@@ -18,9 +18,13 @@ static void InitSkinAtlasResource()
     Q_INIT_RESOURCE(skin_atlas);
 }
 
+// The 1x atlas's pixels in the program's read-only data (rows of
+// QImage::Format_RGB32, unpadded); false when what was embedded does not
+// have the size it names.
+bool BuiltInSkinPixels(const uchar** pixels, int* width, int* height);
+
 namespace {
 
-const char* const kBuiltInPath = ":/skin/atlas.png";
 const char* const kBuiltIn2xPath = ":/skin/atlas@2x.png";
 
 QImage ReadLimited(const QString& path, QString* error)
@@ -79,13 +83,16 @@ bool CSkinAtlas::LoadBuiltIn()
 {
     InitSkinAtlasResource();
     Clear();
-    QString error;
-    QImage image = ReadLimited(QString::fromLatin1(kBuiltInPath), &error);
-    if (image.isNull()) {
-        m_error = error;
+    const uchar* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!BuiltInSkinPixels(&pixels, &width, &height)) {
+        m_error = QStringLiteral("the embedded skin picture is damaged");
         return false;
     }
-    m_image = image;
+    // Wrapped, not copied: the image only reads the pages a cell lies on.
+    // Nothing writes to m_image, so it never detaches into a copy.
+    m_image = QImage(pixels, width, height, qsizetype(width) * 4, QImage::Format_RGB32);
     m_path2x = QString::fromLatin1(kBuiltIn2xPath);
     return true;
 }

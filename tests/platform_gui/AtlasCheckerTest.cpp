@@ -90,6 +90,9 @@ TEST(AtlasChecker, TheProgramAtlasPassesEveryCheck)
     QImage image2x(QStringLiteral(":/skin/atlas@2x.png"));
     const QStringList faults = atlas::CheckAtlas(built.Image(), image2x, atlas::SkinCellTable());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    // The embedded pixels are the picture the generator draws, pixel for
+    // pixel: neither stale nor read with the wrong size or row length.
+    EXPECT_TRUE(built.Image() == atlas::RenderAtlas(atlas::SkinCellTable(), 1));
     // The extent the kit and the main frame use.
     QRect extent;
     for (const atlas::CellRow& row : atlas::SkinCellTable())

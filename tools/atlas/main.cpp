@@ -1,17 +1,23 @@
 // Draws the skin atlas at build time.
-//   skin_atlas_gen <out folder>    writes atlas.png and atlas@2x.png after the checks pass
+//   skin_atlas_gen <out folder>    writes the atlas after the checks pass: the 1x
+//                                   picture as raw pixels (atlas.rgb32 with its
+//                                   header atlas_pixels.h) and atlas@2x.png
 //   skin_atlas_gen --probe <file>  writes the probe atlas for tests
 //   skin_atlas_gen --print <folder> writes the print library's image2005.png
 //                                   and icon2006.png after the checks pass
 //   skin_atlas_gen --uplevant <out folder>  writes the updater's pictures
 // Runs on the offscreen platform; exits non-zero (failing the build) when a
 // check fails or a file cannot be written.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageWriter>
 
 #include <cstdio>
+#include <utility>
 
 #include "tools/atlas/AtlasChecks.h"
 #include "tools/atlas/AtlasPrintTable.h"
@@ -27,6 +33,43 @@ bool Save(const QImage& image, const QString& path)
     if (!writer.write(image)) {
         std::fprintf(stderr, "skin atlas: cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
         return false;
+    }
+    return true;
+}
+
+// The 1x picture as the program embeds it: its rows of 32-bit pixels
+// (QImage::Format_RGB32, this machine's byte order) with no padding, and a
+// header naming its size and its digest. The digest makes a changed picture a
+// changed translation unit for the compiler cache, which does not see the
+// bytes the assembler pulls in.
+bool SaveRaw(const QImage& picture, const QDir& out)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QByteArray pixels(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    if (image.bytesPerLine() != image.width() * 4) {
+        std::fprintf(stderr, "skin atlas: rows are padded\n");
+        return false;
+    }
+    const QString rawPath = out.absoluteFilePath(QStringLiteral("atlas.rgb32"));
+    const QByteArray header = QStringLiteral("// Written by skin_atlas_gen: the embedded 1x skin atlas.\n"
+                                             "#pragma once\n"
+                                             "#define SKIN_ATLAS_PIXELS_FILE \"%1\"\n"
+                                             "#define SKIN_ATLAS_WIDTH %2\n"
+                                             "#define SKIN_ATLAS_HEIGHT %3\n"
+                                             "#define SKIN_ATLAS_SHA256 \"%4\"\n")
+                                  .arg(rawPath)
+                                  .arg(image.width())
+                                  .arg(image.height())
+                                  .arg(QString::fromLatin1(
+                                      QCryptographicHash::hash(pixels, QCryptographicHash::Sha256).toHex()))
+                                  .toUtf8();
+    for (const auto& [path, bytes] : {std::pair{rawPath, pixels},
+                                      std::pair{out.absoluteFilePath(QStringLiteral("atlas_pixels.h")), header}}) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            std::fprintf(stderr, "skin atlas: cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+            return false;
+        }
     }
     return true;
 }
@@ -84,8 +127,7 @@ int main(int argc, char** argv)
     const QDir out(args.at(0));
     if (!QDir().mkpath(out.path()))
         return 1;
-    return Save(image, out.filePath(QStringLiteral("atlas.png"))) &&
-                   Save(image2x, out.filePath(QStringLiteral("atlas@2x.png")))
+    return SaveRaw(image, out) && Save(image2x, out.filePath(QStringLiteral("atlas@2x.png")))
                ? 0
                : 1;
 }
