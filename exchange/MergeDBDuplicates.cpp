@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <iterator>
+
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
 #include "data/AddressBook.h"
@@ -39,25 +41,41 @@ constexpr int kDuplicateKinds[] = {DT_PRIMARYTASK, DT_SCHEDULE, DT_PLOG,  DT_WEE
                                    DT_MAINTASK,    DT_GOAL,     DT_MISSION, DT_ADDRESSBOOK};
 
 // Builds the compared members into one text; fields are separated by a
-// character no member holds unescaped.
+// character no member holds unescaped. The text grows in a buffer with room
+// for a usual key, and the result is an exact copy: every kept key stays in
+// the table until the kind is done, and a buffer's spare room for each of
+// tens of thousands of keys cost more fresh memory than the records.
 class CKeyText
 {
 public:
-    // Room for a usual key at once, rather than growing it piece by piece.
     CKeyText() { m_text.reserve(256); }
 
     CKeyText& Text(const QString& text)
     {
-        QString escaped = text;
-        escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'\x1f', QStringLiteral("\\u"));
-        m_text += escaped;
+        if (text.contains(u'\\') || text.contains(u'\x1f')) {
+            QString escaped = text;
+            escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'\x1f', QStringLiteral("\\u"));
+            m_text += escaped;
+        } else {
+            m_text += text;
+        }
         m_text += u'\x1f';
         return *this;
     }
     CKeyText& Int(qint64 n)
     {
-        // Digits need no escaping.
-        m_text += QString::number(n);
+        // Digits need no escaping; they are written in place.
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* p = end;
+        quint64 magnitude = n < 0 ? 0 - quint64(n) : quint64(n);
+        do {
+            *--p = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (n < 0)
+            *--p = u'-';
+        m_text += QStringView(p, end);
         m_text += u'\x1f';
         return *this;
     }
@@ -77,7 +95,7 @@ public:
         return Int((((qint64(t.GetYear()) * 100 + t.GetMonth()) * 100 + t.GetDay()) * 100 + t.GetHour()) * 100
                    + t.GetMinute());
     }
-    QString Result() const { return m_text; }
+    QString Result() const { return QString(m_text.constData(), m_text.size()); }
 
 private:
     QString m_text;

@@ -137,6 +137,27 @@ TEST_F(DuplicatesTest, RecordsEqualInTheComparedMembersAreRemoved)
                                             [&](auto& r) { FillContact(r, QStringLiteral("x"), 1); });
          },
          false},
+        // Unescaped, each pair would give one key.
+        {"contacts whose texts differ only in where a separator falls", DT_ADDRESSBOOK,
+         [&](CTrellaneDoc& d) {
+             return StorePair<CAddressBook>(d,
+                                            [&](auto& r) {
+                                                FillContact(r, QString(), 1);
+                                                r.NickName = QStringLiteral("a\x1f");
+                                            },
+                                            [&](auto& r) {
+                                                FillContact(r, QString(), 1);
+                                                r.NickName = QStringLiteral("a");
+                                                r.Company = QStringLiteral("\x1f");
+                                            });
+         },
+         false},
+        {"contacts whose memo is a separator in one and its escape in the other", DT_ADDRESSBOOK,
+         [&](CTrellaneDoc& d) {
+             return StorePair<CAddressBook>(d, [&](auto& r) { FillContact(r, QStringLiteral("\\u"), 1); },
+                                            [&](auto& r) { FillContact(r, QStringLiteral("\x1f"), 1); });
+         },
+         false},
         {"contacts differing only in Solar", DT_ADDRESSBOOK,
          [&](CTrellaneDoc& d) {
              return StorePair<CAddressBook>(d, [&](auto& r) { FillContact(r, QString(), 1); },
