@@ -18,13 +18,10 @@ static void InitSkinAtlasResource()
     Q_INIT_RESOURCE(skin_atlas);
 }
 
-// The 1x atlas's pixels in the program's read-only data (rows of
-// QImage::Format_RGB32, unpadded); false when what was embedded does not
-// have the size it names.
-bool BuiltInSkinPixels(const uchar** pixels, int* width, int* height);
 
 namespace {
 
+const char* const kBuiltInPath = ":/skin/atlas.png";
 const char* const kBuiltIn2xPath = ":/skin/atlas@2x.png";
 
 QImage ReadLimited(const QString& path, QString* error)
@@ -67,6 +64,15 @@ inline bool IsKey(QRgb pixel, COLORREF key)
 
 CSkinAtlas* g_programAtlas = nullptr;
 
+// The raw 1x pixels a program linked in, if any.
+struct BuiltInPixels
+{
+    const uchar* data = nullptr;
+    qsizetype bytes = 0;
+    int width = 0;
+    int height = 0;
+} g_builtInPixels;
+
 void ReleaseProgramAtlasPixmaps()
 {
     // Pixmaps must not outlive the application object.
@@ -79,20 +85,29 @@ void ReleaseProgramAtlasPixmaps()
 CSkinAtlas::CSkinAtlas() = default;
 CSkinAtlas::~CSkinAtlas() = default;
 
+void RegisterBuiltInSkinPixels(const uchar* pixels, qsizetype bytes, int width, int height)
+{
+    g_builtInPixels = {pixels, bytes, width, height};
+}
+
 bool CSkinAtlas::LoadBuiltIn()
 {
     InitSkinAtlasResource();
     Clear();
-    const uchar* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    if (!BuiltInSkinPixels(&pixels, &width, &height)) {
-        m_error = QStringLiteral("the embedded skin picture is damaged");
-        return false;
+    const BuiltInPixels& raw = g_builtInPixels;
+    if (raw.data && raw.width > 0 && raw.height > 0 && raw.bytes == qsizetype(raw.width) * raw.height * 4) {
+        // Wrapped, not copied: a cell reads only the pages it lies on.
+        // Nothing writes to m_image, so it never detaches into a copy.
+        m_image = QImage(raw.data, raw.width, raw.height, qsizetype(raw.width) * 4, QImage::Format_RGB32);
+    } else {
+        QString error;
+        QImage image = ReadLimited(QString::fromLatin1(kBuiltInPath), &error);
+        if (image.isNull()) {
+            m_error = error;
+            return false;
+        }
+        m_image = image;
     }
-    // Wrapped, not copied: the image only reads the pages a cell lies on.
-    // Nothing writes to m_image, so it never detaches into a copy.
-    m_image = QImage(pixels, width, height, qsizetype(width) * 4, QImage::Format_RGB32);
     m_path2x = QString::fromLatin1(kBuiltIn2xPath);
     return true;
 }

@@ -5,11 +5,13 @@
 // RGB(225,217,209)) and the alarm bell (key RGB(243,243,242)); the caption
 // strip and the stretched or tiled columns have no key (they are opaque).
 //
-// The built-in atlas is generated at build time (tools/atlas) and embedded:
-// the 1x picture as raw pixels in read-only data, used in place, and a copy
-// drawn at twice the size as a Qt resource, decoded for screens with a
-// device-pixel ratio of 1.5 or more (cell coordinates stay those of the 1x
-// picture). Masks always come from the 1x picture.
+// The built-in atlas is generated at build time (tools/atlas) and embedded as
+// a Qt resource together with a copy drawn at twice the size, which is used
+// on screens with a device-pixel ratio of 1.5 or more (cell coordinates stay
+// those of the 1x picture). Masks always come from the 1x picture. The
+// planner also links the 1x picture in as raw pixels (tools/atlas
+// skin_atlas_pixels), which it uses in place: decoding the picture was most
+// of its start before the first window appeared.
 //
 // Tests: the build also writes a probe atlas "skin-probe.png" beside the
 // executables (QCoreApplication::applicationDirPath()): every state cell is
@@ -43,9 +45,9 @@ public:
     CSkinAtlas(const CSkinAtlas&) = delete;
     CSkinAtlas& operator=(const CSkinAtlas&) = delete;
 
-    // Takes the atlas embedded in the program (its pixels are not copied) and
-    // names its 2x copy. False (and the atlas stays empty) when the embedded
-    // pixels do not have the size they name.
+    // Loads the atlas embedded in the program and names its 2x copy: the
+    // registered raw pixels, not copied, else the decoded resource. False
+    // (and the atlas stays empty) when the resource cannot be read.
     bool LoadBuiltIn();
     // Loads a picture file (any format QImageReader reads, BMP and PNG
     // included) under the allocation limit; path2x, when given, is the 2x
@@ -112,6 +114,11 @@ CSkinAtlas& GetImageBitmap(BOOL fromFile);
 // exit: for a shared library that unloads while the application goes on
 // (its clean-up routine would otherwise outlive its code).
 void ReleaseImageBitmap();
+
+// Hands LoadBuiltIn the 1x atlas as raw pixels in read-only data that lives
+// as long as the program: rows of QImage::Format_RGB32, unpadded. Pixels
+// whose byte count is not width * height * 4 are not used.
+void RegisterBuiltInSkinPixels(const uchar* pixels, qsizetype bytes, int width, int height);
 
 // The path GetImageBitmap(TRUE) reads.
 QString SkinImageFilePath();

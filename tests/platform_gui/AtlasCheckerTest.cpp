@@ -90,9 +90,13 @@ TEST(AtlasChecker, TheProgramAtlasPassesEveryCheck)
     QImage image2x(QStringLiteral(":/skin/atlas@2x.png"));
     const QStringList faults = atlas::CheckAtlas(built.Image(), image2x, atlas::SkinCellTable());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    // The embedded pixels are the picture the generator draws, pixel for
-    // pixel: neither stale nor read with the wrong size or row length.
-    EXPECT_TRUE(built.Image() == atlas::RenderAtlas(atlas::SkinCellTable(), 1));
+    // The raw pixels this program links in, and the picture in the
+    // resource, are what the generator draws, pixel for pixel: neither stale
+    // nor read with the wrong size or row length.
+    const QImage drawn = atlas::RenderAtlas(atlas::SkinCellTable(), 1);
+    EXPECT_EQ(built.Image().format(), QImage::Format_RGB32);  // the raw pixels; the decoded picture is ARGB32
+    EXPECT_TRUE(built.Image() == drawn);
+    EXPECT_TRUE(QImage(QStringLiteral(":/skin/atlas.png")) == drawn);
     // The extent the kit and the main frame use.
     QRect extent;
     for (const atlas::CellRow& row : atlas::SkinCellTable())

@@ -1,7 +1,7 @@
 // Draws the skin atlas at build time.
-//   skin_atlas_gen <out folder>    writes the atlas after the checks pass: the 1x
-//                                   picture as raw pixels (atlas.rgb32 with its
-//                                   header atlas_pixels.h) and atlas@2x.png
+//   skin_atlas_gen <out folder>    writes atlas.png and atlas@2x.png after the checks
+//                                   pass, and the 1x picture as raw pixels
+//                                   (atlas.rgb32 with its header atlas_pixels.h)
 //   skin_atlas_gen --probe <file>  writes the probe atlas for tests
 //   skin_atlas_gen --print <folder> writes the print library's image2005.png
 //                                   and icon2006.png after the checks pass
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     const QDir out(args.at(0));
     if (!QDir().mkpath(out.path()))
         return 1;
-    return SaveRaw(image, out) && Save(image2x, out.filePath(QStringLiteral("atlas@2x.png")))
+    return Save(image, out.filePath(QStringLiteral("atlas.png"))) && SaveRaw(image, out) && Save(image2x, out.filePath(QStringLiteral("atlas@2x.png")))
                ? 0
                : 1;
 }
