@@ -66,6 +66,12 @@ icaltimetype CountedSeriesLast(const icalrecurrencetype& rule, const icaltimetyp
     icaltimetype last = icaltime_null_time();
     if (count <= 0 || PlainCountedLast(rule, start, count, last))
         return last;
+    return IteratedCountedSeriesLast(rule, start, count);
+}
+
+icaltimetype IteratedCountedSeriesLast(const icalrecurrencetype& rule, const icaltimetype& start, int count)
+{
+    icaltimetype last = icaltime_null_time();
     icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
     if (!it)
         return last;

@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include "common/LogWriter.h"
+#include "exchange/CountedSeries.h"
 #include "exchange/ICalendarReader.h"
 #include "exchange/OutlookFileSource.h"
 #include "exchange/OutlookSynk.h"
@@ -121,16 +122,8 @@ TEST(OutlookICalendarReader, CountedSeriesEndWhereLibicalWalksThem)
                 const QByteArray text = QByteArray(rule) + ";COUNT=" + QByteArray::number(count);
                 const icalrecurrencetype recurrence = icalrecurrencetype_from_string(text.constData());
                 const icaltimetype first = icaltime_from_string(start);
-                icalrecur_iterator* it = icalrecur_iterator_new(recurrence, first);
-                ASSERT_NE(it, nullptr) << text.constData();
-                icaltimetype last = icaltime_null_time();
-                for (int n = 0; n < count; ++n) {
-                    const icaltimetype next = icalrecur_iterator_next(it);
-                    if (icaltime_is_null_time(next))
-                        break;
-                    last = next;
-                }
-                icalrecur_iterator_free(it);
+                const icaltimetype last = IteratedCountedSeriesLast(recurrence, first, count);
+                ASSERT_FALSE(icaltime_is_null_time(last)) << text.constData();
                 const QByteArray dtstart = first.is_date ? "DTSTART;VALUE=DATE:" : "DTSTART:";
                 const auto events = Events("BEGIN:VEVENT\n" + dtstart + start + "\nRRULE:" + text + "\nEND:VEVENT\n");
                 ASSERT_EQ(events.size(), 1u) << text.constData() << ' ' << start;
