@@ -150,9 +150,12 @@ TEST(ImageViewerTest, TheImageWindowStepsThroughPicturesAndCloses)
     EXPECT_EQ(window->pos(), QPoint(1920 + (1600 - 830) / 2, 30 + (1170 - 655) / 2));
     CScreenList::Install(nullptr);
 
+    // The window is named after the picture it shows.
+    EXPECT_EQ(window->GetTitle(), QStringLiteral("a.jpg"));
     // A picture that cannot be shown leaves the previous one.
     EXPECT_EQ(SendMessage(window, UM_IMAGE_SHOW, reinterpret_cast<WPARAM>(&broken), 0), 0);
     EXPECT_EQ(window->GetShownFile(), &first);
+    EXPECT_EQ(window->GetTitle(), QStringLiteral("a.jpg"));
     EXPECT_FALSE(window->Viewer()->Picture().isNull());
 
     QWidget* viewer = window->Viewer();

@@ -517,3 +517,46 @@ TEST_F(AddHistoryTest, AMissingFileKeepsItsAttachmentThroughASave)
     EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("0"));
     EXPECT_EQ(Messages(), QList<int>{IDS_10318});
 }
+
+// The attachment picker starts in the documents folder, or at home while
+// there is none, not in the program's working folder; then in the folder of
+// the file taken last, while it exists. The export offers the attachment's
+// name in the same place.
+TEST_F(AddHistoryTest, FilePickersStartInTheDocumentsOrHomeFolderThenTheLastOne)
+{
+    CPlog plog;
+    CAddHistoryDlg dialog(nullptr, TRUE);
+    dialog.SetPlog(&plog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString home = QDir::homePath() + u'/';
+    ASSERT_FALSE(QFileInfo::exists(QDir::homePath() + QStringLiteral("/Documents")));
+    const QString picked = Path(QStringLiteral("picked"));
+    ASSERT_TRUE(QDir().mkpath(picked));
+    const QString file = picked + QStringLiteral("/a.txt");
+    ASSERT_TRUE(Write(file, "x"));
+    const struct {
+        const char* what;
+        UINT command;
+        QString answer;
+        std::function<void()> before;
+        QString start;
+    } cases[] = {
+        {"first pick", IDC_ADDPLOG_IMPORT, file, [] {}, home},
+        {"next pick", IDC_ADDPLOG_IMPORT, QString(), [] {}, picked + u'/'},
+        {"export", IDC_ADDPLOG_EXPORT, QString(),
+         [&dialog] { dialog.SetCurrentThumb(dialog.Slots().Thumbs().front()->GetDlgCtrlID()); },
+         home + QStringLiteral("a.txt")},
+        {"last folder gone", IDC_ADDPLOG_IMPORT, QString(), [&picked] { QDir(picked).removeRecursively(); }, home},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueuePath(c.answer);
+        SendMessage(&dialog, WM_COMMAND, c.command, 0);
+        const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
+        ASSERT_EQ(calls.size(), 1) << c.what;
+        EXPECT_EQ(calls[0].startPath, c.start) << c.what;
+    }
+    EXPECT_EQ(Names(dialog).first(), QStringLiteral("a.txt"));
+}

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "data/FileStore.h"
 #include "data/PlogFile.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -355,8 +356,12 @@ LRESULT CImgViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == UM_IMAGE_SHOW) {
         auto* file = reinterpret_cast<CPlogFile*>(wParam);
         const int shown = m_viewer->SetFile(file, TRUE);
-        if (shown)
+        if (shown) {
             m_shown = file;
+            // The window is named after the picture it shows.
+            const QString name = SafeBaseName(file->FileName);
+            SetTitle(name.isEmpty() ? StringTableText(IDS_10043) : name);
+        }
         else if (m_shown)
             m_viewer->SetFile(m_shown, TRUE);
         update();

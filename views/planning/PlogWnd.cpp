@@ -14,9 +14,11 @@
 #include "data/PlogGroup.h"
 #include "data/RecordPtrList.h"
 #include "data/TrellaneDoc.h"
+#include "data/FileStore.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinContext.h"
@@ -662,7 +664,8 @@ void CPlogWnd::ExportFocused()
         Tell(IDS_10074, this);
         return;
     }
-    QString target = CUserPrompt::Current().GetSaveFileName(QString(), thumb->GetFile()->FileName,
+    QString target = CUserPrompt::Current().GetSaveFileName(QString(),
+                                                           GetDocumentsFolder() + SafeBaseName(thumb->GetFile()->FileName),
                                                            QStringLiteral("All Files (*)"), QString(), true, this);
     if (!target.isEmpty() && thumb->GetFile()->OutputFile(target, TRUE))
         Tell(IDS_10213, this);
