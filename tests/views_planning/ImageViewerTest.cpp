@@ -1,12 +1,20 @@
 // Attachments as pictures: where a picture is drawn, which pictures are
 // decoded and which refused, thumbnails decoded at their drawn size, the type
 // icon, and the image window's size, place and keys.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "PlogTestKit.h"
 #include "data/PlogFile.h"
 #include "platform/gui/ScreenList.h"
 #include "views/planning/ImageViewer.h"
+#include "views/planning/PlogFileOpener.h"
+#include "support/LogTail.h"
+#include "ui/ShellHooks.h"
 
 using namespace plogtest;
 
@@ -178,4 +186,30 @@ TEST(ImageViewerTest, TheImageWindowStepsThroughPicturesAndCloses)
     EXPECT_EQ(steps, (QList<LPARAM>{1, 1, 0, 1, 0, 1, 0}));
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(window.isNull());
+}
+
+// "저장된 위치 폴더 열기" where no program opens a folder: the caller's
+// message (10212) is backed by an Error line naming the folder.
+TEST(ImageViewerTest, AFolderNoProgramOpensIsLogged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    CPlogFile attached;
+    ASSERT_EQ(attached.AttachFile(file.fileName(), 1), 1);
+    CPlogFile::InstallOpener(&CPlogFileOpener::Instance());
+    ShellHooks().openUrl = [](const QUrl&) { return false; };
+    CImageViewer viewer(nullptr, IDC_THUMBNAIL_FIRST);
+    viewer.SetFile(&attached, FALSE);
+    QDir().mkpath(QFileInfo(theLog.GetPath()).absolutePath());
+    testsupport::LogTail tail;
+    EXPECT_EQ(viewer.OpenFolder(), 0);
+    ShellHooks().openUrl = {};
+    CPlogFile::InstallOpener(nullptr);
+    const QString log = tail.Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error   : CImageViewer::OpenFolder")) && log.contains(dir.path()))
+        << log.toStdString();
 }

@@ -20,6 +20,7 @@
 #include "data/PlogFile.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "common/LogWriter.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ScreenList.h"
 #include "ui/MenuTable.h"
@@ -213,7 +214,11 @@ int CImageViewer::OpenFolder()
     if (!QFileInfo(folder).isDir())
         return 0;
     IPlogFileOpener* opener = CPlogFile::Opener();
-    return opener && opener->OpenLocalPath(folder) ? 1 : 0;
+    if (opener && opener->OpenLocalPath(folder))
+        return 1;
+    // The caller says that the folder did not open (10212); the log says why.
+    theLog.LogW("CImageViewer::OpenFolder", __LINE__, 3, QStringLiteral("No program opened [") + folder + u']');
+    return 0;
 }
 
 void CImageViewer::resizeEvent(QResizeEvent* event)
