@@ -155,8 +155,8 @@ void CGoogleAuthDlg::ShowAddress(const QString& url)
         static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_address);
     }
     m_address->setText(url);
-    m_address->setCursorPosition(0);
-    m_address->selectAll();
+    // All of it selected, ready to copy, with its beginning in view.
+    m_address->setSelection(int(url.size()), -int(url.size()));
     m_address->setFocus();
     resize(qMax(width(), 480), sizeHint().height());
 }
