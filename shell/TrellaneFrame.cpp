@@ -981,8 +981,6 @@ void CTrellaneFrame::LoadPrint(const QString& folder)
 {
     if (m_print && folder.isEmpty())
         return;
-    if (m_print)
-        m_print->Release();
     m_print = std::make_unique<IPrintInterface>(folder);
     // A missing library has been reported once already, as a warning; only
     // a library that is there and does not bind is an error.
