@@ -103,6 +103,24 @@ if grep -E '^\[[^]]*\] (Error|Fatal) ' "$log"; then
   fail "the installed planner logged errors"
 fi
 
+# An installation that lacks a blank data file: the start names it in an
+# Error line (the document then tells the user). A home of its own, so the
+# file is not already in the data folder.
+rm "$program/KVEFile.vdb"
+export XDG_DATA_HOME="$tmp/home2/data"
+mkdir -p "$XDG_DATA_HOME"
+"$prefix/bin/trellane" >"$tmp/planner2.out" 2>&1 &
+pid=$!
+log2="$XDG_DATA_HOME/TolvaranPlanner/TolvaranPlannerForMobile.log"
+for _ in $(seq 300); do
+  grep -qF "Blank data file not copied [$program/KVEFile.vdb]" "$log2" 2>/dev/null && break
+  sleep 0.1
+done
+kill $pid 2>/dev/null || true
+wait $pid 2>/dev/null || true
+grep -qE "Error   : CTrellaneApp::PlaceDataFile.*Blank data file not copied \[$program/KVEFile.vdb\]" "$log2" ||
+  fail "the start did not name the missing blank KVEFile.vdb: $(cat "$log2" 2>/dev/null)"
+
 if [ $failures -ne 0 ]; then
   echo "--- planner log"; cat "$log" 2>/dev/null || true
   echo "--- planner output"; cat "$tmp/planner.out" 2>/dev/null || true
