@@ -39,8 +39,24 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install)
 file(CREATE_LINK ../${TRELLANE_PROGRAM_DIR}/Trellane ${CMAKE_BINARY_DIR}/install/trellane SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/install/trellane DESTINATION bin)
 
-# The menu entry and the icon at every size of the hicolor theme.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/trellane.desktop DESTINATION share/applications)
+# The menu entry and the icon at every size of the hicolor theme. Under /usr
+# the entry starts "trellane" from the PATH; elsewhere (~/.local, whose bin
+# folder a desktop session need not search) it names the link by its path.
+install(CODE "set(_trellane_entry_source \"${CMAKE_SOURCE_DIR}/resources/trellane.desktop\")")
+install(CODE [[
+  file(READ "${_trellane_entry_source}" _trellane_entry)
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(_trellane_exec "${CMAKE_INSTALL_PREFIX}/bin/trellane")
+    if(_trellane_exec MATCHES " ")
+      set(_trellane_exec "\"${_trellane_exec}\"")
+    endif()
+    string(REPLACE "\nExec=trellane\n" "\nExec=${_trellane_exec}\n" _trellane_entry "${_trellane_entry}")
+  endif()
+  set(_trellane_entry_path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/trellane.desktop")
+  message(STATUS "Installing: ${_trellane_entry_path}")
+  file(WRITE "${_trellane_entry_path}" "${_trellane_entry}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_trellane_entry_path}")
+]])
 foreach(_size IN LISTS TRELLANE_ICON_SIZES)
   install(FILES ${TRELLANE_ICON_DIR}/trellane-${_size}.png
           DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME trellane.png)
