@@ -84,6 +84,24 @@ install(CODE [[
   endif()
 ]])
 
+# The package's change log, one entry for this version (Debian's format,
+# compressed as Debian keeps it).
+string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/install/changelog CONTENT
+"${TRELLANE_PACKAGE_NAME} (${PROJECT_VERSION}) stable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${TRELLANE_PACKAGE_MAINTAINER}  ${_changelog_date}
+")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/install/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/install/changelog > ${CMAKE_BINARY_DIR}/install/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/install/changelog
+  COMMENT "Compressing the package's change log")
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/install/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/install/changelog.gz DESTINATION share/doc/${TRELLANE_PACKAGE_NAME})
+
 set(CPACK_PACKAGE_NAME ${TRELLANE_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR DUNMARROW)
