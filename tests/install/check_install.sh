@@ -91,7 +91,7 @@ if grep -qF -e "$build/" -e "$source/" "$tmp/maps"; then
   fail "the planner mapped a file of the build folder or the checkout"
 fi
 grep -q '^Init ' "$tmp/relay.out" || fail "the installed relay library did not bind: $(cat "$tmp/relay.out")"
-grep -q "RegisterServer \[$program/*libQDScheduleCtrl2.so\] code \[0x0\]" "$log" ||
+grep -qF "RegisterServer [$program/libQDScheduleCtrl2.so] code [0x0]" "$log" ||
   fail "no registration of the installed grid control logged"
 grep -qF "@=\"$program/libQDScheduleCtrl2.so\"" "$XDG_CONFIG_HOME/DUNMARROW/registry.ini" ||
   fail "the store does not name the installed grid control"
