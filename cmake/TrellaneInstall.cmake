@@ -109,6 +109,11 @@ set(CPACK_PACKAGE_CONTACT ${TRELLANE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${TRELLANE_PACKAGE_SUMMARY})
 set(CPACK_PACKAGE_DESCRIPTION ${TRELLANE_PACKAGE_DESCRIPTION})
 set(CPACK_GENERATOR DEB)
+# Every rule above is in the default component. Installed by that name, the
+# package's staging install writes build/install_manifest_Unspecified.txt and
+# leaves build/install_manifest.txt, the list a user install removes by, as
+# it was.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -103,6 +103,20 @@ if grep -E '^\[[^]]*\] (Error|Fatal) ' "$log"; then
   fail "the installed planner logged errors"
 fi
 
+# The Debian package holds the same tree under /usr, the libraries not
+# executable, and depends on the libraries it links and on the Korean fonts.
+cpack -G DEB -B "$tmp/package" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log"; exit 1; }
+deb=$(ls "$tmp"/package/trellane_*.deb)
+(cd "$prefix" && find . -mindepth 1 | sort) >"$tmp/installed.list"
+dpkg-deb -c "$deb" | awk '{print $6}' | sed -e 's|^\./usr/*|./|' -e 's|/$||' | grep -v '^\.$' | sort >"$tmp/package.list"
+diff "$tmp/installed.list" "$tmp/package.list" || fail "the package's files differ from the installed ones"
+dpkg-deb -c "$deb" | grep '\.so$' | grep -qv '^-rw-r--r--' && fail "a library in the package is executable"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dep in fonts-nanum libqt6widgets6 libsqlite3-0; do
+  [[ "$depends" == *"$dep"* ]] || fail "the package does not depend on $dep: $depends"
+done
+
 # An installation that lacks a blank data file: the start names it in an
 # Error line (the document then tells the user). A home of its own, so the
 # file is not already in the data folder.
