@@ -233,7 +233,7 @@ CUplevantApp::CheckResult CUplevantApp::CheckForUpdates()
     if (::access(QFile::encodeName(m_programFolder).constData(), W_OK) != 0) {
         theLog.Log("CUplevantApp::CheckForUpdates", __LINE__, 1,
                    "Program folder not writable, left to the package manager [%s] ErrorCode [%d]",
-                   Encoded(m_programFolder).constData(), errno);
+                   m_programFolder.toUtf8().constData(), errno);
         return PackageManaged;
     }
     if (!m_settings.IsConfigured()) {
