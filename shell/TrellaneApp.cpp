@@ -258,11 +258,16 @@ void CTrellaneApp::PlaceDataFile(const QString& valueName, const QString& fileNa
     path = m_strDataDir + fileName;
     if (QFileInfo::exists(path))
         return;
-    // A failed copy is not reported here: opening the document reports it.
+    // Opening the document tells the user; the log names the blank file
+    // the program folder lacks, so an installation missing one is found.
     const QString temp = path + ".part";
     QFile::remove(temp);
-    if (!QFile::copy(m_strProgramDir + fileName, temp))
+    QFile blank(m_strProgramDir + fileName);
+    if (!blank.copy(temp)) {
+        theLog.LogW("CTrellaneApp::PlaceDataFile", __LINE__, 3,
+                    QStringLiteral("Blank data file not copied [%1] ErrorMsg [%2]").arg(blank.fileName(), blank.errorString()));
         return;
+    }
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::rename(temp, path))
         QFile::remove(temp);
