@@ -53,14 +53,14 @@ QList<qsizetype> WrapStarts(const QString& piece, const QFont& font, int width, 
 {
     constexpr qsizetype kWindow = 4096;
     if (piece.size() <= kWindow)
-        return WrapPiece(piece, font, width).starts;
+        return WrapPieceAtWords(piece, font, width).starts;
     QList<qsizetype> starts;
     qsizetype from = 0;
     qsizetype window = kWindow;
     while (true) {
         const qsizetype length = std::min(window, piece.size() - from);
         const bool toEnd = from + length >= piece.size();
-        const WrapResult r = WrapPiece(piece.mid(from, length), font, width);
+        const WrapResult r = WrapPieceAtWords(piece.mid(from, length), font, width);
         if (toEnd) {
             for (qsizetype s : r.starts)
                 starts.append(from + s);
@@ -387,15 +387,15 @@ void CGXBodyWnd::MeasureCell(GXCell* cell)
         }
         const QList<qsizetype> starts = WrapStarts(piece, font, width, !wrap);
         if (!wrap && starts.size() > 1) {
-            // Only what fits of the first overflowing line stays.
-            lines.append(piece.left(starts.at(1)));
+            // One line: what does not fit is cut with an ellipsis when drawn,
+            // so a little more than fits stays for the cut to show.
+            constexpr qsizetype kPastTheCut = 64;
+            lines.append(piece.left(starts.at(1) + kPastTheCut));
             break;
         }
-        for (qsizetype i = 0; i < starts.size(); ++i) {
-            const qsizetype from = starts.at(i);
-            const qsizetype to = i + 1 < starts.size() ? starts.at(i + 1) : piece.size();
-            lines.append(piece.mid(from, to - from));
-        }
+        WrapResult wrapped;
+        wrapped.starts = starts;
+        lines += WrappedLines(piece, wrapped);
     }
     cell->m_text = lines.join(QStringLiteral("\r\n"));
     const int height = (m_grid->GetLineHeight() + m_grid->GetLineGap()) * int(lines.size()) +
@@ -609,7 +609,10 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
     auto drawText = [&](const QString& text, const QRect& column, int iconInset = -1) {
         if (text.isEmpty())
             return;
-        const QRect r = TextArea(column, margin, cell->HasAttachments() ? iconInset : -1);
+        QRect r = TextArea(column, margin, cell->HasAttachments() ? iconInset : -1);
+        // Never wider than measured: a whole-row cell's text stays clear of
+        // the scroll bar.
+        r.setWidth(std::min(r.width(), TextWidth(cell)));
         if (r.width() <= 0)
             return;
         // A line that does not fit ends in an ellipsis, never in half a glyph.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,13 +34,28 @@ public:
         widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
         return device.m_runs;
     }
+    // What a drawing function draws on a painter of the given size.
+    static std::vector<DrawnRun> Of(QSize size, const std::function<void(QPainter&)>& draw)
+    {
+        CDrawnTextDevice device(size);
+        QPainter painter(&device);
+        draw(painter);
+        painter.end();
+        return device.m_runs;
+    }
+    static QStringList TextsOf(QWidget* widget) { return Lines(Of(widget)); }
+    static QStringList TextsOf(QSize size, const std::function<void(QPainter&)>& draw)
+    {
+        return Lines(Of(size, draw));
+    }
+
     // One text per drawn line: the runs Qt splits a line into (by script
     // or font) are joined while they follow on the same baseline.
-    static QStringList TextsOf(QWidget* widget)
+    static QStringList Lines(const std::vector<DrawnRun>& runs)
     {
         QStringList texts;
         qreal baseline = -1e9;
-        for (const DrawnRun& run : Of(widget)) {
+        for (const DrawnRun& run : runs) {
             if (!texts.isEmpty() && qAbs(run.at.y() - baseline) < 0.5)
                 texts.last() += run.text;
             else
