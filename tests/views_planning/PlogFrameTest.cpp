@@ -367,6 +367,62 @@ TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
     }
 }
 
+// At the window's smallest size a record with attachments keeps its parts
+// apart: the date, the text box (three lines at least), the thumbnails, the
+// grid and the pager strip overlap nothing.
+TEST_F(PlogFrameTest, RecordViewAtTheSmallestWindowOverlapsNothing)
+{
+    const CPlog* withFiles = AddPlog(QStringLiteral("업무"), QStringLiteral("현장 사진과 회의 자료 정리\n둘째 줄\n셋째 줄"),
+                                     COleDateTime(2025, 9, 30, 16, 0, 0));
+    for (int i = 0; i < 5; ++i)
+        AddPlog(QStringLiteral("업무"), QStringLiteral("주간 회의 %1").arg(i + 1), COleDateTime(2025, 9, 1 + i, 9, 0, 0));
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(qRgb(60, 140, 200));
+    ASSERT_TRUE(Write(Path(QStringLiteral("site.jpg")), PictureBytes(photo, "JPEG")));
+    ASSERT_TRUE(Write(Path(QStringLiteral("report.pdf")), QByteArray("%PDF-1.4\n%%EOF\n")));
+    Attach(withFiles, {Path(QStringLiteral("site.jpg")), Path(QStringLiteral("report.pdf"))});
+    Open();
+    for (const QSize size : {QSize(850, 480), QSize(900, 712)}) {
+        m_frame->resize(size);
+        Pump();
+        CPlogWnd* pane = ShowRecordView();
+        ASSERT_NE(pane, nullptr);
+        int row = -1;
+        int r = 0;
+        for (GXPOSITION pos = pane->Grid()->GetFirstCellPosition(); pos; ++r) {
+            GXCell* c = pane->Grid()->GetNextCell(pos);
+            if (c->GetItem() && *c->GetItem()->GetString(0) == withFiles->Content)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        pane->Grid()->SelectCellAt(-1, -1, false);
+        pane->Grid()->SelectCellAt(row, -1, true);
+        Pump();
+        ASSERT_EQ(pane->Slots().Thumbs().size(), 2u);
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " pane " << pane->height());
+        const QRect date = pane->DateBox()->geometry();
+        const QRect text = pane->TextBox()->geometry();
+        const QRect grid = pane->Grid()->geometry();
+        EXPECT_LE(date.bottom(), text.top());
+        const QFontMetrics metrics(pane->TextBox()->font());
+        EXPECT_GE(pane->TextBox()->viewport()->height(), 3 * metrics.lineSpacing());
+        for (CImageViewer* thumb : pane->Slots().Thumbs()) {
+            ASSERT_TRUE(thumb->isVisible());
+            const QRect t = thumb->geometry();
+            EXPECT_FALSE(t.intersects(date) || t.intersects(text) || t.intersects(grid));
+            EXPECT_LE(t.right(), pane->width() - 1);
+        }
+        EXPECT_LE(grid.bottom(), pane->height() - 22);
+        EXPECT_GE(grid.height(), pane->Grid()->GetHeaderHeight() + pane->Grid()->GetRowHeight());
+        if (size.width() == 850)
+            for (int scheme : {0, 11, 22}) {
+                SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+                Pump();
+                testsupport::SaveShot(m_frame, QStringLiteral("records-850x480-%1").arg(scheme));
+            }
+    }
+}
+
 // The address book's first open through the frame, which sets a view up
 // while it is still hidden: the first page holds the rows that fit (no card
 // waits below the visible rows for the next poll), and the columns share
