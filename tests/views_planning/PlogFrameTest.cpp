@@ -106,6 +106,23 @@ protected:
         return view ? view->Pane() : nullptr;
     }
     CDayView* DayView() const { return qobject_cast<CDayView*>(m_frame->GetView(VIEW_DAY)); }
+    struct ShotView
+    {
+        int view;
+        const char* name;
+    };
+    // Each view in the colour scheme, saved as <prefix>-<name>-<scheme>.
+    void ShootViews(const QList<ShotView>& views, const char* prefix, int scheme)
+    {
+        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+        Pump();
+        for (const ShotView& v : views) {
+            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
+            Pump();
+            testsupport::SaveShot(m_frame, QStringLiteral("%1-%2-%3")
+                                               .arg(QLatin1String(prefix), QLatin1String(v.name), QString::number(scheme)));
+        }
+    }
     // Attaches the files to a stored record, each by its path only.
     void Attach(const CPlog* plog, const QStringList& paths)
     {
@@ -358,21 +375,11 @@ TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
     Open();
     m_frame->resize(900, 712);
     Pump();
-    const struct {
-        int view;
-        const char* name;
-    } views[] = {{VIEW_DAY, "day"},   {VIEW_WEEK, "week"}, {VIEW_MONTH, "month"},
-                 {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_GOAL, "goals"}, {VIEW_PLOG, "records"},
-                 {VIEW_ADDRESS, "address"}};
-    for (int scheme : {0, 11, 22}) {
-        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
-        Pump();
-        for (const auto& v : views) {
-            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
-            Pump();
-            testsupport::SaveShot(m_frame, QStringLiteral("look-%1-%2").arg(QLatin1String(v.name)).arg(scheme));
-        }
-    }
+    const QList<ShotView> views = {{VIEW_DAY, "day"},   {VIEW_WEEK, "week"}, {VIEW_MONTH, "month"},
+                                   {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_GOAL, "goals"}, {VIEW_PLOG, "records"},
+                                   {VIEW_ADDRESS, "address"}};
+    for (int scheme : {0, 11, 22})
+        ShootViews(views, "look", scheme);
 }
 
 // For a person to look at (TRELLANE_SHOTS), at 900 x 712 in three schemes:
@@ -438,18 +445,10 @@ TEST_F(PlogFrameTest, SubjectsRecordsAndPopupsInThreeSchemes)
                 painter.drawPixmap(m_frame->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
         return image;
     };
-    const struct {
-        int view;
-        const char* name;
-    } views[] = {{VIEW_DAY, "day"}, {VIEW_WEEK, "week"}, {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_MAIN_TASK, "maintask"}};
+    const QList<ShotView> views = {
+        {VIEW_DAY, "day"}, {VIEW_WEEK, "week"}, {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_MAIN_TASK, "maintask"}};
     for (int scheme : {0, 11, 22}) {
-        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
-        Pump();
-        for (const auto& v : views) {
-            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
-            Pump();
-            testsupport::SaveShot(m_frame, QStringLiteral("subjects-%1-%2").arg(QLatin1String(v.name)).arg(scheme));
-        }
+        ShootViews(views, "subjects", scheme);
         // The day view's task pop-ups over their cell, then an alarm.
         ASSERT_TRUE(m_frame->SwitchView(VIEW_DAY));
         Pump();
