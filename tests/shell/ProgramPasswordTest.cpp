@@ -300,6 +300,35 @@ TEST_F(PasswordFixture, UnreadableFileIsCheckedAgainstItsBackup)
     EXPECT_EQ(prompt->GetResult(), 1);
 }
 
+// The prompt's buttons stand apart, each as wide as its label.
+TEST_F(PasswordFixture, ButtonsAreSizedByTheirLabels)
+{
+    StorePassword("abcd");
+    for (const BOOL showFind : {TRUE, FALSE}) {
+        SCOPED_TRACE(showFind);
+        auto prompt = std::make_unique<CProgramPasswordCheck>();
+        prompt->SetApplicationPaths(Paths());
+        prompt->SetShowFindButton(showFind);
+        ASSERT_TRUE(prompt->Start());
+        prompt->show();
+        QList<CImageRgnButton*> shown;
+        for (CImageRgnButton* b : prompt->findChildren<CImageRgnButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                shown << b;
+        EXPECT_EQ(shown.size(), showFind ? 3 : 2);
+        for (CImageRgnButton* b : shown) {
+            EXPECT_GE(b->width(), b->LabelWidth()) << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), prompt->width() - 1);
+            for (CImageRgnButton* other : shown)
+                if (other != b)
+                    EXPECT_FALSE(b->geometry().adjusted(-4, 0, 4, 0).intersects(other->geometry()))
+                        << b->text().toStdString() << " / " << other->text().toStdString();
+        }
+        if (showFind)
+            testsupport::SaveShot(prompt.get(), QStringLiteral("password-prompt"));
+    }
+}
+
 // ---- recovery ----------------------------------------------------------------
 
 TEST_F(PasswordFixture, WrongAnswersShareTheAttemptCount)

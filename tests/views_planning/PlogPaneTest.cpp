@@ -413,6 +413,37 @@ protected:
 
 } // namespace
 
+// The storage mode chosen in the notice of the first attachment applies to
+// that file and to the next one in the same dialog.
+TEST_F(AddHistoryTest, TheModeChosenAtTheFirstAttachmentAppliesAtOnce)
+{
+    const struct {
+        const char* chosen; // FileSaveLocationType written in the notice
+        bool held;          // the bytes are held, no path kept
+    } cases[] = {{"9", true}, {"1", false}, {"0", false}, {"32", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("PlogFileAddAction"), QStringLiteral("0")));
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("1")));
+        ShellHooks().runConfigureWnd = [this, &c](QWidget*, std::function<void()>, int page) {
+            configPages << page;
+            m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::fromLatin1(c.chosen));
+            return IDOK;
+        };
+        CPlog plog;
+        CAddHistoryDlg dialog(nullptr, TRUE);
+        dialog.SetPlog(&plog);
+        Answer(IDS_10315);
+        dialog.AddFile(File(QStringLiteral("first.txt")));
+        dialog.AddFile(File(QStringLiteral("second.txt")));
+        for (int p = 0; p < 2; ++p) {
+            const CPlogFile& file = dialog.Slots().Slot(dialog.Slots().SlotAt(p));
+            EXPECT_EQ(file.FilePath.isEmpty(), c.held) << file.FileName.toStdString();
+            EXPECT_EQ(file.FileLength, 100);
+        }
+    }
+}
+
 TEST_F(AddHistoryTest, DroppedFilesAppendReplaceAndStopAtFour)
 {
     CPlog plog;

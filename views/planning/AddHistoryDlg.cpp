@@ -84,11 +84,16 @@ CAddHistoryDlg::CAddHistoryDlg(QWidget* parent, BOOL newRecord)
     OkButton()->SetBuddyWnd(m_group);
     CancelButton()->SetBuddyWnd(m_group);
     setAcceptDrops(true);
+    ReadStorageMode();
+    SetEnterAsTab({m_picker, m_group});
+    qApp->installEventFilter(this);
+}
+
+void CAddHistoryDlg::ReadStorageMode()
+{
     m_storageMode = theDoc ? theDoc->GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt() : 0;
     if (m_storageMode == 0)
         m_storageMode = 1;
-    SetEnterAsTab({m_picker, m_group});
-    qApp->installEventFilter(this);
 }
 
 CAddHistoryDlg::~CAddHistoryDlg()
@@ -288,6 +293,8 @@ void CAddHistoryDlg::AddFile(const QString& path, const QPoint& point)
         if (ShellHooks().runConfigureWnd)
             ShellHooks().runConfigureWnd(nullptr, {}, kConfigFileStoragePage);
         theDoc->SetUserInfo(QStringLiteral("PlogFileAddAction"), QStringLiteral("1"));
+        // What was just chosen holds for this file and the rest of the dialog.
+        ReadStorageMode();
     }
     int order = -1;
     if (!point.isNull()) {
