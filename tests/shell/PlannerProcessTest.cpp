@@ -179,3 +179,88 @@ TEST(PlannerProcess, AnotherUserCannotCloseThePlanner)
     ASSERT_TRUE(planner.waitForFinished(20000));
     EXPECT_EQ(planner.exitCode(), 0);
 }
+
+namespace {
+
+// Ends a started planner however a check failed.
+struct PlannerKiller {
+    QProcess& p;
+    ~PlannerKiller()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+};
+
+quint64 InodeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+} // namespace
+
+TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
+{
+    // Two sessions (different runtime folders) on one data folder: the
+    // second shows that the data is in use and opens, sweeps and writes
+    // nothing; SIGTERM then ends it at its message.
+    CUserFolders folders;
+    QProcess first;
+    PlannerKiller killFirst{first};
+    ASSERT_TRUE(StartPlanner(first, folders));
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
+    const QString data = folders.DataFolder() + "KVEData.vdb";
+    const quint64 inode = InodeOf(data);
+    const QStringList before = QDir(folders.DataFolder()).entryList(QDir::Files | QDir::Hidden);
+
+    QProcess second;
+    PlannerKiller killSecond{second};
+    QProcessEnvironment env = folders.Environment();
+    const QString otherRuntime = folders.Path("runtime2");
+    QDir().mkpath(otherRuntime);
+    ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+    env.insert("XDG_RUNTIME_DIR", otherRuntime);
+    second.setProcessEnvironment(env);
+    second.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Data in use by another planner"); }, 20000))
+        << folders.LogText().toStdString();
+    second.terminate();
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(InodeOf(data), inode);
+    EXPECT_EQ(QDir(folders.DataFolder()).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(PlannerProcess, SigtermWithTheMergeQuestionOpenEndsTheProgram)
+{
+    // The older edition's file makes the start ask whether to merge it.
+    // A SIGTERM then answers the question as cancelled and ends the
+    // program by its close path.
+    CUserFolders folders;
+    ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+    ASSERT_TRUE(QFile::copy(QFileInfo(shelltest::PlannerPath()).absolutePath() + "/KVEData.vdb",
+                            folders.DataFolder() + "QDData.vdb"));
+    QProcess planner;
+    PlannerKiller killer{planner};
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
+    // The question opens right after the window.
+    QThread::msleep(1500);
+    planner.terminate();
+    ASSERT_TRUE(planner.waitForFinished(5000));
+    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(planner.exitCode(), 0);
+    const QString log = folders.LogText();
+    EXPECT_TRUE(log.contains("Terminate requested"));
+    EXPECT_TRUE(log.contains("Program Close"));
+    EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+}
