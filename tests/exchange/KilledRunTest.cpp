@@ -205,33 +205,21 @@ protected:
         QDir(folder).removeRecursively();
     }
 
-    // What a compaction must keep: every row, every byte of their texts.
-    static constexpr const char* kCompactRows =
-        "Select count(*) || ':' || count(distinct GUIDKey) || ':' || total(length(Content)) From Schedule";
-
-    QString m_archive;
-    QString m_oldPath;
-    QString m_temp;
-    QString m_compactData;
-    QString m_compactRows;
-};
-
-TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
-{
-    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
-                                                                        : 50;
-    QRandomGenerator gen(20261213);
-    for (const char* op : {"export", "restore", "merge"}) {
-        const QString name = QLatin1String(op);
-        // One run to its end: how long the operation takes, and that it works.
+    // One run of op to its end (how long it takes, and that it works), then
+    // runs killed at random moments of that span, each followed by the next
+    // start and its checks.
+    void RunThenKill(const QString& name, int runs, QRandomGenerator& gen)
+    {
         const QString whole = Folder(name, 0);
         std::unique_ptr<QProcess> p = Start(name, whole);
         QElapsedTimer t;
-        ASSERT_TRUE(WaitBegun(*p, whole)) << op;
+        ASSERT_TRUE(WaitBegun(*p, whole)) << name.toStdString();
         t.start();
         ASSERT_TRUE(p->waitForFinished(120000));
         const qint64 span = std::max<qint64>(t.elapsed(), 1);
-        ASSERT_EQ(p->exitCode(), 0) << op << ": " << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
+        ASSERT_EQ(p->exitCode(), 0) << name.toStdString() << ": "
+                                    << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
+        m_lastWholeSize = QFileInfo(whole + QStringLiteral("/KVEData.vdb")).size();
         RemoveChildRoot(whole);
         CheckNextStart(name, whole);
 
@@ -249,6 +237,29 @@ TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
             if (HasFailure())
                 return;
         }
+    }
+
+    // What a compaction must keep: every row, every byte of their texts.
+    static constexpr const char* kCompactRows =
+        "Select count(*) || ':' || count(distinct GUIDKey) || ':' || total(length(Content)) From Schedule";
+
+    QString m_archive;
+    QString m_oldPath;
+    QString m_temp;
+    QString m_compactData;
+    QString m_compactRows;
+    qint64 m_lastWholeSize = 0;
+};
+
+TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
+{
+    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                                                                        : 50;
+    QRandomGenerator gen(20261213);
+    for (const char* op : {"export", "restore", "merge"}) {
+        RunThenKill(QLatin1String(op), runs, gen);
+        if (HasFailure())
+            return;
     }
 }
 
@@ -272,35 +283,9 @@ TEST_F(KilledRun, ACompactionKilledAtAnyMomentLosesNothing)
     const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
                                                                         : 30;
     QRandomGenerator gen(20261214);
-    const QString name = QStringLiteral("compact");
-    const QString whole = Folder(name, 0);
-    std::unique_ptr<QProcess> p = Start(name, whole);
-    QElapsedTimer t;
-    ASSERT_TRUE(WaitBegun(*p, whole));
-    t.start();
-    ASSERT_TRUE(p->waitForFinished(120000));
-    const qint64 span = std::max<qint64>(t.elapsed(), 1);
-    ASSERT_EQ(p->exitCode(), 0) << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
-    RecordProperty("span_ms", static_cast<int>(span));
+    RunThenKill(QStringLiteral("compact"), runs, gen);
     // The run to its end did compact the file.
-    EXPECT_LT(QFileInfo(whole + QStringLiteral("/KVEData.vdb")).size(), QFileInfo(m_compactData).size());
-    RemoveChildRoot(whole);
-    CheckNextStart(name, whole);
-
-    for (int run = 1; run <= runs; ++run) {
-        const qint64 delay = qint64(gen.bounded(double(span)) * 1000); // microseconds
-        SCOPED_TRACE(QStringLiteral("compact run %1 killed after %2 us of %3 ms").arg(run).arg(delay).arg(span).toStdString());
-        const QString folder = Folder(name, run);
-        p = Start(name, folder);
-        ASSERT_TRUE(WaitBegun(*p, folder));
-        QThread::usleep(static_cast<unsigned long>(delay));
-        p->kill();
-        ASSERT_TRUE(p->waitForFinished(60000));
-        RemoveChildRoot(folder);
-        CheckNextStart(name, folder);
-        if (HasFailure())
-            return;
-    }
+    EXPECT_LT(m_lastWholeSize, QFileInfo(m_compactData).size());
 }
 
 // The close that is killed: the document's end, which compacts both files.
