@@ -22,6 +22,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
+#include "platform/Isolation.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -32,6 +33,7 @@
 #include "platform/InstanceChannel.h"
 #include "shell/PlannerView.h"
 #include "ui/ShellHooks.h"
+#include "ui/WaitDlg.h"
 #include "shell/TrellaneFrame.h"
 
 CTrellaneApp* theApp = nullptr;
@@ -87,6 +89,7 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 
 CTrellaneApp::~CTrellaneApp()
 {
+    SetIsolationWaiter({});
     if (g_termPipe[0] >= 0)
         ::signal(SIGTERM, SIG_DFL);
     qApp->removeEventFilter(this);
@@ -125,6 +128,12 @@ BOOL CTrellaneApp::InitInstance()
     if (!StartChannel())
         return FALSE;
     InstallTermHandler();
+    // Windows editions' files are read by a child process (the conversion
+    // at start, the older edition's file offered for merging): the windows
+    // keep answering meanwhile, behind the wait notice.
+    SetIsolationWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
+        CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
+    });
 
     OpenSettingsKey();
     ParseSwitch();
