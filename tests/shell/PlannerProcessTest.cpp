@@ -2,6 +2,9 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <signal.h>
+
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 
@@ -263,4 +266,78 @@ TEST(PlannerProcess, SigtermWithTheMergeQuestionOpenEndsTheProgram)
     EXPECT_TRUE(log.contains("Terminate requested"));
     EXPECT_TRUE(log.contains("Program Close"));
     EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+}
+
+namespace {
+
+// The processes pid started that still run (zombies waiting for their
+// reaper are not counted).
+QList<pid_t> ChildrenOf(pid_t pid)
+{
+    QList<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : list.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                children << pid_t(child.trimmed().toLongLong());
+        }
+    }
+    return children;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
+
+TEST(PlannerProcess, TheReadingChildEndsWithThePlanner)
+{
+    // A Windows edition's file that makes the Jet library allocate without
+    // end: the start reads it in a child. The planner is killed meanwhile.
+    CUserFolders folders;
+    ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1"),
+                            folders.DataFolder() + "KVEData.vdb"));
+    QProcess planner;
+    PlannerKiller killer{planner};
+    planner.setProcessEnvironment(folders.Environment());
+    planner.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(planner.waitForStarted(5000));
+    const pid_t pid = pid_t(planner.processId());
+    QList<pid_t> children;
+    ASSERT_TRUE(WaitFor([&] { return !(children = ChildrenOf(pid)).isEmpty(); }, 20000));
+
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(planner.waitForFinished(5000));
+    QElapsedTimer timer;
+    timer.start();
+    const auto anyRunning = [&] {
+        return std::any_of(children.begin(), children.end(), [](pid_t child) { return Running(child); });
+    };
+    while (anyRunning() && timer.elapsed() < 1000)
+        QThread::msleep(10);
+    EXPECT_FALSE(anyRunning());
+    for (pid_t child : children) {
+        if (Running(child))
+            ::kill(child, SIGKILL);
+    }
+    // The Windows file is never changed.
+    EXPECT_EQ(ReadFile(folders.DataFolder() + "KVEData.vdb"),
+              ReadFile(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1")));
 }
