@@ -2,6 +2,7 @@
 // loop, runaway memory or an answer past the limit end only the child and
 // come back as a failure with a reason.
 #include "platform/Isolation.h"
+#include "support/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,15 +143,9 @@ TEST(IsolationTest, AWaiterKeepsItsThreadAndCanStopTheChild)
     }
 }
 
-// Whether a process is gone (a zombie waiting for its reaper counts).
 bool ProcessGone(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) == "Z";
+    return !testsupport::ProcessRunning(pid);
 }
 
 TEST(IsolationTest, TheChildEndsWithThePlanner)

@@ -7,6 +7,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
+#include "support/ProcessState.h"
 
 using shelltest::CUserFolders;
 using shelltest::WaitFor;
@@ -294,15 +295,7 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool Running(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) != "Z";
-}
+using testsupport::ProcessRunning;
 
 } // namespace
 
@@ -328,13 +321,13 @@ TEST(PlannerProcess, TheReadingChildEndsWithThePlanner)
     QElapsedTimer timer;
     timer.start();
     const auto anyRunning = [&] {
-        return std::any_of(children.begin(), children.end(), [](pid_t child) { return Running(child); });
+        return std::any_of(children.begin(), children.end(), [](pid_t child) { return ProcessRunning(child); });
     };
     while (anyRunning() && timer.elapsed() < 1000)
         QThread::msleep(10);
     EXPECT_FALSE(anyRunning());
     for (pid_t child : children) {
-        if (Running(child))
+        if (ProcessRunning(child))
             ::kill(child, SIGKILL);
     }
     // The Windows file is never changed.
