@@ -90,8 +90,12 @@ qint64 IsolationCurrentSpace()
         ::_exit(kIsolationFailed);
     // Nothing of the parent's stays held here (locks, its listening socket,
     // markers), and what the library prints goes nowhere.
+    // The answer pipe may have been given a standard descriptor's number
+    // (a parent started with one closed): it moves above them first.
+    if (fd <= STDERR_FILENO)
+        fd = ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0)
+    if (fd < 0 || null < 0)
         ::_exit(kIsolationFailed);
     ::dup2(null, STDIN_FILENO);
     ::dup2(null, STDOUT_FILENO);

@@ -244,29 +244,53 @@ TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-TEST(PlannerProcess, SigtermWithTheMergeQuestionOpenEndsTheProgram)
+TEST(PlannerProcess, SigtermWithAQuestionOpenEndsTheProgram)
 {
-    // The older edition's file makes the start ask whether to merge it.
-    // A SIGTERM then answers the question as cancelled and ends the
-    // program by its close path.
-    CUserFolders folders;
-    ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
-    ASSERT_TRUE(QFile::copy(QFileInfo(shelltest::PlannerPath()).absolutePath() + "/KVEData.vdb",
-                            folders.DataFolder() + "QDData.vdb"));
-    QProcess planner;
-    PlannerKiller killer{planner};
-    ASSERT_TRUE(StartPlanner(planner, folders));
-    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
-    // The question opens right after the window.
-    QThread::msleep(1500);
-    planner.terminate();
-    ASSERT_TRUE(planner.waitForFinished(5000));
-    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(planner.exitCode(), 0);
-    const QString log = folders.LogText();
-    EXPECT_TRUE(log.contains("Terminate requested"));
-    EXPECT_TRUE(log.contains("Program Close"));
-    EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+    // A SIGTERM (a log-out) while the start waits for the user: the open
+    // question counts as cancelled and the program ends by its close path.
+    QByteArray jetHeader(4096, '\0');
+    jetHeader.replace(4, 15, "Standard Jet DB");
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool windowShown;
+    } cases[] = {
+        // The older edition's file: the merge question, after the window.
+        {"the merge question", "QDData.vdb", QByteArray(), true},
+        // A Windows file that cannot be read: its message, before the window.
+        {"a refused Windows file", "KVEData.vdb", jetHeader, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+        const QString path = folders.DataFolder() + QLatin1StringView(c.file);
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(QFileInfo(shelltest::PlannerPath()).absolutePath() + "/KVEData.vdb", path));
+        } else {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        QProcess planner;
+        PlannerKiller killer{planner};
+        ASSERT_TRUE(StartPlanner(planner, folders));
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains(c.windowShown ? "Main window created"
+                                                                                   : "ConvertWindowsDataFile"); },
+                            20000))
+            << folders.LogText().toStdString();
+        // The question opens right after.
+        QThread::msleep(1500);
+        planner.terminate();
+        ASSERT_TRUE(planner.waitForFinished(5000));
+        EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(planner.exitCode(), 0);
+        const QString log = folders.LogText();
+        EXPECT_TRUE(log.contains("Terminate requested"));
+        EXPECT_EQ(log.contains("Program Close"), c.windowShown);
+        EXPECT_EQ(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile(), c.windowShown);
+    }
 }
 
 namespace {
