@@ -347,8 +347,9 @@ IsolationLimits JetLimits(qint64 fileSize)
 {
     IsolationLimits limits;
     const int fixed = g_jetTimeoutMs.load();
-    // A minute, and a second more for every MiB of file.
-    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 3600) * 1000);
+    // A minute, and a second more for every MiB of file, five minutes at
+    // most: the reader holds up the start (or the merge) while it runs.
+    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 240) * 1000);
     return limits;
 }
 

@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QThread>
@@ -32,7 +31,6 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/LogWriter.h"
@@ -109,34 +107,6 @@ int RegInt(const QString& name)
     return std::atoi(text.trimmed().toLatin1().constData());
 }
 
-// ---- SIGTERM: the write end of a pipe the frame watches ---------------------
-int g_termPipe[2] = {-1, -1};
-
-void OnTermSignal(int)
-{
-    const char byte = 1;
-    if (g_termPipe[1] >= 0)
-        [[maybe_unused]] auto written = ::write(g_termPipe[1], &byte, 1);
-}
-
-void InstallTermHandler(CTrellaneFrame* frame)
-{
-    if (g_termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0) {
-        g_termPipe[0] = g_termPipe[1] = -1;
-        return;
-    }
-    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, frame, [frame] {
-        char byte = 0;
-        [[maybe_unused]] auto got = ::read(g_termPipe[0], &byte, 1);
-        frame->EndSessionAndClose();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTermSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-}
 } // namespace
 
 CTrellaneFrame::CTrellaneFrame(QWidget* parent)
@@ -167,12 +137,8 @@ CTrellaneFrame::~CTrellaneFrame()
         CSkinContext::Current().ClearFrameColorIndex();
     if (GetMainWindow() == this)
         SetMainWindow(nullptr);
-    if (theFrame == this) {
+    if (theFrame == this)
         theFrame = nullptr;
-        // Nobody reads the pipe any more: SIGTERM ends the process again.
-        if (m_created)
-            ::signal(SIGTERM, SIG_DFL);
-    }
 }
 
 int CTrellaneFrame::CheckedColorIndex(int index)
@@ -198,7 +164,6 @@ void CTrellaneFrame::SetColorIndex(int index)
 void CTrellaneFrame::Create()
 {
     m_created = true;
-    InstallTermHandler(this);
     m_config = std::make_unique<COstrivaneConfig>();
     if (!GetMainWindow())
         SetMainWindow(this);
