@@ -325,11 +325,21 @@ public:
     // nothing (0), OK stores the body as a file in the folder (1). The row
     // replaces any row of the same key, in one transaction. 1 when stored;
     // 0 when nothing was stored.
-    // The folder attachment files are kept in (the chosen one, else the
-    // data folder's "KVEData/").
+    // Reads the attachment settings through db, a connection to the general-data file (null:
+    // the document's own). A missing value is its default; a read that
+    // fails (a locked file) is false, never a default. A worker that holds
+    // a write transaction on its own connection passes that connection, or
+    // reads them before it begins: the document's connection would wait
+    // for the worker's lock.
+    bool ReadAttachmentSettings(AttachmentSettings& out, CQDDatabase* db = nullptr);
+    // The folder attachment files are kept in (the chosen one when it
+    // exists, else the data folder's "KVEData/").
     QString AttachmentFolder();
+    QString AttachmentFolder(const AttachmentSettings& settings) const;
+    // settings: as read before (null: read now through the document's
+    // connection; a failed read stores nothing and gives 0).
     int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr,
-                    const FileCreated& fileCreated = {});
+                    const FileCreated& fileCreated = {}, const AttachmentSettings* settings = nullptr);
     // What code 3 of UpdatePlogFile does with the attachment's file.
     enum LocalFileAction : int {
         LocalFileBySetting = -1, // deleted when attachments go to a folder
@@ -406,6 +416,9 @@ public:
     BOOL SetUserInfo(const QString& name, const QString& content);
     // The setting's text; "" when there is none or the read fails.
     QString GetUserInfo(const QString& name);
+    // The setting's text through db ("" when there is none); false when
+    // the read failed.
+    static bool ReadUserInfo(CQDDatabase& db, const QString& name, QString& content);
     // TRUE when new appointments of the default kind go to the planner's own
     // calendar: "DefaultCalender" names it ("TolvaranPlanner", any case) or
     // is missing or empty, so a file without the row never sends new
@@ -489,8 +502,8 @@ private:
     void ForgetAlarm(const QString& key);
 
     // Attachments (TrellaneDocFiles.cpp).
-    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false,
-                        const FileCreated& fileCreated = {});
+    int StoreAttachment(CPlogFile* file, CQDDatabase& db, const QString& folder, bool toFolder, bool moveSource,
+                        bool pathOnly = false, const FileCreated& fileCreated = {});
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

@@ -366,8 +366,17 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     m_total = CountIncoming(backup, mask);
     Step(0);
 
+    // Where the attachments go is read once, through this worker's own
+    // connection: once the merge's transaction holds the file, a read
+    // through the document's connection would wait out its busy time and
+    // fail. A failed read fails the restore; no default takes its place.
+    AttachmentSettings storage;
+    if (!m_doc.ReadAttachmentSettings(storage, &MainDb()))
+        return ResultFailed;
+
     QList<QPair<QString, quint64>> placed;
-    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")), m_doc.AttachmentFolder());
+    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")),
+                          m_doc.AttachmentFolder(storage));
     if (!journal.Begin(FileDb())) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;
@@ -400,7 +409,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
             import(DT_PLOGGROUP);
             import(DT_PLOG);
             if (result == ResultDone)
-                result = RestorePlogFiles(unzipper, work.path(), place);
+                result = RestorePlogFiles(unzipper, work.path(), storage, place);
         }
         if (IsMaskBit(mask, 4)) {
             import(DT_WEEKLYVELLICOR);
@@ -440,7 +449,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
 }
 
 int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
-                               const FileCreated& placed)
+                               const AttachmentSettings& storage, const FileCreated& placed)
 {
     // An archive without attachments has none to restore.
     if (!unzipper.HasFile(QStringLiteral("KVEFBack.bvdb"))) {
@@ -523,7 +532,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         file->State = CPlogFile::StateRestored;
         // Listed as soon as it exists: a restore killed while copying it
         // leaves nothing the next one does not know of.
-        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed);
+        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed, &storage);
         QFile::remove(body);
         if (stored != 1)
             return ResultFailed;

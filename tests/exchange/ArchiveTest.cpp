@@ -792,6 +792,49 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
 }
 
 // Peak resident memory since the last reset, in bytes (Linux).
+TEST_F(ArchiveTest, ARestoreLargerThanThePageCacheStoresAttachmentsWhereTheSettingsSay)
+{
+    // Daily records of more than SQLite's default page cache (about 2 MB):
+    // merging them makes the restore's transaction spill and lock the file
+    // before the attachments come.
+    Exec(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 400) "
+                        "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
+                        "Select printf('BULK%04d', i), ?, ?, hex(randomblob(4096)), 0 From n"),
+         {CSqlValue(kT), CSqlValue(kT)});
+    Storage(0);
+    Plog(QStringLiteral("P"), kT,
+         {Source(QStringLiteral("1"), QStringLiteral("a.txt"), "first"),
+          Source(QStringLiteral("1"), QStringLiteral("b.txt"), "second")});
+    ASSERT_EQ(Export(kAllCategories), 1);
+    const auto clearLive = [&] {
+        Exec(QStringLiteral("Delete From Plog"));
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("VACUUM")));
+        Exec(QStringLiteral("VACUUM"));
+    };
+    clearLive();
+    FolderStorage();
+
+    // The folder cannot take files: nothing of the restore stays.
+    ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVEData"), "a file where the folder goes"));
+    const QString before = LiveState();
+    testsupport::Prompt().QueueAnswer(IDOK);
+    EXPECT_EQ(Restore(kAllCategories), 0);
+    EXPECT_EQ(LiveState(), before);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Plog")), QStringLiteral("0"));
+    testsupport::Prompt().Reset();
+    ASSERT_TRUE(QFile::remove(m_dir.path() + QStringLiteral("/KVEData")));
+
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Plog")), QStringLiteral("401"));
+    EXPECT_EQ(FilesIn(m_attachments), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(ValueIn(m_doc->GetFileDatabase(), QStringLiteral("Select count(*) From PlogFile Where FileStream Is Null "
+                                                               "And FilePath Like ?"),
+                      {m_attachments + u'%'}),
+              QStringLiteral("2"));
+    EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("b.txt")), QByteArray("second"));
+}
+
 qint64 PeakResident()
 {
     QFile status(QStringLiteral("/proc/self/status"));
