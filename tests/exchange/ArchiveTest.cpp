@@ -180,7 +180,14 @@ TEST_F(ArchiveTest, TheArchiveHoldsEncipheredMembersOthersCanRead)
     int code = -1;
     Sh(QStringLiteral("unzip -t ") + Quote(m_archive), &code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(Sh(QStringLiteral("zipinfo ") + Quote(m_archive)).contains("defN"));
+    // Deflated at the fastest level: ciphertext does not shrink.
+    const QByteArray listing = Sh(QStringLiteral("zipinfo ") + Quote(m_archive));
+    EXPECT_EQ(listing.count("defS"), 7) << listing.constData();
+    // Every member deflated (method 8), and sound to python's reader too.
+    EXPECT_EQ(Sh(QStringLiteral("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                "print(z.testzip(), sorted({i.compress_type for i in z.infolist()}))' ")
+                 + Quote(m_archive)),
+              QByteArray("None [8]\n"));
     const QString openssl = QStringLiteral("openssl enc -d -aes-256-cbc -K %1 -iv %2")
                                 .arg(QLatin1StringView(kKeyHex), QLatin1StringView(kIvHex));
     EXPECT_EQ(Sh(QStringLiteral("unzip -p ") + Quote(m_archive) + QStringLiteral(" a.txt | ") + openssl), first);
@@ -218,6 +225,8 @@ TEST_F(ArchiveTest, ARangeKeepsWhatLiesInsideIt)
               QStringLiteral("ON_D2,ON_D2_1,RUNNING"));
     EXPECT_EQ(Shell(copy, QStringLiteral("select group_concat(GUIDKey) from Mask")), QStringLiteral("M2"));
     EXPECT_EQ(Shell(copy, QStringLiteral("select group_concat(GUIDKey) from Plog")), QStringLiteral("IN"));
+    // What the range pruned is compacted away.
+    EXPECT_EQ(Shell(copy, QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));
 }
 
 TEST_F(ArchiveTest, ClearedCategoriesAreLeftOut)
