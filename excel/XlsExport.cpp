@@ -478,7 +478,13 @@ int CXlsExport::XlsExport(QWidget* parent)
     const QString path = AskTarget(parent);
     if (path.isEmpty())
         return 1;
+    if (!ExportToFile(mask, path))
+        CUserPrompt::Current().ShowMessage(IDS_10071, CUserPrompt::LayoutOk, parent);
+    return 1;
+}
 
+bool CXlsExport::ExportToFile(int mask, const QString& path)
+{
     int count = 0;
     for (const Category& c : kCategories)
         count += (mask >> c.bit) & 1;
@@ -494,9 +500,7 @@ int CXlsExport::XlsExport(QWidget* parent)
             break;
         index += used;
     }
-    if (!Save(book, path))
-        CUserPrompt::Current().ShowMessage(IDS_10071, CUserPrompt::LayoutOk, parent);
-    return 1;
+    return Save(book, path);
 }
 
 int CXlsExport::AddressExport(QWidget* parent)

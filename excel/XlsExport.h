@@ -48,6 +48,11 @@ public:
     // The address pane's export: 1 written, 0 failed (the caller reports
     // it), 2 the file choice was cancelled.
     int AddressExport(QWidget* parent = nullptr);
+    // The categories of mask (bits 1-8) written into a new workbook saved
+    // at path, as the menu command does once both are chosen. True when
+    // the file was saved (a failed category ends the export; what is done
+    // so far is saved).
+    bool ExportToFile(int mask, const QString& path);
 
     // Fills the sheet at index with the records of dataType and names it.
     // A category longer than a sheet goes on in continuation sheets inserted
