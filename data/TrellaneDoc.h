@@ -207,6 +207,13 @@ public:
     // for sync workers on connections of their own (a message raised on a
     // worker is posted to the UI thread).
     int GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, const CQueryCondition& condition);
+    // The records GetData(dataType, out, nullptr, condition) reads, in the
+    // same order, handed to visit one at a time and deleted after it, read
+    // in batches so that only a batch is held at once (a kind whose record
+    // spans several rows, the weekly sheets and a paged read are read whole
+    // first). visit returns false to stop. 0, or -1 after GetData's log line
+    // and message 10244.
+    int ForEachData(int dataType, const CQueryCondition& condition, const std::function<bool(CBaseData*)>& visit);
     // GetData into the document's shared result list, which out is set to;
     // the caller empties it when done.
     int GetDataList(int dataType, CRecordPtrList*& out, CQDDatabase* db = nullptr);
@@ -473,6 +480,10 @@ private:
     // Reading (TrellaneDocRead.cpp, TrellaneDocQuery.cpp).
     int ReadRecords(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,
                     CRecordPtrList& out, int skip = 0, int cap = -1);
+    // The same, one record at a time to visit (deleted after it), a batch
+    // of rows read at once: records of one row each only.
+    int ReadRecordsInBatches(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,
+                             int batchRows, const std::function<bool(CBaseData*)>& visit);
     int ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryCondition& cond, QString& condition);
     int ReadLinks(CBaseData* sheet, CQDDatabase& db);
     bool ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,

@@ -15,6 +15,7 @@
 #include "data/QueryCondition.h"
 #include "platform/OleDateTime.h"
 
+class CBaseData;
 class CRecordPtrList;
 class QWidget;
 
@@ -74,7 +75,10 @@ public:
     void SetDayRange(int firstDay, int lastDay);
 
 private:
-    int Read(int dataType, CRecordPtrList& out) const;
+    // Hands the records of the kind to visit in the export's order, as
+    // they are read. 0, or -1 when the read failed (the reader has told the
+    // user).
+    int ForEachRecord(int dataType, const std::function<bool(CBaseData*)>& visit) const;
     bool Save(YExcel::ExcelBook& book, const QString& path) const;
     QString AskTarget(QWidget* parent) const;
 

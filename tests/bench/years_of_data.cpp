@@ -35,7 +35,9 @@
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
 #include "excel/XlsExport.h"
+#include "common/TextUtil.h"
 #include "exchange/MergeDB.h"
+#include "platform/StringTable.h"
 
 namespace {
 
@@ -290,6 +292,8 @@ qint64 StatusValue(const char* key)
 int ListExportChild(const QString& folder, const QString& out)
 {
     CTrellaneDoc doc(CDocPaths::InFolder(folder));
+    // The running planner has its string table loaded long before.
+    GetResString(IDS_10381);
     malloc_trim(0);
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
@@ -372,6 +376,7 @@ int main(int argc, char** argv)
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--list-export"), folder, work + QStringLiteral("/list.xls")});
             child.waitForFinished(-1);
+            std::fputs(child.readAllStandardError().constData(), stderr);
             const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
             if (child.exitCode() != 0 || v.size() != 4)
                 return Fail("the list export child failed"), 2;
