@@ -824,9 +824,15 @@ TEST_F(ArchiveTest, ARestoreLargerThanThePageCacheStoresAttachmentsWhereTheSetti
     clearLive();
     FolderStorage();
 
+    const QString before = LiveState();
+    // Settings that cannot be read are no default: nothing is restored.
+    Exec(QStringLiteral("Alter Table UserInfo Rename To UserInfoAside"));
+    EXPECT_EQ(Restore(kAllCategories), 0);
+    Exec(QStringLiteral("Alter Table UserInfoAside Rename To UserInfo"));
+    EXPECT_EQ(LiveState(), before);
+
     // The folder cannot take files: nothing of the restore stays.
     ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVEData"), "a file where the folder goes"));
-    const QString before = LiveState();
     testsupport::Prompt().QueueAnswer(IDOK);
     EXPECT_EQ(Restore(kAllCategories), 0);
     EXPECT_EQ(LiveState(), before);
