@@ -76,3 +76,28 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
     // from the next start's check, which recovers it from the backup.
     return WriteCheckedCopy(source, tempPath, path, true, kFunction) == CopyResult::Written ? TRUE : FALSE;
 }
+
+BOOL CCompackDatabase::IsWorthCompacting(const QString& path, double minShare)
+{
+    CQDDatabase db;
+    qint64 pages = -1;
+    qint64 freePages = -1;
+    if (db.OpenFile(path, QString(), CQDDatabase::ReadOnlyUntrusted)) {
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select * From pragma_page_count, pragma_freelist_count"));
+        if (rs && !rs->IsEOF()) {
+            pages = rs->GetValueAt(0).ToInt64();
+            freePages = rs->GetValueAt(1).ToInt64();
+        }
+    }
+    if (pages <= 0 || freePages < 0) {
+        theLog.LogW("CCompackDatabase::IsWorthCompacting", __LINE__, 1,
+                    QStringLiteral("Not compacted, the page counts cannot be read [") + path + u']');
+        return FALSE;
+    }
+    if (freePages > 0 && double(freePages) >= minShare * double(pages))
+        return TRUE;
+    theLog.LogW("CCompackDatabase::IsWorthCompacting", __LINE__, 1,
+                QStringLiteral("Not compacted, %1 of %2 pages free [%3]")
+                    .arg(QString::number(freePages), QString::number(pages), path));
+    return FALSE;
+}

@@ -21,4 +21,14 @@ public:
     // left alone. The password is accepted for the callers' signature;
     // SQLite files have none. TRUE when the file was compacted.
     static BOOL CompackDatabase(const QString& path, const QString& password);
+
+    // The free share of its pages at which a data file is compacted when
+    // the program ends: below it the rewrite of a large file costs far more
+    // than the space it would give back.
+    static constexpr double kCloseFreeShare = 0.10;
+    // TRUE when the file's free pages (PRAGMA freelist_count) are at least
+    // minShare of its pages (PRAGMA page_count), and at least one. FALSE
+    // otherwise, with one Info line saying so; also FALSE when the counts
+    // cannot be read. The file is only read.
+    static BOOL IsWorthCompacting(const QString& path, double minShare);
 };

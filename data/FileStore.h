@@ -20,6 +20,13 @@ QString SafeBaseName(const QString& name);
 // unlisted when killed at any point: the file is written first under a
 // hidden name of its own (kPlacingTemplate), then linked to its name.
 using FileCreated = std::function<void(const QString& path, quint64 inode)>;
+// The UserInfo values that say where attachments go, read together
+// (CTrellaneDoc::ReadAttachmentSettings).
+struct AttachmentSettings {
+    int locationType = 0; // "FileSaveLocationType"
+    QString chosenFolder; // "FileSaveLocationUserPath", as stored
+};
+
 // The hidden names of files being written for a FileCreated listener.
 inline constexpr const char* kPlacingTemplate = ".placing-XXXXXX";
 // The names it makes, as a pattern for EntriesMatching (platform/Paths.h).

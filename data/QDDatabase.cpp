@@ -369,6 +369,35 @@ CQDRecordsetPtr CQDDatabase::Select(const QString& sql, const CSqlParams& params
     return rows;
 }
 
+int CQDDatabase::SelectInBatches(const QString& sql, const CSqlParams& params, int batchRows,
+                                 const std::function<bool(CQDRecordset&)>& visit)
+{
+    if (!Open())
+        return 0;
+    // A statement of its own, not the cache's: the statements visit runs
+    // may finalise the cache.
+    CSqliteStatement statement;
+    int rc = statement.Prepare(m_db, TranslateJetSql(sql));
+    if (rc == SQLITE_OK)
+        rc = statement.BindAll(params);
+    if (rc != SQLITE_OK) {
+        LogFailure(sql, statement.LastErrorText(), rc);
+        return 0;
+    }
+    CQDRecordset batch;
+    do {
+        rc = batch.Fill(statement, batchRows);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            LogFailure(sql, statement.LastErrorText(), rc);
+            return 0;
+        }
+        if (batch.GetRecordCount() > 0 && !visit(batch))
+            break;
+    } while (rc == SQLITE_ROW);
+    m_lastErrorCode = 0;
+    return 1;
+}
+
 int CQDDatabase::DeleteAll(const QString& table)
 {
     if (!IsValidName(table))

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -77,6 +78,14 @@ public:
     // null on failure. GetRecordCount() gives the number of rows.
     CQDRecordsetPtr Select(const QString& sql);
     CQDRecordsetPtr Select(const QString& sql, const CSqlParams& params);
+    // Runs a query and hands its rows to visit in batches of at most
+    // batchRows, each a record set of its own positioned on its first row,
+    // so that no more than one batch is held. The statement stays open
+    // (and the file read-locked) until the last batch; visit may run other
+    // statements meanwhile, and returns false to stop early. 1 when every
+    // batch was read or visit stopped, 0 on failure (logged as Select's).
+    int SelectInBatches(const QString& sql, const CSqlParams& params, int batchRows,
+                        const std::function<bool(CQDRecordset&)>& visit);
 
     int GetRecordCount() const { return m_recordCount; }
     // sqlite3_changes() of the last statement (0 after one that changes no

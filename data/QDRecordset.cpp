@@ -29,7 +29,7 @@ const CSqlValue& NullValue()
 
 } // namespace
 
-int CQDRecordset::Fill(CSqliteStatement& statement)
+int CQDRecordset::Fill(CSqliteStatement& statement, int maxRows)
 {
     m_names.clear();
     m_hashes.clear();
@@ -55,7 +55,8 @@ int CQDRecordset::Fill(CSqliteStatement& statement)
             return rc;
         for (int c = 0; c < columns; ++c)
             m_values.push_back(statement.ColumnValue(c));
-        ++m_rowCount;
+        if (++m_rowCount == maxRows)
+            return SQLITE_ROW;
     }
 }
 

@@ -25,8 +25,10 @@ public:
     CQDRecordset() = default;
 
     // Steps the prepared, bound statement to its end, keeping every row.
-    // Returns SQLITE_DONE or the error code of the failing step.
-    int Fill(CSqliteStatement& statement);
+    // Returns SQLITE_DONE or the error code of the failing step. With
+    // maxRows > 0 it stops after that many rows and returns SQLITE_ROW when
+    // it did: the next Fill goes on with the next row.
+    int Fill(CSqliteStatement& statement, int maxRows = 0);
     // Takes rows read elsewhere (a foreign file's reader): the column names,
     // then names.size() values per row, row after row.
     void Assign(const QStringList& names, std::deque<CSqlValue>&& values);

@@ -81,10 +81,12 @@ CTrellaneDoc::~CTrellaneDoc()
     CloseDatabase();
     ClearHolidays();
 
-    // Compaction needs the files closed, which they now are.
+    // Compaction needs the files closed, which they now are. A file is
+    // rewritten only when enough of it is free pages.
     const QString password = QString::fromLatin1(kDatabasePassword);
     for (const QString& path : {m_db.GetPath(), m_fileDb.GetPath()}) {
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+        if (!path.isEmpty() && QFileInfo(path).isFile()
+            && CCompackDatabase::IsWorthCompacting(path, CCompackDatabase::kCloseFreeShare))
             CCompackDatabase::CompackDatabase(path, password);
     }
 

@@ -207,6 +207,13 @@ public:
     // for sync workers on connections of their own (a message raised on a
     // worker is posted to the UI thread).
     int GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, const CQueryCondition& condition);
+    // The records GetData(dataType, out, nullptr, condition) reads, in the
+    // same order, handed to visit one at a time and deleted after it, read
+    // in batches so that only a batch is held at once (a kind whose record
+    // spans several rows, the weekly sheets and a paged read are read whole
+    // first). visit returns false to stop. 0, or -1 after GetData's log line
+    // and message 10244.
+    int ForEachData(int dataType, const CQueryCondition& condition, const std::function<bool(CBaseData*)>& visit);
     // GetData into the document's shared result list, which out is set to;
     // the caller empties it when done.
     int GetDataList(int dataType, CRecordPtrList*& out, CQDDatabase* db = nullptr);
@@ -325,11 +332,21 @@ public:
     // nothing (0), OK stores the body as a file in the folder (1). The row
     // replaces any row of the same key, in one transaction. 1 when stored;
     // 0 when nothing was stored.
-    // The folder attachment files are kept in (the chosen one, else the
-    // data folder's "KVEData/").
+    // Reads the attachment settings through db, a connection to the general-data file (null:
+    // the document's own). A missing value is its default; a read that
+    // fails (a locked file) is false, never a default. A worker that holds
+    // a write transaction on its own connection passes that connection, or
+    // reads them before it begins: the document's connection would wait
+    // for the worker's lock.
+    bool ReadAttachmentSettings(AttachmentSettings& out, CQDDatabase* db = nullptr);
+    // The folder attachment files are kept in (the chosen one when it
+    // exists, else the data folder's "KVEData/").
     QString AttachmentFolder();
+    QString AttachmentFolder(const AttachmentSettings& settings) const;
+    // settings: as read before (null: read now through the document's
+    // connection; a failed read stores nothing and gives 0).
     int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr,
-                    const FileCreated& fileCreated = {});
+                    const FileCreated& fileCreated = {}, const AttachmentSettings* settings = nullptr);
     // What code 3 of UpdatePlogFile does with the attachment's file.
     enum LocalFileAction : int {
         LocalFileBySetting = -1, // deleted when attachments go to a folder
@@ -406,6 +423,9 @@ public:
     BOOL SetUserInfo(const QString& name, const QString& content);
     // The setting's text; "" when there is none or the read fails.
     QString GetUserInfo(const QString& name);
+    // The setting's text through db ("" when there is none); false when
+    // the read failed.
+    static bool ReadUserInfo(CQDDatabase& db, const QString& name, QString& content);
     // TRUE when new appointments of the default kind go to the planner's own
     // calendar: "DefaultCalender" names it ("TolvaranPlanner", any case) or
     // is missing or empty, so a file without the row never sends new
@@ -460,6 +480,10 @@ private:
     // Reading (TrellaneDocRead.cpp, TrellaneDocQuery.cpp).
     int ReadRecords(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,
                     CRecordPtrList& out, int skip = 0, int cap = -1);
+    // The same, one record at a time to visit (deleted after it), a batch
+    // of rows read at once: records of one row each only.
+    int ReadRecordsInBatches(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,
+                             int batchRows, const std::function<bool(CBaseData*)>& visit);
     int ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryCondition& cond, QString& condition);
     int ReadLinks(CBaseData* sheet, CQDDatabase& db);
     bool ReadRow(CDocRowReader& reader, CBaseData* record, BOOL joined, BOOL partial, BOOL moveNext,
@@ -489,8 +513,8 @@ private:
     void ForgetAlarm(const QString& key);
 
     // Attachments (TrellaneDocFiles.cpp).
-    int StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly = false,
-                        const FileCreated& fileCreated = {});
+    int StoreAttachment(CPlogFile* file, CQDDatabase& db, const QString& folder, bool toFolder, bool moveSource,
+                        bool pathOnly = false, const FileCreated& fileCreated = {});
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

@@ -39,12 +39,31 @@ QString WithSlash(const QString& folder)
 
 } // namespace
 
+bool CTrellaneDoc::ReadAttachmentSettings(AttachmentSettings& out, CQDDatabase* db)
+{
+    CQDDatabase& source = db ? *db : m_db;
+    QString type;
+    if (!ReadUserInfo(source, QStringLiteral("FileSaveLocationType"), type)
+        || !ReadUserInfo(source, QStringLiteral("FileSaveLocationUserPath"), out.chosenFolder)) {
+        theLog.Log("CTrellaneDoc::ReadAttachmentSettings", __LINE__, 3, "The attachment settings cannot be read");
+        return false;
+    }
+    out.locationType = type.toInt();
+    return true;
+}
+
+QString CTrellaneDoc::AttachmentFolder(const AttachmentSettings& settings) const
+{
+    if (!settings.chosenFolder.isEmpty() && QFileInfo(settings.chosenFolder).isDir())
+        return WithSlash(settings.chosenFolder);
+    return m_paths.InDataFolder(QStringLiteral("KVEData/"));
+}
+
 QString CTrellaneDoc::AttachmentFolder()
 {
-    const QString chosen = GetUserInfo(QStringLiteral("FileSaveLocationUserPath"));
-    if (!chosen.isEmpty() && QFileInfo(chosen).isDir())
-        return WithSlash(chosen);
-    return m_paths.InDataFolder(QStringLiteral("KVEData/"));
+    AttachmentSettings settings;
+    settings.chosenFolder = GetUserInfo(QStringLiteral("FileSaveLocationUserPath"));
+    return AttachmentFolder(settings);
 }
 
 bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
@@ -66,7 +85,8 @@ bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
     return false;
 }
 
-int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreated& fileCreated)
+int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreated& fileCreated,
+                              const AttachmentSettings* settings)
 {
     if (!file)
         return 0;
@@ -82,19 +102,29 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
         return 1; // nothing to store
     }
     CQDDatabase& target = db ? *db : m_fileDb;
+    // Where the body goes is never guessed: an unreadable setting would put
+    // it in the wrong place.
+    AttachmentSettings read;
+    if (!settings) {
+        if (!ReadAttachmentSettings(read)) {
+            Message(IDS_10187, CUserPrompt::LayoutOk);
+            return 0;
+        }
+        settings = &read;
+    }
 
     // 0 keeps bodies in the database; "path only" (bit 1, the value 1 or 9)
     // stores where the file lies and copies nothing, a held content apart;
     // only the copy and move settings place a copy in the folder. A body the
     // planner itself holds as a file (a restored one) has no path of the
     // user's to keep: it goes into the database then.
-    const int locationType = GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt();
+    const int locationType = settings->locationType;
     bool toFolder = (locationType & (kCopyIntoFolder | kMoveIntoFolder)) != 0;
     bool moveSource = toFolder && (locationType & kMoveIntoFolder) != 0;
     const bool pathOnly = locationType != 0 && !toFolder && file->State != CPlogFile::StateRestored
                           && !file->HasContent();
     if (pathOnly)
-        return StoreAttachment(file, target, false, false, true);
+        return StoreAttachment(file, target, QString(), false, false, true);
 
     if (file->State == 7) {
         const qint64 size = file->HasContent() ? file->FileStream.size() : file->FileLength;
@@ -107,11 +137,11 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
             moveSource = false;
         }
     }
-    return StoreAttachment(file, target, toFolder, moveSource, false, fileCreated);
+    return StoreAttachment(file, target, AttachmentFolder(*settings), toFolder, moveSource, false, fileCreated);
 }
 
-int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolder, bool moveSource, bool pathOnly,
-                                  const FileCreated& fileCreated)
+int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QString& folder, bool toFolder,
+                                  bool moveSource, bool pathOnly, const FileCreated& fileCreated)
 {
     QByteArray body;
     QString storedPath = file->FilePath;
@@ -126,7 +156,6 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, bool toFolde
         }
         length = source.size();
     } else if (toFolder) {
-        const QString folder = AttachmentFolder();
         if (!MakePrivateFolder(folder)) {
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3, QStringLiteral("folder [") + folder + u']');
             return 0;

@@ -438,6 +438,36 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db)
     return GetData(dataType, out, db, cond);
 }
 
+int CTrellaneDoc::ForEachData(int dataType, const CQueryCondition& condition,
+                              const std::function<bool(CBaseData*)>& visit)
+{
+    // Rows per batch: enough to keep the statement overhead small, few
+    // enough that a batch of records is small beside what is written.
+    constexpr int kBatchRows = 256;
+    ReadPlan plan;
+    const bool batched = dataType != DT_WEEKLYVELLICOR && dataType != DT_GOAL && dataType != DT_WLLINK
+                         && PlanRead(dataType, condition, plan) && plan.skip <= 0 && plan.cap < 0;
+    if (!batched) {
+        CRecordPtrList records;
+        if (GetData(dataType, records, nullptr, condition) != 0)
+            return -1;
+        for (CBaseData* record : records) {
+            if (record && !visit(record))
+                break;
+        }
+        return 0;
+    }
+    if (ReadRecordsInBatches(dataType, plan.sql, plan.params, Connection(dataType, nullptr), plan.joined, kBatchRows,
+                             visit)
+        != 0) {
+        theLog.LogW("CTrellaneDoc::GetData", __LINE__, 3,
+                    QStringLiteral("Type [%1] Where [%2]").arg(QString::number(dataType), plan.condition));
+        Message(IDS_10244, CUserPrompt::LayoutOk);
+        return -1;
+    }
+    return 0;
+}
+
 int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, const CQueryCondition& condition)
 {
     CQDDatabase& source = Connection(dataType, db);

@@ -159,6 +159,30 @@ int CTrellaneDoc::ReadRecords(int dataType, const QString& sql, const CSqlParams
     return 0;
 }
 
+int CTrellaneDoc::ReadRecordsInBatches(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db,
+                                       BOOL joined, int batchRows, const std::function<bool(CBaseData*)>& visit)
+{
+    bool created = true;
+    const int read = db.SelectInBatches(sql, params, batchRows, [&](CQDRecordset& rs) {
+        CDocRowReader reader(rs);
+        while (!rs.IsEOF()) {
+            std::unique_ptr<CBaseData> record(::CreateDataCopy(dataType));
+            if (!record) {
+                created = false;
+                return false;
+            }
+            const int before = rs.GetPosition();
+            ReadRow(reader, record.get(), joined, FALSE, TRUE, 0, db);
+            if (rs.GetPosition() == before)
+                rs.MoveNext();
+            if (!visit(record.get()))
+                return false;
+        }
+        return true;
+    });
+    return read && created ? 0 : -1;
+}
+
 void CTrellaneDoc::LoadLinkGoals(CWLLink* link, CQDDatabase* db, int version)
 {
     if (!link)

@@ -21,11 +21,23 @@ BOOL CTrellaneDoc::SetUserInfo(const QString& name, const QString& content)
 
 QString CTrellaneDoc::GetUserInfo(const QString& name)
 {
-    CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select Content From UserInfo Where VariableName=?"), {name});
-    if (!rs || rs->IsEOF())
-        return QString();
-    const CSqlValue value = rs->GetValue("Content");
-    return value.GetType() == CSqlValue::Text ? value.TextValue() : QString();
+    QString content;
+    ReadUserInfo(m_db, name, content);
+    return content;
+}
+
+bool CTrellaneDoc::ReadUserInfo(CQDDatabase& db, const QString& name, QString& content)
+{
+    content.clear();
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("Select Content From UserInfo Where VariableName=?"), {name});
+    if (!rs)
+        return false;
+    if (!rs->IsEOF()) {
+        const CSqlValue value = rs->GetValue("Content");
+        if (value.GetType() == CSqlValue::Text)
+            content = value.TextValue();
+    }
+    return true;
 }
 
 BOOL CTrellaneDoc::IsDefaultCalendarLocal()

@@ -124,7 +124,14 @@ public:
         return used;
     }
     int Height() const { return m_height; }
-    const std::vector<Piece>& Pieces() const { return m_pieces; }
+    // In the order the sheet stores them: by row, then column.
+    const std::vector<Piece>& SortedPieces()
+    {
+        std::stable_sort(m_pieces.begin(), m_pieces.end(), [](const Piece& a, const Piece& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        return m_pieces;
+    }
 
 private:
     std::vector<Piece> m_pieces;
@@ -277,11 +284,10 @@ bool LayOut(int dataType, CBaseData* record, RecordLayout& l)
 
 void SetCell(YExcel::ExcelSheet* sheet, int row, int column, const QString& text)
 {
-    // Beyond the last row or column there is no cell to write.
-    if (YExcel::ExcelCell* cell = sheet->Cell(row, column)) {
-        std::u16string value = U16(text);
-        cell->SetText(value);
-    }
+    // Only the place and the shared string's number stay per cell, so a
+    // sheet of many records holds little more than its text. Beyond the
+    // last row or column there is no cell to write.
+    sheet->PlaceText(row, column, U16(text));
 }
 
 void WriteTitles(YExcel::ExcelSheet* sheet, int dataType)
@@ -291,9 +297,9 @@ void WriteTitles(YExcel::ExcelSheet* sheet, int dataType)
         SetCell(sheet, 0, column++, GetResString(id));
 }
 
-void WriteLayout(YExcel::ExcelSheet* sheet, int firstRow, const RecordLayout& l)
+void WriteLayout(YExcel::ExcelSheet* sheet, int firstRow, RecordLayout& l)
 {
-    for (const RecordLayout::Piece& p : l.Pieces())
+    for (const RecordLayout::Piece& p : l.SortedPieces())
         if (firstRow + p.row < CXlsExport::kSheetRows)
             SetCell(sheet, firstRow + p.row, p.column, p.text);
 }
@@ -327,7 +333,7 @@ void CXlsExport::SetDayRange(int firstDay, int lastDay)
     m_rangeEnd = COleDateTime(last.GetYear(), last.GetMonth(), last.GetDay(), 23, 59, 59);
 }
 
-int CXlsExport::Read(int dataType, CRecordPtrList& out) const
+int CXlsExport::ForEachRecord(int dataType, const std::function<bool(CBaseData*)>& visit) const
 {
     // A fresh value: no search, paging or group filter of anybody else.
     CQueryCondition condition;
@@ -342,11 +348,20 @@ int CXlsExport::Read(int dataType, CRecordPtrList& out) const
         condition.rangeStart = m_rangeStart;
         condition.rangeEnd = m_rangeEnd;
     }
-    if (const Reader& reader = ReaderSlot())
-        return reader(dataType, out, condition);
+    if (const Reader& reader = ReaderSlot()) {
+        CRecordPtrList records;
+        if (reader(dataType, records, condition) < 0)
+            return -1;
+        for (CBaseData* record : records) {
+            if (!visit(record))
+                break;
+        }
+        return 0;
+    }
     if (!theDoc)
         return -1;
-    return theDoc->GetData(dataType, out, nullptr, condition) < 0 ? -1 : 0;
+    // Each record is written as it is read: the records never stay.
+    return theDoc->ForEachData(dataType, condition, visit) < 0 ? -1 : 0;
 }
 
 QStringList CXlsExport::SplitText(const QString& text)
@@ -391,23 +406,27 @@ int CXlsExport::SheetExportData(YExcel::ExcelBook& book, int index, int dataType
     int used = 1;
     if (sheetsUsed)
         *sheetsUsed = used;
-    CRecordPtrList records;
-    if (Read(dataType, records) < 0) {
-        theLog.Log("CXlsExport::SheetExportData", __LINE__, 3, "%s", "");
-        return 0;
-    }
     YExcel::ExcelSheet* sheet = book.GetWorksheet(index);
     if (!sheet) {
         theLog.Log("CXlsExport::SheetExportData", __LINE__, 3, "%s", "");
         return 0;
     }
     const QString name = GetResString(SheetNameOf(dataType));
-    WriteTitles(sheet, dataType);
+    // The titles come with the first record (or once all are read): a read
+    // that fails at once leaves the sheet as it was.
+    bool titled = false;
+    const auto title = [&] {
+        if (!titled)
+            WriteTitles(sheet, dataType);
+        titled = true;
+    };
     int row = kFirstRecordRow;
-    for (CBaseData* record : records) {
+    bool sheetFailed = false;
+    const auto write = [&](CBaseData* record) {
+        title();
         RecordLayout layout;
         if (!record || !LayOut(dataType, record, layout))
-            continue;
+            return true;
         // A record never spans two sheets: one that does not fit goes on a
         // continuation sheet right after the ones written so far.
         if (row > kFirstRecordRow && row + layout.Height() > kSheetRows) {
@@ -417,7 +436,8 @@ int CXlsExport::SheetExportData(YExcel::ExcelBook& book, int index, int dataType
                 theLog.LogW("CXlsExport::SheetExportData", __LINE__, 3,
                             QStringLiteral("Sheet [") + continued + QStringLiteral("] ") +
                                 QString::fromStdString(book.LastError()));
-                return 0;
+                sheetFailed = true;
+                return false;
             }
             ++used;
             if (sheetsUsed)
@@ -430,7 +450,15 @@ int CXlsExport::SheetExportData(YExcel::ExcelBook& book, int index, int dataType
                        layout.Height(), kSheetRows - 1);
         WriteLayout(sheet, row, layout);
         row += layout.Height();
+        return true;
+    };
+    if (ForEachRecord(dataType, write) < 0) {
+        theLog.Log("CXlsExport::SheetExportData", __LINE__, 3, "%s", "");
+        return 0;
     }
+    if (sheetFailed)
+        return 0;
+    title();
     if (!book.RenameWorksheet(index, U16(name))) {
         theLog.Log("CXlsExport::SheetExportData", __LINE__, 3, "%s", "");
         return 0;
@@ -477,7 +505,13 @@ int CXlsExport::XlsExport(QWidget* parent)
     const QString path = AskTarget(parent);
     if (path.isEmpty())
         return 1;
+    if (!ExportToFile(mask, path))
+        CUserPrompt::Current().ShowMessage(IDS_10071, CUserPrompt::LayoutOk, parent);
+    return 1;
+}
 
+bool CXlsExport::ExportToFile(int mask, const QString& path)
+{
     int count = 0;
     for (const Category& c : kCategories)
         count += (mask >> c.bit) & 1;
@@ -493,9 +527,7 @@ int CXlsExport::XlsExport(QWidget* parent)
             break;
         index += used;
     }
-    if (!Save(book, path))
-        CUserPrompt::Current().ShowMessage(IDS_10071, CUserPrompt::LayoutOk, parent);
-    return 1;
+    return Save(book, path);
 }
 
 int CXlsExport::AddressExport(QWidget* parent)

@@ -15,6 +15,7 @@
 #include "data/QueryCondition.h"
 #include "platform/OleDateTime.h"
 
+class CBaseData;
 class CRecordPtrList;
 class QWidget;
 
@@ -48,6 +49,11 @@ public:
     // The address pane's export: 1 written, 0 failed (the caller reports
     // it), 2 the file choice was cancelled.
     int AddressExport(QWidget* parent = nullptr);
+    // The categories of mask (bits 1-8) written into a new workbook saved
+    // at path, as the menu command does once both are chosen. True when
+    // the file was saved (a failed category ends the export; what is done
+    // so far is saved).
+    bool ExportToFile(int mask, const QString& path);
 
     // Fills the sheet at index with the records of dataType and names it.
     // A category longer than a sheet goes on in continuation sheets inserted
@@ -69,7 +75,10 @@ public:
     void SetDayRange(int firstDay, int lastDay);
 
 private:
-    int Read(int dataType, CRecordPtrList& out) const;
+    // Hands the records of the kind to visit in the export's order, as
+    // they are read. 0, or -1 when the read failed (the reader has told the
+    // user).
+    int ForEachRecord(int dataType, const std::function<bool(CBaseData*)>& visit) const;
     bool Save(YExcel::ExcelBook& book, const QString& path) const;
     QString AskTarget(QWidget* parent) const;
 

@@ -317,9 +317,10 @@ private:
 
     // Restore steps (MergeDBRestore.cpp).
     int RestoreArchive(int mask, const QString& path);
-    // placed is told of every attachment file put into the folder.
+    // placed is told of every attachment file put into the folder; storage
+    // is where they go, read before the merge began.
     int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
-                         const FileCreated& placed);
+                         const AttachmentSettings& storage, const FileCreated& placed);
     // True when the live store holds the attachment of that key, not
     // deleted, with these very bytes.
     bool IsLiveAttachment(const QString& key, const BodyDigest& incoming);

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "common/LogWriter.h"
+#include "data/CompackDatabase.h"
 #include "data/FileStore.h"
 #include "data/QDDatabase.h"
 #include "data/QDRecordset.h"
@@ -351,12 +352,16 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
     if (Cancelled())
         return fail();
 
-    // Compaction keeps the archive small after the pruning.
+    // Compaction keeps the archive small after the pruning. A copy from
+    // which nothing was pruned is compact already (VACUUM INTO wrote it):
+    // it has no free page, and a second rewrite would only cost time.
     for (const QString& copy : {pathA, pathB}) {
         if (copy == pathB && !IsMaskBit(mask, 3))
             continue;
         CQDDatabase db;
-        if (!db.OpenFile(copy, password) || !Run(db, QStringLiteral("VACUUM")))
+        if (!db.OpenFile(copy, password))
+            return fail();
+        if (CCompackDatabase::IsWorthCompacting(copy, 0.0) && !Run(db, QStringLiteral("VACUUM")))
             return fail();
     }
 

@@ -111,9 +111,11 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 class PlacedJournal
 {
 public:
-    explicit PlacedJournal(CTrellaneDoc& doc)
+    // attachmentFolder: where the restore puts attachments, read by the
+    // caller through a connection that the restore's lock does not block.
+    PlacedJournal(CTrellaneDoc& doc, const QString& attachmentFolder)
         : m_path(QFile::encodeName(doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed"))))
-        , m_folder(doc.AttachmentFolder())
+        , m_folder(attachmentFolder)
         , m_dataFiles{doc.GetPaths().dataFilePath, doc.GetPaths().fileDataFilePath}
     {
     }
@@ -243,7 +245,7 @@ private:
 void CMergeDB::ClearLeftByKilledRestore()
 {
     if (FileDb().IsOpen())
-        PlacedJournal(m_doc).ClearLeft(FileDb());
+        PlacedJournal(m_doc, m_doc.AttachmentFolder()).ClearLeft(FileDb());
 }
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
@@ -401,8 +403,16 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     m_total = CountIncoming(backup, mask);
     Step(0);
 
+    // Where the attachments go is read once, through this worker's own
+    // connection: once the merge's transaction holds the file, a read
+    // through the document's connection would wait out its busy time and
+    // fail. A failed read fails the restore; no default takes its place.
+    AttachmentSettings storage;
+    if (!m_doc.ReadAttachmentSettings(storage, &MainDb()))
+        return ResultFailed;
+
     QList<QPair<QString, quint64>> placed;
-    PlacedJournal journal(m_doc);
+    PlacedJournal journal(m_doc, m_doc.AttachmentFolder(storage));
     if (!journal.Begin(FileDb())) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;
@@ -435,7 +445,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
             import(DT_PLOGGROUP);
             import(DT_PLOG);
             if (result == ResultDone)
-                result = RestorePlogFiles(unzipper, work.path(), place);
+                result = RestorePlogFiles(unzipper, work.path(), storage, place);
         }
         if (IsMaskBit(mask, 4)) {
             import(DT_WEEKLYVELLICOR);
@@ -475,7 +485,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
 }
 
 int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
-                               const FileCreated& placed)
+                               const AttachmentSettings& storage, const FileCreated& placed)
 {
     // An archive without attachments has none to restore.
     if (!unzipper.HasFile(QStringLiteral("KVEFBack.bvdb"))) {
@@ -558,7 +568,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         file->State = CPlogFile::StateRestored;
         // Listed as soon as it exists: a restore killed while copying it
         // leaves nothing the next one does not know of.
-        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed);
+        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed, &storage);
         QFile::remove(body);
         if (stored != 1)
             return ResultFailed;

@@ -14,6 +14,11 @@ namespace {
 
 // "Language encoding" flag: the entry name is UTF-8.
 constexpr unsigned long kUtf8NameFlag = 1u << 11;
+// Every member is ciphertext, which deflate cannot shrink: the fastest level
+// keeps the method every reader inflates (8) and still folds the pieces that
+// repeat (equal plain pieces encipher alike, such as a data file's empty
+// pages) at a fraction of the default level's time.
+constexpr int kMemberLevel = 1;
 
 zipFile ZipperHandle(void* zip)
 {
@@ -101,7 +106,7 @@ bool CZipper::AddFileToZip(const QString& sourcePath, const QString& entryName, 
         return false;
 
     if (zipOpenNewFileInZip4(ZipperHandle(m_zip), name.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
-                             Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                             Z_DEFLATED, kMemberLevel, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
                              nullptr, 0, 0, kUtf8NameFlag)
         != ZIP_OK)
         return false;

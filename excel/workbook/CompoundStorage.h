@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ public:
     int MakeStorage(const std::u16string& path);
     int MakeStream(const std::u16string& path);
     int WriteStream(const std::u16string& path, const std::uint8_t* data, std::uint32_t size);
+    // The same with the stream's bytes asked for in order, so the caller
+    // never holds them all: fill(dst, n) writes the next n bytes at dst and
+    // returns false to give up (kFailed).
+    int WriteStream(const std::u16string& path, std::uint32_t size,
+                    const std::function<bool(std::uint8_t* dst, std::size_t n)>& fill);
 
     SectorFile& File() { return file_; }
 
@@ -110,6 +116,8 @@ private:
     bool WriteTables();
     bool WriteDirectory();
     bool WriteChain(const std::uint8_t* data, std::uint64_t size, std::uint32_t* start);
+    bool WriteChain(const std::function<bool(std::uint8_t* dst, std::size_t n)>& fill, std::uint64_t size,
+                    std::uint32_t* start);
     bool WriteMini(DirectoryEntry& entry, const std::uint8_t* data, std::uint32_t size);
     std::uint32_t AllocSector();
     std::uint32_t AllocMiniSector();

@@ -278,6 +278,19 @@ bool CompoundStorage::Flush()
 
 bool CompoundStorage::WriteChain(const std::uint8_t* data, std::uint64_t size, std::uint32_t* start)
 {
+    std::uint64_t taken = 0;
+    return WriteChain(
+        [&](std::uint8_t* dst, std::size_t n) {
+            std::memcpy(dst, data + taken, n);
+            taken += n;
+            return true;
+        },
+        size, start);
+}
+
+bool CompoundStorage::WriteChain(const std::function<bool(std::uint8_t* dst, std::size_t n)>& fill,
+                                 std::uint64_t size, std::uint32_t* start)
+{
     std::vector<std::uint32_t> chain;
     if (!Walk(*start, fat_, fat_.size(), chain, "own")) {
         broken_ = true;
@@ -308,7 +321,8 @@ bool CompoundStorage::WriteChain(const std::uint8_t* data, std::uint64_t size, s
             chain.push_back(sector);
         }
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kSectorSize, size - std::uint64_t(i) * kSectorSize));
-        std::memcpy(block.data(), data + std::size_t(i) * kSectorSize, n);
+        if (n > 0 && !fill(block.data(), n))
+            return Fail("the stream's bytes could not be made");
         std::memset(block.data() + n, 0, kSectorSize - n);
         if (!file_.WriteBlock(std::uint64_t(chain[i]) + 1, block.data()))
             return WriteFailed();
@@ -444,8 +458,18 @@ bool CompoundStorage::WriteMini(DirectoryEntry& entry, const std::uint8_t* data,
     return WriteChain(image.data(), image.size(), &root.start);
 }
 
-int CompoundStorage::WriteStream(const std::u16string& path, const std::uint8_t* data, std::uint32_t size)
+int CompoundStorage::WriteStream(const std::u16string& path, std::uint32_t size,
+                                 const std::function<bool(std::uint8_t* dst, std::size_t n)>& fill)
 {
+    // A stream below the cutoff lives in the mini stream, written whole.
+    if (size < kMiniCutoff) {
+        std::vector<std::uint8_t> bytes(size);
+        if (size > 0 && !fill(bytes.data(), size)) {
+            Fail("the stream's bytes could not be made");
+            return kFailed;
+        }
+        return WriteStream(path, bytes.data(), size);
+    }
     if (!IsWritable()) {
         Fail("the storage is not open for writing");
         return kFailed;
@@ -453,23 +477,39 @@ int CompoundStorage::WriteStream(const std::u16string& path, const std::uint8_t*
     DirectoryEntry* entry = FindEntry(path);
     if (!entry || entry->type != DirectoryEntry::Stream)
         return kNotFound;
-    bool ok;
+    bool ok = entry->size >= kMiniCutoff || WriteMini(*entry, nullptr, 0);
+    if (ok && entry->size < kMiniCutoff)
+        entry->start = kEndOfChain;
+    ok = ok && WriteChain(fill, size, &entry->start);
+    if (ok)
+        entry->size = size;
+    return ok && Flush() ? kOk : kFailed;
+}
+
+int CompoundStorage::WriteStream(const std::u16string& path, const std::uint8_t* data, std::uint32_t size)
+{
     if (size >= kMiniCutoff) {
-        ok = entry->size >= kMiniCutoff || WriteMini(*entry, nullptr, 0);
-        if (ok && entry->size < kMiniCutoff)
-            entry->start = kEndOfChain;
-        ok = ok && WriteChain(data, size, &entry->start);
-        if (ok)
-            entry->size = size;
-    } else {
-        ok = true;
-        if (entry->size >= kMiniCutoff) {
-            ok = WriteChain(nullptr, 0, &entry->start);
-            entry->start = kEndOfChain;
-            entry->size = 0;
-        }
-        ok = ok && WriteMini(*entry, data, size);
+        std::size_t taken = 0;
+        return WriteStream(path, size, [&](std::uint8_t* dst, std::size_t n) {
+            std::memcpy(dst, data + taken, n);
+            taken += n;
+            return true;
+        });
     }
+    if (!IsWritable()) {
+        Fail("the storage is not open for writing");
+        return kFailed;
+    }
+    DirectoryEntry* entry = FindEntry(path);
+    if (!entry || entry->type != DirectoryEntry::Stream)
+        return kNotFound;
+    bool ok = true;
+    if (entry->size >= kMiniCutoff) {
+        ok = WriteChain(static_cast<const std::uint8_t*>(nullptr), 0, &entry->start);
+        entry->start = kEndOfChain;
+        entry->size = 0;
+    }
+    ok = ok && WriteMini(*entry, data, size);
     return ok && Flush() ? kOk : kFailed;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace YExcel {
@@ -22,6 +23,14 @@ bool SameSheetName(const std::u16string& a, const std::u16string& b)
     return true;
 }
 } // namespace
+
+std::size_t ExcelBook::CellTextLength(const char16_t* text, std::size_t length)
+{
+    if (length <= kMaxCellText)
+        return length;
+    const bool splitsPair = text[kMaxCellText - 1] >= 0xD800 && text[kMaxCellText - 1] <= 0xDBFF;
+    return splitsPair ? kMaxCellText - 1 : kMaxCellText;
+}
 
 ExcelBook::ExcelBook() = default;
 
@@ -41,6 +50,7 @@ void ExcelBook::Reset()
     globals_ = Workbook();
     worksheets_.clear();
     sheets_.clear();
+    pool_.Clear();
 }
 
 void ExcelBook::New(int sheets)
@@ -52,6 +62,7 @@ void ExcelBook::New(int sheets)
     globals_.boundSheets.assign(1, Workbook::BoundSheet());
     worksheets_.clear();
     worksheets_.emplace_back();
+    pool_.Clear();
     RebuildSheets();
     for (int i = 1; i < sheets; ++i)
         AddWorksheet(-1);
@@ -182,9 +193,38 @@ bool ExcelBook::Save()
         size += sheet.RecordSize();
     if (size > 0xFFFFFFFFull)
         return Fail("the workbook is too large");
-    std::vector<std::uint8_t> buffer(std::size_t(size), 0);
-    WriteWorkbookStream(buffer.data());
-    const int written = storage_.WriteStream(u"\\Workbook", buffer.data(), std::uint32_t(size));
+    // Made a part at a time (the globals, then each sheet) as the file
+    // takes it: only the largest part is ever held, never the stream.
+    std::vector<std::uint8_t> part;
+    std::size_t partAt = 0;
+    std::size_t nextPart = 0;
+    const auto fill = [&](std::uint8_t* dst, std::size_t n) {
+        while (n > 0) {
+            if (partAt == part.size()) {
+                if (nextPart > worksheets_.size())
+                    return false;
+                std::vector<std::uint8_t>().swap(part);
+                if (nextPart == 0) {
+                    part.resize(globals_.RecordSize());
+                    part.resize(globals_.Write(part.data()));
+                } else {
+                    Worksheet& sheet = worksheets_[nextPart - 1];
+                    part.resize(sheet.RecordSize());
+                    part.resize(sheet.Write(part.data()));
+                }
+                partAt = 0;
+                ++nextPart;
+                continue;
+            }
+            const std::size_t take = std::min(n, part.size() - partAt);
+            std::memcpy(dst, part.data() + partAt, take);
+            partAt += take;
+            dst += take;
+            n -= take;
+        }
+        return true;
+    };
+    const int written = storage_.WriteStream(u"\\Workbook", std::uint32_t(size), fill);
     if (written == CompoundStorage::kNotFound)
         return Fail("the file has no Workbook stream");
     if (written != CompoundStorage::kOk)

@@ -7,6 +7,7 @@
 // GetTotalCols, Cell, then GetWideText, GetAnsiText or GetInteger.
 #include "excel/workbook/CompoundStorage.h"
 #include "excel/workbook/ExcelSheet.h"
+#include "excel/workbook/SharedStringPool.h"
 #include "excel/workbook/Workbook.h"
 #include "excel/workbook/Worksheet.h"
 
@@ -22,6 +23,10 @@ public:
     static constexpr std::size_t kMaxSheetName = 31;
     // Excel's limit for the text of one cell; longer texts are cut.
     static constexpr std::size_t kMaxCellText = 32767;
+    // The length a text of 16-bit characters keeps as a cell's text: at
+    // most kMaxCellText, cut at a whole character (never between the
+    // halves of a surrogate pair).
+    static std::size_t CellTextLength(const char16_t* text, std::size_t length);
 
     ExcelBook();
     ~ExcelBook();
@@ -61,6 +66,8 @@ public:
 
     const std::string& LastError() const { return error_; }
     CompoundStorage& Storage() { return storage_; }
+    // The shared strings the next save writes (placed texts go in at once).
+    SharedStringPool& StringPool() { return pool_; }
     Workbook& Globals() { return globals_; }
     std::vector<Worksheet>& Worksheets() { return worksheets_; }
     std::u16string SheetName(int index) const;
@@ -74,11 +81,13 @@ private:
     bool ReadWorksheet(const std::uint8_t* bytes, std::size_t size, std::size_t& at, Worksheet& sheet);
     bool SkipSubstream(const std::uint8_t* bytes, std::size_t size, std::size_t& at);
     void NameWorksheets(const std::vector<std::uint32_t>& offsets);
+    void SyncPlacedTexts(ExcelSheet& sheet, Worksheet& records, std::uint32_t blockCount);
 
     CompoundStorage storage_;
     Workbook globals_;
     std::vector<Worksheet> worksheets_;
     std::vector<std::unique_ptr<ExcelSheet>> sheets_;
+    SharedStringPool pool_;
     std::string error_;
 };
 

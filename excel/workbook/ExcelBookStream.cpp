@@ -310,43 +310,22 @@ void ExcelBook::SyncWorksheets()
 {
     auto& sst = globals_.sst;
     sst.totalCount = 0;
-    sst.uniqueCount = 0;
     sst.strings.clear();
-    std::unordered_map<std::string, std::uint32_t> narrowIndex;
-    std::unordered_map<std::u16string, std::uint32_t> wideIndex;
+    // Placed texts are in the pool already; without them it starts afresh,
+    // so strings of cells changed since an earlier save do not stay.
+    bool anyPlaced = false;
+    for (const auto& sheet : sheets_)
+        anyPlaced = anyPlaced || !sheet->PlacedTexts().empty();
+    if (!anyPlaced)
+        pool_.Clear();
     auto stringIndex = [&](const ExcelCell& value) -> std::uint32_t {
         ++sst.totalCount;
-        CountedText16 text;
-        std::uint32_t* found = nullptr;
         // The whole buffer: a NUL inside the text is a character like any
         // other in a counted string.
         const std::size_t length = std::size_t(std::max(value.GetStringLength(), 0));
-        if (value.Type() == ExcelCell::AnsiText) {
-            std::string s(value.GetAnsiText(), length);
-            if (s.size() > kMaxCellText)
-                s.resize(kMaxCellText);
-            auto [it, added] = narrowIndex.emplace(s, std::uint32_t(sst.strings.size()));
-            if (!added)
-                return it->second;
-            found = &it->second;
-            text.SetNarrow(std::move(s));
-        } else {
-            std::u16string s(value.GetWideText(), length);
-            if (s.size() > kMaxCellText) {
-                // Cut at a whole character: never between the halves of a
-                // surrogate pair.
-                const bool splitsPair = s[kMaxCellText - 1] >= 0xD800 && s[kMaxCellText - 1] <= 0xDBFF;
-                s.resize(splitsPair ? kMaxCellText - 1 : kMaxCellText);
-            }
-            auto [it, added] = wideIndex.emplace(s, std::uint32_t(sst.strings.size()));
-            if (!added)
-                return it->second;
-            found = &it->second;
-            text.SetWide(std::move(s));
-        }
-        sst.strings.push_back(std::move(text));
-        ++sst.uniqueCount;
-        return *found;
+        if (value.Type() == ExcelCell::AnsiText)
+            return pool_.AddNarrow(value.GetAnsiText(), std::min(length, kMaxCellText));
+        return pool_.AddWide(value.GetWideText(), CellTextLength(value.GetWideText(), length));
     };
 
     worksheets_.clear();
@@ -367,7 +346,12 @@ void ExcelBook::SyncWorksheets()
         if (s > 0)
             records.window2.options &= std::uint16_t(~Worksheet::Window2::kSelected);
         auto& blocks = records.cellTable.rowBlocks;
-        blocks.resize((rows + Worksheet::kRowsPerBlock - 1) / Worksheet::kRowsPerBlock);
+        const std::uint32_t blockCount = (rows + Worksheet::kRowsPerBlock - 1) / Worksheet::kRowsPerBlock;
+        if (!sheets_[s]->PlacedTexts().empty()) {
+            SyncPlacedTexts(*sheets_[s], records, blockCount);
+            continue;
+        }
+        blocks.resize(blockCount);
 
         const auto& cells = sheet.StoredCells();
         int lastRow = -1;
@@ -472,6 +456,36 @@ void ExcelBook::SyncWorksheets()
             records.dimensions.firstColumn = 0;
         records.index.dbcellPositions.assign(blocks.size(), 0);
     }
+    sst.uniqueCount = pool_.Size();
+    sst.pool = &pool_;
+}
+
+void ExcelBook::SyncPlacedTexts(ExcelSheet& sheet, Worksheet& records, std::uint32_t blockCount)
+{
+    // By place, the text placed last kept where one place got several.
+    auto& placed = sheet.PlacedTexts();
+    const auto byKey = [](const PlacedText& a, const PlacedText& b) { return a.key < b.key; };
+    const auto sameKey = [](const PlacedText& a, const PlacedText& b) { return a.key == b.key; };
+    if (std::adjacent_find(placed.begin(), placed.end(), [](const PlacedText& a, const PlacedText& b) {
+            return a.key >= b.key;
+        }) != placed.end()) {
+        std::stable_sort(placed.begin(), placed.end(), byKey);
+        std::reverse(placed.begin(), placed.end());
+        placed.erase(std::unique(placed.begin(), placed.end(), sameKey), placed.end());
+        std::reverse(placed.begin(), placed.end());
+        placed.shrink_to_fit();
+    }
+    globals_.sst.totalCount += std::uint32_t(placed.size());
+    std::uint32_t firstColumn = 0xFF;
+    for (const PlacedText& p : placed)
+        firstColumn = std::min<std::uint32_t>(firstColumn, p.key & 0xFF);
+    records.index.firstRow = records.dimensions.firstRow = placed.front().key >> 8;
+    records.dimensions.firstColumn = std::uint16_t(firstColumn);
+    records.cellTable.rowBlocks.clear();
+    records.cellTable.placed = &placed;
+    records.cellTable.blockCount = blockCount;
+    records.cellTable.columns = records.dimensions.lastColumnPlusOne;
+    records.index.dbcellPositions.assign(blockCount, 0);
 }
 
 void ExcelBook::UpdateStreamPositions()
@@ -485,6 +499,13 @@ void ExcelBook::UpdateStreamPositions()
     p = globalsSize;
     for (auto& sheet : worksheets_) {
         p += sheet.bof.RecordSize() + sheet.index.RecordSize() + sheet.dimensions.RecordSize();
+        if (sheet.cellTable.placed) {
+            std::vector<std::uint32_t> positions;
+            p += sheet.cellTable.WritePlaced(nullptr, p, &positions);
+            sheet.index.dbcellPositions = std::move(positions);
+            p += sheet.window2.RecordSize() + sheet.eof.RecordSize();
+            continue;
+        }
         auto& blocks = sheet.cellTable.rowBlocks;
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             RowBlock& block = blocks[k];

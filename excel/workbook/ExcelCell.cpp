@@ -5,21 +5,25 @@
 
 namespace YExcel {
 
-void ExcelCell::SetText(std::u16string& text)
+void BlankLineBreaks(std::u16string& text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++to) {
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            out.push_back(u' ');
+            text[to] = u' ';
             ++i;
         } else if (text[i] == u'\r' || text[i] == u'\n') {
-            out.push_back(u' ');
+            text[to] = u' ';
         } else {
-            out.push_back(text[i]);
+            text[to] = text[i];
         }
     }
-    text = std::move(out);
+    text.resize(to);
+}
+
+void ExcelCell::SetText(std::u16string& text)
+{
+    BlankLineBreaks(text);
     SetWideString(text);
 }
 

@@ -6,6 +6,9 @@
 
 namespace YExcel {
 
+// Replaces every "\r\n", then every remaining "\r" or "\n", by a blank.
+void BlankLineBreaks(std::u16string& text);
+
 class ExcelCell {
 public:
     enum Kind : int { Undefined = 0, Integer = 1, Double = 2, AnsiText = 3, WideText = 4 };

@@ -3,9 +3,12 @@
 // are stored only where they were set or asked for, so a far corner costs
 // one cell, not the whole grid.
 #include "excel/workbook/ExcelCell.h"
+#include "excel/workbook/Worksheet.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <string>
 
 namespace YExcel {
 
@@ -19,9 +22,19 @@ public:
     ExcelSheet(ExcelBook* book, int index) : book_(book), index_(index) {}
 
     // The cell at row and column, growing the counts to hold it; null
-    // unless row < 65,536 and column < 256. The pointer stays valid while
-    // the sheet exists.
+    // unless row < 65,536 and column < 256, and null on a sheet that holds
+    // placed texts. The pointer stays valid while the sheet exists.
     ExcelCell* Cell(int row, int column);
+
+    // A text cell kept as its place and the number of its string in the
+    // workbook's shared strings (8 bytes a cell): large sheets are written
+    // without an object per cell. The text is changed as SetText changes it
+    // and cut to the longest cell text; an empty one stores nothing. False
+    // (nothing stored) outside the sheet or on a sheet that holds Cell()
+    // cells. A later text for the same place replaces an earlier one.
+    bool PlaceText(int row, int column, std::u16string text);
+    // In the order placed until the workbook is saved, then by key.
+    std::deque<PlacedText>& PlacedTexts() { return placed_; }
     int GetTotalRows() const { return rows_; }
     int GetTotalCols() const { return cols_; }
 
@@ -41,6 +54,7 @@ private:
     int rows_ = 0;
     int cols_ = 0;
     std::map<std::uint32_t, ExcelCell> cells_;
+    std::deque<PlacedText> placed_;
 };
 
 } // namespace YExcel

@@ -1,6 +1,7 @@
 #include "excel/workbook/Workbook.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace YExcel {
 
@@ -8,6 +9,24 @@ Workbook::SharedStringTable::SharedStringTable()
 {
     code = kCode;
     SharedStringTable::DataSize();
+}
+
+template <class F>
+void Workbook::SharedStringTable::ForEachString(F&& f)
+{
+    if (pool) {
+        for (std::uint32_t i = 0; i < pool->Size(); ++i) {
+            const std::uint8_t* bytes = pool->Bytes(i);
+            f(bytes, pool->Length(i), bytes[2]);
+        }
+        return;
+    }
+    std::vector<std::uint8_t> one;
+    for (CountedText16& text : strings) {
+        one.assign(3 + text.CharacterBytes(), 0);
+        text.Write(one.data());
+        f(one.data(), std::uint32_t(one.size()), text.option);
+    }
 }
 
 // Strings are placed so that a CONTINUE piece never starts inside a
@@ -18,19 +37,19 @@ std::uint32_t Workbook::SharedStringTable::DataSize()
     continuePositions.clear();
     std::uint32_t size = 8;
     std::uint32_t end = kMaxPiece;
-    for (const CountedText16& text : strings) {
-        const std::uint32_t c = text.CharacterBytes();
-        const bool w = text.IsWide();
+    ForEachString([&](const std::uint8_t*, std::uint32_t length, std::uint8_t option) {
+        const std::uint32_t c = length - 3;
+        const bool w = option & 0x01;
         if (size + c + 3 <= end) {
             size += c + 3;
-            continue;
+            return;
         }
         if (end - size < 12) {
             continuePositions.push_back(size);
             end = size + kMaxPiece;
             if (size + c + 3 <= end) {
                 size += c + 3;
-                continue;
+                return;
             }
         }
         std::uint32_t boundary = end;
@@ -48,7 +67,7 @@ std::uint32_t Workbook::SharedStringTable::DataSize()
         }
         size += rest + 1;
         end = continuePositions.back() + kMaxPiece;
-    }
+    });
     dataSize = size;
     recordSize = 4 + dataSize + 4 * std::uint32_t(continuePositions.size());
     return dataSize;
@@ -57,34 +76,52 @@ std::uint32_t Workbook::SharedStringTable::DataSize()
 std::uint32_t Workbook::SharedStringTable::Write(std::uint8_t* out)
 {
     DataSize();
-    data.assign(dataSize, 0);
-    WriteLE(data, totalCount, 0);
-    WriteLE(data, uniqueCount, 4);
-    std::vector<std::uint8_t> one;
+    // Straight into out, each piece behind its header as Record::Write lays
+    // them out: the table is not held a second time on its way there.
+    const std::vector<std::uint32_t>& boundaries = continuePositions;
+    std::uint32_t o = 0;     // in out
+    std::uint32_t at = 0;    // in the record's data
+    std::size_t passed = 0;  // pieces begun after the first
+    auto header = [&](std::uint16_t id) {
+        const std::uint32_t end = passed < boundaries.size() ? boundaries[passed] : dataSize;
+        WriteLE(out, id, o);
+        WriteLE(out, std::uint16_t(end - at), o + 2);
+        o += 4;
+    };
+    auto put = [&](const std::uint8_t* bytes, std::size_t n) {
+        std::memcpy(out + o, bytes, n);
+        o += std::uint32_t(n);
+        at += std::uint32_t(n);
+        while (passed < boundaries.size() && boundaries[passed] == at) {
+            ++passed;
+            header(kContinue);
+        }
+    };
+    header(code);
+    std::uint8_t counts[8];
+    WriteLE(counts, totalCount, 0);
+    WriteLE(counts, uniqueCount, 4);
+    put(counts, sizeof counts);
     std::size_t next = 0; // first continue position not yet passed
-    std::uint32_t at = 8;
-    for (CountedText16& text : strings) {
-        one.assign(3 + text.CharacterBytes(), 0);
-        text.Write(one.data());
-        while (next < continuePositions.size() && continuePositions[next] <= at)
+    ForEachString([&](const std::uint8_t* one, std::uint32_t length, std::uint8_t option) {
+        while (next < boundaries.size() && boundaries[next] <= at)
             ++next;
         // Header bytes never straddle a boundary; characters may, and each
         // boundary inside them gets the option byte in front.
         std::size_t from = 0;
-        while (from < one.size()) {
-            std::size_t chunk = one.size() - from;
-            if (next < continuePositions.size() && continuePositions[next] < at + chunk)
-                chunk = continuePositions[next] - at;
-            std::copy_n(one.begin() + std::ptrdiff_t(from), chunk, data.begin() + at);
-            at += std::uint32_t(chunk);
+        while (from < length) {
+            std::size_t chunk = length - from;
+            if (next < boundaries.size() && boundaries[next] < at + chunk)
+                chunk = boundaries[next] - at;
+            put(one + from, chunk);
             from += chunk;
-            if (from < one.size()) {
-                data[at++] = text.option;
+            if (from < length) {
+                put(&option, 1);
                 ++next;
             }
         }
-    }
-    return Record::Write(out);
+    });
+    return o;
 }
 
 std::uint32_t Workbook::SharedStringTable::Read(const std::uint8_t* source, std::size_t left)

@@ -4,6 +4,7 @@
 #include "excel/workbook/CountedText16.h"
 #include "excel/workbook/CountedText8.h"
 #include "excel/workbook/FieldRecord.h"
+#include "excel/workbook/SharedStringPool.h"
 #include "excel/workbook/YEOF.h"
 
 #include <vector>
@@ -140,7 +141,16 @@ public:
 
         std::uint32_t totalCount = 0;
         std::uint32_t uniqueCount = 0;
+        // The strings as read; a save writes those of pool instead when it
+        // is set.
         std::vector<CountedText16> strings;
+        const SharedStringPool* pool = nullptr;
+
+    private:
+        // f(bytes, length, option) for each string to write, as its SST
+        // bytes.
+        template <class F>
+        void ForEachString(F&& f);
     };
 
     class ExtSST : public Record {

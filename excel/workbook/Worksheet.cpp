@@ -397,6 +397,8 @@ std::uint32_t RowBlock::Write(std::uint8_t* out)
 
 std::uint32_t Worksheet::CellTable::RecordSize()
 {
+    if (placed)
+        return WritePlaced(nullptr, 0, nullptr);
     std::uint32_t size = 0;
     for (auto& block : rowBlocks)
         size += block.RecordSize();
@@ -405,9 +407,84 @@ std::uint32_t Worksheet::CellTable::RecordSize()
 
 std::uint32_t Worksheet::CellTable::Write(std::uint8_t* out)
 {
+    if (placed)
+        return WritePlaced(out, 0, nullptr);
     std::uint32_t at = 0;
     for (auto& block : rowBlocks)
         at += block.Write(out + at);
+    return at;
+}
+
+// The records RowBlock writes for a block, laid out the same way: the ROW
+// records of the rows that have cells, their LABELSST records, a DBCELL.
+std::uint32_t Worksheet::CellTable::WritePlaced(std::uint8_t* out, std::uint32_t streamPosition,
+                                                std::vector<std::uint32_t>* dbcellPositions) const
+{
+    constexpr std::uint32_t kRowRecord = 20;
+    constexpr std::uint32_t kLabelRecord = 14;
+    auto put16 = [&](std::uint32_t at, std::uint32_t value) {
+        out[at] = std::uint8_t(value & 0xFF);
+        out[at + 1] = std::uint8_t((value >> 8) & 0xFF);
+    };
+    auto put32 = [&](std::uint32_t at, std::uint32_t value) {
+        put16(at, value & 0xFFFF);
+        put16(at + 2, value >> 16);
+    };
+    std::uint32_t at = 0;
+    auto cell = placed->begin();
+    std::vector<std::uint32_t> rowCells; // cells per row of the block
+    for (std::uint32_t block = 0; block < blockCount; ++block) {
+        const std::uint32_t blockEnd = (block + 1) * kRowsPerBlock;
+        // ROW records.
+        const auto first = cell;
+        rowCells.clear();
+        for (auto c = first; c != placed->end() && (c->key >> 8) < blockEnd; ++c) {
+            const std::uint32_t row = c->key >> 8;
+            if (c == first || row != (std::prev(c)->key >> 8)) {
+                rowCells.push_back(0);
+                if (out) {
+                    put16(at, Worksheet::CellTable::RowBlock::Row::kCode);
+                    put16(at + 2, 16);
+                    put16(at + 4, row);
+                    put16(at + 6, 0);
+                    put16(at + 8, columns);
+                    put16(at + 10, 255);
+                    put32(at + 12, 0);
+                    put32(at + 16, 0);
+                }
+                at += kRowRecord;
+            }
+            ++rowCells.back();
+        }
+        // LABELSST records.
+        for (; cell != placed->end() && (cell->key >> 8) < blockEnd; ++cell) {
+            if (out) {
+                put16(at, 0x00FD);
+                put16(at + 2, 10);
+                put16(at + 4, cell->key >> 8);
+                put16(at + 6, cell->key & 0xFF);
+                put16(at + 8, 0);
+                put32(at + 10, cell->string);
+            }
+            at += kLabelRecord;
+        }
+        // DBCELL: back to the first ROW, then from each row's cells to the
+        // next row's.
+        const std::uint32_t rowsSize = kRowRecord * std::uint32_t(rowCells.size());
+        std::uint32_t cellsSize = 0;
+        for (std::uint32_t n : rowCells)
+            cellsSize += n * kLabelRecord;
+        if (dbcellPositions)
+            dbcellPositions->push_back(streamPosition + at);
+        if (out) {
+            put16(at, RowBlock::DBCell::kCode);
+            put16(at + 2, 4 + 2 * std::uint32_t(rowCells.size()));
+            put32(at + 4, rowsSize + cellsSize);
+            for (std::size_t j = 0; j < rowCells.size(); ++j)
+                put16(at + 8 + 2 * std::uint32_t(j), j == 0 ? rowsSize - 20 : rowCells[j - 1] * kLabelRecord);
+        }
+        at += 8 + 2 * std::uint32_t(rowCells.size());
+    }
     return at;
 }
 

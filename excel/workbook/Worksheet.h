@@ -5,10 +5,18 @@
 #include "excel/workbook/FieldRecord.h"
 #include "excel/workbook/YEOF.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace YExcel {
+
+// A text cell of a large sheet: its place and the number of its shared
+// string, nothing more.
+struct PlacedText {
+    std::uint32_t key;    // row x 256 + column
+    std::uint32_t string; // number in the shared strings
+};
 
 class Worksheet {
 public:
@@ -191,6 +199,18 @@ public:
         std::uint32_t Write(std::uint8_t* out);
 
         std::vector<RowBlock> rowBlocks;
+        // Set instead of rowBlocks for a sheet of placed texts, sorted by
+        // key, each key once: their row blocks are written straight from
+        // them. blockCount is the number of 32-row blocks (DBCELLs) written.
+        const std::deque<PlacedText>* placed = nullptr;
+        std::uint32_t blockCount = 0;
+        std::uint16_t columns = 0; // the sheet's, for the ROW records
+        // Writes the blocks of the placed texts at out (or only measures
+        // them when out is null); streamPosition is where they begin in the
+        // stream, and dbcellPositions, when given, receives each DBCELL's
+        // position. Returns their size.
+        std::uint32_t WritePlaced(std::uint8_t* out, std::uint32_t streamPosition,
+                                  std::vector<std::uint32_t>* dbcellPositions) const;
     };
 
     Worksheet();

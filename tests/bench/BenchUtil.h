@@ -59,6 +59,21 @@ inline void CopyRows(sqlite3* from, const QByteArray& select, sqlite3* to, const
     sqlite3_finalize(write);
 }
 
+// The first column of the first row sql yields on the file at path,
+// opened read-only.
+inline qint64 QueryInt64(const QString& path, const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt* stmt = nullptr;
+    Check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), db, "query");
+    Check(sqlite3_step(stmt), db, "step");
+    const qint64 n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+}
+
 inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -90,20 +90,9 @@ void Fill(const QString& path)
 
 int Deleted(const QString& path)
 {
-    sqlite3* db = nullptr;
-    bench::Check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "open");
-    sqlite3_stmt* stmt = nullptr;
-    bench::Check(sqlite3_prepare_v2(db,
-                                    "Select (Select count(*) From Primarytask Where IsDelete = 1) + (Select count(*) "
-                                    "From Schedule Where IsDelete = 1) + (Select count(*) From AddressBook Where "
-                                    "IsDelete = 1)",
-                                    -1, &stmt, nullptr),
-                 db, "count");
-    sqlite3_step(stmt);
-    const int n = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return n;
+    return int(bench::QueryInt64(path, "Select (Select count(*) From Primarytask Where IsDelete = 1) + (Select count(*) "
+                                       "From Schedule Where IsDelete = 1) + (Select count(*) From AddressBook Where "
+                                       "IsDelete = 1)"));
 }
 
 // The window pass; milliseconds.

@@ -2,14 +2,18 @@
 // closing, compaction at the end, the stored text form, keys and the
 // deferred-change list.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "DocTestSupport.h"
+#include "common/LogWriter.h"
 #include "data/MainTask.h"
 #include "data/Mission.h"
 #include "data/Plog.h"
 #include "data/QDTransaction.h"
+
+#include <sys/stat.h>
 
 using namespace doctest;
 
@@ -52,6 +56,56 @@ TEST(DocumentLife, TheDocumentOpensBothFilesAndCompactsThemAtTheEnd)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("QDdata.tmp"))));
     EXPECT_EQ(Shell(data, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(Shell(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+TEST(DocumentLife, AFileIsCompactedAtTheEndOnlyWhenATenthOfItIsFree)
+{
+    testsupport::CFakeClockScope clock(TestNow());
+    struct Case {
+        int deleted; // of 200 rows of about two pages each
+        bool compacted;
+    } const cases[] = {{0, false}, {10, false}, {60, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        QTemporaryDir dir;
+        const QString data = CopyTemplate("KVEData.vdb", dir.path());
+        const QString file = CopyTemplate("KVEFile.vdb", dir.path());
+        {
+            CQDDatabase db;
+            ASSERT_TRUE(db.OpenFile(data, QString()));
+            CQDTransaction transaction(db);
+            ASSERT_TRUE(db.QueryExecute(
+                QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 200) "
+                               "Insert Into MainTask (GUIDKey, Content, IsDelete) Select i, hex(randomblob(2000)), 0 "
+                               "From n")));
+            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From MainTask Where CAST(GUIDKey As Integer) <= ?"),
+                                        {c.deleted}));
+            ASSERT_TRUE(transaction.Commit());
+        }
+        const QFileInfo logInfo(theLog.GetPath());
+        const qint64 logStart = logInfo.exists() ? logInfo.size() : 0;
+        const auto inode = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t dataInode = inode(data);
+        const ino_t fileInode = inode(file);
+        const QByteArray dataBytes = FileBytes(data);
+        {
+            CTrellaneDoc doc(data, file);
+        }
+        // A rewritten file is a new file renamed into place.
+        EXPECT_EQ(inode(data) != dataInode, c.compacted);
+        if (!c.compacted)
+            EXPECT_EQ(FileBytes(data), dataBytes);
+        EXPECT_EQ(inode(file), fileInode);
+        EXPECT_EQ(Shell(data, QStringLiteral("select count(*) from MainTask")), QString::number(200 - c.deleted));
+        QFile log(theLog.GetPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logStart);
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_EQ(text.count(QStringLiteral("Not compacted")), c.compacted ? 1 : 2) << text.toStdString();
+    }
 }
 
 TEST(DocumentLife, AMissingFileIsNotCreated)

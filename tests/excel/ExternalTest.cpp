@@ -163,6 +163,41 @@ TEST_F(External, XlrdReadsTheExport)
     EXPECT_EQ(text(7, 2, 0), "O'Brien");
 }
 
+TEST_F(External, XlrdReadsAManyRecordExportInTheDocumentsOrder)
+{
+    if (Missing(QProcess::execute(kPython, {"-c", "import xlrd, olefile"}) == 0, "python3-xlrd or python3-olefile"))
+        GTEST_SKIP();
+    // Read from the store in batches and written as they come: many
+    // batches, row blocks and shared strings long enough to run on over
+    // the table's CONTINUE records.
+    Exec(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 1500) "
+                        "Insert Into Primarytask (GUIDKey, Content, TaskDate, Status, Priority, IsDelete) "
+                        "Select printf('T%04d', i), printf('업무 %04d ', i) || substr(hex(randomblob(40)), 1, i % 70), "
+                        "45723, i % 7, i % 10, 0 From n"));
+    CQueryCondition order;
+    order.taskSort1 = 0;
+    order.taskSort2 = 1;
+    CRecordPtrList tasks;
+    ASSERT_EQ(m_doc->GetData(DT_PRIMARYTASK, tasks, nullptr, order), 0);
+    QStringList expected;
+    for (CBaseData* t : tasks)
+        expected << *t->GetString(0);
+    tasks.RemoveAll(TRUE);
+    ASSERT_EQ(expected.size(), 1500);
+
+    ASSERT_EQ(Export(1 << 1), 1);
+    QProcess process;
+    process.start(kPython, {QStringLiteral(TRELLANE_XLS_DUMP), m_target});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput())
+                                .object()["sheets"].toArray()[0].toObject()["rows"].toArray();
+    QStringList written;
+    for (qsizetype r = 2; r < rows.size(); ++r)
+        written << rows[r].toArray()[1].toArray()[1].toString();
+    EXPECT_EQ(written, expected);
+}
+
 TEST_F(External, LibreOfficeReadsTheExport)
 {
     if (Missing(!Soffice().isEmpty(), "LibreOffice (soffice)"))

@@ -169,6 +169,73 @@ TEST(ExcelBook, SavedLayoutFollowsTheCells)
     EXPECT_EQ(back.GetWorksheet(2)->Cell(3, 0)->GetStringLength(), 32767) << "cut to Excel's cell limit";
 }
 
+// Placed texts are written exactly as the same texts set through cells:
+// in any order of placing, the later of two texts for one place kept.
+TEST(ExcelBook, PlacedTextsWriteWhatCellsWrite)
+{
+    const fs::path folder = TestFolder();
+    struct Text {
+        int row;
+        int column;
+        std::u16string text;
+    };
+    std::vector<Text> texts;
+    for (int r = 3; r < 140; r += (r % 7) + 1)
+        for (int c = 0; c < 4; c += 1 + (r % 2))
+            texts.push_back({r, c, u"행 " + std::u16string(std::size_t(r % 9), u'가') + char16_t(u'0' + c)});
+    texts.push_back({200, 9, u"두 줄\r\n세 줄\n"});
+    texts.push_back({201, 0, std::u16string(33000, u'긴')});
+    texts.push_back({202, 1, u"같은 글"});
+    texts.push_back({203, 2, u"같은 글"});
+
+    ExcelBook cells;
+    cells.New(2);
+    for (const Text& t : texts) {
+        std::u16string value = t.text;
+        cells.GetWorksheet(1)->Cell(t.row, t.column)->SetText(value);
+    }
+    SaveChecked(cells, folder / "cells.xls");
+
+    // In the same order: the same bytes.
+    ExcelBook same;
+    same.New(2);
+    for (const Text& t : texts)
+        EXPECT_TRUE(same.GetWorksheet(1)->PlaceText(t.row, t.column, t.text));
+    SaveChecked(same, folder / "same.xls");
+    EXPECT_EQ(WorkbookStream(folder / "same.xls"), WorkbookStream(folder / "cells.xls"));
+
+    ExcelBook placed;
+    placed.New(2);
+    ExcelSheet* sheet = placed.GetWorksheet(1);
+    // Backwards, with an earlier text for one place that the later replaces
+    // and an empty one that stores nothing: the same cells.
+    EXPECT_TRUE(sheet->PlaceText(texts.front().row, texts.front().column, u"먼저 쓴 글"));
+    EXPECT_TRUE(sheet->PlaceText(6, 3, u""));
+    for (auto t = texts.rbegin(); t != texts.rend(); ++t)
+        EXPECT_TRUE(sheet->PlaceText(t->row, t->column, t->text));
+    EXPECT_EQ(sheet->Cell(0, 0), nullptr) << "a sheet of placed texts has no cell objects";
+    EXPECT_FALSE(sheet->PlaceText(65536, 0, u"x"));
+    EXPECT_FALSE(cells.GetWorksheet(1)->PlaceText(0, 0, u"x")) << "a sheet of cells takes no placed texts";
+    SaveChecked(placed, folder / "placed.xls");
+
+    ExcelBook a;
+    ExcelBook b;
+    ASSERT_TRUE(a.Load(folder / "cells.xls")) << a.LastError();
+    ASSERT_TRUE(b.Load(folder / "placed.xls")) << b.LastError();
+    ExcelSheet* sa = a.GetWorksheet(1);
+    ExcelSheet* sb = b.GetWorksheet(1);
+    ASSERT_EQ(sa->GetTotalRows(), sb->GetTotalRows());
+    ASSERT_EQ(sa->GetTotalCols(), sb->GetTotalCols());
+    for (int r = 0; r < sa->GetTotalRows(); ++r)
+        for (int c = 0; c < sa->GetTotalCols(); ++c) {
+            const ExcelCell* x = sa->Cell(r, c);
+            const ExcelCell* y = sb->Cell(r, c);
+            ASSERT_EQ(x->Type(), y->Type()) << r << ',' << c;
+            if (x->Type() == ExcelCell::WideText)
+                EXPECT_EQ(std::u16string(x->GetWideText()), std::u16string(y->GetWideText())) << r << ',' << c;
+        }
+}
+
 // Texts come back with every character: a NUL inside is kept, and the cut
 // at Excel's cell limit never leaves half a surrogate pair.
 TEST(ExcelBook, SavedTextsKeepWholeCharacters)

@@ -182,7 +182,14 @@ TEST_F(ArchiveTest, TheArchiveHoldsEncipheredMembersOthersCanRead)
     int code = -1;
     Sh(QStringLiteral("unzip -t ") + Quote(m_archive), &code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(Sh(QStringLiteral("zipinfo ") + Quote(m_archive)).contains("defN"));
+    // Deflated at the fastest level: ciphertext does not shrink.
+    const QByteArray listing = Sh(QStringLiteral("zipinfo ") + Quote(m_archive));
+    EXPECT_EQ(listing.count("defS"), 7) << listing.constData();
+    // Every member deflated (method 8), and sound to python's reader too.
+    EXPECT_EQ(Sh(QStringLiteral("python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                "print(z.testzip(), sorted({i.compress_type for i in z.infolist()}))' ")
+                 + Quote(m_archive)),
+              QByteArray("None [8]\n"));
     const QString openssl = QStringLiteral("openssl enc -d -aes-256-cbc -K %1 -iv %2")
                                 .arg(QLatin1StringView(kKeyHex), QLatin1StringView(kIvHex));
     EXPECT_EQ(Sh(QStringLiteral("unzip -p ") + Quote(m_archive) + QStringLiteral(" a.txt | ") + openssl), first);
@@ -220,6 +227,8 @@ TEST_F(ArchiveTest, ARangeKeepsWhatLiesInsideIt)
               QStringLiteral("ON_D2,ON_D2_1,RUNNING"));
     EXPECT_EQ(Shell(copy, QStringLiteral("select group_concat(GUIDKey) from Mask")), QStringLiteral("M2"));
     EXPECT_EQ(Shell(copy, QStringLiteral("select group_concat(GUIDKey) from Plog")), QStringLiteral("IN"));
+    // What the range pruned is compacted away.
+    EXPECT_EQ(Shell(copy, QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));
 }
 
 TEST_F(ArchiveTest, ClearedCategoriesAreLeftOut)
@@ -886,6 +895,55 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
 }
 
 // Peak resident memory since the last reset, in bytes (Linux).
+TEST_F(ArchiveTest, ARestoreLargerThanThePageCacheStoresAttachmentsWhereTheSettingsSay)
+{
+    // Daily records of more than SQLite's default page cache (about 2 MB):
+    // merging them makes the restore's transaction spill and lock the file
+    // before the attachments come.
+    Exec(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 400) "
+                        "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
+                        "Select printf('BULK%04d', i), ?, ?, hex(randomblob(4096)), 0 From n"),
+         {CSqlValue(kT), CSqlValue(kT)});
+    Storage(0);
+    Plog(QStringLiteral("P"), kT,
+         {Source(QStringLiteral("1"), QStringLiteral("a.txt"), "first"),
+          Source(QStringLiteral("1"), QStringLiteral("b.txt"), "second")});
+    ASSERT_EQ(Export(kAllCategories), 1);
+    const auto clearLive = [&] {
+        Exec(QStringLiteral("Delete From Plog"));
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+        ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("VACUUM")));
+        Exec(QStringLiteral("VACUUM"));
+    };
+    clearLive();
+    FolderStorage();
+
+    const QString before = LiveState();
+    // Settings that cannot be read are no default: nothing is restored.
+    Exec(QStringLiteral("Alter Table UserInfo Rename To UserInfoAside"));
+    EXPECT_EQ(Restore(kAllCategories), 0);
+    Exec(QStringLiteral("Alter Table UserInfoAside Rename To UserInfo"));
+    EXPECT_EQ(LiveState(), before);
+
+    // The folder cannot take files: nothing of the restore stays.
+    ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVEData"), "a file where the folder goes"));
+    testsupport::Prompt().QueueAnswer(IDOK);
+    EXPECT_EQ(Restore(kAllCategories), 0);
+    EXPECT_EQ(LiveState(), before);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Plog")), QStringLiteral("0"));
+    testsupport::Prompt().Reset();
+    ASSERT_TRUE(QFile::remove(m_dir.path() + QStringLiteral("/KVEData")));
+
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Plog")), QStringLiteral("401"));
+    EXPECT_EQ(FilesIn(m_attachments), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(ValueIn(m_doc->GetFileDatabase(), QStringLiteral("Select count(*) From PlogFile Where FileStream Is Null "
+                                                               "And FilePath Like ?"),
+                      {m_attachments + u'%'}),
+              QStringLiteral("2"));
+    EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("b.txt")), QByteArray("second"));
+}
+
 qint64 PeakResident()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -1,0 +1,396 @@
+// Years of a heavy user's data: how the backup export, the full restore,
+// the quit and the list export grow from one year to four. Per year:
+// 2,000 appointments (300 repeating), 3,000 tasks, 1,000 journal entries
+// (200 with an attachment of 50-500 KB), 500 contacts and 50 goals with
+// three middle steps each, all written through the document as the planner
+// writes them (one outer transaction per year, so that building the set
+// does not cost a disk flush per record). The set is built once with the
+// attachments as blobs and once in the attachment folder; each is measured
+// after its first year and again after its fourth.
+//
+// Goals, as the 4-year time over the 1-year time of the same run: full
+// restore <= 6, backup export <= 6, quit with nothing deleted <= 2 (the
+// document's close; the frame's backup copy of the general file, which
+// stays as it is, is printed beside it); the
+// 4-year restore gives every table the source's row count and keeps the
+// bodies where the target's setting says. The list export of all tasks and
+// contacts of the 4-year set, run in a process of its own, may grow the
+// memory over the open document by at most 3 times the workbook's size.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <malloc.h>
+
+#include "BenchUtil.h"
+#include "data/AddressBook.h"
+#include "data/DataBackup.h"
+#include "data/GoalSet.h"
+#include "data/MiddleStep.h"
+#include "data/Plog.h"
+#include "data/PlogFile.h"
+#include "data/PrimaryTask.h"
+#include "data/QDTransaction.h"
+#include "data/Schedule.h"
+#include "data/TrellaneDoc.h"
+#include "excel/XlsExport.h"
+#include "common/TextUtil.h"
+#include "exchange/MergeDB.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+constexpr int kAppointments = 2000;
+constexpr int kRepeating = 300;
+constexpr int kTasks = 3000;
+constexpr int kJournal = 1000;
+constexpr int kWithFile = 200;
+constexpr int kContacts = 500;
+constexpr int kGoals = 50;
+constexpr int kSteps = 3;
+constexpr double kFirstDay = 43831.0; // 2020-01-01
+
+const char* const kTables[] = {"Primarytask", "Schedule",   "Plog",        "PlogGroup", "MainTask",
+                               "Goal",        "GoalMiddleStep", "Mission", "AddressGroup", "AddressBook",
+                               "Mask",        "WeeklyVellicor"};
+
+QString Words(QRandomGenerator& gen, int count)
+{
+    static const char16_t* const words[] = {u"회의", u"보고서", u"점심", u"운동", u"가족", u"여행", u"project",
+                                            u"review", u"계획", u"정리", u"연락", u"준비", u"meeting", u"독서"};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += u' ';
+        text += QString::fromUtf16(words[gen.bounded(int(std::size(words)))]);
+        if (gen.bounded(4) == 0)
+            text += QString::number(gen.bounded(1000));
+    }
+    return text;
+}
+
+bool Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    return false;
+}
+
+// One year of records, written through the document.
+bool AddYear(CTrellaneDoc& doc, int year, const QString& scratch)
+{
+    QRandomGenerator gen(quint32(1000 + year));
+    const double first = kFirstDay + year * 365.0;
+    CQDTransaction general(doc.GetGeneralDatabase());
+    CQDTransaction files(doc.GetFileDatabase());
+    for (int n = 0; n < kAppointments; ++n) {
+        CSchedule s;
+        const double day = first + gen.bounded(365);
+        s.Content = Words(gen, 4);
+        s.StartTime = COleDateTime(day + (8 + gen.bounded(10)) / 24.0);
+        s.EndTime = COleDateTime(s.StartTime.m_dt + 1.0 / 24.0);
+        s.SetCreateTime(COleDateTime(day));
+        s.SetModifyTime(COleDateTime(day));
+        if (n < kRepeating) {
+            s.Repeat = 3;
+            s.RepeatDayOfWeek = WORD(1 << gen.bounded(7));
+            s.RepeatStartDate = COleDateTime(day);
+            s.IsSetRepeatEndDate = 1;
+            s.RepeatEndDate = COleDateTime(day + 90);
+        }
+        if (doc.NewData(&s) != 0)
+            return Fail("appointment");
+    }
+    for (int n = 0; n < kTasks; ++n) {
+        CPrimaryTask t;
+        const double day = first + gen.bounded(365);
+        t.Content = Words(gen, 5);
+        t.TaskDate = COleDateTime(day);
+        t.Status = WORD(gen.bounded(7));
+        t.Priority = WORD(gen.bounded(10));
+        t.SetCreateTime(COleDateTime(day));
+        t.SetModifyTime(COleDateTime(day));
+        if (doc.NewData(&t) != 0)
+            return Fail("task");
+    }
+    QByteArray body;
+    for (int n = 0; n < kJournal; ++n) {
+        CPlog p;
+        const double day = first + n * 365.0 / kJournal;
+        p.Content = Words(gen, 30);
+        p.Group.Content = QStringLiteral("일기 %1").arg(n % 5);
+        p.SetCreateTime(COleDateTime(day));
+        p.SetModifyTime(COleDateTime(day));
+        if (doc.NewData(&p) != 0)
+            return Fail("journal entry");
+        if (n % (kJournal / kWithFile) != 0)
+            continue;
+        // Attachments are photos and documents: bytes that do not compress.
+        body.resize((50 + gen.bounded(451)) * 1024);
+        gen.fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
+        const QString source = scratch + QStringLiteral("/사진%1-%2.jpg").arg(year).arg(n);
+        QFile out(source);
+        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size())
+            return Fail("attachment source");
+        out.close();
+        CPlogFile f;
+        f.PlogGUID = p.GetGUIDKey();
+        f.FileName = QFileInfo(source).fileName();
+        f.FilePath = source;
+        f.FileOrder = 0;
+        f.State = CPlogFile::StateNew;
+        f.SetModifyTime(COleDateTime(day));
+        if (doc.SetFileData(&f) != 1)
+            return Fail("attachment");
+        QFile::remove(source);
+    }
+    for (int n = 0; n < kContacts; ++n) {
+        CAddressBook a;
+        a.Name = QStringLiteral("김%1 %2").arg(year).arg(n);
+        a.Email = QStringLiteral("person%1.%2@example.org").arg(year).arg(n);
+        a.MobilePhone = QStringLiteral("010-%1-%2").arg(1000 + year).arg(1000 + n);
+        a.Company = Words(gen, 2);
+        a.HomeAddress = Words(gen, 3);
+        a.Memo = Words(gen, 8);
+        a.Group.Content = QStringLiteral("그룹 %1").arg(n % 4);
+        a.SetCreateTime(COleDateTime(first));
+        a.SetModifyTime(COleDateTime(first));
+        if (doc.NewData(&a) != 0)
+            return Fail("contact");
+    }
+    for (int n = 0; n < kGoals; ++n) {
+        CGoalSet g;
+        g.Content = Words(gen, 6);
+        g.Mission = Words(gen, 4);
+        g.SetCreateTime(COleDateTime(first));
+        g.SetModifyTime(COleDateTime(first));
+        for (int s = 0; s < kSteps; ++s) {
+            auto* step = new CMiddleStep;
+            step->Content = Words(gen, 4);
+            step->LimitDateStep = COleDateTime(first + 100 * s);
+            step->SetCreateTime(COleDateTime(first));
+            step->SetModifyTime(COleDateTime(first));
+            g.AddDataPos(step);
+        }
+        if (doc.NewData(&g) != 0)
+            return Fail("goal");
+    }
+    return files.Commit() && general.Commit();
+}
+
+qint64 Count(const QString& path, const QString& sql)
+{
+    return bench::QueryInt64(path, sql.toUtf8());
+}
+
+// The row counts a restore must reproduce, table by table.
+QString RowCounts(const QString& folder)
+{
+    QString counts;
+    for (const char* table : kTables)
+        counts += QLatin1StringView(table) + u'=' +
+                  QString::number(Count(folder + QStringLiteral("/KVEData.vdb"),
+                                        QStringLiteral("Select count(*) From ") + QLatin1StringView(table)))
+                  + u' ';
+    return counts + QStringLiteral("PlogFile=")
+           + QString::number(Count(folder + QStringLiteral("/KVEFile.vdb"), QStringLiteral("Select count(*) From PlogFile")));
+}
+
+double Ms(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Times {
+    double exportMs = 0;
+    double restoreMs = 0;
+    double quitMs = 0;
+    double backupMs = 0; // the frame's copy of the general file before it
+    bool restoredWhole = false;
+};
+
+// Export, restore into a blank store of the same setting, and quit, on the
+// set in folder.
+bool Measure(const QString& folder, int storage, const QString& work, Times& t)
+{
+    const QString archive = work + QStringLiteral("/backup.mbk");
+    {
+        CTrellaneDoc doc(CDocPaths::InFolder(folder));
+        CMergeDB merge(doc);
+        QElapsedTimer timer;
+        timer.start();
+        if (merge.Export(kAllCategories, archive, 0, 0) != 1)
+            return Fail("export");
+        t.exportMs = Ms(timer);
+    }
+    // The quit: the frame closes the connections and copies the general
+    // file as its backup, then the document is destroyed. The copy is kept
+    // as it is and grows with the general data; the goal is on the
+    // document's part, the median of five.
+    {
+        std::vector<double> closes;
+        std::vector<double> copies;
+        for (int i = 0; i < 5; ++i) {
+            auto* doc = new CTrellaneDoc(CDocPaths::InFolder(folder));
+            QElapsedTimer timer;
+            timer.start();
+            doc->CloseDatabase();
+            const QString backup = folder + QStringLiteral("/KVEBack.bvdb");
+            WriteCheckedCopy(folder + QStringLiteral("/KVEData.vdb"), CopyTempPath(backup), backup, true, "bench");
+            copies.push_back(Ms(timer));
+            timer.restart();
+            delete doc;
+            closes.push_back(Ms(timer));
+        }
+        t.quitMs = bench::Median(closes);
+        t.backupMs = bench::Median(copies);
+    }
+    const QString target = work + QStringLiteral("/target");
+    QDir(target).removeRecursively();
+    if (!bench::CopyBlankDataFiles(target))
+        return false;
+    {
+        CTrellaneDoc doc(CDocPaths::InFolder(target));
+        doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(storage));
+        CMergeDB merge(doc);
+        QElapsedTimer timer;
+        timer.start();
+        if (merge.ImportBackup(kAllCategories, archive) != 1)
+            return Fail("restore");
+        t.restoreMs = Ms(timer);
+    }
+    const QString source = RowCounts(folder);
+    const QString restored = RowCounts(target);
+    const QString targetFiles = target + QStringLiteral("/KVEFile.vdb");
+    const qint64 inBlobs = Count(targetFiles, QStringLiteral("Select count(*) From PlogFile Where FileStream Is Not Null"));
+    const qint64 rows = Count(targetFiles, QStringLiteral("Select count(*) From PlogFile"));
+    const qint64 inFolder = QDir(target + QStringLiteral("/KVEData")).entryList(QDir::Files).size();
+    const bool placed = storage == 0 ? inBlobs == rows && inFolder == 0 : inBlobs == 0 && inFolder == rows;
+    t.restoredWhole = source == restored && placed;
+    if (!t.restoredWhole)
+        std::printf("  source   %s\n  restored %s\n  bodies: %lld in blobs, %lld in the folder\n", qPrintable(source),
+                    qPrintable(restored), static_cast<long long>(inBlobs), static_cast<long long>(inFolder));
+    QFile::remove(archive);
+    QDir(target).removeRecursively();
+    return true;
+}
+
+qint64 StatusValue(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The child: opens the document on folder, then exports all tasks and
+// contacts to out; prints the resident size before and the peak after.
+int ListExportChild(const QString& folder, const QString& out)
+{
+    CTrellaneDoc doc(CDocPaths::InFolder(folder));
+    // The running planner has its string table loaded long before.
+    GetResString(IDS_10381);
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return Fail("the peak cannot be reset"), 2;
+    reset.close();
+    const qint64 base = StatusValue("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    if (!CXlsExport().ExportToFile((1 << 1) | (1 << 8), out))
+        return Fail("list export"), 2;
+    const double ms = Ms(timer);
+    const qint64 peak = StatusValue("VmHWM:");
+    std::printf("%lld %lld %lld %.1f\n", static_cast<long long>(base), static_cast<long long>(peak),
+                static_cast<long long>(QFileInfo(out).size()), ms);
+    return 0;
+}
+
+double LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--list-export") == 0)
+        return ListExportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    QTemporaryDir home;
+    bench::UsePrivateFolders(home);
+    bool pass = true;
+    const auto ratioRow = [&](const char* what, const char* set, double one, double four, double goal) {
+        const double ratio = four / one;
+        std::printf("%-8s %-7s 1 year %9.1f ms, 4 years %9.1f ms, ratio %5.2f (target <= %.0f)\n", what, set, one,
+                    four, ratio, goal);
+        pass = pass && ratio <= goal;
+    };
+    std::printf("load average (1 min) at start: %.2f\n", LoadAverage());
+    for (const int storage : {0, 2}) {
+        const char* set = storage == 0 ? "blobs" : "folder";
+        const QString folder = home.filePath(QStringLiteral("data/%1").arg(storage));
+        const QString work = home.filePath(QStringLiteral("work%1").arg(storage));
+        QDir().mkpath(work);
+        if (!bench::CopyBlankDataFiles(folder))
+            return 2;
+        Times t[2];
+        for (int pass4 = 0; pass4 < 2; ++pass4) {
+            QElapsedTimer build;
+            build.start();
+            {
+                CTrellaneDoc doc(CDocPaths::InFolder(folder));
+                if (pass4 == 0)
+                    doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(storage));
+                for (int year = pass4 == 0 ? 0 : 1; year < (pass4 == 0 ? 1 : 4); ++year) {
+                    if (!AddYear(doc, year, work))
+                        return 2;
+                }
+            }
+            const qint64 size = QFileInfo(folder + QStringLiteral("/KVEFile.vdb")).size()
+                                + QFileInfo(folder + QStringLiteral("/KVEData.vdb")).size();
+            std::printf("%s, %d year(s): built in %.1f s, data files %.1f MB\n", set, pass4 == 0 ? 1 : 4,
+                        Ms(build) / 1000, double(size) / 1e6);
+            if (!Measure(folder, storage, work, t[pass4]))
+                return 2;
+        }
+        ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 6);
+        ratioRow("export", set, t[0].exportMs, t[1].exportMs, 6);
+        ratioRow("quit", set, t[0].quitMs, t[1].quitMs, 2);
+        std::printf("         (document close; before it the frame's copy of the general file: %.1f ms, %.1f ms)\n",
+                    t[0].backupMs, t[1].backupMs);
+        std::printf("restore %-7s 4 years: every table's rows and the bodies where the setting says: %s\n", set,
+                    t[1].restoredWhole ? "yes" : "no");
+        pass = pass && t[0].restoredWhole && t[1].restoredWhole;
+
+        if (storage == 0) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--list-export"), folder, work + QStringLiteral("/list.xls")});
+            child.waitForFinished(-1);
+            std::fputs(child.readAllStandardError().constData(), stderr);
+            const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
+            if (child.exitCode() != 0 || v.size() != 4)
+                return Fail("the list export child failed"), 2;
+            const double grown = double(v[1].toLongLong() - v[0].toLongLong());
+            const double book = double(v[2].toLongLong());
+            std::printf("list export, 4 years, tasks and contacts: %.1f ms, workbook %.2f MB, peak over the open "
+                        "document %.2f MB, ratio %.2f (target <= 3)\n",
+                        v[3].toDouble(), book / 1e6, grown / 1e6, grown / book);
+            pass = pass && grown <= 3 * book;
+        }
+        QDir(folder).removeRecursively();
+        QDir(work).removeRecursively();
+    }
+    std::printf("load average (1 min) at end: %.2f\n", LoadAverage());
+    std::printf("goal %s\n", pass ? "met" : "not met");
+    return pass ? 0 : 1;
+}
