@@ -276,7 +276,10 @@ TEST_F(KilledRun, ACompactionKilledAtAnyMomentLosesNothing)
         for (int i = 0; i < 20000; ++i)
             ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
                                         {QStringLiteral("COMPACT-%1").arg(i), text}));
-        ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From Schedule Where GUIDKey Like '%0' Or GUIDKey Like '%5'")));
+        // The first half as written: whole pages come free, so the close
+        // finds enough free room to compact.
+        ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From Schedule Where rowid In (Select rowid From Schedule "
+                                                   "Where GUIDKey Like 'COMPACT-%' Order By rowid Limit 10000)")));
         ASSERT_TRUE(tx.Commit());
         m_compactRows = ValueIn(db, QLatin1String(kCompactRows));
     }
