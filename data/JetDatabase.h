@@ -6,14 +6,25 @@
 // time and memory limit (see platform/Isolation.h); what it reads comes
 // back whole.
 //
-// Values: text and memo as UTF-8 (Jet 3 text in the file's code page,
-// Korean Windows' CP949 when the file names none), date/time as the OLE
-// date number exactly as stored, integer, byte, boolean (0/1), currency and
-// single/double as numbers, replication ids as text, long binaries in full.
+// Values: text and memo as UTF-8 (Jet 4 text as UTF-16, characters outside
+// the Basic Multilingual Plane included; Jet 3 text in the file's code
+// page, Korean Windows' CP949 when the file names none), date/time as the
+// OLE date number exactly as stored, integer, byte, boolean (0/1), currency
+// and single/double as numbers, replication ids as text, long binaries in
+// full. NULL comes from the row's null mask, so an empty text or binary
+// stays empty. Columns of a type the reader does not know (and calculated
+// columns, which no reader here gives right) read as NULL and say so in
+// their kind.
+//
+// The file is read whole when it is opened: a table that cannot be read,
+// a long value that points past the end of the file or reads shorter than
+// its stored length, refuses the whole file.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
 
 #include "data/RowSource.h"
 
@@ -26,8 +37,8 @@ public:
     CJetDatabase& operator=(const CJetDatabase&) = delete;
 
     // Reads the file's catalogue and every table at once (read-only). False
-    // with GetError() set when the file is no Jet file libmdb can read; a
-    // table that cannot be read fails ReadTable() with its reason.
+    // with GetFault() set when the file is no Jet file libmdb can read or
+    // any of its tables cannot be read.
     bool Open(const QString& path);
     void Close();
     bool IsOpen() const { return m_open; }
@@ -36,21 +47,33 @@ public:
 
     QStringList GetTableNames() override;
     CQDRecordsetPtr ReadTable(const QString& name) override;
-    QString GetError() const override { return m_error; }
+    QString GetError() const override { return m_fault.detail; }
+    QList<ForeignColumnKind> GetColumnKinds(const QString& name) override;
+    ForeignFault GetFault() const override { return m_fault; }
 
     // "Standard Jet DB" or "Standard ACE DB" at byte 4 of the file.
     static bool HasJetSignature(const QString& path);
     // How long one read may take before the file counts as damaged; 0
-    // restores the default (a minute and a second per MiB of file). The
-    // fuzz target shortens it.
+    // restores the default (a minute and a second per MiB of file).
     static void SetReadTimeout(int ms);
+    // Reads in this process instead of a child: for the fuzz target, where
+    // the fuzzer's own time and memory limits stand in for the child's.
+    static void SetInProcess(bool inProcess);
+    // The most a whole read may hold (bytes); 0 restores the default.
+    static void SetReadBudget(qint64 bytes);
 
 private:
+    struct Table
+    {
+        QStringList names;
+        QList<ForeignColumnKind> kinds;
+        std::deque<CSqlValue> values;
+    };
     bool m_open = false;
     QString m_path;
-    QString m_error;
+    ForeignFault m_fault;
     QString m_version;
     QStringList m_tables;
-    // Each table's rows as the reader sent them, by lower-case name.
-    QHash<QString, QByteArray> m_blocks;
+    // Each table as the reader sent it, by lower-case name.
+    QHash<QString, Table> m_blocks;
 };

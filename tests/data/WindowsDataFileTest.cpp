@@ -137,7 +137,7 @@ TEST_F(WindowsDataFileTest, AnUnreadableJetFileLeavesEverythingAsItWas)
         const char* reason;
     } cases[] = {
         {"cut short", nwind.left(nwind.size() / 5), ""},
-        {"another program's file", nwind, "table [UserInfo] is missing"},
+        {"another program's file", nwind, "a table of the layout is missing (table [UserInfo])"},
         {"a header only", header, ""},
     };
     for (const auto& c : cases) {

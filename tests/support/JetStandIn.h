@@ -53,7 +53,7 @@ class CJetStandIn
 public:
     CJetStandIn()
     {
-        SetRowSourceOpener([this](const QString& path, QString& reason) { return Open(path, reason); });
+        SetRowSourceOpener([this](const QString& path, ForeignFault& fault) { return Open(path, fault); });
     }
     ~CJetStandIn() { SetRowSourceOpener(nullptr); }
     CJetStandIn(const CJetStandIn&) = delete;
@@ -74,7 +74,7 @@ public:
     }
 
 private:
-    std::unique_ptr<CRowSource> Open(const QString& path, QString& reason)
+    std::unique_ptr<CRowSource> Open(const QString& path, ForeignFault& fault)
     {
         QFile f(path);
         const QByteArray key = f.open(QIODevice::ReadOnly) ? Hash(f.readAll()) : QByteArray();
@@ -82,7 +82,7 @@ private:
             return std::make_unique<CSqliteRowSource>(m_sources.value(key));
         auto jet = std::make_unique<CJetDatabase>();
         if (!jet->Open(path)) {
-            reason = jet->GetError();
+            fault = jet->GetFault();
             return nullptr;
         }
         return jet;
