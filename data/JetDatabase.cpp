@@ -325,7 +325,17 @@ bool JetOpenDirect(const QString& path, qint64 fileSize, JetReader& r, ForeignFa
         iconv_close(mdb->iconv_in);
     mdb->iconv_in = names;
 
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
+    return true;
+}
+
+bool JetCatalogueSound(const JetReader& r, ForeignFault& fault);
+
+// Reads the catalogue once it is known to be whole and sound.
+bool JetReadCatalogue(const JetReader& r, ForeignFault& fault)
+{
+    if (!JetCatalogueSound(r, fault))
+        return false;
+    if (!mdb_read_catalog(r.mdb, MDB_TABLE)) {
         fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table catalogue cannot be read"));
         return false;
     }
@@ -359,21 +369,6 @@ MdbCatalogEntry* JetFindEntry(MdbHandle* mdb, const QString& name)
             return e;
     }
     return nullptr;
-}
-
-// The catalogue is a table too: a file cut inside it lists fewer tables
-// without a word from libmdb.
-bool JetCatalogueWhole(const JetReader& r)
-{
-    MdbCatalogEntry* entry = JetFindEntry(r.mdb, QStringLiteral("MSysObjects"));
-    if (!entry)
-        return false;
-    MdbTableDef* table = mdb_read_table(entry);
-    if (!table)
-        return false;
-    const bool whole = JetDataPages(r, table) > 0;
-    mdb_free_tabledef(table);
-    return whole;
 }
 
 QStringList JetUserTables(MdbHandle* mdb)
@@ -465,6 +460,93 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
         out.append(reinterpret_cast<const char*>(data) + 4, qsizetype(take));
     }
     return JetLong::Ok;
+}
+
+// The properties block of a catalogue entry ("KKD" or "MR2"): chunks, the
+// first naming the properties, the others holding their values. libmdb
+// walks it by the lengths it gives and loops for ever on a length of 0 (or
+// reads past its end): every length must move on and stay inside.
+bool JetPropertiesSound(const QByteArray& block)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(block.constData());
+    const qint64 len = block.size();
+    if (len < 4 || (std::memcmp(p, "KKD", 4) != 0 && std::memcmp(p, "MR2", 4) != 0))
+        return true; // libmdb does not read it
+    for (qint64 pos = 4; pos < len;) {
+        if (pos + 6 > len)
+            return false;
+        const qint64 chunk = qint64(JetGet32(p + pos));
+        const int type = JetGet16(p + pos + 4);
+        if (chunk < 6 || pos + chunk > len)
+            return false;
+        const unsigned char* body = p + pos + 6;
+        const qint64 size = chunk - 6;
+        if (type == 0x80) {
+            for (qint64 at = 0; at < size;) {
+                if (at + 2 > size || at + 2 + JetGet16(body + at) > size)
+                    return false;
+                at += 2 + JetGet16(body + at);
+            }
+        } else if (type <= 0x02) {
+            if (size < 6 || 6 + JetGet16(body + 4) > size)
+                return false;
+            for (qint64 at = 6 + JetGet16(body + 4); at < size;) {
+                const int record = JetGet16(body + at);
+                if (at + 8 > size || record < 8 || at + record > size || at + 8 + JetGet16(body + at + 6) > at + record)
+                    return false;
+                at += record;
+            }
+        }
+        pos += chunk;
+    }
+    return true;
+}
+
+// The catalogue is a table too, read before libmdb reads it: every page of
+// it inside the file (a file cut inside it lists fewer tables without a
+// word from libmdb) and every entry's properties block sound.
+bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
+{
+    fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table catalogue is damaged"));
+    if (r.pageCount <= 2)
+        return false;
+    MdbCatalogEntry entry{};
+    entry.mdb = r.mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    std::strcpy(entry.object_name, "MSysObjects");
+    MdbTableDef* table = mdb_read_table(&entry);
+    if (!table)
+        return false;
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> owner(table, mdb_free_tabledef);
+    if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS || !table->columns
+        || table->columns->len != table->num_cols)
+        return false;
+    const qint64 dataPages = JetDataPages(r, table);
+    if (dataPages <= 0) {
+        fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the table catalogue lies past the end of the file"));
+        return false;
+    }
+    MdbColumn* properties = nullptr;
+    for (unsigned int c = 0; c < table->num_cols; ++c) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+        if (g_ascii_strcasecmp(col->name, "LvProp") == 0)
+            properties = col;
+    }
+    if (!properties)
+        return true;
+    mdb_rewind_table(table);
+    const qint64 rowLimit = dataPages * (r.mdb->fmt->pg_size / kJetMinRowBytes);
+    for (qint64 rows = 0; mdb_fetch_row(table);) {
+        if (++rows > rowLimit)
+            return false;
+        if (properties->cur_value_len == 0)
+            continue;
+        QByteArray block;
+        if (JetReadLong(r, properties, qint64(16) << 20, block) != JetLong::Ok || !JetPropertiesSound(block))
+            return false;
+    }
+    return true;
 }
 
 QString JetReplicationId(const unsigned char* p)
@@ -771,13 +853,8 @@ QByteArray JetReadAll(const QString& path, qint64 fileSize)
     const qint64 budget = g_jetBudget.load();
     r.budget = budget > 0 ? budget : kJetDefaultBudget;
     ForeignFault fault;
-    if (!JetOpenDirect(path, fileSize, r, fault)) {
+    if (!JetOpenDirect(path, fileSize, r, fault) || !JetReadCatalogue(r, fault)) {
         out << kJetAnswerTag << false << fault;
-        return bytes;
-    }
-    if (!JetCatalogueWhole(r)) {
-        out << kJetAnswerTag << false
-            << ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the table catalogue lies past the end of the file"));
         return bytes;
     }
     const QStringList tables = JetUserTables(r.mdb);
