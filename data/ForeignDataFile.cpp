@@ -34,10 +34,12 @@ QString ForeignQuoted(const QString& name)
     return u'"' + quoted + u'"';
 }
 
-// Inserts every row of rs into table, taking the named columns (target
-// name, source column index; -1 gives the default value).
+// Inserts every row of the source's table into table, one row at a time,
+// taking the named columns (target name, source column index; -1 gives the
+// default value). rows counts the rows taken; false with fault set.
 bool ForeignInsertRows(CQDDatabase& db, const QString& table, const QStringList& names, const QList<int>& from,
-                       const QList<CSqlValue>& defaults, CQDRecordset& rs)
+                       const QList<CSqlValue>& defaults, CRowSource& source, const QString& sourceTable, qint64& rows,
+                       ForeignFault& fault)
 {
     QStringList quoted;
     QStringList marks;
@@ -48,14 +50,21 @@ bool ForeignInsertRows(CQDDatabase& db, const QString& table, const QStringList&
     const QString sql = QStringLiteral("Insert Into ") + ForeignQuoted(table) + QStringLiteral(" (")
                         + quoted.join(u',') + QStringLiteral(") Values (") + marks.join(u',') + u')';
     CSqlParams params;
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+    bool written = true;
+    rows = 0;
+    const bool read = source.ForEachRow(sourceTable, [&](const std::vector<CSqlValue>& row) {
         params.clear();
         for (int i = 0; i < from.size(); ++i)
-            params << (from.at(i) >= 0 ? rs.GetValueAt(from.at(i)) : defaults.at(i));
-        if (!db.QueryExecute(sql, params))
-            return false;
-    }
-    return true;
+            params << (from.at(i) >= 0 && size_t(from.at(i)) < row.size() ? row[size_t(from.at(i))] : defaults.at(i));
+        written = db.QueryExecute(sql, params);
+        rows += written ? 1 : 0;
+        return written;
+    });
+    if (!written)
+        fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), table);
+    else if (!read)
+        fault = source.GetFault();
+    return read && written;
 }
 
 bool ForeignUnreadableKind(const QList<ForeignColumnKind>& kinds, int column)
@@ -67,15 +76,16 @@ bool ForeignUnreadableKind(const QList<ForeignColumnKind>& kinds, int column)
 // Creates table with the source's own columns (untyped, so each value
 // keeps its kind; a name repeated in another case only once, a column that
 // cannot be read not at all) and copies every row in.
-bool ForeignCopyAsIs(CQDDatabase& db, const QString& table, CQDRecordset& rs,
-                     const QList<ForeignColumnKind>& kinds = {})
+bool ForeignCopyAsIs(CQDDatabase& db, const QString& table, const QStringList& sourceColumns,
+                     const QList<ForeignColumnKind>& kinds, CRowSource& source, const QString& sourceTable,
+                     qint64& rows, ForeignFault& fault)
 {
     QStringList names;
     QList<int> from;
     QStringList columns;
     QSet<QString> seen;
-    for (int c = 0; c < rs.GetColumnCount(); ++c) {
-        const QString name = rs.GetColumnName(c);
+    for (int c = 0; c < sourceColumns.size(); ++c) {
+        const QString name = sourceColumns.at(c);
         if (seen.contains(name.toLower()) || ForeignUnreadableKind(kinds, c))
             continue;
         seen.insert(name.toLower());
@@ -83,9 +93,12 @@ bool ForeignCopyAsIs(CQDDatabase& db, const QString& table, CQDRecordset& rs,
         from << c;
         columns << ForeignQuoted(name);
     }
-    return db.QueryExecute(QStringLiteral("Create Table ") + ForeignQuoted(table) + QStringLiteral(" (")
-                           + columns.join(u',') + u')')
-           && ForeignInsertRows(db, table, names, from, QList<CSqlValue>(names.size()), rs);
+    if (!db.QueryExecute(QStringLiteral("Create Table ") + ForeignQuoted(table) + QStringLiteral(" (")
+                         + columns.join(u',') + u')')) {
+        fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), table);
+        return false;
+    }
+    return ForeignInsertRows(db, table, names, from, QList<CSqlValue>(names.size()), source, sourceTable, rows, fault);
 }
 
 qint64 ForeignRowCount(CQDDatabase& db, const QString& table)
@@ -164,12 +177,13 @@ void ForeignLogLeftOut(const char* function, const QString& path, const QStringL
 }
 
 // Columns of a table that cannot be read, by name ("table.column").
-QStringList ForeignUnreadableColumns(const QString& table, CQDRecordset& rs, const QList<ForeignColumnKind>& kinds)
+QStringList ForeignUnreadableColumns(const QString& table, const QStringList& columns,
+                                     const QList<ForeignColumnKind>& kinds)
 {
     QStringList names;
-    for (int c = 0; c < rs.GetColumnCount(); ++c) {
+    for (int c = 0; c < columns.size(); ++c) {
         if (ForeignUnreadableKind(kinds, c))
-            names << table + u'.' + rs.GetColumnName(c);
+            names << table + u'.' + columns.at(c);
     }
     return names;
 }
@@ -207,17 +221,11 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
             for (const QString& table : source->GetTableNames()) {
                 if (!ok)
                     break;
-                CQDRecordsetPtr rs = source->ReadTable(table);
-                if (!rs) {
-                    fault = source->GetFault();
-                    ok = false;
-                    break;
-                }
+                const QStringList columns = source->GetColumnNames(table);
                 const QList<ForeignColumnKind> kinds = source->GetColumnKinds(table);
-                leftOut << ForeignUnreadableColumns(table, *rs, kinds);
-                ok = ForeignCopyAsIs(db, table, *rs, kinds);
-                if (!ok)
-                    fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), table);
+                leftOut << ForeignUnreadableColumns(table, columns, kinds);
+                qint64 rows = 0;
+                ok = ForeignCopyAsIs(db, table, columns, kinds, *source, table, rows, fault);
             }
             ok = ok && transaction.Commit();
         }
@@ -431,16 +439,16 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
             const QString jetName = present.value(name.toLower());
             if (jetName.isEmpty())
                 continue;
-            CQDRecordsetPtr rs = source->ReadTable(jetName);
-            if (!rs) {
-                fault = source->GetFault();
+            const QStringList sourceColumns = source->GetColumnNames(jetName);
+            if (sourceColumns.isEmpty()) {
+                fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table has no columns"), name);
                 ok = false;
                 break;
             }
             const QList<ForeignColumnKind> kinds = source->GetColumnKinds(jetName);
             QHash<QString, int> jetColumns;
-            for (int c = 0; c < rs->GetColumnCount(); ++c)
-                jetColumns.insert(rs->GetColumnName(c).toLower(), c);
+            for (int c = 0; c < sourceColumns.size(); ++c)
+                jetColumns.insert(sourceColumns.at(c).toLower(), c);
             const SchemaTable* schema = FindSchemaTable(name);
             bool currentLayout = schema != nullptr;
             if (schema) {
@@ -470,19 +478,20 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
                 for (const SchemaColumn& column : schema->columns) {
                     const int c = jetColumns.value(QString::fromLatin1(column.name).toLower(), -1);
                     if (c >= 0 && c < kinds.size()
-                        && !ForeignKindFits(name, rs->GetColumnName(c), column.type, kinds.at(c))) {
+                        && !ForeignKindFits(name, sourceColumns.at(c), column.type, kinds.at(c))) {
                         fault = ForeignFault::Make(ForeignFault::OtherColumnKind,
                                                    QStringLiteral("a column holds another kind of value than the layout's"),
-                                                   name, rs->GetColumnName(c));
+                                                   name, sourceColumns.at(c));
                         ok = false;
                         break;
                     }
                 }
                 if (!ok)
                     break;
-                for (int c = 0; c < rs->GetColumnCount(); ++c) {
-                    if (!FindSchemaTable(name)->ColumnNames().contains(rs->GetColumnName(c), Qt::CaseInsensitive))
-                        leftOut << name + u'.' + rs->GetColumnName(c);
+                const QStringList layoutColumns = schema->ColumnNames();
+                for (const QString& column : sourceColumns) {
+                    if (!layoutColumns.contains(column, Qt::CaseInsensitive))
+                        leftOut << name + u'.' + column;
                 }
                 ok = CreateSchemaTable(db, *schema);
                 for (const SchemaColumn& column : schema->columns) {
@@ -490,15 +499,18 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
                     from << jetColumns.value(names.last().toLower(), -1);
                     defaults << ForeignDefault(column.type);
                 }
-                ok = ok && ForeignInsertRows(db, name, names, from, defaults, *rs);
+            }
+            qint64 rows = 0;
+            if (currentLayout) {
+                ok = ok && ForeignInsertRows(db, name, names, from, defaults, *source, jetName, rows, fault);
             } else {
                 // Kept as the Jet file has it, for the version check.
-                leftOut << ForeignUnreadableColumns(name, *rs, kinds);
-                ok = ForeignCopyAsIs(db, name, *rs, kinds);
+                leftOut << ForeignUnreadableColumns(name, sourceColumns, kinds);
+                ok = ForeignCopyAsIs(db, name, sourceColumns, kinds, *source, jetName, rows, fault);
             }
             if (!ok && fault.kind == ForeignFault::None)
                 fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), name);
-            expected.append({name, qint64(rs->GetRecordCount())});
+            expected.append({name, rows});
         }
         // An attachment body must be as long as the row says it is.
         if (ok && file == SchemaFileDataFile) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,7 @@
 
 #include "common/LogWriter.h"
 #include "platform/Isolation.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -30,10 +32,11 @@ constexpr qint64 kJetMinRowBytes = 4;
 // Values held at once for one table: far above any planner's table, and a
 // bound for what a damaged file can make us hold.
 constexpr quint64 kJetCellLimit = quint64(8) << 20;
-// What one read may hold in all, and one long value of it. The reading
-// child may add 1 GiB to its space and holds a value about twice (read and
-// sent), so a value above a quarter of that is refused with its row named.
-constexpr qint64 kJetDefaultBudget = qint64(768) << 20;
+// What one read may write in all (into a private file), and one long value
+// of it. The reading child may add 1 GiB to its space and holds a memo up
+// to three times while it converts it, so a value above a quarter of that
+// is refused with its row named.
+constexpr qint64 kJetDefaultBudget = qint64(8) << 30;
 constexpr qint64 kJetValueLimit = qint64(256) << 20;
 // The row offsets of a page keep their flags in the top bits.
 constexpr int kJetOffsetMask = 0x1fff;
@@ -104,6 +107,31 @@ QList<ForeignColumnKind> CRowSource::GetColumnKinds(const QString&)
 ForeignFault CRowSource::GetFault() const
 {
     return ForeignFault::Make(ForeignFault::Damaged, GetError());
+}
+
+QStringList CRowSource::GetColumnNames(const QString& name)
+{
+    QStringList names;
+    if (CQDRecordsetPtr rs = ReadTable(name)) {
+        for (int c = 0; c < rs->GetColumnCount(); ++c)
+            names << rs->GetColumnName(c);
+    }
+    return names;
+}
+
+bool CRowSource::ForEachRow(const QString& name, const RowVisitor& visit)
+{
+    CQDRecordsetPtr rs = ReadTable(name);
+    if (!rs)
+        return false;
+    std::vector<CSqlValue> row(static_cast<size_t>(rs->GetColumnCount()));
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        for (int c = 0; c < rs->GetColumnCount(); ++c)
+            row[size_t(c)] = rs->GetValueAt(c);
+        if (!visit(row))
+            return false;
+    }
+    return true;
 }
 
 QString ForeignFault::LogText() const
@@ -597,8 +625,7 @@ QDataStream& operator>>(QDataStream& in, ForeignFault& f)
 
 // Reads every row of one table onto out: its column names and kinds, each
 // row behind a 1, a 0 after the last, then the outcome and its fault.
-// bytes is what out writes into (for the budget).
-void JetReadTableTo(const JetReader& r, const QString& name, const QByteArray& bytes, QDataStream& out)
+void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
 {
     MdbHandle* mdb = r.mdb;
     QStringList names;
@@ -666,7 +693,7 @@ void JetReadTableTo(const JetReader& r, const QString& name, const QByteArray& b
             damaged(QStringLiteral("the page chain of the table loops"));
             return finish(true);
         }
-        if (quint64(rows) * quint64(columns) > kJetCellLimit || bytes.size() > r.budget) {
+        if (quint64(rows) * quint64(columns) > kJetCellLimit || out.device()->pos() > r.budget) {
             fault = ForeignFault::Make(ForeignFault::ValueTooLong,
                                        QStringLiteral("the table holds more than can be read at once"), name);
             return finish(true);
@@ -788,7 +815,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, const QByteArray& b
             case ForeignColumnKind::Memo:
             case ForeignColumnKind::LongBinary: {
                 QByteArray bytesRead;
-                const qint64 limit = std::min<qint64>(kJetValueLimit, std::max<qint64>(r.budget - bytes.size(), 0));
+                const qint64 limit =
+                    std::min<qint64>(kJetValueLimit, std::max<qint64>(r.budget - out.device()->pos(), 0));
                 switch (JetReadLong(r, col, limit, bytesRead)) {
                 case JetLong::Ok: break;
                 case JetLong::PastEnd:
@@ -843,25 +871,47 @@ IsolationLimits JetLimits(qint64 fileSize)
     return limits;
 }
 
-// The whole read: the catalogue, then every user table. The answer begins
-// with the tag, the outcome and its fault.
-QByteArray JetReadAll(const QString& path, qint64 fileSize)
+// The whole read, written onto device: the catalogue, then every user
+// table. It begins with the tag, the outcome and its fault. False when it
+// could not be written.
+bool JetReadAll(const QString& path, qint64 fileSize, QIODevice& device)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
+    QDataStream out(&device);
     JetReader r;
     const qint64 budget = g_jetBudget.load();
     r.budget = budget > 0 ? budget : kJetDefaultBudget;
     ForeignFault fault;
     if (!JetOpenDirect(path, fileSize, r, fault) || !JetReadCatalogue(r, fault)) {
         out << kJetAnswerTag << false << fault;
-        return bytes;
+        return out.status() == QDataStream::Ok;
     }
     const QStringList tables = JetUserTables(r.mdb);
     out << kJetAnswerTag << true << fault << JetVersionName(r.mdb->f->jet_version) << r.warnings << tables;
     for (const QString& table : tables)
-        JetReadTableTo(r, table, bytes, out);
-    return bytes;
+        JetReadTableTo(r, table, out);
+    return out.status() == QDataStream::Ok;
+}
+
+// Steps over one value the reader wrote.
+bool JetSkipValue(QDataStream& in)
+{
+    quint8 type = 0;
+    in >> type;
+    switch (type) {
+    case CSqlValue::Null: break;
+    case CSqlValue::Integer:
+    case CSqlValue::Real: in.skipRawData(8); break;
+    case CSqlValue::Text:
+    case CSqlValue::Blob: {
+        quint32 size = 0;
+        in >> size;
+        if (size != 0xffffffff && in.skipRawData(int(size)) != int(size))
+            return false;
+        break;
+    }
+    default: return false;
+    }
+    return in.status() == QDataStream::Ok;
 }
 
 } // namespace
@@ -879,17 +929,33 @@ bool CJetDatabase::Open(const QString& path)
     if (!HasJetSignature(path))
         return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("not a Jet file")));
     const qint64 fileSize = QFileInfo(path).size();
-    QByteArray answer;
+    // What the reader reads goes into a private file, row after row: a long
+    // body is never held whole beside the rest of its table.
+    m_answer = std::make_unique<QTemporaryFile>(GetPrivateTempFolder() + QStringLiteral("/jet-XXXXXX"));
+    if (!m_answer->open())
+        return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("no private file for the reader")));
     if (g_jetInProcess.load()) {
-        answer = JetReadAll(path, fileSize);
+        if (!JetReadAll(path, fileSize, *m_answer) || !m_answer->flush())
+            return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the reader's file cannot be written")));
     } else {
+        const int handle = m_answer->handle();
+        const auto work = [&] {
+            QFile out;
+            const bool written = out.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                                 && JetReadAll(path, fileSize, out) && out.flush();
+            return written ? QByteArray("done") : QByteArray();
+        };
+        QByteArray answer;
         QString failure;
-        if (!RunIsolated([&] { return JetReadAll(path, fileSize); }, JetLimits(fileSize), answer, failure))
+        if (!RunIsolated(work, JetLimits(fileSize), answer, failure))
             return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged Jet file (") + failure + u')'));
+        if (answer != "done")
+            return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the reader's file cannot be written")));
     }
+    m_answer->seek(0);
     const ForeignFault badAnswer =
         ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged Jet file (a bad answer from the reader)"));
-    QDataStream in(answer);
+    QDataStream in(m_answer.get());
     quint32 tag = 0;
     bool ok = false;
     ForeignFault fault;
@@ -904,7 +970,8 @@ bool CJetDatabase::Open(const QString& path)
         theLog.LogW("CJetDatabase::Open", __LINE__, 2,
                     QStringLiteral("Jet file [") + path + QStringLiteral("]: ") + warning);
     // Every table comes back whole or the file is refused: a table the
-    // catalogue lists but that cannot be read is damage, not absence.
+    // catalogue lists but that cannot be read is damage, not absence. Here
+    // only where each table's rows begin is noted.
     for (qsizetype i = 0; i < m_tables.size() && in.status() == QDataStream::Ok; ++i) {
         Table table;
         QList<quint8> kinds;
@@ -912,13 +979,14 @@ bool CJetDatabase::Open(const QString& path)
         for (quint8 k : std::as_const(kinds))
             table.kinds << (k <= quint8(ForeignColumnKind::Calculated) ? ForeignColumnKind(k)
                                                                        : ForeignColumnKind::Unsupported);
-        std::deque<CSqlValue> values;
+        table.offset = m_answer->pos();
         quint8 more = 0;
         for (in >> more; more == 1 && in.status() == QDataStream::Ok; in >> more) {
             for (qsizetype c = 0; c < table.names.size(); ++c) {
-                if (!JetTakeValue(in, values))
+                if (!JetSkipValue(in))
                     return fail(badAnswer);
             }
+            ++table.rows;
         }
         bool read = false;
         ForeignFault tableFault;
@@ -927,7 +995,6 @@ bool CJetDatabase::Open(const QString& path)
             return fail(badAnswer);
         if (!read)
             return fail(tableFault);
-        table.values = std::move(values);
         m_blocks.insert(m_tables.at(i).toLower(), std::move(table));
     }
     if (in.status() != QDataStream::Ok)
@@ -936,12 +1003,52 @@ bool CJetDatabase::Open(const QString& path)
     return true;
 }
 
+bool CJetDatabase::ForEachRow(const QString& name, const RowVisitor& visit)
+{
+    m_fault = ForeignFault();
+    const auto found = m_blocks.constFind(name.toLower());
+    if (!m_open || found == m_blocks.cend()) {
+        m_fault = ForeignFault::Make(ForeignFault::MissingTable, QStringLiteral("no such table"), name);
+        return false;
+    }
+    if (!m_answer->seek(found->offset))
+        return false;
+    QDataStream in(m_answer.get());
+    const size_t columns = size_t(found->names.size());
+    std::vector<CSqlValue> row(columns);
+    std::deque<CSqlValue> values;
+    for (qint64 r = 0; r < found->rows; ++r) {
+        quint8 more = 0;
+        in >> more;
+        values.clear();
+        for (size_t c = 0; c < columns && more == 1; ++c) {
+            if (!JetTakeValue(in, values))
+                more = 0;
+        }
+        if (more != 1 || values.size() != columns) {
+            m_fault = ForeignFault::Make(ForeignFault::Damaged,
+                                         QStringLiteral("damaged Jet file (a bad answer from the reader)"), name);
+            return false;
+        }
+        std::move(values.begin(), values.end(), row.begin());
+        if (!visit(row))
+            return false;
+    }
+    return true;
+}
+
+QStringList CJetDatabase::GetColumnNames(const QString& name)
+{
+    return m_blocks.value(name.toLower()).names;
+}
+
 void CJetDatabase::Close()
 {
     m_open = false;
     m_version.clear();
     m_tables.clear();
     m_blocks.clear();
+    m_answer.reset();
 }
 
 QString CJetDatabase::GetVersionText() const
@@ -956,20 +1063,15 @@ QStringList CJetDatabase::GetTableNames()
 
 CQDRecordsetPtr CJetDatabase::ReadTable(const QString& name)
 {
-    m_fault = ForeignFault();
-    if (!m_open) {
-        m_fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("not open"));
+    std::deque<CSqlValue> values;
+    const bool read = ForEachRow(name, [&](const std::vector<CSqlValue>& row) {
+        values.insert(values.end(), row.begin(), row.end());
+        return true;
+    });
+    if (!read)
         return nullptr;
-    }
-    const auto found = m_blocks.constFind(name.toLower());
-    if (found == m_blocks.cend()) {
-        m_fault = ForeignFault::Make(ForeignFault::MissingTable, QStringLiteral("no such table"), name);
-        return nullptr;
-    }
     auto rs = std::make_shared<CQDRecordset>();
-    // The values share their texts and bytes with the copy kept here.
-    std::deque<CSqlValue> values = found->values;
-    rs->Assign(found->names, std::move(values));
+    rs->Assign(m_blocks.value(name.toLower()).names, std::move(values));
     return rs;
 }
 

@@ -3,8 +3,8 @@
 // Jet 4 files keep their database password in the header and do not
 // encipher their pages, so they are read without it. libmdb cannot be
 // trusted with a damaged file, so each read runs in a child process with a
-// time and memory limit (see platform/Isolation.h); what it reads comes
-// back whole.
+// time and memory limit (see platform/Isolation.h); what it reads goes
+// row after row into a private file, which the tables are read from.
 //
 // Values: text and memo as UTF-8 (Jet 4 text as UTF-16, characters outside
 // the Basic Multilingual Plane included; Jet 3 text in the file's code
@@ -23,8 +23,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <deque>
+#include <memory>
 
 #include "data/RowSource.h"
 
@@ -50,6 +52,8 @@ public:
     QString GetError() const override { return m_fault.detail; }
     QList<ForeignColumnKind> GetColumnKinds(const QString& name) override;
     ForeignFault GetFault() const override { return m_fault; }
+    QStringList GetColumnNames(const QString& name) override;
+    bool ForEachRow(const QString& name, const RowVisitor& visit) override;
 
     // "Standard Jet DB" or "Standard ACE DB" at byte 4 of the file.
     static bool HasJetSignature(const QString& path);
@@ -59,7 +63,7 @@ public:
     // Reads in this process instead of a child: for the fuzz target, where
     // the fuzzer's own time and memory limits stand in for the child's.
     static void SetInProcess(bool inProcess);
-    // The most a whole read may hold (bytes); 0 restores the default.
+    // The most a whole read may write (bytes); 0 restores the default.
     static void SetReadBudget(qint64 bytes);
 
 private:
@@ -67,7 +71,8 @@ private:
     {
         QStringList names;
         QList<ForeignColumnKind> kinds;
-        std::deque<CSqlValue> values;
+        qint64 offset = 0; // where its rows begin in the reader's file
+        qint64 rows = 0;
     };
     bool m_open = false;
     QString m_path;
@@ -76,4 +81,6 @@ private:
     QStringList m_tables;
     // Each table as the reader sent it, by lower-case name.
     QHash<QString, Table> m_blocks;
+    // What the reader read, row after row.
+    std::unique_ptr<QTemporaryFile> m_answer;
 };

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "data/QDRecordset.h"
 
@@ -81,6 +82,14 @@ public:
     virtual QList<ForeignColumnKind> GetColumnKinds(const QString& name);
     // The fault behind the last failure.
     virtual ForeignFault GetFault() const;
+    // The table's column names (empty when it is missing).
+    virtual QStringList GetColumnNames(const QString& name);
+    // Hands every row of the table to visit in turn, holding one row at a
+    // time where the source can (a long body goes into its new file without
+    // the whole table beside it). False when the table is missing or cannot
+    // be read (GetFault() says why) or when visit returned false.
+    using RowVisitor = std::function<bool(const std::vector<CSqlValue>& row)>;
+    virtual bool ForEachRow(const QString& name, const RowVisitor& visit);
 };
 
 // Opens a Windows edition's data file for reading; null with fault set

@@ -495,9 +495,10 @@ TEST_F(OldEditionTest, TheStandardEditionsJetFileArrivesRowForRow)
                                              {prefix});
             ASSERT_TRUE(rs && !rs->IsEOF());
             const QJsonValue text = row.at(int(columns.indexOf(QString::fromLatin1(kind->text))));
-            if (text.isString())
+            if (text.isString()) {
                 EXPECT_TRUE(rs->GetString(kind->text).contains(text.toString()))
                     << rs->GetString(kind->text).toStdString() << " / " << text.toString().toStdString();
+            }
             for (const QString& date : kind->dates) {
                 const QJsonValue want = row.at(int(columns.indexOf(date)));
                 if (!want.isObject())
