@@ -238,7 +238,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
             continue;
         }
         EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
-        const QString told = testsupport::Prompt().Calls().last().text;
+        const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
         EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
         EXPECT_EQ(FilesIn(m_folder), (QStringList{QStringLiteral("KVEData.vdb"), QStringLiteral("KVEFile.vdb")}));
         EXPECT_EQ(FileBytes(m_data), c.data);

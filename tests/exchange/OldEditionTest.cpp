@@ -508,8 +508,8 @@ TEST_F(OldEditionTest, TheStandardEditionsJetFileArrivesRowForRow)
                 quint64 bits = 0;
                 const double d = got.RealValue();
                 std::memcpy(&bits, &d, sizeof bits);
-                EXPECT_EQ(QString::number(bits, 16).rightJustified(16, u'0'),
-                          want.toObject().value(QStringLiteral("bits")).toString())
+                EXPECT_EQ(QString::number(bits, 16).rightJustified(16, u'0').toStdString(),
+                          want.toObject().value(QStringLiteral("bits")).toString().toStdString())
                     << date.toStdString();
             }
             ++checked;
