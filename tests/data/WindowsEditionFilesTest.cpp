@@ -249,6 +249,22 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     }
 }
 
+// A value longer than the reader may hold is a refusal that names its
+// table, column and row, not a crash of the reader.
+TEST_F(WindowsEditionFiles, AValueTooLongToHoldIsRefusedWithItsRowNamed)
+{
+    CJetDatabase::SetReadBudget(qint64(1) << 20);
+    CJetDatabase jet;
+    const bool opened = jet.Open(WindowsFixture(QStringLiteral("bigmemo/KVEData.vdb")));
+    CJetDatabase::SetReadBudget(0);
+    ASSERT_FALSE(opened);
+    const ForeignFault fault = jet.GetFault();
+    EXPECT_EQ(fault.kind, ForeignFault::ValueTooLong) << fault.LogText().toStdString();
+    EXPECT_EQ(fault.table, QStringLiteral("Plog"));
+    EXPECT_EQ(fault.column, QStringLiteral("Content"));
+    EXPECT_EQ(fault.rowKey.size(), 36) << fault.rowKey.toStdString();
+}
+
 QByteArray Recoded(const QByteArray& bytes, const char* from, const char* to)
 {
     iconv_t cd = iconv_open(to, from);
