@@ -280,28 +280,41 @@ QByteArray Recoded(const QByteArray& bytes, const char* from, const char* to)
 }
 
 // Jet 3 text is in the code page the header names; none means Korean
-// Windows, and a number the C library spells otherwise still reads.
+// Windows, a number the C library spells otherwise still reads, and one it
+// does not know at all reads as Korean with a Warning line.
 TEST_F(WindowsEditionFiles, Jet3TextInItsCodePage)
 {
     const QByteArray first = Recoded(QByteArray("한글abc"), "UTF-8", "CP949");
     const QByteArray second = Recoded(QByteArray("똠뷁가나m"), "UTF-8", "CP949");
+    // The header keeps the code page at 0x3C under a fixed mask.
+    QByteArray unknown = FileBytes(WindowsFixture(QStringLiteral("jet3-korean/kor0.mdb")));
+    unknown[0x3c] = char(unknown[0x3c] ^ 0x07);
     const struct
     {
         const char* file;
         QString a;
         QString b;
+        QByteArray bytes; // in place of the file's own
+        const char* warned;
     } cases[] = {
-        {"kor949.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m")},
-        {"kor0.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m")},
+        {"kor949.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), {}, ""},
+        {"kor0.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), {}, ""},
         {"kor1252.mdb", QString::fromUtf8(Recoded(first, "CP1252", "UTF-8")),
-         QString::fromUtf8(Recoded(second, "CP1252", "UTF-8"))},
-        {"cp28591.mdb", QStringLiteral("abcdefg"), QStringLiteral("hijklmnop")},
+         QString::fromUtf8(Recoded(second, "CP1252", "UTF-8")), {}, ""},
+        {"cp28591.mdb", QStringLiteral("abcdefg"), QStringLiteral("hijklmnop"), {}, ""},
+        {"kor0.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), unknown,
+         "code page 7 is not known here: text read as CP949"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.file + std::string(c.warned));
+        QString path = WindowsFixture(QStringLiteral("jet3-korean/") + QString::fromLatin1(c.file));
+        if (!c.bytes.isEmpty()) {
+            path = m_folder + QStringLiteral("patched.mdb");
+            Place(path, c.bytes);
+        }
+        LogSince log;
         CJetDatabase jet;
-        ASSERT_TRUE(jet.Open(WindowsFixture(QStringLiteral("jet3-korean/") + QString::fromLatin1(c.file))))
-            << jet.GetFault().LogText().toStdString();
+        ASSERT_TRUE(jet.Open(path)) << jet.GetFault().LogText().toStdString();
         CQDRecordsetPtr rs = jet.ReadTable(QStringLiteral("Table1"));
         ASSERT_TRUE(rs);
         rs->MoveFirst();
@@ -309,6 +322,8 @@ TEST_F(WindowsEditionFiles, Jet3TextInItsCodePage)
         ASSERT_FALSE(rs->IsEOF());
         EXPECT_EQ(rs->GetString("A"), c.a);
         EXPECT_EQ(rs->GetString("B"), c.b);
+        EXPECT_EQ(log.Text().contains(QStringLiteral("Warning")), *c.warned != '\0') << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.warned))) << log.Text().toStdString();
     }
 }
 
