@@ -14,7 +14,9 @@ if [[ ! -f build/build.ninja || -n "${TRELLANE_CMAKE_ARGS:-}" ]]; then
   # TRELLANE_CMAKE_ARGS="-DTRELLANE_DEBUG_INFO=ON" to debug the planner.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLANE_DEBUG_INFO=OFF ${TRELLANE_CMAKE_ARGS:-}
 fi
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Trellane
+# The planner and everything it loads or starts: the print library, the
+# relay library of mobile synchronisation and the updater.
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target Trellane QDPrint QDRelayClientLibrary Uplevant
 # The schedule grid control: built and registered in the user's store, so
 # the store names this checkout's library.
 if ! { cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target QDScheduleCtrl2 regserver >/dev/null &&

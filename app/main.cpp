@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 
 #include <curl/curl.h>
@@ -46,6 +49,13 @@ int main(int argc, char** argv)
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);
+    // The window and the tray show the icon the desktop menu shows; Wayland
+    // matches the window to the menu entry "trellane.desktop" by this name.
+    QIcon icon;
+    for (const QFileInfo& file : QDir(QStringLiteral(":/trellane")).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("trellane"));
     // Qt's own dialogs (file pickers, button boxes) speak the program's
     // language, or the desktop's when that is Korean.
     if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean)

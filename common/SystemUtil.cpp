@@ -1,6 +1,7 @@
 #include "common/SystemUtil.h"
 
 #include "common/LogWriter.h"
+#include "platform/UserPrompt.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -90,17 +91,40 @@ void MakeUniqueFilePath(QString& path, const QString& folder)
         path = dir + name + u'(' + QString::number(counter) + u')' + extension;
 }
 
+namespace {
+
+// Addresses handed to the desktop: web pages with a host, and mail.
+bool IsBrowserAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return address.isValid() && ((web && !address.host().isEmpty()) || scheme == QLatin1String("mailto"));
+}
+
+} // namespace
+
 BOOL OpenUrlInBrowser(const QString& url)
 {
     const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-    const bool allowed = address.isValid() && ((web && !address.host().isEmpty()) || scheme == QLatin1String("mailto"));
-    if (!allowed) {
+    if (!IsBrowserAddress(address)) {
         // The address itself may carry tokens; only its scheme is logged.
-        theLog.LogW("OpenUrlInBrowser", __LINE__, 2, QStringLiteral("Refused address with scheme [") + scheme.left(32)
-                                                          + QStringLiteral("]"));
+        theLog.LogW("OpenUrlInBrowser", __LINE__, 2, QStringLiteral("Refused address with scheme [")
+                                                          + address.scheme().toLower().left(32) + QStringLiteral("]"));
         return FALSE;
     }
     return QDesktopServices::openUrl(address) ? TRUE : FALSE;
+}
+
+BOOL OpenUrlOrShowAddress(const QString& url, QObject* parent)
+{
+    if (OpenUrlInBrowser(url))
+        return TRUE;
+    const QUrl address(url, QUrl::StrictMode);
+    if (!IsBrowserAddress(address))
+        return FALSE;
+    theLog.LogW("OpenUrlOrShowAddress", __LINE__, 3,
+                QStringLiteral("No program opens the address [") + address.scheme().toLower() + QStringLiteral(":")
+                    + address.host() + QStringLiteral("]"));
+    CUserPrompt::Current().ShowMessageDetail(10646, url, CUserPrompt::LayoutOk, parent);
+    return FALSE;
 }

@@ -2,6 +2,8 @@
 // System queries and small file, clipboard and browser helpers.
 #include <QString>
 
+class QObject;
+
 #include "platform/WinTypes.h"
 
 // "Error Code No. [%d] Msg [%s] " for the current errno and its system text
@@ -33,3 +35,7 @@ void MakeUniqueFilePath(QString& path, const QString& folder = QString());
 // other scheme (file, javascript, custom handlers ...) is refused, since
 // addresses also come from stored data. TRUE when the address was handed on.
 BOOL OpenUrlInBrowser(const QString& url);
+// The same; where the address is allowed but no program opens it (no
+// browser, no xdg-open), an Error line and message 10646 with the address,
+// to be opened by hand. TRUE when the address was handed on.
+BOOL OpenUrlOrShowAddress(const QString& url, QObject* parent = nullptr);

@@ -5,6 +5,10 @@
 // file in one step: the original is never deleted first, so a failure at
 // any point, or a file that fails the check, leaves it as it was (and no
 // temporary file).
+// A file another connection writes, or holds any lock on, or that has a
+// journal beside it, is left as it is (one Info line says why): replacing
+// it would lose that connection's commit or separate the file from its
+// journal.
 // Failures are logged under "CCompackDatabase::CompackDatabase".
 #include <QString>
 

@@ -92,7 +92,7 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
 
     // Written whole under a hidden name first; each name is announced with
     // the inode before the file is linked there.
-    QByteArray hidden = QFile::encodeName(dir) + QByteArray(kPlacingPattern).replace("??????", "XXXXXX");
+    QByteArray hidden = QFile::encodeName(dir) + QByteArray(kPlacingTemplate);
     const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
     if (fd < 0)
         return QString();

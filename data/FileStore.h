@@ -18,10 +18,12 @@ QString SafeBaseName(const QString& name);
 // Told each name a new file is about to take, with the file's inode, before
 // the file appears under that name. A caller that lists them leaves nothing
 // unlisted when killed at any point: the file is written first under a
-// hidden name of its own (kPlacingPattern), then linked to its name.
+// hidden name of its own (kPlacingTemplate), then linked to its name.
 using FileCreated = std::function<void(const QString& path, quint64 inode)>;
 // The hidden names of files being written for a FileCreated listener.
-inline constexpr const char* kPlacingPattern = ".placing-??????";
+inline constexpr const char* kPlacingTemplate = ".placing-XXXXXX";
+// The names it makes, as a pattern for EntriesMatching (platform/Paths.h).
+inline constexpr const char* kPlacingNames = "\\.placing-[A-Za-z0-9]{6}";
 
 // Creates a new file in folder named fileName or, while that is taken,
 // "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of

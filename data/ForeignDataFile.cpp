@@ -151,7 +151,7 @@ QString ForeignFaultMessage(const ForeignFault& fault)
     switch (fault.kind) {
     case ForeignFault::CutShort: id = IDS_19028; break;
     case ForeignFault::MissingTable: id = IDS_19029; break;
-    case ForeignFault::OtherColumnKind: id = IDS_19030; break;
+    case ForeignFault::OtherColumnKind: id = IDS_19034; break;
     case ForeignFault::ValueTooLong: id = IDS_19031; break;
     case ForeignFault::UnknownVersion: id = IDS_19032; break;
     case ForeignFault::None:

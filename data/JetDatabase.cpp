@@ -866,8 +866,9 @@ IsolationLimits JetLimits(qint64 fileSize)
 {
     IsolationLimits limits;
     const int fixed = g_jetTimeoutMs.load();
-    // A minute, and a second more for every MiB of file.
-    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 3600) * 1000);
+    // A minute, and a second more for every MiB of file, five minutes at
+    // most: the reader holds up the start (or the merge) while it runs.
+    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 240) * 1000);
     return limits;
 }
 
@@ -947,7 +948,9 @@ bool CJetDatabase::Open(const QString& path)
         };
         QByteArray answer;
         QString failure;
-        if (!RunIsolated(work, JetLimits(fileSize), answer, failure))
+        IsolationLimits limits = JetLimits(fileSize);
+        limits.keepDescriptor = handle;
+        if (!RunIsolated(work, limits, answer, failure))
             return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged Jet file (") + failure + u')'));
         if (answer != "done")
             return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the reader's file cannot be written")));

@@ -74,16 +74,27 @@ CQDDatabase::~CQDDatabase()
     Close();
 }
 
+namespace {
+
+// A super-journal's name: the file's name, "-mj" and SQLite's random part.
+QStringList SuperJournalsOf(const QFileInfo& file)
+{
+    const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(file.fileName()) + QStringLiteral("-mj[0-9A-F]{8,9}")));
+    QStringList found;
+    for (const QString& entry : file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.match(entry).hasMatch())
+            found << file.dir().filePath(entry);
+    }
+    return found;
+}
+
+} // namespace
+
 void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
 {
-    const QFileInfo file(path);
-    const QDir folder = file.dir();
-    const QRegularExpression name(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(file.fileName()) + QStringLiteral("-mj[0-9A-F]{8,9}")));
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.match(entry).hasMatch())
-            continue;
-        QFile super(folder.filePath(entry));
+    for (const QString& superPath : SuperJournalsOf(QFileInfo(path))) {
+        QFile super(superPath);
         // A super-journal lists its journals' paths, each ended by a NUL.
         if (super.size() > (1 << 20) || !super.open(QIODevice::ReadOnly))
             continue;
@@ -95,6 +106,37 @@ void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
             theLog.LogW("CQDDatabase::RemoveOrphanSuperJournals", __LINE__, 2,
                         QStringLiteral("Left by a killed process, removed [") + super.fileName() + u']');
     }
+}
+
+QString CQDDatabase::FindWriterTrace(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QString trace = path + QLatin1StringView(suffix);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(trace).constData(), &st) == 0)
+            return trace;
+    }
+    const QStringList supers = SuperJournalsOf(QFileInfo(path));
+    return supers.isEmpty() ? QString() : supers.first();
+}
+
+bool CQDDatabase::HoldExclusiveLock()
+{
+    if (!Open())
+        return false;
+    // Exclusive locking mode keeps the lock the empty transaction takes
+    // after its commit, until the connection closes.
+    sqlite3_busy_timeout(m_db, 0);
+    const bool held = sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+                      && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+                      && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!held) {
+        m_lastErrorCode = sqlite3_extended_errcode(m_db);
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return true;
 }
 
 bool CQDDatabase::IsValidName(const QString& name)

@@ -120,6 +120,16 @@ public:
     // killed as it began such a commit leaves one, which SQLite never
     // removes. Run once every file it may name has been opened.
     static void RemoveOrphanSuperJournals(const QString& path);
+    // The first file found beside the file at path that shows another
+    // connection is (or was, when killed) writing it: its rollback journal,
+    // a write-ahead log or a super-journal. Empty when there is none.
+    static QString FindWriterTrace(const QString& path);
+
+    // Takes the file's exclusive lock without waiting and keeps it until the
+    // connection closes: no other connection can read or write the file
+    // meanwhile. False, and the connection closed, when another connection
+    // holds any lock on it (or the file cannot be opened).
+    bool HoldExclusiveLock();
 
     // Counts opens, so a savepoint begun on an earlier connection is never
     // released on a later one.

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -375,22 +376,54 @@ void CMiddleStepListCtrl::ClickItem(int row, int column, const QPoint& point)
     const QRect rect = visualRect(index);
     if (rect.isEmpty())
         return;
-    const QString text = RowText(row);
     if (column == 1) {
-        const bool last = row == GetRowCount() - 1;
-        if (!rect.contains(point))
-            return;
-        if (last) {
-            if (!m_item->IsInserted())
-                return;
-            m_item->SetInserted(FALSE);
-        }
-        BeginEdit(row, text);
-        if (selectionModel())
-            selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        if (rect.contains(point))
+            EditRow(row);
     } else if (column == 2 && m_dataType == DT_GOAL) {
         ShowDatePicker(row, rect, StepDate(row));
     }
+}
+
+void CMiddleStepListCtrl::EditRow(int row)
+{
+    if (!m_item || row < 0 || row >= GetRowCount())
+        return;
+    if (row == GetRowCount() - 1) {
+        if (!m_item->IsInserted())
+            return;
+        m_item->SetInserted(FALSE);
+    }
+    const QModelIndex index = m_model->index(row, 1);
+    scrollTo(index);
+    BeginEdit(row, RowText(row));
+    if (selectionModel())
+        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+void CMiddleStepListCtrl::EditReturned()
+{
+    if (!m_editor || !m_editor->IsEditing()) {
+        TakeEditFocus();
+        return;
+    }
+    const int row = m_editor->GetRow();
+    EndEditing();
+    // A step typed into the free row moved the free row one down; an empty
+    // free row stays where it is.
+    EditRow(std::min(row + 1, GetRowCount() - 1));
+    if (!m_editor || !m_editor->IsEditing())
+        TakeEditFocus();
+}
+
+void CMiddleStepListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        const int current = currentIndex().isValid() ? currentIndex().row() : GetRowCount() - 1;
+        EditRow(current);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CMiddleStepListCtrl::BeginEdit(int row, const QString& text)

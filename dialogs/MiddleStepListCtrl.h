@@ -78,9 +78,15 @@ public:
     // IEditListOwner
     void EndEdit(CEditListCtrl* editor) override;
     void TakeEditFocus() override { setFocus(Qt::OtherFocusReason); }
+    // Enter ends the step's edit and opens the next row, the free one after
+    // the last step.
+    void EditReturned() override;
 
 protected:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Enter on the list opens its current row: the dialog's default button
+    // answers Enter only outside the list.
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -93,6 +99,8 @@ private:
     void SizeColumns();
     void ShowDatePicker(int row, const QRect& rect, const COleDateTime& date);
     void ShowContextMenu(const QPoint& pos);
+    // Opens the editor on a row's text; the free row only while it is free.
+    void EditRow(int row);
 
     CMiddleStepModel* m_model;
     CDataList* m_children = nullptr;

@@ -46,6 +46,7 @@ bool CTaskPriorityWnd::ShowAt(const QRect& rect, QObject* owner)
     m_owner = owner;
     setGeometry(r);
     CreateItems();
+    MakeToolWindowOf(this, parentWidget());
     show();
     SetTimer(TIMER_TASK_PRIORITY_CLOSE, kCloseMs);
     return true;

@@ -1,7 +1,6 @@
 #include "excel/XlsExport.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "data/WLRole.h"
 #include "data/WeeklyVellicor.h"
 #include "excel/workbook/ExcelBook.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
@@ -441,8 +441,7 @@ int CXlsExport::SheetExportData(YExcel::ExcelBook& book, int index, int dataType
 QString CXlsExport::AskTarget(QWidget* parent) const
 {
     return CUserPrompt::Current().GetSaveFileName(
-        QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        QStringLiteral("xls Files (*.xls)"), QStringLiteral("xls"), true, parent);
+        QString(), GetDocumentsFolder(), QStringLiteral("xls Files (*.xls)"), QStringLiteral("xls"), true, parent);
 }
 
 bool CXlsExport::Save(YExcel::ExcelBook& book, const QString& path) const

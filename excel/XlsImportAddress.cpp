@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QStandardPaths>
 
 #include <array>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "data/TrellaneDoc.h"
 #include "excel/FieldMappingDlg.h"
 #include "excel/workbook/ExcelBook.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
@@ -112,8 +112,7 @@ int CXlsImportAddress::SelectFile()
 {
     try {
         const QString path = CUserPrompt::Current().GetOpenFileName(
-            QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-            QStringLiteral("xls Files (*.xls)"), m_parent);
+            QString(), GetDocumentsFolder(), QStringLiteral("xls Files (*.xls)"), m_parent);
         if (path.isEmpty())
             return 0;
         // The chosen file itself, opened for reading only: a file another

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,6 +33,7 @@ constexpr int kNotConfigured = 19290;
 constexpr int kWaiting = 19291;
 constexpr int kPageLinked = 19292;
 constexpr int kPageRefused = 19293;
+constexpr int kNoBrowser = 10642;
 // Request heads larger than this are refused.
 constexpr qsizetype kMaxHead = 16384;
 
@@ -130,10 +132,33 @@ int CGoogleAuthDlg::DoModal()
         url += QLatin1String(key) + u'=' + URLEncode(value);
     }
     if (!OpenUrlInBrowser(url)) {
-        CloseListener();
-        return IDCANCEL;
+        const QString scheme = QUrl(url).scheme().toLower();
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) {
+            CloseListener();
+            return IDCANCEL;
+        }
+        // No browser starts here: the user opens the page by hand, and the
+        // answer still comes back to the listener.
+        theLog.Log("CGoogleAuthDlg::DoModal", __LINE__, 2, "No program opens the consent page; its address is shown");
+        ShowAddress(url);
     }
     return exec();
+}
+
+void CGoogleAuthDlg::ShowAddress(const QString& url)
+{
+    m_label->setText(StringTableText(kNoBrowser));
+    if (!m_address) {
+        m_address = new QLineEdit(this);
+        m_address->setObjectName(QStringLiteral("address"));
+        m_address->setReadOnly(true);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_address);
+    }
+    m_address->setText(url);
+    // All of it selected, ready to copy, with its beginning in view.
+    m_address->setSelection(int(url.size()), -int(url.size()));
+    m_address->setFocus();
+    resize(qMax(width(), 480), sizeHint().height());
 }
 
 void CGoogleAuthDlg::OnConnection()

@@ -210,7 +210,7 @@ void CGoogleScheduleSettingDlg::OpenLink()
     const QString scheme = QUrl(link).scheme().toLower();
     // Only web pages: the link comes from the provider's data.
     if (scheme == u"http" || scheme == u"https")
-        OpenUrlInBrowser(link);
+        OpenUrlOrShowAddress(link, this);
 }
 
 void CGoogleScheduleSettingDlg::keyPressEvent(QKeyEvent* event)

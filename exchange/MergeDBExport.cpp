@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -48,15 +49,17 @@ void RemoveStalePartials(const QString& target)
     const QFileInfo info(target);
     QDir folder = info.absoluteDir();
     const QString name = info.fileName();
-    const QStringList found = folder.entryList({name + QStringLiteral(".??????") + QLatin1StringView(kPartialSuffix),
-                                                name + QStringLiteral(".tmp")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QString escaped = QRegularExpression::escape(name);
+    const QStringList found =
+        EntriesMatching(folder.path(), escaped + QStringLiteral("\\.") + QLatin1StringView(kRandomPartPattern)
+                                           + QRegularExpression::escape(QLatin1StringView(kPartialSuffix))
+                                           + u'|' + escaped + QStringLiteral("\\.tmp"));
     for (const QString& entry : found) {
         const QByteArray stale = QFile::encodeName(folder.filePath(entry));
         struct stat st {};
         if (::lstat(stale.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
             continue;
-        const int fd = ::open(stale.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = OpenPlainFile(stale, O_RDONLY);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -111,8 +111,10 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 class PlacedJournal
 {
 public:
-    PlacedJournal(const QString& path, const QString& attachmentFolder)
-        : m_path(QFile::encodeName(path)), m_folder(attachmentFolder)
+    explicit PlacedJournal(CTrellaneDoc& doc)
+        : m_path(QFile::encodeName(doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed"))))
+        , m_folder(doc.AttachmentFolder())
+        , m_dataFiles{doc.GetPaths().dataFilePath, doc.GetPaths().fileDataFilePath}
     {
     }
     ~PlacedJournal() { End(); }
@@ -132,9 +134,15 @@ public:
     // list. False when a running restore holds the list.
     bool ClearLeft(CQDDatabase& files)
     {
-        const int old = ::open(m_path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (old < 0)
+        struct stat st {};
+        if (::lstat(m_path.constData(), &st) != 0)
             return true;
+        const int old = OpenPlainFile(m_path, O_RDONLY);
+        if (old < 0) {
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
+                        QStringLiteral("Not a list of placed files, left alone [") + QFile::decodeName(m_path) + u']');
+            return true;
+        }
         if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
             ::close(old);
             return false;
@@ -144,19 +152,25 @@ public:
             for (const QByteArray& line : list.readAll().split('\n')) {
                 // "<inode> TAB <path>": a name is announced before the file
                 // is linked there, so only the file of that inode is ours.
-                // Lists of earlier versions hold the path alone.
+                if (line.isEmpty())
+                    continue;
                 const qsizetype tab = line.indexOf('\t');
                 bool numbered = false;
                 const quint64 inode = tab > 0 ? line.left(tab).toULongLong(&numbered) : 0;
-                const QString placed = QString::fromUtf8(numbered ? line.mid(tab + 1) : line);
-                if (!placed.isEmpty() && !IsNamed(files, placed))
-                    RemovePlacedFile(placed, numbered ? std::optional<quint64>(inode) : std::nullopt, true);
+                const QString placed = QString::fromUtf8(line.mid(tab + 1));
+                if (!numbered || line.contains('\0') || !IsPlacedName(placed)) {
+                    theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
+                                QStringLiteral("Placed list line ignored [") + QString::fromUtf8(line.left(300)) + u']');
+                    continue;
+                }
+                if (!IsNamed(files, placed))
+                    RemovePlacedFile(placed, inode, true);
             }
         }
         // Bodies a killed run was still writing under their hidden names.
         if (!m_folder.isEmpty()) {
             const QDir folder(m_folder);
-            for (const QString& name : folder.entryList({QLatin1String(kPlacingPattern)}, QDir::Files | QDir::Hidden | QDir::System))
+            for (const QString& name : EntriesMatching(m_folder, QLatin1String(kPlacingNames)))
                 RemovePlacedFile(folder.filePath(name), std::nullopt, true);
         }
         ::unlink(m_path.constData());
@@ -190,6 +204,27 @@ public:
     }
 
 private:
+    // Only a file directly in the attachment folder, named as a restore
+    // names what it places, can be one: never a path elsewhere, one that
+    // climbs out, a relative one, or a data file.
+    bool IsPlacedName(const QString& path) const
+    {
+        const QFileInfo file(path);
+        if (m_folder.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path
+            || file.fileName().isEmpty())
+            return false;
+        const QString folder = QFileInfo(m_folder).canonicalFilePath();
+        if (folder.isEmpty() || QFileInfo(file.path()).canonicalFilePath() != folder)
+            return false;
+        for (const QString& dataFile : m_dataFiles) {
+            const QFileInfo data(dataFile);
+            if (file.fileName() == data.fileName()
+                || (!data.canonicalFilePath().isEmpty() && file.canonicalFilePath() == data.canonicalFilePath()))
+                return false;
+        }
+        return true;
+    }
+
     static bool IsNamed(CQDDatabase& files, const QString& path)
     {
         CQDRecordsetPtr rs = files.Select(QStringLiteral("Select count(*) From PlogFile Where FilePath = ?"),
@@ -199,6 +234,7 @@ private:
 
     QByteArray m_path;
     QString m_folder;
+    QStringList m_dataFiles;
     int m_fd = -1;
 };
 
@@ -207,8 +243,7 @@ private:
 void CMergeDB::ClearLeftByKilledRestore()
 {
     if (FileDb().IsOpen())
-        PlacedJournal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")), m_doc.AttachmentFolder())
-            .ClearLeft(FileDb());
+        PlacedJournal(m_doc).ClearLeft(FileDb());
 }
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
@@ -370,7 +405,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     Step(0);
 
     QList<QPair<QString, quint64>> placed;
-    PlacedJournal journal(m_doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed")), m_doc.AttachmentFolder());
+    PlacedJournal journal(m_doc);
     if (!journal.Begin(FileDb())) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;

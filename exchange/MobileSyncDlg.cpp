@@ -247,15 +247,16 @@ void CMobileSyncDlg::ShowMessage(int id)
 
 void CMobileSyncDlg::OpenAccountPage(const char* path)
 {
-    const QString host = Setting("MobileAccountHost");
+    const QString host = Setting("MobileAccountHost").trimmed();
     if (host.isEmpty()) {
-        CUserPrompt::Current().ShowMessage(IDS_NO_SERVER_ADDRESS, CUserPrompt::LayoutOk, this);
+        theLog.Log("CMobileSyncDlg::OpenAccountPage", __LINE__, 2, "MobileAccountHost is not set");
+        CUserPrompt::Current().ShowMessage(IDS_NO_ACCOUNT_HOST, CUserPrompt::LayoutOk, this);
         return;
     }
     QString url = host;
     while (url.endsWith(u'/'))
         url.chop(1);
-    OpenUrlInBrowser(url + QLatin1StringView(path));
+    OpenUrlOrShowAddress(url + QLatin1StringView(path), this);
 }
 
 // ---- logging in -------------------------------------------------------------------
@@ -264,10 +265,11 @@ void CMobileSyncDlg::OnStartSync()
 {
     if (m_p2p)
         return; // a session is under way
-    // The account server checks the account; without one there is nobody
-    // to ask, so the relay is not contacted either.
-    if (Setting("MobileAccountHost").isEmpty()) {
-        CUserPrompt::Current().ShowMessage(IDS_NO_SERVER_ADDRESS, CUserPrompt::LayoutOk, this);
+    // The session needs the relay server and nothing else; without its
+    // address nothing is contacted.
+    if (Setting("RelayHost").trimmed().isEmpty()) {
+        theLog.Log("CMobileSyncDlg::OnStartSync", __LINE__, 3, "RelayHost is not set");
+        CUserPrompt::Current().ShowMessage(IDS_NO_RELAY_HOST, CUserPrompt::LayoutOk, this);
         return;
     }
     m_id = m_idEdit->text();
@@ -381,7 +383,7 @@ int CMobileSyncDlg::ConnectionServer(int retry, int port)
     if (lastError == EDESTADDRREQ) {
         // No relay host is set: nothing was contacted, and no other port
         // will do better.
-        CUserPrompt::Current().ShowMessage(IDS_NO_SERVER_ADDRESS, CUserPrompt::LayoutOk, this);
+        CUserPrompt::Current().ShowMessage(IDS_NO_RELAY_HOST, CUserPrompt::LayoutOk, this);
         return -1;
     }
     if (retry == 0 && lastError == 0)

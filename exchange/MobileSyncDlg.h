@@ -45,9 +45,11 @@ public:
         IDC_PASSWORD = 1407,
         IDC_ID = 1408,
     };
-    // Shown in place of the connection failure when no server address is
-    // set (the relay host or the account pages' host).
-    static constexpr int IDS_NO_SERVER_ADDRESS = 19380;
+    // A server address that is not set, named by its setting: the relay
+    // host (the session cannot start) and the account pages' host (only the
+    // sign-up and forgotten-ID buttons need it).
+    static constexpr int IDS_NO_RELAY_HOST = 10643;
+    static constexpr int IDS_NO_ACCOUNT_HOST = 10644;
     static constexpr int kDefaultPort1 = 8989;
     static constexpr int kDefaultPort2 = 8585;
     // What the desktop tells the relay about itself.

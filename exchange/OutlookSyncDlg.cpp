@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -16,6 +15,7 @@
 #include "exchange/OutlookFileSource.h"
 #include "exchange/OutlookSynk.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinAtlas.h"
@@ -181,8 +181,8 @@ void COutlookSyncDlg::OnBnClickedBtnIdcBtnTakeOutlookOk()
     }
     // The picker comes before the notice, which would hide it.
     const QStringList paths = prompt.GetOpenFilesOrFolder(
-        StringTableText(10034), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        QString::fromUtf8("Outlook 내보내기 파일 (*.ics *.vcf)"), this);
+        StringTableText(10034), GetDocumentsFolder(), QString::fromUtf8("Outlook 내보내기 파일 (*.ics *.vcf)"),
+        this);
     if (paths.isEmpty()) {
         prompt.ShowMessage(10069, CUserPrompt::LayoutOk, this);
         return;

@@ -84,6 +84,12 @@ bool CInstanceChannel::IsListening() const
     return m_server && m_server->isListening();
 }
 
+void CInstanceChannel::StopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
 bool CInstanceChannel::Listen()
 {
     if (!m_lock)

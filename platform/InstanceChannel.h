@@ -51,6 +51,8 @@ public:
     // Starts the server beside the lock (only after TryLock succeeded).
     bool Listen();
     bool IsListening() const;
+    // Stops answering requests; the lock stays held until the process ends.
+    void StopListening();
     QString SocketPath() const;
 
     // Sends one request to the running planner, retrying the connection for

@@ -2,15 +2,20 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <mutex>
 #include <new>
 #include <cstdio>
 
@@ -26,6 +31,27 @@ namespace {
 
 constexpr int kIsolationFailed = 3;
 constexpr int kIsolationOutOfMemory = 4;
+
+std::mutex g_waiterGuard;
+IsolationWaiter g_waiter;
+
+// Closes every descriptor from first to last (inclusive).
+void IsolationCloseRange(unsigned first, unsigned last)
+{
+    if (first > last)
+        return;
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, first, last, 0) == 0)
+        return;
+#endif
+    // A kernel without close_range: every descriptor the limit allows.
+    rlimit open{};
+    const unsigned top = ::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY
+                             ? unsigned(std::min<rlim_t>(open.rlim_cur, 1u << 20))
+                             : 65536u;
+    for (unsigned fd = first; fd <= last && fd < top; ++fd)
+        ::close(int(fd));
+}
 
 bool IsolationWriteAll(int fd, const char* data, qint64 size)
 {
@@ -55,12 +81,43 @@ qint64 IsolationCurrentSpace()
 }
 #endif
 
-[[noreturn]] void IsolationChild(int fd, const std::function<QByteArray()>& work, const IsolationLimits& limits)
+[[noreturn]] void IsolationChild(int fd, pid_t parent, const std::function<QByteArray()>& work,
+                                 const IsolationLimits& limits)
 {
-    (void)limits;
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0)
-        ::dup2(null, STDERR_FILENO);
+    // Ends with the thread that started it; a parent already gone before
+    // this was set is seen here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(kIsolationFailed);
+    // Nothing of the parent's stays held here (locks, its listening socket,
+    // markers), and what the library prints goes nowhere.
+    // The answer pipe may have been given a standard descriptor's number
+    // (a parent started with one closed): it moves above them first.
+    if (fd <= STDERR_FILENO)
+        fd = ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0 || null < 0)
+        ::_exit(kIsolationFailed);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    const int keep = limits.keepDescriptor;
+    if (keep >= 0 && (keep <= STDERR_FILENO || ::fcntl(keep, F_GETFD) < 0))
+        ::_exit(kIsolationFailed);
+    // Every descriptor above standard error but the two kept ones.
+    unsigned next = STDERR_FILENO + 1;
+    const int low = keep >= 0 ? std::min(fd, keep) : fd;
+    const int high = keep >= 0 ? std::max(fd, keep) : fd;
+    for (const int kept : {low, high}) {
+        if (unsigned(kept) > next)
+            IsolationCloseRange(next, unsigned(kept) - 1);
+        next = std::max(next, unsigned(kept) + 1);
+    }
+    IsolationCloseRange(next, UINT_MAX);
+    // CPU time as long as the wall time: a loop ends even when nobody waits.
+    const rlim_t seconds = rlim_t(std::max(1, (limits.timeoutMs + 999) / 1000));
+    const rlimit cpu{seconds, seconds + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
 #ifndef TRELLANE_ISOLATION_ASAN
     // Under the address sanitizer the shadow memory is already most of the
     // address space; there the time limit alone bounds the child.
@@ -89,6 +146,7 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
                  QString& error)
 {
     answer.clear();
+    const pid_t parent = ::getpid();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = QStringLiteral("no pipe for the reader");
@@ -103,45 +161,77 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
     }
     if (child == 0) {
         ::close(fds[0]);
-        IsolationChild(fds[1], work, limits);
+        IsolationChild(fds[1], parent, work, limits);
     }
     ::close(fds[1]);
 
-    QElapsedTimer timer;
-    timer.start();
     bool timedOut = false;
     bool tooLarge = false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 left = limits.timeoutMs - timer.elapsed();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (answer.size() + n > limits.maxAnswer) {
-            tooLarge = true;
-            break;
-        }
-        answer.append(buffer, n);
-    }
-    ::close(fds[0]);
-    if (timedOut || tooLarge)
-        ::kill(child, SIGKILL);
+    bool cancelled = false;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // The child's pid stays its own until it is reaped: cancel kills only
+    // before that.
+    std::mutex reapGuard;
+    bool reaped = false;
+    const auto wait = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[65536];
+        for (;;) {
+            const qint64 left = limits.timeoutMs - timer.elapsed();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                continue;
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            if (answer.size() + n > limits.maxAnswer) {
+                tooLarge = true;
+                break;
+            }
+            answer.append(buffer, n);
+        }
+        if (timedOut || tooLarge)
+            ::kill(child, SIGKILL);
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(reapGuard);
+            reaped = true;
+        }
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    const auto cancel = [&] {
+        std::lock_guard<std::mutex> lock(reapGuard);
+        if (!reaped) {
+            cancelled = true;
+            ::kill(child, SIGKILL);
+        }
+    };
+    IsolationWaiter waiter;
+    {
+        std::lock_guard<std::mutex> lock(g_waiterGuard);
+        waiter = g_waiter;
     }
-    if (timedOut) {
+    if (waiter)
+        waiter(wait, cancel);
+    else
+        wait();
+    ::close(fds[0]);
+    if (cancelled) {
+        error = QStringLiteral("the reader was stopped");
+    } else if (timedOut) {
         error = QStringLiteral("the reader took too long");
     } else if (tooLarge) {
         error = QStringLiteral("the reader's answer is too large");
@@ -156,4 +246,10 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
     }
     answer.clear();
     return false;
+}
+
+void SetIsolationWaiter(IsolationWaiter waiter)
+{
+    std::lock_guard<std::mutex> lock(g_waiterGuard);
+    g_waiter = std::move(waiter);
 }

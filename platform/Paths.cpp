@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -87,10 +88,40 @@ int& PrivateMarkerFd()
 }
 } // namespace
 
+QStringList EntriesMatching(const QString& folder, const QString& pattern)
+{
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+    QStringList found;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (whole.match(entry).hasMatch())
+            found << entry;
+    }
+    return found;
+}
+
+int OpenPlainFile(const QByteArray& path, int flags)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Replaced between the look and the open: the open's own file decides.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void RemoveStalePrivateTempFolders()
 {
     const QDir temp(QDir::tempPath());
-    const QStringList names = temp.entryList({QStringLiteral("trellane-??????")}, QDir::Dirs | QDir::Hidden);
+    const QStringList names =
+        EntriesMatching(temp.path(), QStringLiteral("trellane-") + QLatin1StringView(kRandomPartPattern));
     const uid_t self = ::getuid();
     for (const QString& name : names) {
         const QString path = temp.filePath(name);
@@ -100,7 +131,9 @@ void RemoveStalePrivateTempFolders()
         if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != self
             || (st.st_mode & 0777) != 0700)
             continue;
-        const int fd = ::open((native + kPrivateMarker).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // The marker is a plain file of ours: anything else (a FIFO would
+        // block the open for ever) is not a folder this program may judge.
+        const int fd = OpenPlainFile(native + kPrivateMarker, O_RDONLY);
         if (fd < 0)
             continue; // no marker: not one this program may judge (or kept on purpose)
         const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;

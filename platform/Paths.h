@@ -2,7 +2,9 @@
 // Per-user and per-process folders. Every folder returned here ends with "/".
 // The environment is read at each call, so a process (or a test) that changes
 // XDG_DATA_HOME / XDG_CONFIG_HOME sees the change at once.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // $XDG_DATA_HOME/TolvaranPlanner/ (XDG_DATA_HOME defaults to ~/.local/share).
 // The folder is created with mode 0700 when it does not exist yet. The path is
@@ -35,6 +37,19 @@ QString GetProgramFolder();
 // documents folder of the XDG user directories when it exists, else the
 // home folder. Nothing is created.
 QString GetDocumentsFolder();
+
+// The names in folder that match pattern as a whole, case-sensitively: a
+// regular expression, into which names are put escaped
+// (QRegularExpression::escape). Sweeps find their own files only this way:
+// a wildcard filter ignores case and reads "[" in a name as a set.
+QStringList EntriesMatching(const QString& folder, const QString& pattern);
+// The six random characters mkstemp and QTemporaryDir put for "XXXXXX".
+inline constexpr const char* kRandomPartPattern = "[A-Za-z0-9]{6}";
+
+// Opens path only when it is a plain file (not a link, FIFO, device or
+// folder), without blocking: -1 otherwise. flags: the access mode and any
+// other open flags; O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are added.
+int OpenPlainFile(const QByteArray& path, int flags);
 
 // Creates one folder level with mode 0700 (its parents with the default mode).
 // True when the folder exists afterwards.

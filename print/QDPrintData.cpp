@@ -83,7 +83,9 @@ int CQDPrintData::CalcLines(const QFont& font, int charWidth)
         const int wrapWidth = cell.Width - charWidth * pad;
         cell.Lines.clear();
         QString text = cell.Text;
-        WrapText(font, wrapWidth, text, &cell.Lines);
+        // Words (a weekday, a Latin word) stay whole unless one alone is
+        // wider than the cell.
+        WrapText(font, wrapWidth, text, &cell.Lines, nullptr, nullptr, true);
         cell.LineCount = int(cell.Lines.size());
         most = std::max(most, cell.LineCount);
     }

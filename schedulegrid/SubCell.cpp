@@ -50,8 +50,8 @@ void CSubCell::Wrap(int width)
     Rewrap(width);
 }
 
-// Each line-fed piece starts a line; a piece is cut character by character
-// where the next character would pass the width. Wrapping stops once the
+// Each line-fed piece starts a line; a piece is broken between words, inside
+// a word only when it alone is wider than the line. Wrapping stops once the
 // lines fill 1056 pixels, so a huge subject costs no more than a tall item.
 void CSubCell::Rewrap(int width)
 {
@@ -68,11 +68,8 @@ void CSubCell::Rewrap(int width)
         if (piece.isEmpty()) {
             m_lines.append(QString());
         } else {
-            const WrapResult wrapped = WrapPiece(piece, font, width);
-            for (qsizetype i = 0; i < wrapped.starts.size(); ++i) {
-                const qsizetype from = wrapped.starts[i];
-                const qsizetype to = i + 1 < wrapped.starts.size() ? wrapped.starts[i + 1] : piece.size();
-                m_lines.append(piece.mid(from, to - from));
+            for (const QString& line : WrappedLines(piece, WrapPieceAtWords(piece, font, width))) {
+                m_lines.append(line);
                 if (m_lines.size() * lineHeight >= schedulegrid::kWrapLimit)
                     return;
             }
@@ -109,8 +106,12 @@ void CSubCell::Draw(QPainter& painter, const QRect& rect, const QColor& frame)
         painter.setFont(ItemFont());
         painter.setPen(Qt::black);
         const int lh = LineHeight();
+        const QFontMetrics metrics(painter.font());
         if (area.height() < 23 || m_lines.size() == 1) {
-            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_lines.first());
+            // One line: the subject's first line, cut with an ellipsis.
+            const QString first = m_subject.section(u'\n', 0, 0).remove(u'\r');
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             metrics.elidedText(first, Qt::ElideRight, area.width()));
         } else {
             area.adjust(0, 5, 0, -5);
             const int pitch = lh + 5;
@@ -118,9 +119,14 @@ void CSubCell::Draw(QPainter& painter, const QRect& rect, const QColor& frame)
             const int block = int(m_lines.size()) * pitch;
             if (block <= area.height())
                 y += (area.height() - block) / 2 + 2;
-            for (const QString& line : std::as_const(m_lines)) {
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
                 if (area.bottom() + 1 - y <= 4)
                     break;
+                // The last line that fits ends in an ellipsis when more follow.
+                const bool cut = i + 1 < m_lines.size() && area.bottom() + 1 - (y + pitch) <= 4;
+                const QString line = cut ? metrics.elidedText(m_lines.at(i) + QStringLiteral(" …"), Qt::ElideRight,
+                                                              area.width())
+                                         : m_lines.at(i);
                 painter.drawText(QRect(area.left(), y, area.width(), lh), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                                  line);
                 y += pitch;

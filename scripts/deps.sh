@@ -27,6 +27,10 @@ PACKAGES=(
   mdbtools-dev libmdb3
   mdbtools  # test-only
   qt6-translations-l10n  # Qt's own dialogs in Korean
+  # The Debian package (cpack -G DEB): dpkg-shlibdeps finds its dependencies
+  # among the ELF files that file(1) picks out.
+  dpkg-dev file
+  desktop-file-utils  # test-only: the installed menu entry is validated
 )
 
 missing=()

@@ -1,10 +1,10 @@
 #include "shell/AboutDlg.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 
+#include "common/SystemUtil.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/FontUtil.h"
@@ -69,7 +69,7 @@ BOOL CAboutDlg::OpenWebAddress(const QString& address)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return FALSE;
-    return QDesktopServices::openUrl(url) ? TRUE : FALSE;
+    return OpenUrlOrShowAddress(address);
 }
 
 BOOL CAboutDlg::OnInitDialog()

@@ -26,7 +26,8 @@ public:
     static QString HomePageAddress();
     static QString MemberSiteAddress();
     // Opens an http or https address in the system browser; FALSE for an
-    // empty address or another scheme.
+    // empty address or another scheme, and where no browser starts (the
+    // address is then shown to be opened by hand).
     static BOOL OpenWebAddress(const QString& address);
 
     CImageRgnButton* GetHomePageButton() const { return m_homePageButton; }

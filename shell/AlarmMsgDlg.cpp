@@ -14,6 +14,7 @@
 #include "platform/gui/FontUtil.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowUtil.h"
 #include "ui/ImageRgnButton.h"
 
 namespace {
@@ -59,17 +60,25 @@ CAlarmMsgDlg* CAlarmMsgDlg::ShowAlarm(const QString& text)
 {
     auto* dialog = new CAlarmMsgDlg;
     dialog->SetMessage(text);
+    QWidget* main = GetMainWindow();
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // A modal dialog blocks every window that is not its own, and a
         // minimised pop-up could not even be restored until it closed: the
-        // pop-up becomes the dialog's transient window instead and shows
-        // above it. It stays a window of its own (no widget parent), so it
-        // outlives the dialog, whose window the transient link then forgets.
-        dialog->winId();
-        dialog->windowHandle()->setTransientParent(modal->window()->windowHandle());
+        // pop-up becomes the dialog's tool window instead and shows above
+        // it. It has no widget parent, so it outlives the dialog, whose
+        // window the transient link then forgets.
+        MakeToolWindowOf(dialog, modal);
+        dialog->show();
+        dialog->raise();
+    } else if (main && main->isVisible() && !main->isMinimized()) {
+        // The main window is in sight: the pop-up shows above it as its tool
+        // window, without a taskbar entry of its own.
+        MakeToolWindowOf(dialog, main);
         dialog->show();
         dialog->raise();
     } else {
+        // Hidden to the tray (or minimised): the pop-up's own minimised
+        // entry is where the user sees it.
         dialog->showMinimized();
     }
     QApplication::alert(dialog, 0);

@@ -192,16 +192,19 @@ int CAuthKeyMail::Send(QWidget* parent)
     m_requestMade = false;
     if (m_email.isEmpty() || m_transmitted.isEmpty())
         return 0;
+    // Without the service nothing can be sent, online or not: say which
+    // setting is missing rather than that sending failed.
+    const QString host = Setting("AuthMailHost", QString()).trimmed();
+    if (host.isEmpty()) {
+        theLog.Log("CAuthKeyMail::Send", __LINE__, 3, "AuthMailHost is not set; no key is mailed");
+        Show(IDS_NOT_CONFIGURED, parent);
+        return 0;
+    }
     if (!Connected()) {
         Show(10226, parent);
         return 0;
     }
-    const QString host = Setting("AuthMailHost", QString()).trimmed();
     QString path = Setting("AuthMailPath", QLatin1String(kDefaultPath)).trimmed();
-    if (host.isEmpty()) {
-        Show(10228, parent);
-        return 0;
-    }
     if (!path.startsWith(u'/'))
         path.prepend(u'/');
     {

@@ -31,6 +31,8 @@ public:
     static constexpr int kDefaultTimeoutMs = 10000;
     static constexpr qint64 kResendIntervalMs = 60000;
     static constexpr int kMaxReplyBytes = 64 * 1024;
+    // Shown instead of sending while "AuthMailHost" is empty.
+    static constexpr int IDS_NOT_CONFIGURED = 10645;
 
     // caFile: a certificate file to trust instead of the system's (tests
     // only). timeoutMs: the whole request's limit.

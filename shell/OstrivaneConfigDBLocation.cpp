@@ -14,6 +14,7 @@
 #include "data/FileStore.h"
 #include "data/QDDatabase.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Guid.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -232,6 +233,18 @@ BOOL COstrivaneConfigDBLocation::ApplyOne(BOOL isFileData)
     if (chosen.isEmpty() || CanonicalPath(chosen) == CanonicalPath(inForce))
         return TRUE;
 
+    // The claim on the data folders moves with the file: a folder another
+    // planner holds is refused before anything is closed or moved.
+    CDataFolderLock& lock = CDataFolderLock::Process();
+    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
+    const QStringList kept{theDoc->GetPaths().dataFolder, folderOf(PathInForce(!isFileData))};
+    if (lock.Hold(kept + QStringList{folderOf(inForce), folderOf(chosen)}) == CDataFolderLock::InUse) {
+        theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 2,
+                    QStringLiteral("Data in use by another planner [") + chosen + u']');
+        Ask(IDS_19030, CUserPrompt::LayoutOk, this);
+        return FALSE;
+    }
+
     theDoc->CloseDatabase();
     bool moved = false;
     bool ok = false;
@@ -258,6 +271,7 @@ BOOL COstrivaneConfigDBLocation::ApplyOne(BOOL isFileData)
     }
     if (ok)
         SetPathInForce(isFileData, chosen);
+    lock.Hold(kept + QStringList{folderOf(PathInForce(isFileData))});
     // Open again, at the new path or at the one still in force.
     theDoc->InItDB(TRUE);
     if (!ok) {

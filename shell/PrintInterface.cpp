@@ -16,6 +16,7 @@ IPrintInterface::IPrintInterface(const QString& folder)
     if (!dir.endsWith('/'))
         dir += '/';
     const QString path = QFileInfo(dir + LibraryFileName()).absoluteFilePath();
+    m_path = path;
     // An installation without the print library is a normal one (printing
     // is then off): one Warning line, and the loader is not asked at all, so
     // it cannot go looking for other names in other folders.

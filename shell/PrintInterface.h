@@ -38,6 +38,11 @@ public:
     bool IsLoaded() const;
     // No library file was there to load.
     bool IsMissing() const { return m_missing; }
+    // Whether the print and the preview export were found.
+    bool CanPrint() const { return m_print != nullptr; }
+    bool CanPreview() const { return m_preview != nullptr; }
+    // The library file asked for.
+    QString LibraryPath() const { return m_path; }
 
 private:
     QDPrintPrintFunc m_print = nullptr;
@@ -46,6 +51,7 @@ private:
     QDPrintRegisterCallbackFunc m_registerCallback = nullptr;
     QDPrintRegisterCallbackByTypeFunc m_registerCallbackByType = nullptr;
     std::unique_ptr<QLibrary> m_module;
+    QString m_path;
     bool m_missing = false;
 };
 

@@ -196,16 +196,10 @@ int CProgramPasswordCheck::DoModal()
 BOOL CProgramPasswordCheck::OnInitDialog()
 {
     CQDDialog::OnInitDialog();
-    const int right = width();
-    const int top = height() - 30;
-    m_cancelButton->setGeometry(right - 60, top, 50, 20);
-    int left = right - 60;
-    if (m_showFind) {
-        left -= 60;
-        m_findButton->setGeometry(left, top, 50, 20);
-    }
+    // 취소, 암호 찾기 and 확인 from the right, each as wide as its label.
     m_findButton->setVisible(m_showFind);
-    m_okButton->setGeometry(left - 60, top, 50, 20);
+    CImageRgnButton::PlaceRowFromRight({m_cancelButton, m_findButton, m_okButton}, width() - 10, height() - 30, 50,
+                                       20, 10);
     m_edit->setFocus();
     return TRUE;
 }

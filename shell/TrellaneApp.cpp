@@ -1,20 +1,28 @@
 #include "shell/TrellaneApp.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/SystemUtil.h"
 #include "data/DocPaths.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
+#include "platform/Isolation.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -25,6 +33,7 @@
 #include "platform/InstanceChannel.h"
 #include "shell/PlannerView.h"
 #include "ui/ShellHooks.h"
+#include "ui/WaitDlg.h"
 #include "shell/TrellaneFrame.h"
 
 CTrellaneApp* theApp = nullptr;
@@ -40,6 +49,16 @@ QString TrellaneAppWithSlash(const QString& folder)
 QString FolderOf(const QString& path)
 {
     return TrellaneAppWithSlash(QFileInfo(path).absolutePath());
+}
+
+// SIGTERM: the handler writes a byte the event loop reads.
+int g_termPipe[2] = {-1, -1};
+
+void OnTermSignal(int)
+{
+    const char byte = 1;
+    if (g_termPipe[1] >= 0)
+        [[maybe_unused]] auto written = ::write(g_termPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -70,8 +89,13 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 
 CTrellaneApp::~CTrellaneApp()
 {
+    SetIsolationWaiter({});
+    if (g_termPipe[0] >= 0)
+        ::signal(SIGTERM, SIG_DFL);
+    qApp->removeEventFilter(this);
     delete m_mainWindow.data();
     m_doc.reset();
+    CDataFolderLock::Process().Release();
     if (theApp == this)
         theApp = nullptr;
 }
@@ -103,10 +127,25 @@ BOOL CTrellaneApp::InitInstance()
 
     if (!StartChannel())
         return FALSE;
+    InstallTermHandler();
+    // Windows editions' files are read by a child process (the conversion
+    // at start, the older edition's file offered for merging): the windows
+    // keep answering meanwhile, behind the wait notice.
+    SetIsolationWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
+        CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
+    });
 
     OpenSettingsKey();
     ParseSwitch();
-    InitDataFolders();
+    if (!InitDataFolders() && m_dataInUse) {
+        // Another planner (another login or session) has these files open:
+        // nothing is opened, swept or written.
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
+                    QStringLiteral("Data in use by another planner [") + m_strDatabasePath + u']');
+        ShowMessage(IDS_19030, CUserPrompt::LayoutOk);
+        m_exitCode = 1;
+        return FALSE;
+    }
     SetAppFont(CreateResourceFont(IDS_10005, 12, 400));
 
     CDocPaths paths;
@@ -123,9 +162,13 @@ BOOL CTrellaneApp::InitInstance()
         m_exitCode = 1;
         return FALSE;
     }
+    if (m_terminating)
+        return EndTerminatedStart();
 
     // The password is asked once the data file is open, since it lives there.
     if (!CheckProgramPassword(QString(), TRUE)) {
+        if (m_terminating)
+            return EndTerminatedStart();
         m_exitCode = 0;
         return FALSE;
     }
@@ -149,17 +192,103 @@ BOOL CTrellaneApp::InitInstance()
             day->OnInitialUpdate();
     }
 
-    if (m_doc->MergeOtherEditionDB(0) != 0)
+    if (m_terminating)
+        return EndTerminatedStart();
+    if (m_doc->MergeOtherEditionDB(0) != 0 && !m_terminating)
         SendMessage(window, UM_REFRESH_VIEW);
+    if (m_terminating)
+        return EndTerminatedStart();
     return TRUE;
 }
 
 int CTrellaneApp::ExitInstance(int loopResult)
 {
+    // No loop reads the pipe any more: SIGTERM ends the process again.
+    if (g_termPipe[0] >= 0)
+        ::signal(SIGTERM, SIG_DFL);
     SetMainWindow(nullptr);
     delete m_mainWindow.data();
     m_doc.reset();
+    CDataFolderLock::Process().Release();
     return loopResult;
+}
+
+void CTrellaneApp::InstallTermHandler()
+{
+    if (g_termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0) {
+        g_termPipe[0] = g_termPipe[1] = -1;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] auto got = ::read(g_termPipe[0], &byte, 1);
+        OnTerminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTermSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void CTrellaneApp::OnTerminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // A second SIGTERM ends the process at once.
+    ::signal(SIGTERM, SIG_DFL);
+    theLog.Log("CTrellaneApp::OnTerminate", __LINE__, 1, "Terminate requested");
+    // A later start must not find this planner answering while it ends.
+    if (m_channel)
+        m_channel->StopListening();
+    // Every dialog, open now or shown while the program ends, answers as
+    // cancelled, so the modal loops return to the close path.
+    qApp->installEventFilter(this);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    QTimer::singleShot(0, this, &CTrellaneApp::QuitOnce);
+}
+
+bool CTrellaneApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_terminating && event->type() == QEvent::Show) {
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CTrellaneApp::QuitOnce()
+{
+    if (m_quitRun)
+        return;
+    m_quitRun = true;
+    CloseMainWindow(true);
+}
+
+void CTrellaneApp::CloseMainWindow(bool sessionEnds)
+{
+    if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data())) {
+        if (sessionEnds)
+            frame->EndSessionAndClose();
+        else
+            frame->RequestClose();
+        return;
+    }
+    if (QWidget* window = m_mainWindow.data())
+        window->hide();
+    QCoreApplication::exit(0);
+}
+
+BOOL CTrellaneApp::EndTerminatedStart()
+{
+    QuitOnce();
+    m_exitCode = 0;
+    return FALSE;
 }
 
 bool CTrellaneApp::StartChannel()
@@ -237,32 +366,50 @@ bool CTrellaneApp::InitDataFolders()
     if ((m_strDatabasePath.isEmpty() || m_strFileDatabasePath.isEmpty()) && !QFileInfo::exists(m_strDataDir))
         MakePrivateFolder(m_strDataDir);
 
-    PlaceDataFile(QStringLiteral("DatabaseLocation"), QStringLiteral("KVEData.vdb"), IDS_10585, m_strDatabasePath);
-    PlaceDataFile(QStringLiteral("FileDatabaseLocation"), QStringLiteral("KVEFile.vdb"), IDS_10586,
-                  m_strFileDatabasePath);
+    ChooseDataFile(QStringLiteral("DatabaseLocation"), QStringLiteral("KVEData.vdb"), IDS_10585, m_strDatabasePath);
+    ChooseDataFile(QStringLiteral("FileDatabaseLocation"), QStringLiteral("KVEFile.vdb"), IDS_10586,
+                   m_strFileDatabasePath);
     m_strDatabaseDir = FolderOf(m_strDatabasePath);
     m_strFileDatabaseDir = FolderOf(m_strFileDatabasePath);
+
+    // The folders are claimed before anything is written into them.
+    CDataFolderLock& lock = CDataFolderLock::Process();
+    m_dataInUse = lock.Hold({m_strDataDir, m_strDatabaseDir, m_strFileDatabaseDir}) == CDataFolderLock::InUse;
+    if (m_dataInUse)
+        return false;
+    for (const QString& unchecked : lock.Unchecked())
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("No lock file [") + unchecked + u']');
+    PlaceTemplate(QStringLiteral("KVEData.vdb"), m_strDatabasePath);
+    PlaceTemplate(QStringLiteral("KVEFile.vdb"), m_strFileDatabasePath);
     return true;
 }
 
-void CTrellaneApp::PlaceDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
-                                 QString& path)
+void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
+                                  QString& path)
 {
     if (!path.isEmpty() && !QFileInfo(path).isFile()) {
         ShowMessage(missingMessage, CUserPrompt::LayoutOk);
         path.clear();
         SetRegString(valueName, QString());
     }
-    if (!path.isEmpty())
+    if (path.isEmpty())
+        path = m_strDataDir + fileName;
+}
+
+void CTrellaneApp::PlaceTemplate(const QString& fileName, const QString& path)
+{
+    if (path != m_strDataDir + fileName || QFileInfo::exists(path))
         return;
-    path = m_strDataDir + fileName;
-    if (QFileInfo::exists(path))
-        return;
-    // A failed copy is not reported here: opening the document reports it.
+    // Opening the document tells the user; the log names the blank file
+    // the program folder lacks, so an installation missing one is found.
     const QString temp = path + ".part";
     QFile::remove(temp);
-    if (!QFile::copy(m_strProgramDir + fileName, temp))
+    QFile blank(m_strProgramDir + fileName);
+    if (!blank.copy(temp)) {
+        theLog.LogW("CTrellaneApp::PlaceDataFile", __LINE__, 3,
+                    QStringLiteral("Blank data file not copied [%1] ErrorMsg [%2]").arg(blank.fileName(), blank.errorString()));
         return;
+    }
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::rename(temp, path))
         QFile::remove(temp);
@@ -327,11 +474,5 @@ void CTrellaneApp::ShowMainWindowGuarded()
 void CTrellaneApp::OnCloseRequest()
 {
     theLog.Log("CTrellaneApp::OnCloseRequest", __LINE__, 1, "Close requested");
-    if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data())) {
-        frame->RequestClose();
-        return;
-    }
-    if (QWidget* window = m_mainWindow.data())
-        window->hide();
-    QCoreApplication::exit(0);
+    CloseMainWindow(false);
 }

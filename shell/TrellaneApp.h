@@ -55,9 +55,15 @@ public:
     // The program-password prompt; TRUE when accepted.
     BOOL CheckProgramPassword(const QString& databasePath, BOOL showFindButton);
 
-    // Chooses the data folders and puts the blank data files in place.
-    // False when there is no per-user data location at all.
+    // Chooses the data folders, claims them (CDataFolderLock) and puts the
+    // blank data files in place. False when there is no per-user data
+    // location at all, or when another planner holds one of the folders
+    // (IsDataInUse(); nothing is placed then).
     bool InitDataFolders();
+    bool IsDataInUse() const { return m_dataInUse; }
+    // SIGTERM (a log-out, a kill) was received: every dialog is answered as
+    // cancelled and the program ends by its normal close path.
+    bool IsTerminating() const { return m_terminating; }
     // XDG_DATA_HOME when it is absolute, else HOME + "/.local/share" when
     // HOME is absolute, else "" (never a folder derived from "/"). No "/"
     // at the end.
@@ -85,17 +91,33 @@ public:
     CSkinAtlas* m_pSkinBitmap = nullptr;
     CQDRegistry m_registry;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool StartChannel();
+    void InstallTermHandler();
+    void OnTerminate();
+    // The close path, run once: the frame's own when there is a frame.
+    void QuitOnce();
+    // The frame's close path (with the session's end first), or, for
+    // another main window, hiding it and leaving the event loop.
+    void CloseMainWindow(bool sessionEnds);
+    // A start that SIGTERM cut short ends here, through the close path.
+    BOOL EndTerminatedStart();
     void OpenSettingsKey();
     // One data file: the stored location when it names a file, else the
-    // default in the data folder (copied from the template when absent).
-    void PlaceDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
-                       QString& path);
+    // default in the data folder.
+    void ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage, QString& path);
+    // The default file copied from the template when absent.
+    void PlaceTemplate(const QString& fileName, const QString& path);
 
     QStringList m_arguments;
     bool m_skinFromFile = false;
     bool m_showPromptOpen = false;
+    bool m_dataInUse = false;
+    bool m_terminating = false;
+    bool m_quitRun = false;
     int m_exitCode = 0;
     std::unique_ptr<CInstanceChannel> m_channel;
     std::unique_ptr<CFrameRelay> m_frameRelay;

@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QThread>
@@ -32,11 +31,11 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
+#include "common/SystemUtil.h"
 #include "data/DataBackup.h"
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
@@ -52,6 +51,7 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/AboutDlg.h"
+#include "shell/ManualDlg.h"
 #include "shell/MenuWnd.h"
 #include "shell/OstrivaneConfigWnd.h"
 #include "shell/PlannerView.h"
@@ -107,34 +107,6 @@ int RegInt(const QString& name)
     return std::atoi(text.trimmed().toLatin1().constData());
 }
 
-// ---- SIGTERM: the write end of a pipe the frame watches ---------------------
-int g_termPipe[2] = {-1, -1};
-
-void OnTermSignal(int)
-{
-    const char byte = 1;
-    if (g_termPipe[1] >= 0)
-        [[maybe_unused]] auto written = ::write(g_termPipe[1], &byte, 1);
-}
-
-void InstallTermHandler(CTrellaneFrame* frame)
-{
-    if (g_termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) != 0) {
-        g_termPipe[0] = g_termPipe[1] = -1;
-        return;
-    }
-    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, frame, [frame] {
-        char byte = 0;
-        [[maybe_unused]] auto got = ::read(g_termPipe[0], &byte, 1);
-        frame->EndSessionAndClose();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTermSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-}
 } // namespace
 
 CTrellaneFrame::CTrellaneFrame(QWidget* parent)
@@ -165,12 +137,8 @@ CTrellaneFrame::~CTrellaneFrame()
         CSkinContext::Current().ClearFrameColorIndex();
     if (GetMainWindow() == this)
         SetMainWindow(nullptr);
-    if (theFrame == this) {
+    if (theFrame == this)
         theFrame = nullptr;
-        // Nobody reads the pipe any more: SIGTERM ends the process again.
-        if (m_created)
-            ::signal(SIGTERM, SIG_DFL);
-    }
 }
 
 int CTrellaneFrame::CheckedColorIndex(int index)
@@ -196,7 +164,6 @@ void CTrellaneFrame::SetColorIndex(int index)
 void CTrellaneFrame::Create()
 {
     m_created = true;
-    InstallTermHandler(this);
     m_config = std::make_unique<COstrivaneConfig>();
     if (!GetMainWindow())
         SetMainWindow(this);
@@ -934,22 +901,34 @@ void CTrellaneFrame::ExcuteUpdate()
     theLog.Log("CTrellaneFrame::ExcuteUpdate", __LINE__, 1, "Start updater");
     const QString program = ProgramDir() + QStringLiteral("Uplevant");
     const QStringList arguments{QStringLiteral("MANUAL")};
-    if (ShellHooks().startDetached) {
-        ShellHooks().startDetached(program, arguments);
+    const bool started = ShellHooks().startDetached
+                             ? ShellHooks().startDetached(program, arguments)
+                             : QFileInfo(program).isExecutable() && QProcess::startDetached(program, arguments);
+    if (started)
         return;
-    }
-    if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, arguments))
-        theLog.Log("CTrellaneFrame::ExcuteUpdate", __LINE__, 4, "Cannot start the updater [%s]",
-                   program.toUtf8().constData());
+    // The tray command never goes unanswered: the updater is part of the
+    // installation, so its absence is a damaged one.
+    theLog.Log("CTrellaneFrame::ExcuteUpdate", __LINE__, 3, "Cannot start the updater [%s]",
+               program.toUtf8().constData());
+    Tell(IDS_10101);
+}
+
+bool CTrellaneFrame::PrintLibraryReady(const char* function, bool preview)
+{
+    if (m_print && (preview ? m_print->CanPreview() : m_print->CanPrint()))
+        return true;
+    // An unbound library would do nothing at all: say so instead.
+    const QString path = m_print ? m_print->LibraryPath() : QString();
+    theLog.Log(function, __LINE__, 3, "Print library not bound [%s]", path.toUtf8().constData());
+    Tell(IDS_10101);
+    return false;
 }
 
 int CTrellaneFrame::PrintData()
 {
     theLog.Log("CTrellaneFrame::PrintData", __LINE__, 1, "Print");
-    if (!m_print) {
-        Tell(IDS_10101);
+    if (!PrintLibraryReady("CTrellaneFrame::PrintData", false))
         return 1;
-    }
     m_print->Print(this);
     return 0;
 }
@@ -957,19 +936,17 @@ int CTrellaneFrame::PrintData()
 int CTrellaneFrame::PrintPreview()
 {
     theLog.Log("CTrellaneFrame::PrintPreview", __LINE__, 1, "Preview");
-    if (!m_print) {
-        Tell(IDS_10101);
+    if (!PrintLibraryReady("CTrellaneFrame::PrintPreview", true))
         return 1;
-    }
     m_print->Preview(this);
     return 0;
 }
 
-void CTrellaneFrame::LoadPrint()
+void CTrellaneFrame::LoadPrint(const QString& folder)
 {
-    if (m_print)
+    if (m_print && folder.isEmpty())
         return;
-    m_print = std::make_unique<IPrintInterface>();
+    m_print = std::make_unique<IPrintInterface>(folder);
     // A missing library has been reported once already, as a warning; only
     // a library that is there and does not bind is an error.
     if (!m_print->Bind() && !m_print->IsMissing())
@@ -1073,10 +1050,32 @@ void CTrellaneFrame::OpenHelp()
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (ShellHooks().openUrl)
-        ShellHooks().openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = ShellHooks().openUrl ? ShellHooks().openUrl(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return;
+    // A desktop without a browser or xdg-open: the manual in a window of
+    // our own, one at a time.
+    theLog.Log("CTrellaneFrame::OpenHelp", __LINE__, 3, "No program opens the manual [%s]",
+               path.toUtf8().constData());
+    if (m_manual) {
+        m_manual->raise();
+        m_manual->activateWindow();
+        return;
+    }
+    auto* manual = new CManualDlg(this);
+    if (!manual->Load(path)) {
+        delete manual;
+        CUserPrompt::Current().ShowMessageDetail(IDS_10641, QDir::toNativeSeparators(path), CUserPrompt::LayoutOk,
+                                                 this);
+        return;
+    }
+    m_manual = manual;
+    manual->show();
+}
+
+CManualDlg* CTrellaneFrame::GetManualWindow() const
+{
+    return m_manual;
 }
 
 void CTrellaneFrame::OpenWebSite()
@@ -1088,7 +1087,7 @@ void CTrellaneFrame::OpenWebSite()
     if (ShellHooks().openUrl)
         ShellHooks().openUrl(url);
     else
-        QDesktopServices::openUrl(url);
+        OpenUrlOrShowAddress(url.toString(), this);
 }
 
 void CTrellaneFrame::ShowAbout()

@@ -20,6 +20,7 @@
 #include "shell/ViewManager.h"
 
 class COstrivaneConfig;
+class CManualDlg;
 class CMenuWnd;
 class CPlannerView;
 class CTabButtonWnd;
@@ -68,14 +69,18 @@ public:
     CMenuWnd* GetMenuWnd() const;
     CToolBarWnd* GetToolBarWnd() const;
     CTabButtonWnd* GetTabButtonWnd() const;
+    // The manual's own window while it is open (see OpenHelp).
+    CManualDlg* GetManualWindow() const;
 
     // ---- commands --------------------------------------------------------
     void ExcuteUpdate();
-    // 0 when a print binding exists (it then prints or does nothing), else
-    // message 10101 and 1.
+    // 0 when the print library is bound and was asked; else message 10101,
+    // an Error line naming the library, and 1.
     int PrintData();
     int PrintPreview();
-    void LoadPrint();
+    // Binds the print library once (folder: where it is looked for, the
+    // program folder by default; a folder given binds again from there).
+    void LoadPrint(const QString& folder = QString());
     IPrintInterface* GetPrintInterface() const { return m_print.get(); }
     void ShowIncompleteTaskImport(BOOL bAuto);
     void ShowMobileSync();
@@ -146,6 +151,9 @@ private:
     void ShutDown();
     void CreateTrayIcon();
     void OnTrayNotify(LPARAM mouseMessage);
+    // The print or preview export is there; else logged under function and
+    // told with 10101.
+    bool PrintLibraryReady(const char* function, bool preview);
     void OpenHelp();
     void OpenWebSite();
     void ShowAbout();
@@ -160,6 +168,7 @@ private:
     QPointer<CMenuWnd> m_menu;
     QPointer<CToolBarWnd> m_toolBar;
     QPointer<CTabButtonWnd> m_tabs;
+    QPointer<CManualDlg> m_manual;
     CViewManager m_views;
     std::unique_ptr<IPrintInterface> m_print;
     std::unique_ptr<COstrivaneConfig> m_config;

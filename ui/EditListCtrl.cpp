@@ -99,10 +99,12 @@ void CEditListCtrl::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         // Escape commits as Enter does: the focus goes back to the list,
         // which ends the edit.
-        if (List)
+        if (!List)
+            clearFocus();
+        else if (event->key() == Qt::Key_Escape)
             List->TakeEditFocus();
         else
-            clearFocus();
+            List->EditReturned();
         event->accept();
         return;
     default:

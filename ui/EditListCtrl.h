@@ -1,7 +1,7 @@
 #pragma once
 // The record list's in-place editor: a borderless-looking multi-line edit laid
 // over one cell, its single line centred vertically. Enter and Escape give the
-// focus back to the list, and losing the focus ends the edit: the list then
+// focus back to the list (a list may go on to another cell on Enter), and losing the focus ends the edit: the list then
 // reads the text (line breaks as CR LF) and decides whether it changed. While
 // the user types, the editor widens to fit its text, never past the right
 // edge of its cell.
@@ -22,6 +22,9 @@ public:
     virtual void EndEdit(CEditListCtrl* editor) = 0;
     // Enter or Escape: the list takes the focus, which ends the edit.
     virtual void TakeEditFocus() = 0;
+    // Enter: the edit ends as on Escape unless the list goes on to another
+    // cell.
+    virtual void EditReturned() { TakeEditFocus(); }
 };
 
 class CEditListCtrl : public QPlainTextEdit

@@ -53,14 +53,14 @@ QList<qsizetype> WrapStarts(const QString& piece, const QFont& font, int width, 
 {
     constexpr qsizetype kWindow = 4096;
     if (piece.size() <= kWindow)
-        return WrapPiece(piece, font, width).starts;
+        return WrapPieceAtWords(piece, font, width).starts;
     QList<qsizetype> starts;
     qsizetype from = 0;
     qsizetype window = kWindow;
     while (true) {
         const qsizetype length = std::min(window, piece.size() - from);
         const bool toEnd = from + length >= piece.size();
-        const WrapResult r = WrapPiece(piece.mid(from, length), font, width);
+        const WrapResult r = WrapPieceAtWords(piece.mid(from, length), font, width);
         if (toEnd) {
             for (qsizetype s : r.starts)
                 starts.append(from + s);
@@ -79,6 +79,39 @@ QList<qsizetype> WrapStarts(const QString& piece, const QFont& font, int width, 
         from += r.starts.at(r.starts.size() - 2);
         window = kWindow;
     }
+}
+
+// How far in from its column an attachment icon sits, by grid mode; -1 where
+// the mode draws none.
+int AttachmentInset(int mode)
+{
+    switch (mode) {
+    case 2:
+    case 3:
+        return 4;
+    case 4:
+    case 5:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// Left edge of the attachment icon in a column.
+int AttachmentIconLeft(const QRect& column, int inset)
+{
+    return column.x() + column.width() - inset - kAttachIconSize - CGXScrollBar::kWidth;
+}
+
+// The text area of a column: inside the margin and, beside an attachment
+// icon, ending two pixels before it. Measuring wraps to this width and
+// painting draws in it, so each measured line is drawn whole.
+QRect TextArea(const QRect& column, int margin, int iconInset)
+{
+    QRect r = column.adjusted(margin, margin, -margin, -margin);
+    if (iconInset >= 0)
+        r.setRight(std::min(r.right(), AttachmentIconLeft(column, iconInset) - 2));
+    return r;
 }
 
 bool IsLeft(int key) { return key == Qt::Key_Left; }
@@ -309,9 +342,21 @@ void CGXBodyWnd::RepaintRow(int row)
 
 // --- measuring and rows -------------------------------------------------------
 
+int CGXBodyWnd::TextWidth(const GXCell* cell) const
+{
+    int width = m_grid->GetColumnTextWidth(cell->GetColumn());
+    const int inset = AttachmentInset(m_grid->GetMode());
+    if (inset >= 0 && cell->HasAttachments()) {
+        const CGXSmartListCtrl::GXColumn* column = m_grid->GetColumn(cell->GetColumn());
+        const QRect columnRect(0, 0, column ? std::max(0, column->width) : 0, m_grid->GetRowHeight());
+        width = std::min(width, TextArea(columnRect, m_grid->GetTextMargin(), inset).width());
+    }
+    return std::max(kMinTextWidth, width);
+}
+
 void CGXBodyWnd::MeasureCell(GXCell* cell)
 {
-    const int width = std::max(kMinTextWidth, m_grid->GetColumnTextWidth(cell->GetColumn()));
+    const int width = TextWidth(cell);
     if (cell->m_measuredWidth == width && cell->m_measuredSource == cell->m_source)
         return;
     ++m_grid->GetCounters().measured;
@@ -342,15 +387,15 @@ void CGXBodyWnd::MeasureCell(GXCell* cell)
         }
         const QList<qsizetype> starts = WrapStarts(piece, font, width, !wrap);
         if (!wrap && starts.size() > 1) {
-            // Only what fits of the first overflowing line stays.
-            lines.append(piece.left(starts.at(1)));
+            // One line: what does not fit is cut with an ellipsis when drawn,
+            // so a little more than fits stays for the cut to show.
+            constexpr qsizetype kPastTheCut = 64;
+            lines.append(piece.left(starts.at(1) + kPastTheCut));
             break;
         }
-        for (qsizetype i = 0; i < starts.size(); ++i) {
-            const qsizetype from = starts.at(i);
-            const qsizetype to = i + 1 < starts.size() ? starts.at(i + 1) : piece.size();
-            lines.append(piece.mid(from, to - from));
-        }
+        WrapResult wrapped;
+        wrapped.starts = starts;
+        lines += WrappedLines(piece, wrapped);
     }
     cell->m_text = lines.join(QStringLiteral("\r\n"));
     const int height = (m_grid->GetLineHeight() + m_grid->GetLineGap()) * int(lines.size()) +
@@ -417,14 +462,13 @@ void CGXBodyWnd::RowHeightChanged(int row)
 
 // --- painting ---------------------------------------------------------------
 
-void CGXBodyWnd::FetchAttachments(int firstRow, int lastRow)
+bool CGXBodyWnd::FetchAttachments(int firstRow, int lastRow)
 {
-    const int mode = m_grid->GetMode();
-    if (mode < 2 || mode > 5)
-        return;
+    if (AttachmentInset(m_grid->GetMode()) < 0)
+        return false;
     IDocServices* doc = IDocServices::Current();
     if (!doc)
-        return;
+        return false;
     std::vector<GXCell*> asked;
     std::vector<const CBaseData*> records;
     for (int r = firstRow; r <= lastRow; ++r)
@@ -434,14 +478,26 @@ void CGXBodyWnd::FetchAttachments(int firstRow, int lastRow)
                 records.push_back(cell->GetItem());
             }
     if (asked.empty())
-        return;
+        return false;
     std::vector<int> counts;
     doc->GetAttachmentCounts(records, counts);
     ++m_grid->GetCounters().attachmentCalls;
+    int changedFrom = -1;
     for (size_t i = 0; i < asked.size(); ++i) {
-        asked[i]->m_attachmentKnown = true;
-        asked[i]->m_hasAttachments = i < counts.size() && counts[i] > 0;
+        GXCell* cell = asked[i];
+        cell->m_attachmentKnown = true;
+        cell->m_hasAttachments = i < counts.size() && counts[i] > 0;
+        // The icon narrows the text: wrap again to what is left beside it.
+        const int height = cell->m_height;
+        MeasureCell(cell);
+        if (cell->m_height != height && (changedFrom < 0 || cell->GetRow() < changedFrom))
+            changedFrom = cell->GetRow();
     }
+    if (changedFrom < 0)
+        return false;
+    RecollectFrom(changedFrom);
+    m_grid->UpdateScrollRange();
+    return true;
 }
 
 void CGXBodyWnd::paintEvent(QPaintEvent* event)
@@ -457,7 +513,7 @@ void CGXBodyWnd::paintEvent(QPaintEvent* event)
     painter.fillRect(area, m_grid->BackColor());
 
     const int scroll = ScrollPos();
-    const int total = TotalHeight();
+    int total = TotalHeight();
     const int w = width();
     const int h = height();
     const int rowHeight = m_grid->GetRowHeight();
@@ -465,10 +521,16 @@ void CGXBodyWnd::paintEvent(QPaintEvent* event)
 
     const int first = RowAtContentY(std::max(0, area.top() + scroll));
     if (first >= 0) {
-        int last = RowAtContentY(std::min(area.bottom() + scroll, total - 1));
-        if (last < 0)
-            last = RowCount() - 1;
-        FetchAttachments(first, last);
+        auto lastRow = [&] {
+            const int last = RowAtContentY(std::min(area.bottom() + scroll, total - 1));
+            return last < 0 ? RowCount() - 1 : last;
+        };
+        int last = lastRow();
+        if (FetchAttachments(first, last)) {
+            // Rows grew: fewer of them fit.
+            total = TotalHeight();
+            last = lastRow();
+        }
         for (int r = first; r <= last; ++r) {
             const QRect band(0, RowTop(r) - scroll, w, RowHeight(r));
             if (band.isEmpty() || !region.intersects(band))
@@ -544,16 +606,13 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
     const int rowHeight = m_grid->GetRowHeight();
     const int margin = m_grid->GetTextMargin();
     const bool oneLine = rowRect.height() + 1 == rowHeight;
-    // The text stops where an attachment icon starts.
-    auto iconLeft = [&](const QRect& column, int inset) {
-        return column.x() + column.width() - inset - kAttachIconSize - CGXScrollBar::kWidth;
-    };
     auto drawText = [&](const QString& text, const QRect& column, int iconInset = -1) {
         if (text.isEmpty())
             return;
-        QRect r = column.adjusted(margin, margin, -margin, -margin);
-        if (iconInset >= 0 && cell->HasAttachments())
-            r.setRight(std::min(r.right(), iconLeft(column, iconInset) - 2));
+        QRect r = TextArea(column, margin, cell->HasAttachments() ? iconInset : -1);
+        // Never wider than measured: a whole-row cell's text stays clear of
+        // the scroll bar.
+        r.setWidth(std::min(r.width(), TextWidth(cell)));
         if (r.width() <= 0)
             return;
         // A line that does not fit ends in an ellipsis, never in half a glyph.
@@ -584,7 +643,7 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
         if (!cell->HasAttachments())
             return;
         const QRect r = column.adjusted(inset, inset, -inset, -inset);
-        const int x = iconLeft(column, inset);
+        const int x = AttachmentIconLeft(column, inset);
         const int height = std::min(kAttachIconSize, r.height());
         if (height > 0)
             atlas.DrawCell(painter, QPoint(x, r.y()), QRect(kAttachIconX, kAttachIconY, kAttachIconSize, height));

@@ -36,9 +36,12 @@ public:
     GXCell* FindCell(int row, int column) const;
     // The cell under a point of the body.
     GXCell* GetCellAt(const QPoint& point) const;
-    // Wraps the cell's text to its column; nothing when neither the text nor
-    // the column width changed since the last time.
+    // Wraps the cell's text to its column (less the attachment icon where the
+    // cell has one); nothing when neither the text nor that width changed
+    // since the last time.
     void MeasureCell(GXCell* cell);
+    // The width a cell's text is wrapped to and drawn in.
+    int TextWidth(const GXCell* cell) const;
     // Measures every cell again (after the column widths changed).
     void MeasureAll();
     const std::vector<std::unique_ptr<GXCell>>& Cells() const { return m_cells; }
@@ -94,7 +97,9 @@ private:
     void RowHeightChanged(int row);
     void PaintRow(QPainter& painter, int row);
     void PaintCell(QPainter& painter, const GXCell* cell, const QRect& rowRect);
-    void FetchAttachments(int firstRow, int lastRow);
+    // Asks the document which cells of the rows have attachments; true when
+    // a row's height changed because its text wrapped again beside the icon.
+    bool FetchAttachments(int firstRow, int lastRow);
     void UpdateTip(GXCell* cell, int row);
     void ReleaseAfterBand(QMouseEvent* event);
 

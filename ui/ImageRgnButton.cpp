@@ -241,6 +241,18 @@ void CImageRgnButton::ApplySkin()
     updateGeometry();
 }
 
+void CImageRgnButton::PlaceRowFromRight(const QList<CImageRgnButton*>& buttons, int right, int top, int width,
+                                         int height, int gap)
+{
+    for (CImageRgnButton* button : buttons) {
+        if (!button || button->isHidden())
+            continue;
+        const int w = qMax(width, button->IsWidened() ? button->sizeHint().width() : 0);
+        button->setGeometry(right - w, top, w, height);
+        right -= w + gap;
+    }
+}
+
 QSize CImageRgnButton::sizeHint() const
 {
     if (m_cell.isEmpty())

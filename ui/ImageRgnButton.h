@@ -82,6 +82,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // Lays visible buttons out in a row from right to left, the first
+    // ending at right, gap pixels apart: each is as wide as its label needs
+    // and at least width (hidden ones take no place).
+    static void PlaceRowFromRight(const QList<CImageRgnButton*>& buttons, int right, int top, int width,
+                                  int height, int gap);
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -13,6 +15,7 @@ CQDDateTimeCtrl::CQDDateTimeCtrl(QWidget* parent)
     // never clamped into a real day.
     setDateTimeRange(QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0)),
                      QDateTime(QDate(2440, 12, 31), QTime(23, 59, 59)));
+    lineEdit()->installEventFilter(this);
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (m_settingInCode || !m_floating)
             return;
@@ -77,6 +80,20 @@ void CQDDateTimeCtrl::keyPressEvent(QKeyEvent* event)
     default:
         QDateTimeEdit::keyPressEvent(event);
     }
+}
+
+bool CQDDateTimeCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click leaves the caret inside a full field, where Qt drops typed
+    // digits; selecting the field under the click makes them replace it. A
+    // drag that selected text itself keeps its selection.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()) {
+        const bool handled = QDateTimeEdit::eventFilter(watched, event);
+        setSelectedSection(currentSection());
+        return handled;
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 void CQDDateTimeCtrl::focusOutEvent(QFocusEvent* event)

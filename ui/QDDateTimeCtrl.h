@@ -4,7 +4,8 @@
 // in-place editor over a list cell: a change the user makes is reported to
 // the parent as UM_DATETIME_CHANGED(row, column), and it hides when it loses
 // the focus. Values set in code are never reported. Esc and Enter give the
-// focus back to the parent.
+// focus back to the parent. A click selects the field under it, so typed
+// digits replace that field.
 #include <QDateTimeEdit>
 
 #include "platform/OleDateTime.h"
@@ -38,6 +39,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int m_row = -1;

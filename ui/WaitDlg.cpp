@@ -1,7 +1,13 @@
 #include "ui/WaitDlg.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPainter>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/FontUtil.h"
@@ -24,4 +30,36 @@ void CWaitDlg::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), ColorFromRef(kWaitBackColor));
     painter.setPen(ColorFromRef(kDialogFrameColor));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel, QWidget* parent)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        wait();
+        return;
+    }
+    CWaitDlg notice(parent);
+    notice.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    bool cancelled = false;
+    const auto cancelOnce = [&] {
+        if (!done && !cancelled) {
+            cancelled = true;
+            cancel();
+        }
+    };
+    connect(&notice, &QDialog::finished, &loop, cancelOnce);
+    std::thread worker([&] {
+        wait();
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    notice.show();
+    if (!done)
+        loop.exec();
+    // Left before the work ended: the program leaves all its loops.
+    if (!done)
+        cancelOnce();
+    worker.join();
 }

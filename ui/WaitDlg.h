@@ -2,6 +2,8 @@
 // The modeless "please wait" notice: a plain light-grey box with one line.
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 
 class CWaitDlg : public QDialog
@@ -11,6 +13,15 @@ public:
     explicit CWaitDlg(QWidget* parent = nullptr);
 
     QLabel* GetTextLabel() const { return m_text; }
+
+    // Long work of the user-interface thread: wait runs on a thread of its
+    // own while this notice shows (application-modal) and the event loop
+    // goes on, so the windows keep answering; returns once wait has
+    // returned. When the notice is closed first (Escape, the program
+    // ending) cancel is called, which must make wait return soon. Called
+    // from another thread, wait simply runs there.
+    static void RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
+                         QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

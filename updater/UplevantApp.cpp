@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/QDRegistry.h"
@@ -229,6 +230,12 @@ CUplevantApp::CheckResult CUplevantApp::CheckForUpdates()
 {
     m_selected.Clear();
     m_entryCount = 0;
+    if (::access(QFile::encodeName(m_programFolder).constData(), W_OK) != 0) {
+        theLog.Log("CUplevantApp::CheckForUpdates", __LINE__, 1,
+                   "Program folder not writable, left to the package manager [%s] ErrorCode [%d]",
+                   m_programFolder.toUtf8().constData(), errno);
+        return PackageManaged;
+    }
     if (!m_settings.IsConfigured()) {
         theLog.Log("CUplevantApp::CheckForUpdates", __LINE__, 2, "Update check skipped: %s",
                    m_settings.notConfiguredReason.toUtf8().constData());
@@ -404,7 +411,11 @@ int CUplevantApp::InitInstance()
     m_manual = HasCommandLineWord(QStringLiteral("manual"));
     if (m_upToDate) {
         if (m_manual)
-            ShowMessage(check == NotConfigured ? 159 : check == CheckFailed ? 157 : 147, 0);
+            ShowMessage(check == PackageManaged  ? 160
+                        : check == NotConfigured ? 159
+                        : check == CheckFailed   ? 157
+                                                 : 147,
+                        0);
         LaunchAfterUpdate(0, 0);
         return 0;
     }

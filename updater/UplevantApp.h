@@ -26,7 +26,9 @@ class CUplevantApp : public QObject
 {
     Q_OBJECT
 public:
-    enum CheckResult { UpToDate = 0, UpdateNeeded = 1, CheckFailed = 2, NotConfigured = 3 };
+    // PackageManaged: the user cannot write the program folder (a package
+    // under /usr); the package manager updates it, nothing is fetched.
+    enum CheckResult { UpToDate = 0, UpdateNeeded = 1, CheckFailed = 2, NotConfigured = 3, PackageManaged = 4 };
 
     // The selected entries, in list order.
     struct Selection

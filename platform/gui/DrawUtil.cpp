@@ -177,7 +177,11 @@ private:
 
 } // namespace
 
-WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth)
+namespace {
+
+// One piece split into lines; atWords moves a line's end back to the last
+// blank that fits.
+WrapResult WrapPieceBy(const QString& piece, const QFont& font, int maxWidth, bool atWords)
 {
     WrapResult result;
     if (piece.isEmpty())
@@ -193,12 +197,54 @@ WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth)
         result.widestMeasured = qMax(result.widestMeasured, fit.overflow >= 0 ? fit.overflow : fit.extent);
         if (fit.overflow < 0 || fit.end >= size)
             break;
-        start = fit.end;
+        qsizetype next = fit.end;
+        if (atWords) {
+            // The word after the last blank that fits moves on whole; a word
+            // wider than the line on its own is broken where it overflows.
+            if (piece.at(fit.end) != u' ') {
+                const qsizetype blank = piece.lastIndexOf(u' ', fit.end - 1);
+                if (blank > start)
+                    next = blank + 1;
+            }
+            while (next < size && piece.at(next) == u' ')
+                ++next;
+            if (next >= size)
+                break;
+        }
+        start = next;
     }
     return result;
 }
 
-int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines, int* widest, int* lineHeight)
+} // namespace
+
+WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth)
+{
+    return WrapPieceBy(piece, font, maxWidth, false);
+}
+
+WrapResult WrapPieceAtWords(const QString& piece, const QFont& font, int maxWidth)
+{
+    return WrapPieceBy(piece, font, maxWidth, true);
+}
+
+QStringList WrappedLines(const QString& piece, const WrapResult& wrapped)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < wrapped.starts.size(); ++i) {
+        const qsizetype from = wrapped.starts.at(i);
+        qsizetype to = i + 1 < wrapped.starts.size() ? wrapped.starts.at(i + 1) : piece.size();
+        // The blanks a line was broken after are not part of it.
+        if (i + 1 < wrapped.starts.size())
+            while (to > from + 1 && piece.at(to - 1) == u' ')
+                --to;
+        lines.append(piece.mid(from, to - from));
+    }
+    return lines;
+}
+
+int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines, int* widest, int* lineHeight,
+             bool atWords)
 {
     QString source = text;
     source.replace(u'\t', QStringLiteral("    "));
@@ -210,8 +256,18 @@ int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines,
     QString wrapped;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
-        const WrapResult r = WrapPiece(piece, font, maxWidth);
+        const WrapResult r = atWords ? WrapPieceAtWords(piece, font, maxWidth) : WrapPiece(piece, font, maxWidth);
         widestMeasured = qMax(widestMeasured, r.widestMeasured);
+        if (atWords) {
+            const QStringList pieceLines = WrappedLines(piece, r);
+            if (lines)
+                *lines += pieceLines;
+            else
+                wrapped += pieceLines.join(QStringLiteral("\r\n")) +
+                           (i + 1 < pieces.size() ? QStringLiteral("\r\n") : QString());
+            count += int(r.starts.size());
+            continue;
+        }
         for (qsizetype j = 0; j < r.starts.size(); ++j) {
             const qsizetype from = r.starts.at(j);
             const bool lastOfPiece = j + 1 == r.starts.size();
@@ -238,29 +294,13 @@ int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines,
 
 QStringList WrapAtBlanks(const QFont& font, int maxWidth, const QString& text)
 {
-    const QFontMetrics metrics(font);
     QStringList lines;
     for (const QString& paragraph : QString(text).remove(u'\r').split(u'\n')) {
-        QString line;
-        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-            if (metrics.horizontalAdvance(candidate) <= maxWidth) {
-                line = candidate;
-                continue;
-            }
-            if (!line.isEmpty())
-                lines.append(line);
-            line = word;
-            // A word that fills more than a line on its own.
-            while (line.size() > 1 && metrics.horizontalAdvance(line) > maxWidth) {
-                qsizetype fit = 1;
-                while (fit < line.size() && metrics.horizontalAdvance(line.left(fit + 1)) <= maxWidth)
-                    ++fit;
-                lines.append(line.left(fit));
-                line = line.mid(fit);
-            }
-        }
-        lines.append(line);
+        const QString words = paragraph.split(u' ', Qt::SkipEmptyParts).join(u' ');
+        if (words.isEmpty())
+            lines.append(QString());
+        else
+            lines += WrappedLines(words, WrapPieceAtWords(words, font, maxWidth));
     }
     return lines;
 }

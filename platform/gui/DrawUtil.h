@@ -32,6 +32,17 @@ struct WrapResult
 // Splits one piece at maxWidth. An empty piece gives no lines.
 WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth);
 
+// Splits one piece at maxWidth between words: a line ends at the last blank
+// that fits and the word after it starts the next line (the blanks between
+// are skipped); a word wider than a line on its own is broken as WrapPiece
+// breaks. Hangul is broken like any other word. An empty piece gives no
+// lines.
+WrapResult WrapPieceAtWords(const QString& piece, const QFont& font, int maxWidth);
+
+// The lines of a wrapped piece; a line broken after blanks is given without
+// them.
+QStringList WrappedLines(const QString& piece, const WrapResult& wrapped);
+
 // The classic wrap of the kit:
 //  1. tabs become four blanks, CRs are removed;
 //  2. the text is split at LF, empty pieces are skipped;
@@ -43,8 +54,10 @@ WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth);
 //  CR LF except the very last one.
 // *widest (when given) = the widest measured extent, cut to maxWidth (never
 // below 0); *lineHeight = the font's line height. Returns the number of lines.
+// With atWords each piece is wrapped as WrapPieceAtWords says and its lines
+// are given as WrappedLines gives them.
 int WrapText(const QFont& font, int maxWidth, QString& text, QStringList* lines = nullptr,
-             int* widest = nullptr, int* lineHeight = nullptr);
+             int* widest = nullptr, int* lineHeight = nullptr, bool atWords = false);
 
 // Lines of text no wider than maxWidth in font, broken only at blanks (the
 // blank is dropped), as readers of Korean expect; a single word wider than

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPlainTextEdit>
@@ -9,6 +10,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWidget>
+#include <QWindow>
+
+#if TRELLANE_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -163,4 +170,75 @@ void SetPathFieldText(QLineEdit* edit, const QString& path)
     edit->setText(path);
     edit->setCursorPosition(0);
     edit->setToolTip(path);
+}
+
+namespace {
+
+#if TRELLANE_HAVE_XCB
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+#endif
+
+// Asks an X11 window manager to keep a shown window off the taskbar and the
+// pager. Qt rewrites the window's state list when it maps the window, so the
+// request is the message a client sends for a mapped window. Elsewhere (other
+// platforms, tests) the tool type and the owner already say it.
+void AskToSkipTaskbar(QWindow* window)
+{
+#if TRELLANE_HAVE_XCB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = InternAtom(connection, "_NET_WM_STATE");
+    event.data.data32[0] = 1; // add
+    event.data.data32[1] = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    event.data.data32[2] = InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    event.data.data32[3] = 1; // from an application
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+} // namespace
+
+void MakeToolWindowOf(QWidget* window, QWidget* owner)
+{
+    if (!window)
+        return;
+    QWidget* top = owner ? owner->window() : GetMainWindow();
+    if (top == window)
+        top = nullptr;
+    const Qt::WindowFlags flags = (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool;
+    if (window->windowFlags() != flags)
+        window->setWindowFlags(flags);
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    handle->setTransientParent(top ? top->windowHandle() : nullptr);
+    if (!handle->property("trellaneSkipsTaskbar").toBool()) {
+        handle->setProperty("trellaneSkipsTaskbar", true);
+        QObject::connect(handle, &QWindow::visibleChanged, handle, [handle](bool visible) {
+            if (visible)
+                AskToSkipTaskbar(handle);
+        });
+    }
 }

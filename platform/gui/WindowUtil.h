@@ -16,6 +16,12 @@ QWidget* GetMainWindow();
 // clears it.
 void SetMainWindow(QWidget* window);
 
+// Makes a pop-up a tool window of its owner's top-level window (of the main
+// window without an owner): it has no taskbar entry of its own and stays
+// with its owner. The window's other flags are kept. Call it before the
+// window is shown.
+void MakeToolWindowOf(QWidget* window, QWidget* owner);
+
 // Sends WM_COMMAND to the window with the command id in the low word of
 // wParam and the notification code in the high word, lParam 0, and returns
 // the answer; 0 when the window is null.

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -213,6 +214,142 @@ TEST_F(CompactTest, FailuresLeaveTheOriginalAndAreLogged)
     log.seek(logStart);
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_GE(text.count(QStringLiteral("CCompackDatabase::CompackDatabase(")), 1) << text.toStdString();
+}
+
+// Another program writing the file through SQLite, driven one statement a
+// line; it answers each with "ok" or "error ...".
+class CForeignWriter
+{
+public:
+    explicit CForeignWriter(const QString& path)
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            return;
+        m_process.start(python, {QStringLiteral("-c"), QStringLiteral("import sqlite3,sys\n"
+                                                                      "c=sqlite3.connect(sys.argv[1],isolation_level=None,timeout=0)\n"
+                                                                      "for line in sys.stdin:\n"
+                                                                      "  try:\n"
+                                                                      "    c.execute(line); print('ok',flush=True)\n"
+                                                                      "  except Exception as e:\n"
+                                                                      "    print('error',e,flush=True)\n"),
+                                 path});
+        m_process.waitForStarted(5000);
+    }
+    ~CForeignWriter()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool Started() const { return m_process.state() == QProcess::Running; }
+    QString Run(const QString& statement)
+    {
+        m_process.write(statement.toUtf8() + '\n');
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    void KillHard()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+quint64 Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+TEST_F(CompactTest, AnotherWritersTransactionIsNeverCutOff)
+{
+    // The close compacts while another program has begun writing: its
+    // commit must land in the file, and when it is killed mid-write its
+    // journal must still belong to the file it rolls back.
+    struct Case {
+        const char* name;
+        bool killedAfterSpilling;
+        int schedulesAfter;
+    };
+    const Case cases[] = {
+        {"commits after the close", false, 21},
+        {"spills pages, then is killed", true, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_data = CopyReadableTemplate("KVEData.vdb", m_folder);
+        {
+            CQDDatabase db;
+            ASSERT_TRUE(db.OpenFile(m_data, QString()));
+            for (int i = 0; i < 20; ++i)
+                ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into Schedule (GUIDKey, IsDelete) Values (?, 0)"),
+                                            {QString::number(i)}));
+        }
+        const QFileInfo logInfo(theLog.GetPath());
+        const qint64 logStart = logInfo.exists() ? logInfo.size() : 0;
+        const quint64 inode = Inode(m_data);
+
+        CForeignWriter writer(m_data);
+        if (!writer.Started())
+            GTEST_SKIP() << "python3 missing";
+        ASSERT_EQ(writer.Run(QStringLiteral("BEGIN")), QStringLiteral("ok"));
+        ASSERT_EQ(writer.Run(QStringLiteral("Insert Into Schedule (GUIDKey, IsDelete) Values ('theirs', 0)")),
+                  QStringLiteral("ok"));
+
+        EXPECT_FALSE(CCompackDatabase::CompackDatabase(m_data, QString()));
+        EXPECT_EQ(Inode(m_data), inode);
+
+        if (!c.killedAfterSpilling) {
+            ASSERT_EQ(writer.Run(QStringLiteral("COMMIT")), QStringLiteral("ok"));
+        } else {
+            ASSERT_EQ(writer.Run(QStringLiteral("PRAGMA cache_size=2")), QStringLiteral("ok"));
+            ASSERT_EQ(writer.Run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                                "Insert Into Schedule (GUIDKey, Content, IsDelete) "
+                                                "SELECT 'spill'||i, hex(zeroblob(2000)), 0 FROM n")),
+                      QStringLiteral("ok"));
+            writer.KillHard();
+            ASSERT_TRUE(QFileInfo::exists(m_data + QStringLiteral("-journal")));
+        }
+        EXPECT_EQ(ScheduleCount(), c.schedulesAfter);
+        EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
+
+        QFile log(theLog.GetPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logStart);
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Compaction skipped")));
+    }
+}
+
+TEST_F(CompactTest, AFileWithAJournalOrALockIsLeftAsItIs)
+{
+    // A journal, a write-ahead log or a super-journal beside the file, or a
+    // reader holding the file: the file stays byte for byte.
+    const QByteArray bytes = ReadAll(m_data);
+    for (const char* trace : {"-journal", "-wal", "-mj0A1B2C3D9"}) {
+        SCOPED_TRACE(trace);
+        const QString path = m_data + QLatin1StringView(trace);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_FALSE(CCompackDatabase::CompackDatabase(m_data, QString()));
+        EXPECT_EQ(ReadAll(m_data), bytes);
+        QFile::remove(path);
+    }
+    CQDDatabase reader;
+    ASSERT_TRUE(reader.OpenFile(m_data, QString()));
+    ASSERT_TRUE(reader.QueryExecute(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(reader.Select(QStringLiteral("Select count(*) From Schedule")));
+    const quint64 inode = Inode(m_data);
+    EXPECT_FALSE(CCompackDatabase::CompackDatabase(m_data, QString()));
+    EXPECT_EQ(Inode(m_data), inode);
+    ASSERT_TRUE(reader.QueryExecute(QStringLiteral("COMMIT")));
+    reader.Close();
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
 }
 
 } // namespace

@@ -35,6 +35,16 @@ protected:
         Compose(edit, text);
     }
     QString Text(int id) const { return CtrlAs<QPlainTextEdit>(id)->toPlainText(); }
+    // A new goal's dialog, shown, with the goal text set.
+    CGoalSetSettingDlg* OpenNewGoal(CGoalSet& goal)
+    {
+        goal.Content = QStringLiteral("목표");
+        auto* dlg = new CGoalSetSettingDlg(nullptr, 1);
+        m_holder.reset(dlg);
+        dlg->SetGoalSet(&goal);
+        Drive(dlg);
+        return dlg;
+    }
 
     std::unique_ptr<QDialog> m_holder;
 };
@@ -152,11 +162,7 @@ TEST_F(RecordDialogsTest, GoalEditsItsCopy)
 TEST_F(RecordDialogsTest, GoalTabFromWhyTypesANewStep)
 {
     CGoalSet goal;
-    goal.Content = QStringLiteral("목표");
-    m_holder.reset(new CGoalSetSettingDlg(nullptr, 1));
-    auto* dlg = static_cast<CGoalSetSettingDlg*>(m_holder.get());
-    dlg->SetGoalSet(&goal);
-    Drive(dlg);
+    CGoalSetSettingDlg* dlg = OpenNewGoal(goal);
     KeyOn(1249, Qt::Key_Tab);
     CEditListCtrl* editor = dlg->StepList()->GetEditor();
     ASSERT_NE(editor, nullptr);
@@ -168,6 +174,59 @@ TEST_F(RecordDialogsTest, GoalTabFromWhyTypesANewStep)
     EXPECT_FALSE(IsOpen());
     ASSERT_EQ(goal.GetCount(), 1);
     EXPECT_EQ(static_cast<CMiddleStep*>(goal.GetAt(0))->Content, QStringLiteral("c"));
+}
+
+// Enter on a step ends its edit and opens the next row; Enter never reaches
+// the dialog's default button from inside the list.
+TEST_F(RecordDialogsTest, GoalEnterOnAStepGoesToTheNextRow)
+{
+    CGoalSet goal;
+    CGoalSetSettingDlg* dlg = OpenNewGoal(goal);
+    CMiddleStepListCtrl* list = dlg->StepList();
+    KeyOn(1249, Qt::Key_Tab);
+    const struct {
+        const char* typed; // nullptr: Enter on the list itself
+        int editedRow;     // the row open after Enter
+        const char* shown; // its text
+        int steps;
+    } steps[] = {
+        {"첫 단계", 1, "", 1},
+        {"둘째 단계", 2, "", 2},
+        {"", 2, "", 2},  // Enter on the empty free row keeps it open
+        {nullptr, 0, "첫 단계", 2}, // the list opens its current row
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.typed ? s.typed : "(list)");
+        if (s.typed) {
+            CEditListCtrl* editor = list->GetEditor();
+            ASSERT_NE(editor, nullptr);
+            ASSERT_TRUE(editor->IsEditing());
+            Compose(editor, QString::fromUtf8(s.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            QTest::keyClick(list->GetEditor(), Qt::Key_Escape);
+            ASSERT_TRUE(list->hasFocus());
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(IsOpen());
+        ASSERT_TRUE(list->GetEditor()->IsEditing());
+        EXPECT_TRUE(list->GetEditor()->hasFocus());
+        EXPECT_EQ(list->GetEditor()->GetRow(), s.editedRow);
+        EXPECT_EQ(list->GetEditor()->GetWindowText(), QString::fromUtf8(s.shown));
+        EXPECT_EQ(goal.GetCount(), 0); // the dialog works on its copy
+        EXPECT_EQ(list->LiveCount(), s.steps);
+    }
+    // Enter on a step in the middle opens the next step with its text.
+    list->ClickItem(0, 1, list->visualRect(list->model()->index(0, 1)).center());
+    ASSERT_EQ(list->GetEditor()->GetRow(), 0);
+    QTest::keyClick(list->GetEditor(), Qt::Key_Return);
+    EXPECT_EQ(list->GetEditor()->GetRow(), 1);
+    EXPECT_EQ(list->GetEditor()->GetWindowText(), QStringLiteral("둘째 단계"));
+    // OK saves the steps typed.
+    ASSERT_TRUE(PressOk());
+    ASSERT_EQ(goal.GetCount(), 2);
+    EXPECT_EQ(static_cast<CMiddleStep*>(goal.GetAt(1))->Content, QStringLiteral("둘째 단계"));
 }
 
 TEST_F(RecordDialogsTest, MainTask)

@@ -19,6 +19,8 @@
 #include "data/WLRole.h"
 #include "data/WeeklyVellicor.h"
 #include "excel/ExcelHooks.h"
+#include "excel/XlsExport.h"
+#include "excel/XlsImportAddress.h"
 #include "excel_workbook/SourceDoubles.h"
 #include "exchange/ExportDataDlg.h"
 #include "platform/Ids.h"
@@ -355,6 +357,38 @@ TEST_F(XlsExportTest, TheChosenPeriodLimitsTasksAppointmentsAndRecords)
     EXPECT_EQ(column(0, 1).size(), 3);
     EXPECT_EQ(column(1, 2).size(), 3);
     EXPECT_EQ(column(2, 2).size(), 2);
+}
+
+// The workbook pickers start in the documents folder, or in the home folder
+// while there is none, and offer no file name of their own.
+TEST_F(XlsExportTest, WorkbookPickersStartInTheDocumentsOrHomeFolder)
+{
+    m_choice.accept = true;
+    m_choice.mask = kTasks;
+    const struct {
+        const char* what;
+        CScriptedPrompt::Kind kind;
+        std::function<void()> run;
+    } pickers[] = {
+        {"export", CScriptedPrompt::Kind::SaveFile, [] { CXlsExport().XlsExport(); }},
+        {"address import", CScriptedPrompt::Kind::OpenFile, [] { CXlsImportAddress importer; }},
+    };
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    for (const QString& expected : {QDir::homePath() + u'/', documents + u'/'}) {
+        if (expected.startsWith(documents))
+            ASSERT_TRUE(QDir().mkpath(documents));
+        for (const auto& p : pickers) {
+            testsupport::Prompt().Reset();
+            testsupport::Prompt().QueuePath(QString());
+            p.run();
+            const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
+            ASSERT_EQ(calls.size(), 1) << p.what;
+            EXPECT_EQ(calls[0].kind, p.kind) << p.what;
+            EXPECT_EQ(calls[0].startPath, expected) << p.what;
+        }
+    }
+    QDir(documents).removeRecursively();
 }
 
 TEST_F(XlsExportTest, CancelledOrUnavailableChoicesWriteNothing)

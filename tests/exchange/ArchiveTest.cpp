@@ -3,6 +3,7 @@
 // that survives a failed export, and the restore with its failures, crafted
 // members and all-or-nothing merge.
 #include "ExchangeKit.h"
+#include "support/FifoGuard.h"
 #include "support/JetStandIn.h"
 
 #include <QCryptographicHash>
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace exchangetest;
@@ -775,6 +777,97 @@ TEST_F(ArchiveTest, ARolledBackRestoreLeavesNoAlarmOfItsRows)
     EXPECT_EQ(m_doc->GetAlarmList().GetCount(), 0);
 }
 
+// A line of the restore's list of placed files: the file's inode and path.
+QByteArray PlacedLine(const QString& path, const QByteArray& tail = QByteArray())
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return QByteArray::number(quint64(st.st_ino)) + '\t' + path.toUtf8() + tail + '\n';
+}
+
+TEST_F(ArchiveTest, APlacedListRemovesNothingOutsideTheAttachmentFolder)
+{
+    // A crafted or damaged list: every line that does not name a file
+    // directly in the attachment folder by its inode, or that names a data
+    // file, is ignored. Only the one sound line acts.
+    FolderStorage();
+    ASSERT_TRUE(QDir().mkpath(m_attachments));
+    const QString data = m_doc->GetPaths().dataFilePath;
+    const QString files = m_doc->GetPaths().fileDataFilePath;
+    const QString outside = m_dir.path() + QStringLiteral("/outside.txt");
+    const QString climbed = m_dir.path() + QStringLiteral("/climbed.txt");
+    const QString pathOnly = m_attachments + QStringLiteral("path-only.txt");
+    const QString relative = m_attachments + QStringLiteral("relative.txt");
+    const QString cut = m_attachments + QStringLiteral("cut.txt");
+    const QString orphan = m_attachments + QStringLiteral("orphan.txt");
+    for (const QString& path : {outside, climbed, pathOnly, relative, cut, orphan})
+        ASSERT_TRUE(WriteBytes(path, "bytes"));
+    // The attachment folder holding same-named copies of the data files.
+    const QString dataName = m_attachments + QFileInfo(data).fileName();
+    ASSERT_TRUE(WriteBytes(dataName, "named like a data file"));
+    QByteArray list;
+    list += PlacedLine(outside);
+    list += PlacedLine(climbed).replace(m_dir.path().toUtf8() + '/', m_attachments.toUtf8() + "../");
+    list += pathOnly.toUtf8() + '\n';
+    list += PlacedLine(relative).replace(m_attachments.toUtf8(), QByteArray());
+    list += PlacedLine(cut, QByteArray("\0.suffix", 8));
+    list += PlacedLine(data) + PlacedLine(files) + PlacedLine(dataName);
+    list += PlacedLine(orphan);
+    ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVERestore.placed"), list));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_attachments));
+
+    CMergeDB(*m_doc).ClearLeftByKilledRestore();
+    QDir::setCurrent(previous);
+
+    for (const QString& path : {outside, climbed, pathOnly, relative, cut, data, files, dataName})
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(Value(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+}
+
+TEST_F(ArchiveTest, AFifoInPlaceOfThePlacedListIsLeftAlone)
+{
+    CFifoGuard fifo(m_dir.path() + QStringLiteral("/KVERestore.placed"));
+    ASSERT_TRUE(fifo.Made());
+    CMergeDB(*m_doc).ClearLeftByKilledRestore();
+    EXPECT_FALSE(fifo.HadToUnblock());
+    EXPECT_TRUE(QFileInfo(m_dir.path() + QStringLiteral("/KVERestore.placed")).exists());
+}
+
+TEST_F(ArchiveTest, ExportSweepsOnlyItsOwnNamesForTheTarget)
+{
+    // Partial files are "<target>.XXXXXX.part" exactly: names that differ
+    // in case, or that a wildcard reading of the target would match, are
+    // the user's.
+    struct Case {
+        const char* target;
+        QStringList users;
+    };
+    const Case cases[] = {
+        {"backup.mbk", {QStringLiteral("BACKUP.MBK.stuvwx.part"), QStringLiteral("Backup.mbk.tmp"),
+                        QStringLiteral("backup.mbk.stuvwx.PART"), QStringLiteral("backup.mbk.stuvw.part")}},
+        {"plan[1].mbk", {QStringLiteral("plan1.mbk.tmp"), QStringLiteral("plan1.mbk.abcdef.part")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const QString folder = m_dir.path() + QStringLiteral("/sweep-") + QString::number(&c - cases) + u'/';
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : c.users)
+            ASSERT_TRUE(WriteBytes(folder + name, "the user's"));
+        const QString target = folder + QLatin1StringView(c.target);
+        ASSERT_TRUE(WriteBytes(target + QStringLiteral(".Ab12Cd.part"), "left by a killed export"));
+        CMergeDB merge(*m_doc);
+        ASSERT_EQ(merge.Export(kAllCategories, target, 0, 0), 1);
+        QStringList expected = c.users;
+        expected << QLatin1StringView(c.target);
+        expected.sort();
+        QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
 {
     FolderStorage();
@@ -787,7 +880,8 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
     ASSERT_TRUE(WriteBytes(orphan, "placed, never committed"));
     ASSERT_TRUE(WriteBytes(users, "the user's own"));
     const QString list = m_dir.path() + QStringLiteral("/KVERestore.placed");
-    ASSERT_TRUE(WriteBytes(list, (orphan + u'\n' + m_attachments + QStringLiteral("kept.txt\n")).toUtf8()));
+    const QString kept = m_attachments + QStringLiteral("kept.txt");
+    ASSERT_TRUE(WriteBytes(list, PlacedLine(orphan) + PlacedLine(kept)));
 
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_FALSE(QFileInfo::exists(orphan));

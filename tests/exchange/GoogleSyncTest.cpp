@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,7 @@
 #include "platform/MessageTarget.h"
 #include "support/FakeClockScope.h"
 #include "support/GoogleProviderDouble.h"
+#include "support/LogTail.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -982,6 +985,49 @@ TEST_F(GoogleLinkTest, TheBrowserComesBackWithACodeAndTheAccountIsLinked)
     EXPECT_EQ(frame.ticks, QList<UINT>{TIMER_GOOGLE_SYNC});
     QTest::qWaitFor([&]() { return !landed.isEmpty(); }, 30000);
     EXPECT_TRUE(QString::fromUtf8(landed).contains(QStringLiteral("연결되었습니다")));
+}
+
+TEST_F(GoogleLinkTest, WithoutABrowserTheAddressIsShownAndTheAnswerStillLinks)
+{
+    if (m_curl.isEmpty())
+        GTEST_SKIP() << "curl missing";
+    // A desktop where nothing opens an address: no handler, no program on
+    // the PATH, no BROWSER.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+    qputenv("PATH", "");
+    qunsetenv("BROWSER");
+    QDir().mkpath(QFileInfo(theLog.GetPath()).absolutePath());
+    testsupport::LogTail tail;
+    CGoogleAuthDlg dialog(nullptr, m_sync.get());
+    QString shown;
+    QTimer::singleShot(0, &dialog, [&]() {
+        ASSERT_TRUE(dialog.GetAddressBox());
+        shown = dialog.GetAddressBox()->text();
+        EXPECT_EQ(dialog.GetAddressBox()->selectedText(), shown);
+        testsupport::SaveShot(&dialog, QStringLiteral("google_auth_no_browser"));
+        // The user pastes the address into a browser elsewhere.
+        Curl({QStringLiteral("--cacert"), m_certs.path() + "/server.pem", QStringLiteral("-s"), QStringLiteral("-L"),
+              shown},
+             [](const QByteArray&) {});
+    });
+    const int result = dialog.DoModal();
+    qputenv("PATH", path);
+    if (hadBrowser)
+        qputenv("BROWSER", browser);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(dialog.Linked());
+    const QUrl consent(shown);
+    EXPECT_EQ(consent.path(), QStringLiteral("/o/oauth2/auth"));
+    EXPECT_EQ(QUrlQuery(consent).queryItemValue(QStringLiteral("state")).size(), 43);
+    EXPECT_TRUE(m_browser.opened.isEmpty());
+    EXPECT_EQ(m_provider.TokenRequests("authorization_code"), 1);
+    const QString log = tail.Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning : CGoogleAuthDlg::DoModal"))) << log.toStdString();
+    // The address carries this run's state: it is shown, never logged.
+    EXPECT_FALSE(log.contains(QUrlQuery(consent).queryItemValue(QStringLiteral("state")))) << log.toStdString();
 }
 
 TEST_F(GoogleLinkTest, AWrongStateIsRefusedAndCancelClosesThePort)

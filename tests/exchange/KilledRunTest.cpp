@@ -1,8 +1,9 @@
-// Exports, restores and merges killed (SIGKILL) at random moments: after the
-// next start no temporary file or folder is left, both data files pass
-// integrity_check, no attachment row is without its record, and a restore or
-// merge arrived whole or not at all. The killed runs are this test program
-// itself, started again on its one disabled case.
+// Exports, restores, merges and the close-time compaction killed (SIGKILL) at
+// random moments: after the next start no temporary file or folder is left,
+// both data files pass integrity_check, no attachment row is without its
+// record, a restore or merge arrived whole or not at all, and a compaction
+// lost no row. The killed runs are this test program itself, started again
+// on one of its disabled cases.
 #include "ExchangeKit.h"
 #include "OldEditionKit.h"
 
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include "data/Plog.h"
+#include "data/QDTransaction.h"
 #include "data/PlogFile.h"
 #include "platform/Paths.h"
 #include "support/LogTail.h"
@@ -92,8 +94,9 @@ protected:
     {
         const QString folder = m_dir.path() + QStringLiteral("/%1-%2").arg(op).arg(run);
         EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
-        if (op == QLatin1String("export")) {
-            EXPECT_TRUE(QFile::copy(m_dataPath, folder + QStringLiteral("/KVEData.vdb")));
+        if (op == QLatin1String("export") || op == QLatin1String("compact")) {
+            const bool compact = op == QLatin1String("compact");
+            EXPECT_TRUE(QFile::copy(compact ? m_compactData : m_dataPath, folder + QStringLiteral("/KVEData.vdb")));
             EXPECT_TRUE(QFile::copy(m_filePath, folder + QStringLiteral("/KVEFile.vdb")));
         } else if (op == QLatin1String("convert")) {
             // The Windows edition's pair, to be converted at the start.
@@ -120,8 +123,10 @@ protected:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(folder + QStringLiteral("/out.log"));
+        const QString killedCase = op == QLatin1String("compact") ? QStringLiteral("KilledRun.DISABLED_Close")
+                                                                  : QStringLiteral("KilledRun.DISABLED_Run");
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=KilledRun.DISABLED_Run"), QStringLiteral("--gtest_also_run_disabled_tests")});
+                 {QStringLiteral("--gtest_filter=") + killedCase, QStringLiteral("--gtest_also_run_disabled_tests")});
         EXPECT_TRUE(p->waitForStarted());
         return p;
     }
@@ -212,6 +217,8 @@ protected:
                 for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
                     EXPECT_EQ(FileBytes(folder + u'/' + QLatin1String(name) + QStringLiteral(".jet")),
                               FileBytes(WindowsPair(name)));
+            } else if (op == QLatin1String("compact")) {
+                EXPECT_EQ(ValueIn(general, QLatin1String(kCompactRows)), m_compactRows);
             }
 
             // Nothing temporary beside the data files, nor in the temporary folder.
@@ -239,43 +246,21 @@ protected:
         QDir(folder).removeRecursively();
     }
 
-    QString m_archive;
-    QString m_oldPath;
-    QString m_temp;
-};
-
-TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
-{
-    // Each operation with the number of kills it takes.
-    const struct
+    // One run of op to its end (how long it takes, and that it works), then
+    // runs killed at random moments of that span, each followed by the next
+    // start and its checks.
+    void RunThenKill(const QString& name, int runs, QRandomGenerator& gen)
     {
-        const char* op;
-        int runs;
-    } cases[] = {
-        {"export", 50},
-        {"restore", 50},
-        {"merge", 50},
-        // The start-up conversion of the Windows edition's pair.
-        {"convert", 30},
-    };
-    QRandomGenerator gen(20261213);
-    for (const auto& c : cases) {
-        const char* op = c.op;
-        const QString name = QLatin1String(op);
-        if (name == QLatin1String("convert") && !QFileInfo::exists(WindowsPair("KVEData.vdb")))
-            continue;
-        const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS")
-                             ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
-                             : c.runs;
-        // One run to its end: how long the operation takes, and that it works.
         const QString whole = Folder(name, 0);
         std::unique_ptr<QProcess> p = Start(name, whole);
         QElapsedTimer t;
-        ASSERT_TRUE(WaitBegun(*p, whole)) << op;
+        ASSERT_TRUE(WaitBegun(*p, whole)) << name.toStdString();
         t.start();
         ASSERT_TRUE(p->waitForFinished(120000));
         const qint64 span = std::max<qint64>(t.elapsed(), 1);
-        ASSERT_EQ(p->exitCode(), 0) << op << ": " << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
+        ASSERT_EQ(p->exitCode(), 0) << name.toStdString() << ": "
+                                    << FileBytes(whole + QStringLiteral("/out.log")).toStdString();
+        m_lastWholeSize = QFileInfo(whole + QStringLiteral("/KVEData.vdb")).size();
         RemoveChildRoot(whole);
         CheckNextStart(name, whole);
 
@@ -294,6 +279,82 @@ TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
                 return;
         }
     }
+
+    // What a compaction must keep: every row, every byte of their texts.
+    static constexpr const char* kCompactRows =
+        "Select count(*) || ':' || count(distinct GUIDKey) || ':' || total(length(Content)) From Schedule";
+
+    QString m_archive;
+    QString m_oldPath;
+    QString m_temp;
+    QString m_compactData;
+    QString m_compactRows;
+    qint64 m_lastWholeSize = 0;
+};
+
+TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
+{
+    // Each operation with the number of kills it takes.
+    const struct
+    {
+        const char* op;
+        int runs;
+    } cases[] = {
+        {"export", 50},
+        {"restore", 50},
+        {"merge", 50},
+        // The start-up conversion of the Windows edition's pair.
+        {"convert", 30},
+    };
+    QRandomGenerator gen(20261213);
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.op);
+        if (name == QLatin1String("convert") && !QFileInfo::exists(WindowsPair("KVEData.vdb")))
+            continue;
+        const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS")
+                             ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                             : c.runs;
+        RunThenKill(name, runs, gen);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(KilledRun, ACompactionKilledAtAnyMomentLosesNothing)
+{
+    // A general file with room to give back: many rows, half of them gone.
+    m_compactData = m_dir.path() + QStringLiteral("/compact-source.vdb");
+    ASSERT_TRUE(QFile::copy(m_dataPath, m_compactData));
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(m_compactData, QString()));
+        CQDTransaction tx(db);
+        const QString text(400, u'c');
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
+                                        {QStringLiteral("COMPACT-%1").arg(i), text}));
+        ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From Schedule Where GUIDKey Like '%0' Or GUIDKey Like '%5'")));
+        ASSERT_TRUE(tx.Commit());
+        m_compactRows = ValueIn(db, QLatin1String(kCompactRows));
+    }
+    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                                                                        : 30;
+    QRandomGenerator gen(20261214);
+    RunThenKill(QStringLiteral("compact"), runs, gen);
+    // The run to its end did compact the file.
+    EXPECT_LT(m_lastWholeSize, QFileInfo(m_compactData).size());
+}
+
+// The close that is killed: the document's end, which compacts both files.
+TEST_F(KilledRun, DISABLED_Close)
+{
+    const QString folder = qEnvironmentVariable(kKilledDir);
+    ASSERT_FALSE(folder.isEmpty());
+    qputenv("TMPDIR", qgetenv(kKilledTemp));
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
+    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    ASSERT_TRUE(doc.GetGeneralDatabase().IsOpen() && doc.GetFileDatabase().IsOpen());
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
 }
 
 // Two planners started at once on a folder holding the Windows pair: one

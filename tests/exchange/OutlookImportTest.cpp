@@ -1,6 +1,8 @@
 // The Outlook import from exported files: the calendar and contact fixtures
 // through the dialog into planner records, the dialog's ways out, the
 // duplicate test and the layout.
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -279,7 +281,9 @@ TEST_F(OutlookImportTest, NothingChosenKeepsTheDialogOpen)
     });
     ASSERT_NE(picker, calls.end());
     EXPECT_EQ(picker->filter, QStringLiteral("Outlook 내보내기 파일 (*.ics *.vcf)"));
-    EXPECT_EQ(picker->startPath, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // A fresh account has no documents folder: the picker starts at home.
+    ASSERT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_EQ(picker->startPath, QDir::homePath() + u'/');
 }
 
 TEST_F(OutlookImportTest, EnterOnCancelClosesWithoutReading)

@@ -192,8 +192,8 @@ TEST_F(AccountTest, TheDialogBeforeItConnects)
             if (button->GetDlgCtrlID() == id)
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     };
-    Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
-    Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
+    Expect(CMobileSyncDlg::IDS_NO_ACCOUNT_HOST);
+    Expect(CMobileSyncDlg::IDS_NO_ACCOUNT_HOST);
     click(CMobileSyncDlg::IDC_SIGNUP);
     click(CMobileSyncDlg::IDC_FIND_ACCOUNT);
     EXPECT_TRUE(browser.opened.isEmpty());
@@ -206,6 +206,9 @@ TEST_F(AccountTest, TheDialogBeforeItConnects)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl(QStringLiteral("https://accounts.example/member/member.asp")),
                                            QUrl(QStringLiteral("https://accounts.example/member/mem_search_idpass.asp"))}));
+    // Where no browser starts, the address is shown to be opened by hand.
+    Expect(10646);
+    click(CMobileSyncDlg::IDC_SIGNUP);
 }
 
 } // namespace

@@ -330,21 +330,33 @@ TEST_F(SessionTest, PortsAndServerAddress)
     EXPECT_TRUE(m_dialog->isVisible());
     m_dialog.reset();
 
-    // No relay or no account server set: the notice, and nothing is
-    // contacted.
+    // No relay set: the notice naming that setting, and nothing is
+    // contacted. The account pages' address is no part of a session.
     SetSetting("MobileSyncPort1", QString::number(m_relay->Port()));
-    for (const char* emptied : {"RelayHost", "MobileAccountHost"}) {
-        SCOPED_TRACE(emptied);
+    const struct {
+        const char* emptied;
+        int message;
+        int connections;
+    } cases[] = {
+        {"RelayHost", CMobileSyncDlg::IDS_NO_RELAY_HOST, 1},
+        {"MobileAccountHost", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.emptied);
         m_dialog.reset();
         testsupport::Prompt().Reset();
         SetSetting("RelayHost", QStringLiteral("127.0.0.1"));
         SetSetting("MobileAccountHost", QStringLiteral("https://accounts.example"));
-        SetSetting(emptied, QString());
-        Expect(CMobileSyncDlg::IDS_NO_SERVER_ADDRESS);
+        SetSetting(c.emptied, QString());
+        if (c.message)
+            Expect(c.message);
         Connect();
-        EXPECT_EQ(AskedMessages(), QList<int>{CMobileSyncDlg::IDS_NO_SERVER_ADDRESS});
+        EXPECT_EQ(AskedMessages(), c.message ? QList<int>{c.message} : QList<int>{});
+        if (!c.message) {
+            EXPECT_TRUE(m_relay->WaitForConnections(c.connections));
+        }
         QTest::qWait(50);
-        EXPECT_EQ(m_relay->ConnectionCount(), 1);
+        EXPECT_EQ(m_relay->ConnectionCount(), c.connections);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "support/FifoGuard.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -125,6 +126,10 @@ TEST(Paths, FoldersThatKilledRunsLeftAreRemovedOnlyWhenSurelyStale)
         {"trellane-NoMark", 0700, false, false, false}, // kept on purpose, or not ours
         {"trellane-Opened", 0755, true, false, false},
         {"elsewhere-Stale", 0700, true, false, false},
+        // Names this program never makes: another case, another length.
+        {"TRELLANE-UPPER1", 0700, true, false, false},
+        {"Trellane-Stale2", 0700, true, false, false},
+        {"trellane-Stale12", 0700, true, false, false},
     };
     for (const Case& c : cases) {
         const QByteArray path = QFile::encodeName(temp + QLatin1StringView(c.name));
@@ -142,7 +147,15 @@ TEST(Paths, FoldersThatKilledRunsLeftAreRemovedOnlyWhenSurelyStale)
             }
         }
     }
+    // A FIFO where the marker should be: the sweep must not wait on it.
+    const QString fifoFolder = temp + QStringLiteral("trellane-Fifo01");
+    ASSERT_EQ(::mkdir(QFile::encodeName(fifoFolder).constData(), 0700), 0);
+    CFifoGuard fifo(fifoFolder + QStringLiteral("/.in-use"));
+    ASSERT_TRUE(fifo.Made());
     RemoveStalePrivateTempFolders();
+    EXPECT_FALSE(fifo.HadToUnblock());
+    EXPECT_TRUE(QFileInfo(fifoFolder).isDir());
+    QDir(fifoFolder).removeRecursively();
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(temp + QLatin1StringView(c.name)), !c.removed) << c.name;
     EXPECT_TRUE(QFileInfo(own).isDir());

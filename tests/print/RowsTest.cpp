@@ -114,6 +114,44 @@ TEST(PrintRows, CellsWrapNarrowerThanTheirColumn)
     EXPECT_EQ(row.GetCell(0)->Lines, QStringList{QStringLiteral("%1 %2 &x")});
 }
 
+// A printed cell breaks between words (a weekday, a Latin word), inside one
+// only when it alone is wider than the cell.
+TEST(PrintRows, CellsBreakBetweenWords)
+{
+    QFont font(QStringLiteral("NanumGothic"));
+    font.setPixelSize(83);
+    const QFontMetrics metrics(font);
+    const int cw = metrics.averageCharWidth();
+    const struct {
+        const char* text;
+        const char* fits; // the wrap width is this text's width
+        const char* lines;
+    } cases[] = {
+        {"매주 화요일", "매주 화요", "매주|화요일"},
+        {"매월 둘째 주 화요일", "매월 둘째 주 화", "매월 둘째 주|화요일"},
+        {"Weekly shopping", "Weekly sho", "Weekly|shopping"},
+        {"Supercalifragilistic", "Supercalifr", ""}, // broken where it overflows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CQDPrintData row;
+        row.SetCell(0, QString::fromUtf8(c.text));
+        // Cells under 40 characters wrap two character widths inside.
+        row.GetCell(0)->Width = metrics.horizontalAdvance(QString::fromUtf8(c.fits)) + 2 * cw;
+        row.CalcLines(font, cw);
+        const QStringList& lines = row.GetCell(0)->Lines;
+        if (*c.lines) {
+            EXPECT_EQ(lines.join(u'|'), QString::fromUtf8(c.lines));
+        } else {
+            EXPECT_GT(lines.size(), 1);
+            EXPECT_EQ(lines.join(QString()), QString::fromUtf8(c.text));
+        }
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), metrics.horizontalAdvance(QString::fromUtf8(c.fits)))
+                << line.toStdString();
+    }
+}
+
 TEST(PrintRows, FlatCellListsMakeRowsOfTheColumnCount)
 {
     CQDPrintManager manager;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "platform/Ids.h"
+#include "platform/gui/WindowUtil.h"
 #include "shell/AlarmMsgDlg.h"
 #include "shell/ShellPrompt.h"
 #include "support/FakeClockScope.h"
@@ -44,6 +45,38 @@ TEST(AlarmMsgDlg, EachAlarmGetsItsOwnMinimisedPopup)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("점심 약속"), QStringLiteral("회의 10:00")}));
     for (CAlarmMsgDlg* d : popups)
         delete d;
+}
+
+// An alarm is a tool window of the main window (no taskbar entry) while that
+// window is in sight, and a minimised window of its own while it is hidden to
+// the tray or minimised.
+TEST(AlarmMsgDlg, OwnEntryOnlyWhileTheMainWindowIsOutOfSight)
+{
+    testsupport::CFakeClockScope clock;
+    const struct {
+        const char* name;
+        int mainState; // 0 shown, 1 hidden to the tray, 2 minimised
+        bool tool;
+    } cases[] = {{"shown", 0, true}, {"tray", 1, false}, {"minimised", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget main;
+        main.resize(400, 300);
+        SetMainWindow(&main);
+        if (c.mainState == 0)
+            ASSERT_TRUE(uitest::ShowActive(&main));
+        else if (c.mainState == 2)
+            main.showMinimized();
+        QPointer<CAlarmMsgDlg> alarm = CAlarmMsgDlg::ShowAlarm(QStringLiteral("회의 10:00"));
+        ASSERT_TRUE(alarm);
+        EXPECT_TRUE(alarm->isVisible());
+        EXPECT_EQ(alarm->windowType() == Qt::Tool, c.tool);
+        EXPECT_EQ(alarm->isMinimized(), !c.tool);
+        EXPECT_EQ(alarm->windowHandle()->transientParent(), c.tool ? main.windowHandle() : nullptr);
+        EXPECT_TRUE(alarm->windowFlags() & Qt::WindowStaysOnTopHint);
+        delete alarm.data();
+        SetMainWindow(nullptr);
+    }
 }
 
 TEST(AlarmMsgDlg, FlashingStopsAfterTheLastTickOrOnActivation)

@@ -2,7 +2,9 @@
 // test makes itself and hands to the client as its only trusted one.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -22,6 +24,7 @@
 #include "shell/AuthKeyMail.h"
 #include "support/FakeClockScope.h"
 #include "support/HttpsDouble.h"
+#include "support/LogTail.h"
 #include "LenientPrompt.h"
 #include "support/ScriptedPrompt.h"
 
@@ -201,19 +204,27 @@ TEST_F(AuthKeyMailTest, RefusedBeforeAnyRequest)
         int message;
     } const cases[] = {
         {"offline", []() { CAuthKeyMail::SetConnectivityCheck([]() { return FALSE; }); }, 10226},
+        // The missing setting is named, offline or not.
+        {"no host, offline", []() { SetSetting("AuthMailHost", QString()); }, CAuthKeyMail::IDS_NOT_CONFIGURED},
         {"no host",
          []() {
              CAuthKeyMail::SetConnectivityCheck([]() { return TRUE; });
-             SetSetting("AuthMailHost", QString());
+             SetSetting("AuthMailHost", QStringLiteral("  "));
          },
-         10228},
+         CAuthKeyMail::IDS_NOT_CONFIGURED},
     };
     for (const Case& c : cases) {
         (*m_prompt).Reset();
         c.arrange();
+        QDir().mkpath(QFileInfo(theLog.GetPath()).absolutePath());
+        testsupport::LogTail tail;
         EXPECT_EQ(SendOnce(Ca()), c.message) << c.what;
+        if (c.message == CAuthKeyMail::IDS_NOT_CONFIGURED) {
+            EXPECT_TRUE(tail.Text().contains(QStringLiteral("Error   : CAuthKeyMail::Send"))) << c.what;
+        }
     }
     EXPECT_TRUE(m_server.Requests().isEmpty());
+    EXPECT_TRUE(StringTableText(CAuthKeyMail::IDS_NOT_CONFIGURED).contains(QStringLiteral("AuthMailHost")));
 }
 
 TEST_F(AuthKeyMailTest, SecondSendWithinAMinuteIsRefused)

@@ -7,8 +7,13 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "data/QDDatabase.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/StringTable.h"
@@ -220,6 +225,39 @@ TEST_F(DBLocationTest, NewPathMovesFileStoresSettingAndReopens)
     // every apply.
     EXPECT_EQ(m_frame.refreshes, 2);
     EXPECT_EQ(Sqlite(target, "pragma integrity_check"), "ok");
+}
+
+TEST_F(DBLocationTest, AFolderAnotherPlannerHoldsIsRefusedAndTheClaimMovesWithTheFile)
+{
+    // Another planner holds the target folder: nothing is closed or moved.
+    const QByteArray otherLock = QFile::encodeName(m_elsewhere + CDataFolderLock::kLockName);
+    const int other = ::open(otherLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    COstrivaneConfigDBLocation& page = Open();
+    const QString target = m_elsewhere + "Moved.vdb";
+    testsupport::Prompt().QueuePath(target);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19030);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
+    Browse(FALSE);
+    ClickOk();
+    EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_19030, IDS_10312}));
+    EXPECT_TRUE(QFileInfo::exists(m_data));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(DocWorks());
+    EXPECT_FALSE(CDataFolderLock::Process().IsHeld(m_elsewhere));
+
+    // Once it ends, the file moves and this planner holds the new folder.
+    ::close(other);
+    ClickOk();
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_TRUE(DocWorks());
+    EXPECT_TRUE(CDataFolderLock::Process().IsHeld(m_elsewhere));
+    const int probe = ::open(otherLock.constData(), O_RDWR | O_CLOEXEC);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
+    (void)page;
 }
 
 TEST_F(DBLocationTest, ExistingValidFileIsSwitchedToAfterQuestion)

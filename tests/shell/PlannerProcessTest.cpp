@@ -2,8 +2,12 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <signal.h>
+
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
+#include "support/ProcessState.h"
 
 using shelltest::CUserFolders;
 using shelltest::WaitFor;
@@ -178,4 +182,179 @@ TEST(PlannerProcess, AnotherUserCannotCloseThePlanner)
     EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
     ASSERT_TRUE(planner.waitForFinished(20000));
     EXPECT_EQ(planner.exitCode(), 0);
+}
+
+namespace {
+
+// Ends a started planner however a check failed.
+struct PlannerKiller {
+    QProcess& p;
+    ~PlannerKiller()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+};
+
+quint64 InodeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+} // namespace
+
+TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
+{
+    // Two sessions (different runtime folders) on one data folder: the
+    // second shows that the data is in use and opens, sweeps and writes
+    // nothing; SIGTERM then ends it at its message.
+    CUserFolders folders;
+    QProcess first;
+    PlannerKiller killFirst{first};
+    ASSERT_TRUE(StartPlanner(first, folders));
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
+    const QString data = folders.DataFolder() + "KVEData.vdb";
+    const quint64 inode = InodeOf(data);
+    const QStringList before = QDir(folders.DataFolder()).entryList(QDir::Files | QDir::Hidden);
+
+    QProcess second;
+    PlannerKiller killSecond{second};
+    QProcessEnvironment env = folders.Environment();
+    const QString otherRuntime = folders.Path("runtime2");
+    QDir().mkpath(otherRuntime);
+    ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+    env.insert("XDG_RUNTIME_DIR", otherRuntime);
+    second.setProcessEnvironment(env);
+    second.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Data in use by another planner"); }, 20000))
+        << folders.LogText().toStdString();
+    second.terminate();
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(InodeOf(data), inode);
+    EXPECT_EQ(QDir(folders.DataFolder()).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(PlannerProcess, SigtermWithAQuestionOpenEndsTheProgram)
+{
+    // A SIGTERM (a log-out) while the start waits for the user: the open
+    // question counts as cancelled and the program ends by its close path.
+    QByteArray jetHeader(4096, '\0');
+    jetHeader.replace(4, 15, "Standard Jet DB");
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool windowShown;
+    } cases[] = {
+        // The older edition's file: the merge question, after the window.
+        {"the merge question", "QDData.vdb", QByteArray(), true},
+        // A Windows file that cannot be read: its message, before the window.
+        {"a refused Windows file", "KVEData.vdb", jetHeader, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+        const QString path = folders.DataFolder() + QLatin1StringView(c.file);
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(QFileInfo(shelltest::PlannerPath()).absolutePath() + "/KVEData.vdb", path));
+        } else {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        QProcess planner;
+        PlannerKiller killer{planner};
+        ASSERT_TRUE(StartPlanner(planner, folders));
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains(c.windowShown ? "Main window created"
+                                                                                   : "ConvertWindowsDataFile"); },
+                            20000))
+            << folders.LogText().toStdString();
+        // The question opens right after.
+        QThread::msleep(1500);
+        planner.terminate();
+        ASSERT_TRUE(planner.waitForFinished(5000));
+        EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(planner.exitCode(), 0);
+        const QString log = folders.LogText();
+        EXPECT_TRUE(log.contains("Terminate requested"));
+        EXPECT_EQ(log.contains("Program Close"), c.windowShown);
+        EXPECT_EQ(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile(), c.windowShown);
+    }
+}
+
+namespace {
+
+// The processes pid started that still run (zombies waiting for their
+// reaper are not counted).
+QList<pid_t> ChildrenOf(pid_t pid)
+{
+    QList<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : list.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                children << pid_t(child.trimmed().toLongLong());
+        }
+    }
+    return children;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+using testsupport::ProcessRunning;
+
+} // namespace
+
+TEST(PlannerProcess, TheReadingChildEndsWithThePlanner)
+{
+    // A Windows edition's file that makes the Jet library allocate without
+    // end: the start reads it in a child. The planner is killed meanwhile.
+    CUserFolders folders;
+    ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1"),
+                            folders.DataFolder() + "KVEData.vdb"));
+    QProcess planner;
+    PlannerKiller killer{planner};
+    planner.setProcessEnvironment(folders.Environment());
+    planner.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(planner.waitForStarted(5000));
+    const pid_t pid = pid_t(planner.processId());
+    QList<pid_t> children;
+    ASSERT_TRUE(WaitFor([&] { return !(children = ChildrenOf(pid)).isEmpty(); }, 20000));
+
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(planner.waitForFinished(5000));
+    QElapsedTimer timer;
+    timer.start();
+    const auto anyRunning = [&] {
+        return std::any_of(children.begin(), children.end(), [](pid_t child) { return ProcessRunning(child); });
+    };
+    while (anyRunning() && timer.elapsed() < 1000)
+        QThread::msleep(10);
+    EXPECT_FALSE(anyRunning());
+    for (pid_t child : children) {
+        if (ProcessRunning(child))
+            ::kill(child, SIGKILL);
+    }
+    // The Windows file is never changed.
+    EXPECT_EQ(ReadFile(folders.DataFolder() + "KVEData.vdb"),
+              ReadFile(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1")));
 }

@@ -154,7 +154,7 @@ protected:
         ASSERT_FALSE(m_file.isEmpty());
         m_backupFolder = qEnvironmentVariable("XDG_DATA_HOME") + "/KVE/";
         QDir(m_backupFolder).removeRecursively();
-        // No mail service: a send shows 10228 and keeps its key.
+        // No mail service: a send says so and keeps its key.
         CQDRegistry registry;
         ASSERT_EQ(registry.Open("SOFTWARE\\DUNMARROW\\KV"), ERROR_SUCCESS);
         ASSERT_EQ(registry.SetString("AuthMailHost", QString()), ERROR_SUCCESS);
@@ -300,6 +300,35 @@ TEST_F(PasswordFixture, UnreadableFileIsCheckedAgainstItsBackup)
     EXPECT_EQ(prompt->GetResult(), 1);
 }
 
+// The prompt's buttons stand apart, each as wide as its label.
+TEST_F(PasswordFixture, ButtonsAreSizedByTheirLabels)
+{
+    StorePassword("abcd");
+    for (const BOOL showFind : {TRUE, FALSE}) {
+        SCOPED_TRACE(showFind);
+        auto prompt = std::make_unique<CProgramPasswordCheck>();
+        prompt->SetApplicationPaths(Paths());
+        prompt->SetShowFindButton(showFind);
+        ASSERT_TRUE(prompt->Start());
+        prompt->show();
+        QList<CImageRgnButton*> shown;
+        for (CImageRgnButton* b : prompt->findChildren<CImageRgnButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                shown << b;
+        EXPECT_EQ(shown.size(), showFind ? 3 : 2);
+        for (CImageRgnButton* b : shown) {
+            EXPECT_GE(b->width(), b->LabelWidth()) << b->text().toStdString();
+            EXPECT_LE(b->geometry().right(), prompt->width() - 1);
+            for (CImageRgnButton* other : shown)
+                if (other != b)
+                    EXPECT_FALSE(b->geometry().adjusted(-4, 0, 4, 0).intersects(other->geometry()))
+                        << b->text().toStdString() << " / " << other->text().toStdString();
+        }
+        if (showFind)
+            testsupport::SaveShot(prompt.get(), QStringLiteral("password-prompt"));
+    }
+}
+
 // ---- recovery ----------------------------------------------------------------
 
 TEST_F(PasswordFixture, WrongAnswersShareTheAttemptCount)
@@ -358,10 +387,10 @@ TEST_F(PasswordFixture, RecoveryByAnswerOrKey)
         int result;
     } cases[] = {
         {"right answer", "answer1", false, "", {10302}, 2},
-        {"key in lower case", "", true, "abcd", {10228, 10302}, 2},
-        {"answer checked, key ignored", "wrong", true, "ABCD", {10228, 10301}, 0},
+        {"key in lower case", "", true, "abcd", {CAuthKeyMail::IDS_NOT_CONFIGURED, 10302}, 2},
+        {"answer checked, key ignored", "wrong", true, "ABCD", {CAuthKeyMail::IDS_NOT_CONFIGURED, 10301}, 0},
         {"nothing typed", "", false, "", {10241}, 0},
-        {"wrong key", "", true, "ABCE", {10228, 10240}, 0},
+        {"wrong key", "", true, "ABCE", {CAuthKeyMail::IDS_NOT_CONFIGURED, 10240}, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -372,7 +401,7 @@ TEST_F(PasswordFixture, RecoveryByAnswerOrKey)
         WhenShown<CFindPasswordDlg>([&c](CFindPasswordDlg* find) {
             EXPECT_EQ(find->GetQuestionLabel()->text(), "나의 좌우명은?");
             if (c.sendKey)
-                Click(find, CFindPasswordDlg::IDC_SEND_KEY); // no host: 10228, key kept
+                Click(find, CFindPasswordDlg::IDC_SEND_KEY); // no host: the notice, key kept
             Type(find->GetAnswerEdit(), c.answer);
             Type(find->GetKeyEdit(), c.key);
             Click(find, IDOK);
@@ -557,7 +586,7 @@ TEST_F(SettingFixture, StoresHashesAfterTheConfirmation)
     });
     Click(d.get(), IDOK);
     EXPECT_EQ(shown, QString(4, QChar(0x25CF)));
-    EXPECT_EQ(Messages(), QList<int>({10228, 10260}));
+    EXPECT_EQ(Messages(), QList<int>({CAuthKeyMail::IDS_NOT_CONFIGURED, 10260}));
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(VerifyPassword("abcd", Row(m_data, "ProgramPassword")));
     EXPECT_TRUE(VerifyPassword("my answer", Row(m_data, "ProgramPasswordFindAnswer")));

@@ -2,6 +2,7 @@
 // close paths, timers and placement. Hooks are recording fakes; messages are
 // scripted; time is a fake clock.
 #include <QAction>
+#include <QTextBrowser>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,9 @@
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
 #include "shell/AboutDlg.h"
+#include "shell/ManualDlg.h"
+#include "shell/PrintInterface.h"
+#include "support/LogTail.h"
 #include "shell/MenuWnd.h"
 #include "shell/PlaceholderView.h"
 #include "ui/ShellHooks.h"
@@ -270,6 +274,117 @@ TEST_F(FrameTest, HelpOpensTheShippedManual)
     if (QMenu* open = menu->GetOpenPopup())
         open->close();
     QCoreApplication::processEvents();
+}
+
+// The environment of a desktop where nothing opens an address: no program
+// on the PATH (so no xdg-open, browser or desktop opener) and no BROWSER.
+class CNoLauncher
+{
+public:
+    CNoLauncher() : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_hadBrowser(qEnvironmentVariableIsSet("BROWSER"))
+    {
+        qputenv("PATH", "");
+        qunsetenv("BROWSER");
+    }
+    ~CNoLauncher()
+    {
+        qputenv("PATH", m_path);
+        if (m_hadBrowser)
+            qputenv("BROWSER", m_browser);
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_browser;
+    bool m_hadBrowser;
+};
+
+TEST_F(FrameTest, HelpWithoutALauncherShowsTheManualInItsOwnWindow)
+{
+    uitest::ScopedSkin skin(uitest::RealAtlas());
+    CNoLauncher noLauncher;
+    MakeFrame();
+    m_frame->resize(900, 712);
+    shelltest::ProcessLogText(); // the log's folder is there
+    testsupport::LogTail tail;
+    Key(Qt::Key_F1);
+    CManualDlg* manual = m_frame->GetManualWindow();
+    ASSERT_TRUE(manual);
+    EXPECT_TRUE(manual->isVisible());
+    EXPECT_EQ(manual->GetPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/manual/manual.html"));
+    EXPECT_TRUE(manual->GetBrowser()->toPlainText().contains(QStringLiteral("인쇄와 PDF 파일")));
+    EXPECT_TRUE(Messages().isEmpty());
+    const QString log = tail.Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error   : CTrellaneFrame::OpenHelp")) && log.contains("manual.html"))
+        << log.toStdString();
+
+    // F1 again brings the same window forward.
+    Key(Qt::Key_F1);
+    EXPECT_EQ(m_frame->GetManualWindow(), manual);
+    EXPECT_EQ(m_frame->findChildren<CManualDlg*>().size(), 1);
+
+    if (!qEnvironmentVariableIsEmpty("TRELLANE_SHOTS")) {
+        const QString dir = qEnvironmentVariable("TRELLANE_SHOTS");
+        QDir().mkpath(dir);
+        for (int index : {0, 11, 22}) {
+            // A window made at each colour, drawn in place over the frame.
+            manual->close();
+            QCoreApplication::processEvents();
+            SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(index));
+            Key(Qt::Key_F1);
+            manual = m_frame->GetManualWindow();
+            ASSERT_TRUE(manual);
+            manual->move(m_frame->pos() + QPoint(70, 56));
+            QCoreApplication::processEvents();
+            QImage image = m_frame->grab().toImage();
+            QPainter painter(&image);
+            painter.drawPixmap(manual->pos() - m_frame->pos(), manual->grab());
+            painter.end();
+            image.save(QStringLiteral("%1/help-manual-window-index%2.png").arg(dir).arg(index));
+        }
+    }
+    manual->close();
+}
+
+TEST_F(FrameTest, CommandsWhoseLibraryOrProgramIsMissingSayItAndLogAnError)
+{
+    // A program folder without the print library, and an updater that does
+    // not start.
+    MakeFrame();
+    const QString folder = m_folders.Path("tmp");
+    m_frame->LoadPrint(folder);
+    ASSERT_TRUE(m_frame->GetPrintInterface());
+    ASSERT_FALSE(m_frame->GetPrintInterface()->IsLoaded());
+    const QString library = QFileInfo(folder + QStringLiteral("/libQDPrint.so")).absoluteFilePath();
+    ShellHooks().startDetached = [](const QString&, const QStringList&) { return false; };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* function;
+        QString missing;
+    } cases[] = {
+        {"Ctrl+P", [this] { Key(Qt::Key_P, Qt::ControlModifier); }, "CTrellaneFrame::PrintData", library},
+        {"Ctrl+Shift+P", [this] { Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); },
+         "CTrellaneFrame::PrintPreview", library},
+        {"menu print", [this] { SendMessage(m_frame, WM_COMMAND, ID_PRINT_DATA); }, "CTrellaneFrame::PrintData",
+         library},
+        {"menu preview", [this] { SendMessage(m_frame, WM_COMMAND, ID_PRINT_PREVIEW); },
+         "CTrellaneFrame::PrintPreview", library},
+        {"tray update", [this] { SendMessage(m_frame, WM_COMMAND, ID_TRAY_UPDATE); }, "CTrellaneFrame::ExcuteUpdate",
+         QCoreApplication::applicationDirPath() + QStringLiteral("/Uplevant")},
+    };
+    shelltest::ProcessLogText(); // the log's folder is there
+    for (const auto& c : cases) {
+        testsupport::Prompt().Reset();
+        testsupport::LogTail tail;
+        testsupport::Prompt().QueueAnswer(IDOK, 10101);
+        c.run();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Messages(), QList<int>{10101}) << c.what;
+        const QString log = tail.Text();
+        EXPECT_TRUE(log.contains(QStringLiteral("Error   : ") + QLatin1String(c.function)) && log.contains(c.missing))
+            << c.what << "\n" << log.toStdString();
+    }
 }
 
 TEST_F(FrameTest, ToolsPopupGraysByTheCurrentView)

@@ -3,6 +3,7 @@
 // screenshots for a person to look at.
 #include <QString>
 
+class QImage;
 class QWidget;
 
 namespace testsupport {
@@ -12,5 +13,8 @@ QString PrivateRoot();
 
 // Saves the widget as <TRELLANE_SHOTS>/<name>.png when TRELLANE_SHOTS is set.
 void SaveShot(QWidget* widget, const QString& name);
+// The same for a picture put together by the test (a window with its
+// pop-ups drawn over it).
+void SaveShot(const QImage& image, const QString& name);
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "data/Schedule.h"
+#include "support/DrawnText.h"
 #include "support/TestSupport.h"
 #include "ui/DragDrop.h"
 #include "FakeDocServices.h"
@@ -75,6 +76,42 @@ TEST_F(GridPaintTest, AttachmentIconsAreAskedOncePerPaint)
     BodyImage();
     EXPECT_EQ(doc.attachmentCalls, 2);
     EXPECT_EQ(grid->GetCounters().attachmentCalls, 2);
+}
+
+// What is measured is what is drawn: every wrapped line of a record is drawn
+// whole, beside the attachment icon as without it, and no text is lost
+// between the lines.
+TEST_F(GridPaintTest, WrappedLinesAreDrawnAsMeasuredBesideTheAttachmentIcon)
+{
+    const QString text = QStringLiteral("오늘의 기록 첨부 테스트 Daily record with attachments");
+    const QString shown = QStringLiteral("[기타] ") + text;
+    struct Case
+    {
+        int mode;
+        int width;
+        bool attached;
+    };
+    const Case cases[] = {
+        {3, 160, true}, {3, 220, true}, {3, 300, true}, {3, 420, true}, {3, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " width " << c.width << " attached " << c.attached);
+        CFakeDocServices doc;
+        MakeWith(c.mode, QSize(c.width, 300), [](CGXSmartListCtrl* g) {
+            g->SetStyleFlag(CGXSmartListCtrl::WrapText, true);
+        });
+        CPlog* plog = Plog("기타", text);
+        const GXCell* cell = grid->AddItem(plog, -1, -1);
+        if (c.attached)
+            doc.attachments.insert(plog, 1);
+        const QStringList drawn = testsupport::CDrawnTextDevice::TextsOf(Body());
+        EXPECT_EQ(cell->HasAttachments(), c.attached);
+        const QStringList measured = cell->GetText().split(QStringLiteral("\r\n"));
+        EXPECT_EQ(drawn.join(u'|').toStdString(), measured.join(u'|').toStdString());
+        EXPECT_EQ(measured.join(QString()).remove(u' '), QString(shown).remove(u' '));
+        delete grid;
+        grid = nullptr;
+    }
 }
 
 TEST_F(GridPaintTest, OnlyThePrivateTypeIsDropped)

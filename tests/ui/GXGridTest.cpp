@@ -6,6 +6,7 @@
 #include "data/MainTask.h"
 #include "data/Schedule.h"
 #include "platform/gui/DrawUtil.h"
+#include "support/DrawnText.h"
 #include "GXTestSupport.h"
 
 using namespace gxtest;
@@ -75,18 +76,23 @@ TEST_F(GridTest, TextIsWrappedToItsColumnOrCut)
 {
     const QString longText = QStringLiteral("주간 회의 자료를 준비하고 팀 일정을 조율한 뒤 보고서를 "
                                             "작성해서 금요일까지 제출하기 Weekly report draft");
-    // Wrap off: one 25-pixel row cut at the first overflowing character.
+    // Wrap off: one 25-pixel row; what does not fit is kept for the ellipsis
+    // that cuts it when drawn.
     MakeWith(1, QSize(300, 300), [](CGXSmartListCtrl* g) { g->SetStyleFlag(CGXSmartListCtrl::WrapText, false); });
     const int width = grid->GetColumnTextWidth(2);
     EXPECT_EQ(width, 300 - 60 - 10 - 19);
-    const WrapResult wrapped = WrapPiece(longText, grid->GetFont(), width);
+    const WrapResult wrapped = WrapPieceAtWords(longText, grid->GetFont(), width);
     ASSERT_GT(wrapped.starts.size(), 2);
     GXCell* cut = grid->AddItem(Task(longText), -1, -1);
-    EXPECT_EQ(cut->GetText(), longText.left(wrapped.starts.at(1)));
+    EXPECT_EQ(cut->GetText(), longText.left(wrapped.starts.at(1) + 64));
     EXPECT_EQ(cut->GetHeight(), 25);
+    const QStringList drawn = testsupport::CDrawnTextDevice::TextsOf(Body());
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_TRUE(drawn.first().endsWith(u'…')) << drawn.first().toStdString();
+    EXPECT_LE(QFontMetrics(grid->GetFont()).horizontalAdvance(drawn.first()), width);
     // A second piece after the overflow is dropped too; a short first piece stays whole.
     GXCell* twoPieces = grid->AddItem(Task(QStringLiteral("짧은 줄\r\n") + longText + "\r\n끝"), -1, -1);
-    EXPECT_EQ(twoPieces->GetText(), QStringLiteral("짧은 줄\r\n") + longText.left(wrapped.starts.at(1)));
+    EXPECT_EQ(twoPieces->GetText(), QStringLiteral("짧은 줄\r\n") + longText.left(wrapped.starts.at(1) + 64));
     delete grid;
 
     // Wrap on: every line counts; CR LF pieces and tabs are kept as lines and blanks.
@@ -110,15 +116,11 @@ TEST_F(GridTest, TextIsWrappedToItsColumnOrCut)
     GXCell* big = grid->AddItem(Task(huge), -1, -1);
     const int bigLines = int(big->GetText().count(QStringLiteral("\r\n"))) + 1;
     EXPECT_EQ(big->GetHeight(), (lineHeight + 3) * bigLines + 5);
-    EXPECT_EQ(QString(big->GetText()).remove(QStringLiteral("\r\n")), huge);
+    EXPECT_EQ(QString(big->GetText()).remove(QStringLiteral("\r\n")).remove(u' '), QString(huge).remove(u' '));
     // Wrapped in pieces, a long text breaks where one wrap of it would.
     const QString medium = huge.left(10000);
-    const WrapResult whole = WrapPiece(medium, grid->GetFont(), grid->GetColumnTextWidth(2));
-    QStringList expected;
-    for (qsizetype i = 0; i < whole.starts.size(); ++i) {
-        const qsizetype to = i + 1 < whole.starts.size() ? whole.starts.at(i + 1) : medium.size();
-        expected.append(medium.mid(whole.starts.at(i), to - whole.starts.at(i)));
-    }
+    const QStringList expected =
+        WrappedLines(medium, WrapPieceAtWords(medium, grid->GetFont(), grid->GetColumnTextWidth(2)));
     EXPECT_EQ(grid->AddItem(Task(medium), -1, -1)->GetText(), expected.join("\r\n"));
     delete grid;
 

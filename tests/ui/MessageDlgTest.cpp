@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,50 @@ TEST_F(MessageDlgTest, WaitAndBrowserPanels)
     QTest::keyClick(browser, Qt::Key_Return);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(PixelAt(browser, 150, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(MessageDlgTest, LongWorkRunsBehindTheWaitNoticeWithTheLoopGoing)
+{
+    // The work runs on a thread of its own; the windows' loop keeps going
+    // and the notice shows meanwhile. Closing the notice cancels the work.
+    struct Case {
+        const char* name;
+        bool closeTheNotice;
+    } cases[] = {{"to its end", false}, {"closed by Escape", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        bool cancelled = false;
+        int ticks = 0;
+        bool noticeShown = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            if (auto* notice = qobject_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+                noticeShown = notice->isVisible();
+                if (c.closeTheNotice && ticks == 5)
+                    QTest::keyClick(notice, Qt::Key_Escape);
+            }
+        });
+        timer.start(20);
+        const Qt::HANDLE gui = QThread::currentThreadId();
+        Qt::HANDLE worker = nullptr;
+        CWaitDlg::RunWhile(
+            [&] {
+                worker = QThread::currentThreadId();
+                for (int i = 0; i < 100 && !stop; ++i)
+                    QThread::msleep(10);
+            },
+            [&] {
+                cancelled = true;
+                stop = true;
+            });
+        EXPECT_NE(worker, gui);
+        EXPECT_GE(ticks, 5);
+        EXPECT_TRUE(noticeShown);
+        EXPECT_EQ(cancelled, c.closeTheNotice);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(MessageDlgTest, DialogPromptAnswersFromRealDialogs)

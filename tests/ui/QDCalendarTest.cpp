@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 #include "common/DateUtil.h"
 #include "platform/FakeClock.h"
+#include "ui/DatePickerFormat.h"
 #include "ui/QDCalendarWnd.h"
 #include "ui/QDDateTimeCtrl.h"
 #include "ui/OVDateTimeWnd.h"
@@ -182,6 +183,58 @@ TEST(DateTimeCtrl, FloatingReportsUserChangesOnly)
         } else {
             EXPECT_TRUE(changed.isEmpty());
         }
+    }
+}
+
+// Typed digits replace the field that was clicked, or the first field after
+// Tab, in the program's date and time formats.
+TEST(DateTimeCtrl, TypedDigitsReplaceTheClickedField)
+{
+    struct Case
+    {
+        BOOL timeOnly;
+        const char* field; // the clicked field's text, first occurrence
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {TRUE, "05", "30", "오후 02:30"},
+        {TRUE, "02", "11", "오후 11:05"},
+        {FALSE, "07", "15", "2025년 03월 15일"},
+        {FALSE, "03", "11", "2025년 11월 07일"},
+        {FALSE, "2025", "2031", "2031년 03월 07일"},
+        {FALSE, nullptr, "2027", "2027년 03월 07일"}, // Tab from the field before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeOnly << " " << (c.field ? c.field : "tab") << " " << c.typed);
+        QWidget owner;
+        owner.resize(300, 60);
+        auto* before = new QLineEdit(&owner);
+        before->setGeometry(0, 0, 80, 22);
+        auto* picker = new CQDDateTimeCtrl(&owner);
+        picker->setGeometry(90, 0, 200, 22);
+        SetDatePickerFormat(picker, c.timeOnly);
+        picker->SetTime(COleDateTime(2025, 3, 7, 14, 5, 0));
+        ASSERT_TRUE(uitest::ShowActive(&owner));
+        auto* edit = picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        if (c.field) {
+            // The middle of the field's text, in the edit's coordinates.
+            const QString text = edit->text();
+            const int from = int(text.indexOf(QString::fromUtf8(c.field)));
+            ASSERT_GE(from, 0);
+            const QFontMetrics metrics(edit->font());
+            const int x = edit->contentsRect().left() + edit->textMargins().left() + 2 +
+                          metrics.horizontalAdvance(text.left(from)) +
+                          metrics.horizontalAdvance(QString::fromUtf8(c.field)) / 2;
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
+        } else {
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_TRUE(picker->hasFocus());
+        }
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "UpdaterFixture.h"
 #include "common/LogWriter.h"
@@ -59,6 +61,47 @@ QList<int> MessagesShown()
         ids.append(call.id);
     return ids;
 }
+
+// Makes a folder read-only for this process while it lives: by its mode where
+// that binds the user; for root (who writes anyway) by a read-only bind
+// mount, made only inside a mount namespace of the test's own (the ctest
+// entry "updater_readonly_folder" starts the tests in one and names the
+// namespace it came from), never in the machine's.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& folder)
+        : m_path(QFile::encodeName(folder))
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (::access(m_path.constData(), W_OK) != 0) {
+            m_ok = true;
+            return;
+        }
+        const QByteArray outer = qgetenv("TRELLANE_OUTER_MOUNT_NS");
+        char own[64] = {};
+        const ssize_t n = ::readlink("/proc/self/ns/mnt", own, sizeof own - 1);
+        if (outer.isEmpty() || n <= 0 || outer == QByteArray(own, int(n)))
+            return;
+        if (::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        m_ok = ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+               ::access(m_path.constData(), W_OK) != 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount(m_path.constData());
+        ::chmod(m_path.constData(), 0755);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -187,6 +230,37 @@ TEST_F(UpdaterInProcess, ListNotReadable)
             EXPECT_TRUE(WaitForMarker("start", 1));
             StopPlanner();
         }
+    }
+}
+
+// A program folder the user cannot write (a package under /usr) is left to
+// the package manager: nothing is fetched, nothing changes, the planner is
+// not closed and is started as usual; a manual check says why (160).
+TEST_F(UpdaterInProcess, ReadOnlyFolderIsLeftToThePackageManager)
+{
+    for (const char* word : {"MANUAL", "auto"}) {
+        SCOPED_TRACE(word);
+        TearDown();
+        SetUp();
+        testsupport::Prompt().Reset();
+        Publish({{"Trellane", "2301", "", "", 0, 0, 0, StubPlannerBytes("2, 3, 0, 1"), ""}});
+        ReadOnlyFolder readOnly(m_prog);
+        if (!readOnly.ok())
+            GTEST_SKIP() << "root writes any folder; the ctest entry updater_readonly_folder runs this check";
+        const auto before = Snapshot(m_prog);
+        testsupport::LogTail log;
+        const bool manual = QByteArray(word) == "MANUAL";
+        if (manual)
+            testsupport::Prompt().QueueAnswer(IDOK, 160);
+        Run({word});
+        EXPECT_EQ(MessagesShown(), manual ? QList<int>({160}) : QList<int>());
+        EXPECT_EQ(s_server->Requests(), QStringList());
+        EXPECT_EQ(Snapshot(m_prog), before);
+        EXPECT_TRUE(log.Text().contains("Program folder not writable")) << qPrintable(log.Text());
+        EXPECT_TRUE(m_finished);
+        EXPECT_TRUE(WaitForMarker("start", 1));
+        EXPECT_EQ(CountMarker("MAINAPP_CLOSE"), 0);
+        StopPlanner();
     }
 }
 

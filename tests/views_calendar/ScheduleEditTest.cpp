@@ -223,6 +223,36 @@ TEST_F(ScheduleFixture, AddButtonProposesTheShownDayOrTheCurrentHalfHour)
     EXPECT_EQ(calls[1].end, Day(2025, 10, 8, 14, 59));
 }
 
+// Saving a timed appointment scrolls the rows to it; saving an all-day one
+// leaves them where they were.
+TEST_F(ScheduleFixture, SavingScrollsToATimedAppointmentOnly)
+{
+    const struct {
+        bool allDay;
+        int hour, minute;
+        int scrolledTo; // 0: no scroll
+    } cases[] = {{true, 0, 0, 0}, {false, 14, 30, 30}, {false, 9, 0, 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allDay << " " << c.hour << ":" << c.minute);
+        MakePane(1, Day(2025, 10, 8));
+        Ctrl().selectStart = Day(2025, 10, 8, c.hour, c.minute).m_dt;
+        Ctrl().selectEnd = (c.allDay ? Day(2025, 10, 8, 23, 59) : Day(2025, 10, 8, c.hour, c.minute + 29)).m_dt;
+        dialogAnswer = IDOK;
+        editRecord = [](CBaseData* record) { static_cast<CSchedule*>(record)->Content = QStringLiteral("회의"); };
+        Ctrl().invokes.clear();
+        SendMessage(pane.get(), WM_COMMAND, ID_SCHEDULE_ADD);
+        ASSERT_FALSE(Ctrl().appointments.empty());
+        std::vector<int> scrolls;
+        for (const auto& call : Ctrl().invokes)
+            if (call.dispid == 19)
+                scrolls.push_back(call.args.value(0).toInt());
+        if (c.scrolledTo)
+            EXPECT_EQ(scrolls, std::vector<int>{c.scrolledTo});
+        else
+            EXPECT_TRUE(scrolls.empty()) << scrolls.front();
+    }
+}
+
 TEST_F(ScheduleFixture, DefaultCalendarDecidesTheAddDialog)
 {
     MakePane(1, Day(2025, 10, 8));

@@ -1,10 +1,13 @@
 // The status pop-up: opened by a real click on a task's status cell through
 // the installed factory, its choices, the calendar, closing and placement.
+#include <QWindow>
+
 #include "TaskSupport.h"
 #include "platform/gui/CursorProvider.h"
 #include "platform/gui/ScreenList.h"
 #include "support/TestSupport.h"
 #include "ui/GXBodyWnd.h"
+#include "platform/gui/WindowUtil.h"
 #include "ui/QDToolTipCtrl.h"
 #include "ui/QDWeekCalendarWnd.h"
 #include "ui/SkinButtonItem.h"
@@ -149,6 +152,24 @@ TEST_F(StatusPopupTest, ChoicesReachTheOwnerWithRowAndColumn)
         EXPECT_TRUE(owner.Of(UM_TASK_STATUS_CHOSEN).isEmpty());
         EXPECT_FALSE(popup.isVisible());
     }
+}
+
+// The pop-up is a tool window of its parent's window, of the main window
+// without a parent: never a taskbar entry of its own.
+TEST_F(StatusPopupTest, IsAToolWindowOfItsParentsWindow)
+{
+    QWidget main;
+    auto* pane = new QWidget(&main);
+    SetMainWindow(&main);
+    ASSERT_TRUE(uitest::ShowActive(&main));
+    for (QWidget* parent : {static_cast<QWidget*>(pane), static_cast<QWidget*>(nullptr)}) {
+        CTaskStatusWnd popup;
+        popup.Create(100, 100, 185, 222, parent, IDC_TASK_POPUP);
+        EXPECT_EQ(popup.windowType(), Qt::Tool);
+        ASSERT_NE(popup.windowHandle(), nullptr);
+        EXPECT_EQ(popup.windowHandle()->transientParent(), main.windowHandle()) << (parent != nullptr);
+    }
+    SetMainWindow(nullptr);
 }
 
 TEST_F(StatusPopupTest, ClosesOnceTheMouseLeavesUnlessOverTheCellOrGrabbed)

@@ -1,12 +1,20 @@
 // Attachments as pictures: where a picture is drawn, which pictures are
 // decoded and which refused, thumbnails decoded at their drawn size, the type
 // icon, and the image window's size, place and keys.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "PlogTestKit.h"
 #include "data/PlogFile.h"
 #include "platform/gui/ScreenList.h"
 #include "views/planning/ImageViewer.h"
+#include "views/planning/PlogFileOpener.h"
+#include "support/LogTail.h"
+#include "ui/ShellHooks.h"
 
 using namespace plogtest;
 
@@ -150,9 +158,12 @@ TEST(ImageViewerTest, TheImageWindowStepsThroughPicturesAndCloses)
     EXPECT_EQ(window->pos(), QPoint(1920 + (1600 - 830) / 2, 30 + (1170 - 655) / 2));
     CScreenList::Install(nullptr);
 
+    // The window is named after the picture it shows.
+    EXPECT_EQ(window->GetTitle(), QStringLiteral("a.jpg"));
     // A picture that cannot be shown leaves the previous one.
     EXPECT_EQ(SendMessage(window, UM_IMAGE_SHOW, reinterpret_cast<WPARAM>(&broken), 0), 0);
     EXPECT_EQ(window->GetShownFile(), &first);
+    EXPECT_EQ(window->GetTitle(), QStringLiteral("a.jpg"));
     EXPECT_FALSE(window->Viewer()->Picture().isNull());
 
     QWidget* viewer = window->Viewer();
@@ -175,4 +186,30 @@ TEST(ImageViewerTest, TheImageWindowStepsThroughPicturesAndCloses)
     EXPECT_EQ(steps, (QList<LPARAM>{1, 1, 0, 1, 0, 1, 0}));
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(window.isNull());
+}
+
+// "저장된 위치 폴더 열기" where no program opens a folder: the caller's
+// message (10212) is backed by an Error line naming the folder.
+TEST(ImageViewerTest, AFolderNoProgramOpensIsLogged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    CPlogFile attached;
+    ASSERT_EQ(attached.AttachFile(file.fileName(), 1), 1);
+    CPlogFile::InstallOpener(&CPlogFileOpener::Instance());
+    ShellHooks().openUrl = [](const QUrl&) { return false; };
+    CImageViewer viewer(nullptr, IDC_THUMBNAIL_FIRST);
+    viewer.SetFile(&attached, FALSE);
+    QDir().mkpath(QFileInfo(theLog.GetPath()).absolutePath());
+    testsupport::LogTail tail;
+    EXPECT_EQ(viewer.OpenFolder(), 0);
+    ShellHooks().openUrl = {};
+    CPlogFile::InstallOpener(nullptr);
+    const QString log = tail.Text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error   : CImageViewer::OpenFolder")) && log.contains(dir.path()))
+        << log.toStdString();
 }

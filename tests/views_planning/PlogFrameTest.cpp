@@ -2,26 +2,33 @@
 // going to a record's day, the keys the main window keeps, and the screens
 // a user sees (written to TRELLANE_SHOTS).
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 
 #include "PlogTestKit.h"
 #include "data/AddressBook.h"
+#include "dialogs/TaskPriorityWnd.h"
+#include "data/MainTask.h"
 #include "data/PlogFile.h"
+#include "data/PrimaryTask.h"
 #include "common/DateUtil.h"
 #include "data/Schedule.h"
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/WindowUtil.h"
+#include "shell/AlarmMsgDlg.h"
 #include "shell/TabButtonWnd.h"
 #include "shell/TrellaneFrame.h"
 #include "support/TestSupport.h"
 #include "ui/CommonEditCtrl.h"
+#include "ui/GXBodyWnd.h"
 #include "ui/GXCell.h"
 #include "ui/MenuTable.h"
 #include "ui/GXSmartListCtrl.h"
 #include "views/calendar/CalendarHooks.h"
 #include "views/calendar/DayView.h"
 #include "views/calendar/MonthView.h"
+#include "views/calendar/TaskView.h"
 #include "views/calendar/TodayPlogView.h"
 #include "views/calendar/WeekView.h"
 #include "views/planning/AddHistoryDlg.h"
@@ -29,6 +36,7 @@
 #include "views/planning/AddressWnd.h"
 #include "views/planning/GoalView.h"
 #include "views/planning/ImageViewer.h"
+#include "views/planning/MainTaskView.h"
 #include "views/planning/PlogGroupListWnd.h"
 #include "views/planning/PlogView.h"
 #include "views/planning/PlogWnd.h"
@@ -98,6 +106,23 @@ protected:
         return view ? view->Pane() : nullptr;
     }
     CDayView* DayView() const { return qobject_cast<CDayView*>(m_frame->GetView(VIEW_DAY)); }
+    struct ShotView
+    {
+        int view;
+        const char* name;
+    };
+    // Each view in the colour scheme, saved as <prefix>-<name>-<scheme>.
+    void ShootViews(const QList<ShotView>& views, const char* prefix, int scheme)
+    {
+        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+        Pump();
+        for (const ShotView& v : views) {
+            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
+            Pump();
+            testsupport::SaveShot(m_frame, QStringLiteral("%1-%2-%3")
+                                               .arg(QLatin1String(prefix), QLatin1String(v.name), QString::number(scheme)));
+        }
+    }
     // Attaches the files to a stored record, each by its path only.
     void Attach(const CPlog* plog, const QStringList& paths)
     {
@@ -350,20 +375,165 @@ TEST_F(PlogFrameTest, ViewsAtTheDefaultSizeInThreeSchemes)
     Open();
     m_frame->resize(900, 712);
     Pump();
+    const QList<ShotView> views = {{VIEW_DAY, "day"},   {VIEW_WEEK, "week"}, {VIEW_MONTH, "month"},
+                                   {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_GOAL, "goals"}, {VIEW_PLOG, "records"},
+                                   {VIEW_ADDRESS, "address"}};
+    for (int scheme : {0, 11, 22})
+        ShootViews(views, "look", scheme);
+}
+
+// For a person to look at (TRELLANE_SHOTS), at 900 x 712 in three schemes:
+// long subjects in the day, week, weekly-plan and main-task grids, a record
+// with an attachment beside the same text without one, and the task pop-ups
+// and an alarm drawn over the window they belong to.
+TEST_F(PlogFrameTest, SubjectsRecordsAndPopupsInThreeSchemes)
+{
+    if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
+        GTEST_SKIP() << "TRELLANE_SHOTS not set";
+    ShellHooks().viewCreators[VIEW_WEEK] = [](QWidget* p) -> CPlannerView* { return new CWeekView(p); };
+    ShellHooks().viewCreators[VIEW_WEEKLY_VELLICOR] = [](QWidget* p) -> CPlannerView* {
+        return new CWeeklyVellicorView(p);
+    };
+    ShellHooks().viewCreators[VIEW_MAIN_TASK] = [](QWidget* p) -> CPlannerView* { return new CMainTaskView(p); };
+    CTaskPriorityPopupFactory priorityPopups;
+    IGXPriorityPopupFactory::Install(&priorityPopups);
+    const auto uninstall = qScopeGuard([] { IGXPriorityPopupFactory::Install(nullptr); });
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const COleDateTime day(now.GetYear(), now.GetMonth(), now.GetDay(), 0, 0, 0);
+    const QString text = QStringLiteral("오늘의 기록 첨부 테스트 Daily record with attachments");
+    CPlog* attached = AddPlog(QStringLiteral("기타"), text, day + COleDateTimeSpan(0, 9, 0, 0));
+    AddPlog(QStringLiteral("기타"), text, day + COleDateTimeSpan(0, 10, 0, 0));
+    ASSERT_TRUE(Write(Path(QStringLiteral("notes.pdf")), QByteArray("%PDF-1.4\n%%EOF\n")));
+    Attach(attached, {Path(QStringLiteral("notes.pdf"))});
     const struct {
-        int view;
-        const char* name;
-    } views[] = {{VIEW_DAY, "day"},   {VIEW_WEEK, "week"}, {VIEW_MONTH, "month"},
-                 {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_GOAL, "goals"}, {VIEW_PLOG, "records"},
-                 {VIEW_ADDRESS, "address"}};
+        const char* text;
+        int hour, minute, endHour, endMinute;
+    } entries[] = {{"주간 보고 Weekly report", 9, 0, 9, 30},
+                   {"Shopping list for the weekend", 11, 0, 12, 30},
+                   {"하루 종일 워크숍 Team workshop", 0, 0, 23, 59}};
+    for (const auto& e : entries) {
+        CSchedule s;
+        s.Content = QString::fromUtf8(e.text);
+        s.StartTime = day + COleDateTimeSpan(0, e.hour, e.minute, 0);
+        s.EndTime = day + COleDateTimeSpan(0, e.endHour, e.endMinute, 0);
+        s.Allday = e.hour == 0 && e.endHour == 23 ? 1 : 0;
+        ASSERT_EQ(m_doc->NewData(&s), 0);
+    }
+    CPrimaryTask task;
+    task.Content = QStringLiteral("장보기 Shopping for the week");
+    task.TaskDate = day;
+    task.Status = 6;
+    task.Priority = 3;
+    task.RepeatStartDate = task.RepeatEndDate = task.DelayTime = COleDateTime(1900, 1, 1, 0, 0, 0);
+    ASSERT_EQ(m_doc->NewData(&task), 0);
+    for (const char* main : {"주간 업무 보고서 작성 Quarterly report draft", "Shopping 목록 정리"}) {
+        CMainTask m;
+        m.Content = QString::fromUtf8(main);
+        m.SetCreateTime(day);
+        m.SetModifyTime(day);
+        ASSERT_EQ(m_doc->NewData(&m), 0);
+    }
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    // The window with every visible pop-up of the program drawn at its place.
+    auto withPopups = [this](const QList<QWidget*>& popups) {
+        QImage image = m_frame->grab().toImage();
+        QPainter painter(&image);
+        for (QWidget* popup : popups)
+            if (popup && popup->isVisible())
+                painter.drawPixmap(m_frame->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        return image;
+    };
+    const QList<ShotView> views = {
+        {VIEW_DAY, "day"}, {VIEW_WEEK, "week"}, {VIEW_WEEKLY_VELLICOR, "weekly"}, {VIEW_MAIN_TASK, "maintask"}};
     for (int scheme : {0, 11, 22}) {
-        SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+        ShootViews(views, "subjects", scheme);
+        // The day view's task pop-ups over their cell, then an alarm.
+        ASSERT_TRUE(m_frame->SwitchView(VIEW_DAY));
         Pump();
-        for (const auto& v : views) {
-            ASSERT_TRUE(m_frame->SwitchView(v.view)) << v.name;
+        auto* tasks = dynamic_cast<CTaskView*>(DayView()->GetTaskPane());
+        ASSERT_NE(tasks, nullptr);
+        CGXSmartListCtrl* list = tasks->GetList();
+        ASSERT_GT(list->GetCellCount(), 0);
+        const QRect row = list->GetBody()->RowRect(0);
+        for (int column : {0, 1}) {
+            const int x = list->GetColumnLeft(column) + list->GetColumn(column)->width / 2;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, row.center().y() - list->GetScrollPos()));
             Pump();
-            testsupport::SaveShot(m_frame, QStringLiteral("look-%1-%2").arg(QLatin1String(v.name)).arg(scheme));
+            QList<QWidget*> popups;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != m_frame && w->isVisible() && w->windowType() == Qt::Tool)
+                    popups << w;
+            EXPECT_FALSE(popups.isEmpty()) << column;
+            testsupport::SaveShot(withPopups(popups),
+                                  QStringLiteral("popup-%1-%2").arg(column ? "priority" : "status").arg(scheme));
+            for (QWidget* w : popups)
+                w->hide();
         }
+        QPointer<CAlarmMsgDlg> alarm = CAlarmMsgDlg::ShowAlarm(QStringLiteral("주간 보고 Weekly report\n09:00"));
+        ASSERT_TRUE(alarm);
+        EXPECT_EQ(alarm->windowType(), Qt::Tool);
+        alarm->move(m_frame->mapToGlobal(QPoint(m_frame->width() - alarm->width() - 20, m_frame->height() - alarm->height() - 20)));
+        Pump();
+        testsupport::SaveShot(withPopups({alarm.data()}), QStringLiteral("popup-alarm-%1").arg(scheme));
+        delete alarm.data();
+    }
+}
+
+// At the window's smallest size a record with attachments keeps its parts
+// apart: the date, the text box (three lines at least), the thumbnails, the
+// grid and the pager strip overlap nothing.
+TEST_F(PlogFrameTest, RecordViewAtTheSmallestWindowOverlapsNothing)
+{
+    const CPlog* withFiles = AddPlog(QStringLiteral("업무"), QStringLiteral("현장 사진과 회의 자료 정리\n둘째 줄\n셋째 줄"),
+                                     COleDateTime(2025, 9, 30, 16, 0, 0));
+    for (int i = 0; i < 5; ++i)
+        AddPlog(QStringLiteral("업무"), QStringLiteral("주간 회의 %1").arg(i + 1), COleDateTime(2025, 9, 1 + i, 9, 0, 0));
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(qRgb(60, 140, 200));
+    ASSERT_TRUE(Write(Path(QStringLiteral("site.jpg")), PictureBytes(photo, "JPEG")));
+    ASSERT_TRUE(Write(Path(QStringLiteral("report.pdf")), QByteArray("%PDF-1.4\n%%EOF\n")));
+    Attach(withFiles, {Path(QStringLiteral("site.jpg")), Path(QStringLiteral("report.pdf"))});
+    Open();
+    for (const QSize size : {QSize(850, 480), QSize(900, 712)}) {
+        m_frame->resize(size);
+        Pump();
+        CPlogWnd* pane = ShowRecordView();
+        ASSERT_NE(pane, nullptr);
+        int row = -1;
+        int r = 0;
+        for (GXPOSITION pos = pane->Grid()->GetFirstCellPosition(); pos; ++r) {
+            GXCell* c = pane->Grid()->GetNextCell(pos);
+            if (c->GetItem() && *c->GetItem()->GetString(0) == withFiles->Content)
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        pane->Grid()->SelectCellAt(-1, -1, false);
+        pane->Grid()->SelectCellAt(row, -1, true);
+        Pump();
+        ASSERT_EQ(pane->Slots().Thumbs().size(), 2u);
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " pane " << pane->height());
+        const QRect date = pane->DateBox()->geometry();
+        const QRect text = pane->TextBox()->geometry();
+        const QRect grid = pane->Grid()->geometry();
+        EXPECT_LE(date.bottom(), text.top());
+        const QFontMetrics metrics(pane->TextBox()->font());
+        EXPECT_GE(pane->TextBox()->viewport()->height(), 3 * metrics.lineSpacing());
+        for (CImageViewer* thumb : pane->Slots().Thumbs()) {
+            ASSERT_TRUE(thumb->isVisible());
+            const QRect t = thumb->geometry();
+            EXPECT_FALSE(t.intersects(date) || t.intersects(text) || t.intersects(grid));
+            EXPECT_LE(t.right(), pane->width() - 1);
+        }
+        EXPECT_LE(grid.bottom(), pane->height() - 22);
+        EXPECT_GE(grid.height(), pane->Grid()->GetHeaderHeight() + pane->Grid()->GetRowHeight());
+        if (size.width() == 850)
+            for (int scheme : {0, 11, 22}) {
+                SendMessage(m_frame, UM_BGCOLOR_CHANGED, WPARAM(scheme));
+                Pump();
+                testsupport::SaveShot(m_frame, QStringLiteral("records-850x480-%1").arg(scheme));
+            }
     }
 }
 

@@ -413,6 +413,37 @@ protected:
 
 } // namespace
 
+// The storage mode chosen in the notice of the first attachment applies to
+// that file and to the next one in the same dialog.
+TEST_F(AddHistoryTest, TheModeChosenAtTheFirstAttachmentAppliesAtOnce)
+{
+    const struct {
+        const char* chosen; // FileSaveLocationType written in the notice
+        bool held;          // the bytes are held, no path kept
+    } cases[] = {{"9", true}, {"1", false}, {"0", false}, {"32", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("PlogFileAddAction"), QStringLiteral("0")));
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("1")));
+        ShellHooks().runConfigureWnd = [this, &c](QWidget*, std::function<void()>, int page) {
+            configPages << page;
+            m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::fromLatin1(c.chosen));
+            return IDOK;
+        };
+        CPlog plog;
+        CAddHistoryDlg dialog(nullptr, TRUE);
+        dialog.SetPlog(&plog);
+        Answer(IDS_10315);
+        dialog.AddFile(File(QStringLiteral("first.txt")));
+        dialog.AddFile(File(QStringLiteral("second.txt")));
+        for (int p = 0; p < 2; ++p) {
+            const CPlogFile& file = dialog.Slots().Slot(dialog.Slots().SlotAt(p));
+            EXPECT_EQ(file.FilePath.isEmpty(), c.held) << file.FileName.toStdString();
+            EXPECT_EQ(file.FileLength, 100);
+        }
+    }
+}
+
 TEST_F(AddHistoryTest, DroppedFilesAppendReplaceAndStopAtFour)
 {
     CPlog plog;
@@ -516,4 +547,47 @@ TEST_F(AddHistoryTest, AMissingFileKeepsItsAttachmentThroughASave)
     ASSERT_TRUE(rs && !rs->IsEOF());
     EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("0"));
     EXPECT_EQ(Messages(), QList<int>{IDS_10318});
+}
+
+// The attachment picker starts in the documents folder, or at home while
+// there is none, not in the program's working folder; then in the folder of
+// the file taken last, while it exists. The export offers the attachment's
+// name in the same place.
+TEST_F(AddHistoryTest, FilePickersStartInTheDocumentsOrHomeFolderThenTheLastOne)
+{
+    CPlog plog;
+    CAddHistoryDlg dialog(nullptr, TRUE);
+    dialog.SetPlog(&plog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString home = QDir::homePath() + u'/';
+    ASSERT_FALSE(QFileInfo::exists(QDir::homePath() + QStringLiteral("/Documents")));
+    const QString picked = Path(QStringLiteral("picked"));
+    ASSERT_TRUE(QDir().mkpath(picked));
+    const QString file = picked + QStringLiteral("/a.txt");
+    ASSERT_TRUE(Write(file, "x"));
+    const struct {
+        const char* what;
+        UINT command;
+        QString answer;
+        std::function<void()> before;
+        QString start;
+    } cases[] = {
+        {"first pick", IDC_ADDPLOG_IMPORT, file, [] {}, home},
+        {"next pick", IDC_ADDPLOG_IMPORT, QString(), [] {}, picked + u'/'},
+        {"export", IDC_ADDPLOG_EXPORT, QString(),
+         [&dialog] { dialog.SetCurrentThumb(dialog.Slots().Thumbs().front()->GetDlgCtrlID()); },
+         home + QStringLiteral("a.txt")},
+        {"last folder gone", IDC_ADDPLOG_IMPORT, QString(), [&picked] { QDir(picked).removeRecursively(); }, home},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueuePath(c.answer);
+        SendMessage(&dialog, WM_COMMAND, c.command, 0);
+        const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
+        ASSERT_EQ(calls.size(), 1) << c.what;
+        EXPECT_EQ(calls[0].startPath, c.start) << c.what;
+    }
+    EXPECT_EQ(Names(dialog).first(), QStringLiteral("a.txt"));
 }

@@ -6,6 +6,8 @@
 //   skin_atlas_gen --print <folder> writes the print library's image2005.png
 //                                   and icon2006.png after the checks pass
 //   skin_atlas_gen --uplevant <out folder>  writes the updater's pictures
+//   skin_atlas_gen --icons <out folder> <size>...  writes the program icon
+//                                   as trellane-<size>.png at each size
 // Runs on the offscreen platform; exits non-zero (failing the build) when a
 // check fails or a file cannot be written.
 #include <QCryptographicHash>
@@ -22,6 +24,7 @@
 #include "tools/atlas/AtlasChecks.h"
 #include "tools/atlas/AtlasPrintTable.h"
 #include "tools/atlas/AtlasRender.h"
+#include "tools/atlas/ProgramIcon.h"
 #include "tools/atlas/UplevantArt.h"
 
 namespace {
@@ -108,8 +111,25 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (args.size() >= 3 && args.at(0) == QLatin1String("--icons")) {
+        if (!QDir().mkpath(args.at(1)))
+            return 1;
+        for (const QString& text : args.mid(2)) {
+            bool ok = false;
+            const int size = text.toInt(&ok);
+            if (!ok || size < 1 || size > 1024) {
+                std::fprintf(stderr, "skin atlas: not an icon size: %s\n", qPrintable(text));
+                return 2;
+            }
+            if (!Save(atlas::RenderProgramIcon(size),
+                      QDir(args.at(1)).filePath(QStringLiteral("trellane-%1.png").arg(size))))
+                return 1;
+        }
+        return 0;
+    }
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file> | --print <folder> | --uplevant <folder>\n");
+        std::fprintf(stderr, "usage: skin_atlas_gen <out folder> | --probe <file> | --print <folder> | --uplevant <folder>"
+                             " | --icons <folder> <size>...\n");
         return 2;
     }
     if (!QFontDatabase::families().contains(QStringLiteral("NanumGothic"))) {

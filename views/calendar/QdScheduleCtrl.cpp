@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QResizeEvent>
@@ -89,7 +90,7 @@ void CQdScheduleCtrl::EnsureRegistered()
 
 HRESULT CQdScheduleCtrl::RegisterIfNeeded(const QString& folder)
 {
-    const QString path = folder + QLatin1Char('/') + QLatin1String(kLibraryName);
+    const QString path = QDir(folder).filePath(QLatin1String(kLibraryName));
     const auto entry = CComponentRegistry::Read(CComponentRegistry::InprocServerKey(QLatin1String(kClassId)));
     if (entry && (*entry == path || *entry == QFileInfo(path).canonicalFilePath()))
         return S_FALSE;

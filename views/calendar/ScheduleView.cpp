@@ -448,7 +448,10 @@ void CScheduleView::AddAppointmentPiece(CBaseData* record, const COleDateTime& s
     auto entry = std::make_unique<Entry>();
     entry->item = std::make_unique<CItemData>(copy->Content, copy, TRUE);
     entry->occurrence = occurrence;
-    m_scrollRow = start.GetHour() * 2 + (start.GetMinute() < 30 ? 1 : 2);
+    // An all-day piece sits in the strip above the rows: it names no row to
+    // scroll to.
+    if (copy->Allday == 0)
+        m_scrollRow = start.GetHour() * 2 + (start.GetMinute() < 30 ? 1 : 2);
     const short index = m_ctrl->AddAppointment(short(MinuteOfDay(start)), short(MinuteOfDay(end)),
                                                int(PaneDayNumber(start)), copy->Content, QString(), short(copy->Alarm));
     if (index < 1)

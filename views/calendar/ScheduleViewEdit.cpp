@@ -204,7 +204,9 @@ int CScheduleView::AddScheduleByDialog(const COleDateTime& start, const COleDate
             ExpandScheduleRepeat(m_rangeStart, m_rangeEnd, record.get(), this);
         else
             AddOccurrence(record->StartTime, record->EndTime, m_rangeStart, m_rangeEnd, record.get());
-        if (m_scrollRow > 0 && m_ctrl)
+        // A timed appointment is scrolled to; saving an all-day one keeps
+        // the rows where the user left them.
+        if (record->Allday == 0 && m_scrollRow > 0 && m_ctrl)
             m_ctrl->SetScrollPosition(short(m_scrollRow));
     }
     return 1;

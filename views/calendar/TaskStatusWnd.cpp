@@ -57,11 +57,7 @@ BOOL CTaskStatusWnd::Create(int left, int top, int right, int bottom, QWidget* p
     setGeometry(rect);
     CreateItems();
     m_pressed = false;
-    winId();
-    if (QWindow* handle = windowHandle()) {
-        QWidget* top = parent ? parent->window() : nullptr;
-        handle->setTransientParent(top ? top->windowHandle() : nullptr);
-    }
+    MakeToolWindowOf(this, parent);
     show();
     return TRUE;
 }

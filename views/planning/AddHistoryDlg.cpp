@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinContext.h"
@@ -82,11 +84,16 @@ CAddHistoryDlg::CAddHistoryDlg(QWidget* parent, BOOL newRecord)
     OkButton()->SetBuddyWnd(m_group);
     CancelButton()->SetBuddyWnd(m_group);
     setAcceptDrops(true);
+    ReadStorageMode();
+    SetEnterAsTab({m_picker, m_group});
+    qApp->installEventFilter(this);
+}
+
+void CAddHistoryDlg::ReadStorageMode()
+{
     m_storageMode = theDoc ? theDoc->GetUserInfo(QStringLiteral("FileSaveLocationType")).toInt() : 0;
     if (m_storageMode == 0)
         m_storageMode = 1;
-    SetEnterAsTab({m_picker, m_group});
-    qApp->installEventFilter(this);
 }
 
 CAddHistoryDlg::~CAddHistoryDlg()
@@ -286,6 +293,8 @@ void CAddHistoryDlg::AddFile(const QString& path, const QPoint& point)
         if (ShellHooks().runConfigureWnd)
             ShellHooks().runConfigureWnd(nullptr, {}, kConfigFileStoragePage);
         theDoc->SetUserInfo(QStringLiteral("PlogFileAddAction"), QStringLiteral("1"));
+        // What was just chosen holds for this file and the rest of the dialog.
+        ReadStorageMode();
     }
     int order = -1;
     if (!point.isNull()) {
@@ -346,9 +355,27 @@ void CAddHistoryDlg::RemoveCurrent(int state)
     Layout();
 }
 
+namespace {
+
+// The folder of the file attached last, where the next picker of this run
+// starts.
+QString& LastAttachFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 QString CAddHistoryDlg::ChooseFile()
 {
-    return CUserPrompt::Current().GetOpenFileName(QString(), QString(), QStringLiteral("All Files (*)"), this);
+    QString& last = LastAttachFolder();
+    const QString start = !last.isEmpty() && QFileInfo(last).isDir() ? last : GetDocumentsFolder();
+    const QString path =
+        CUserPrompt::Current().GetOpenFileName(QString(), start, QStringLiteral("All Files (*)"), this);
+    if (!path.isEmpty())
+        last = QFileInfo(path).absolutePath() + u'/';
+    return path;
 }
 
 void CAddHistoryDlg::ExportCurrent()
@@ -359,7 +386,7 @@ void CAddHistoryDlg::ExportCurrent()
         return;
     }
     CPlogFile* file = thumb->GetFile();
-    QString target = CUserPrompt::Current().GetSaveFileName(QString(), SafeBaseName(file->FileName),
+    QString target = CUserPrompt::Current().GetSaveFileName(QString(), GetDocumentsFolder() + SafeBaseName(file->FileName),
                                                            QStringLiteral("All Files (*)"), QString(), true, this);
     if (target.isEmpty())
         return;

@@ -73,6 +73,8 @@ private:
     void Layout();
     void ExportCurrent();
     QString ChooseFile();
+    // The storage mode of the attachment setting (a missing or 0 value is 1).
+    void ReadStorageMode();
 
     CPlog* m_plog = nullptr;
     QString m_groupName;

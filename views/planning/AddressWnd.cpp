@@ -254,7 +254,7 @@ void CAddressWnd::SendMail()
         if (auto* card = item ? dynamic_cast<CAddressBook*>(item->Record) : nullptr)
             emails << card->Email;
     }
-    OpenUrlInBrowser(BuildMailLink(emails));
+    OpenUrlOrShowAddress(BuildMailLink(emails), this);
 }
 
 void CAddressWnd::Export()

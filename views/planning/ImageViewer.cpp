@@ -16,9 +16,11 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "data/FileStore.h"
 #include "data/PlogFile.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "common/LogWriter.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ScreenList.h"
 #include "ui/MenuTable.h"
@@ -212,7 +214,11 @@ int CImageViewer::OpenFolder()
     if (!QFileInfo(folder).isDir())
         return 0;
     IPlogFileOpener* opener = CPlogFile::Opener();
-    return opener && opener->OpenLocalPath(folder) ? 1 : 0;
+    if (opener && opener->OpenLocalPath(folder))
+        return 1;
+    // The caller says that the folder did not open (10212); the log says why.
+    theLog.LogW("CImageViewer::OpenFolder", __LINE__, 3, QStringLiteral("No program opened [") + folder + u']');
+    return 0;
 }
 
 void CImageViewer::resizeEvent(QResizeEvent* event)
@@ -355,8 +361,12 @@ LRESULT CImgViewer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == UM_IMAGE_SHOW) {
         auto* file = reinterpret_cast<CPlogFile*>(wParam);
         const int shown = m_viewer->SetFile(file, TRUE);
-        if (shown)
+        if (shown) {
             m_shown = file;
+            // The window is named after the picture it shows.
+            const QString name = SafeBaseName(file->FileName);
+            SetTitle(name.isEmpty() ? StringTableText(IDS_10043) : name);
+        }
         else if (m_shown)
             m_viewer->SetFile(m_shown, TRUE);
         update();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,9 +15,11 @@
 #include "data/PlogGroup.h"
 #include "data/RecordPtrList.h"
 #include "data/TrellaneDoc.h"
+#include "data/FileStore.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinContext.h"
@@ -134,26 +137,50 @@ void CPlogWnd::resizeEvent(QResizeEvent* event)
 void CPlogWnd::Layout()
 {
     const int L = 0, T = 0, R = width(), B = height(), H = height();
+    constexpr int kStep = 95; // a thumbnail and the gap after it
     m_groups->setGeometry(L, T + 2, kGroupWidth, B - 25 - (T + 2));
     m_dateBox->setGeometry(L + 277, T + 4, R - (L + 277), 20);
-    int textBottom = H / 2 - 20;
-    const bool thumbs = m_slots.AnyShown();
-    if (thumbs)
-        textBottom -= 95;
     const int textTop = T + 4 + 20 + 5;
-    m_textBox->setGeometry(L + 277, textTop, R - (L + 277), qMax(10, textBottom - textTop));
+    // The least each part needs: three lines of text, the grid's header and
+    // one row; the grid ends above the pager strip.
+    const int frame = m_textBox->height() - m_textBox->viewport()->height();
+    const int textMin = 3 * QFontMetrics(m_textBox->font()).lineSpacing() + qMax(0, frame) + 2;
+    const int gridMin = m_grid->GetHeaderHeight() + m_grid->GetRowHeight() + 2;
+    const int gridBottomLeast = B - 24;
+    const bool thumbs = m_slots.AnyShown();
+    int textBottom = H / 2 - 20 - (thumbs ? kStep : 0);
+    textBottom = qMax(textBottom, textTop + textMin);
+    int textRight = R;
+    // Thumbnails go under the text while the grid keeps its least height
+    // below them; in a lower pane they stand in a row right of the text.
+    const bool beside = thumbs && textBottom + 100 + gridMin > gridBottomLeast;
+    int thumbTop = textBottom + 5;
+    int thumbLeft = L + 277;
+    if (beside) {
+        int shown = 0;
+        for (CImageViewer* thumb : m_slots.Thumbs())
+            shown = qMax(shown, m_slots.Position(m_slots.SlotOfThumb(thumb)) + 1);
+        textRight = R - shown * kStep;
+        thumbLeft = textRight + 5;
+        thumbTop = textTop;
+        textBottom = qMax(textBottom, textTop + CAttachmentSlots::kThumbSize);
+    }
+    m_textBox->setGeometry(L + 277, textTop, textRight - (L + 277), textBottom - textTop);
     for (CImageViewer* thumb : m_slots.Thumbs()) {
         const int slot = m_slots.SlotOfThumb(thumb);
         const CPlogFile& file = m_slots.Slot(slot);
         const bool visible = file.State != CPlogFile::StateNone && file.State != CPlogFile::StateHidden
                              && file.State != CPlogFile::StateReplaced;
-        thumb->setGeometry(L + 277 + qMax(0, m_slots.Position(slot)) * 95, textBottom + 5,
-                           CAttachmentSlots::kThumbSize, CAttachmentSlots::kThumbSize);
+        thumb->setGeometry(thumbLeft + qMax(0, m_slots.Position(slot)) * kStep, thumbTop, CAttachmentSlots::kThumbSize,
+                           CAttachmentSlots::kThumbSize);
         thumb->setVisible(visible);
         thumb->installEventFilter(this);
     }
-    const int gridTop = textBottom + (thumbs ? 100 : 5);
-    m_grid->setGeometry(L + 277, gridTop, R - (L + 277), qMax(10, B - 40 - gridTop));
+    const int gridTop = textBottom + (thumbs && !beside ? 100 : 5);
+    int gridBottom = B - 40;
+    if (gridBottom - gridTop < gridMin)
+        gridBottom = qMin(gridBottomLeast, gridTop + gridMin);
+    m_grid->setGeometry(L + 277, gridTop, R - (L + 277), qMax(10, gridBottom - gridTop));
     // Buttons along the bottom: delete all ends 24 left of the right edge.
     int right = R - 24;
     for (int i = 3; i >= 0; --i) {
@@ -662,7 +689,8 @@ void CPlogWnd::ExportFocused()
         Tell(IDS_10074, this);
         return;
     }
-    QString target = CUserPrompt::Current().GetSaveFileName(QString(), thumb->GetFile()->FileName,
+    QString target = CUserPrompt::Current().GetSaveFileName(QString(),
+                                                           GetDocumentsFolder() + SafeBaseName(thumb->GetFile()->FileName),
                                                            QStringLiteral("All Files (*)"), QString(), true, this);
     if (!target.isEmpty() && thumb->GetFile()->OutputFile(target, TRUE))
         Tell(IDS_10213, this);

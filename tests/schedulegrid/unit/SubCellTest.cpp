@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "platform/gui/FontUtil.h"
+#include "support/DrawnText.h"
 #include "schedulegrid/ScheduleMath.h"
 #include "schedulegrid/SubCell.h"
 
@@ -72,4 +73,50 @@ TEST(SubCellTest, OneSlotItemShowsOnlyItsFirstLine)
     oneLine.SetSubject(QStringLiteral("위"));
     EXPECT_EQ(Drawn(twoLines, QRect(0, 0, 200, 25)), Drawn(oneLine, QRect(0, 0, 200, 25)));
     EXPECT_NE(Drawn(twoLines, QRect(0, 0, 200, 75)), Drawn(oneLine, QRect(0, 0, 200, 75)));
+}
+
+// Subjects are never cut without a mark: one line ends in an ellipsis, and
+// wrapped lines break between words, inside one only when it alone is wider.
+TEST(SubCellTest, SubjectsBreakBetweenWordsAndOneLineEndsInAnEllipsis)
+{
+    InstallKoreanFontSubstitutions();
+    const QFontMetrics metrics(CSubCell::ItemFont());
+    const struct {
+        const char* subject;
+        const char* fits;  // the text area is as wide as this text
+        int height;        // 25: one slot, one line
+        const char* lines; // drawn, '|' between lines; '~' any tail before the ellipsis
+    } cases[] = {
+        {"주간 보고 Weekly report", "주간 보고 Wee", 25, "주간 보고~…"},
+        {"Shopping list", "Shopping li", 75, "Shopping|list"},
+        {"9시 보고", "9시 보", 75, "9시|보고"},
+        {"Supercalifragilistic", "Supercali", 75, "~"},
+        {"회의 준비 자료 정리 후 공유하고 보고서 작성", "회의 준비 자료", 50, "~…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        CSubCell item;
+        item.SetSubject(QString::fromUtf8(c.subject));
+        const int width = metrics.horizontalAdvance(QString::fromUtf8(c.fits)) + 12;
+        const QRect rect(0, 0, width, c.height);
+        const QStringList drawn = testsupport::CDrawnTextDevice::TextsOf(
+            QSize(width + 10, c.height + 10), [&](QPainter& p) { item.Draw(p, rect, Qt::gray); });
+        const QString expected = QString::fromUtf8(c.lines);
+        ASSERT_FALSE(drawn.isEmpty());
+        // Every drawn line fits the text area (the item less 8 and 4 + 4).
+        for (const QString& line : drawn)
+            EXPECT_LE(metrics.horizontalAdvance(line), width - 12) << line.toStdString();
+        if (expected == u'~') {
+            // A word wider than the line is broken, and only then.
+            EXPECT_GT(drawn.size(), 1);
+            EXPECT_EQ(drawn.join(QString()), QString::fromUtf8(c.subject));
+        } else if (expected.contains(u'~')) {
+            const QString head = expected.section(u'~', 0, 0);
+            const QString tail = expected.section(u'~', 1);
+            EXPECT_TRUE(drawn.last().endsWith(tail)) << drawn.join(u'|').toStdString();
+            EXPECT_TRUE(drawn.first().startsWith(head)) << drawn.join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(drawn.join(u'|'), expected);
+        }
+    }
 }
