@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,8 +82,18 @@ qint64 IsolationCurrentSpace()
 }
 #endif
 
+// How long a child waits before its work, from TRELLANE_ISOLATION_HOLD_MS:
+// tests hold a child there to see what becomes of it when its parent dies.
+// Read before the fork; the child only sleeps on it.
+unsigned IsolationHoldMs()
+{
+    const char* text = ::getenv("TRELLANE_ISOLATION_HOLD_MS");
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 ? unsigned(std::min(value, 600000L)) : 0u;
+}
+
 [[noreturn]] void IsolationChild(int fd, pid_t parent, const std::function<QByteArray()>& work,
-                                 const IsolationLimits& limits)
+                                 const IsolationLimits& limits, unsigned holdMs)
 {
     // Ends with the thread that started it; a parent already gone before
     // this was set is seen here.
@@ -127,6 +138,8 @@ qint64 IsolationCurrentSpace()
         ::setrlimit(RLIMIT_AS, &limit);
     }
 #endif
+    if (holdMs > 0)
+        ::usleep(useconds_t(holdMs) * 1000);
     // Nothing may leave the child but its exit: an exception would unwind
     // into the parent's code, copied into the child.
     QByteArray answer;
@@ -147,6 +160,7 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
 {
     answer.clear();
     const pid_t parent = ::getpid();
+    const unsigned holdMs = IsolationHoldMs();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = QStringLiteral("no pipe for the reader");
@@ -161,7 +175,7 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
     }
     if (child == 0) {
         ::close(fds[0]);
-        IsolationChild(fds[1], parent, work, limits);
+        IsolationChild(fds[1], parent, work, limits, holdMs);
     }
     ::close(fds[1]);
 
