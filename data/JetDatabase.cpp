@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,40 +16,52 @@
 #include <mutex>
 #include <vector>
 
+#include <iconv.h>
 #include <mdbtools.h>
 
+#include "common/LogWriter.h"
 #include "platform/Isolation.h"
+#include "platform/Paths.h"
 
 namespace {
 
-// Bound text values (texts, memos, numbers as text) are cut at the bind
-// size by libmdb; a longer value is refused rather than taken in part. Each
-// column needs a buffer of that size, so a table of many columns gets a
-// smaller one: the planner's tables (25 columns at most) keep 1 MiB.
-constexpr size_t kJetBindSize = 1 << 20;
-constexpr size_t kJetBindBudget = 32 << 20;
-
-size_t JetBindSizeFor(int columns)
-{
-    return std::clamp(kJetBindBudget / size_t(std::max(columns, 1)), size_t(64) << 10, kJetBindSize);
-}
 // A row takes at least its 2-byte offset and 2 bytes of data, so a data
 // page holds at most a quarter of its size in rows; a table that yields
 // more rows than its pages can hold runs round a damaged page chain.
 constexpr qint64 kJetMinRowBytes = 4;
-// Values held at once for one table (about 50 bytes each): far above any
-// planner's table, and a bound for what a damaged file can make us hold.
-constexpr size_t kJetCellLimit = size_t(8) << 20;
+// Values held at once for one table: far above any planner's table, and a
+// bound for what a damaged file can make us hold.
+constexpr quint64 kJetCellLimit = quint64(8) << 20;
+// What one read may write in all (into a private file), and one long value
+// of it. The reading child may add 1 GiB to its space and holds a memo up
+// to three times while it converts it, so a value above a quarter of that
+// is refused with its row named.
+constexpr qint64 kJetDefaultBudget = qint64(8) << 30;
+constexpr qint64 kJetValueLimit = qint64(256) << 20;
+// The row offsets of a page keep their flags in the top bits.
+constexpr int kJetOffsetMask = 0x1fff;
 
-bool JetKnownColumnType(int type)
+ForeignColumnKind JetColumnKind(const MdbColumn* col)
 {
-    switch (type) {
-    case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_MONEY: case MDB_FLOAT:
-    case MDB_DOUBLE: case MDB_DATETIME: case MDB_BINARY: case MDB_TEXT: case MDB_OLE: case MDB_MEMO:
-    case MDB_REPID: case MDB_NUMERIC: case MDB_COMPLEX:
-        return true;
+    switch (col->col_type) {
+    case MDB_BOOL: return ForeignColumnKind::Boolean;
+    case MDB_BYTE: return ForeignColumnKind::Byte;
+    case MDB_INT: return ForeignColumnKind::Integer;
+    case MDB_LONGINT: return ForeignColumnKind::Long;
+    case MDB_MONEY: return ForeignColumnKind::Currency;
+    case MDB_FLOAT: return ForeignColumnKind::Single;
+    case MDB_DOUBLE: return ForeignColumnKind::Double;
+    case MDB_DATETIME: return ForeignColumnKind::Date;
+    case MDB_BINARY: return ForeignColumnKind::Binary;
+    case MDB_TEXT: return ForeignColumnKind::Text;
+    case MDB_OLE: return ForeignColumnKind::LongBinary;
+    case MDB_MEMO: return ForeignColumnKind::Memo;
+    case MDB_REPID: return ForeignColumnKind::ReplicationId;
+    case MDB_NUMERIC: return ForeignColumnKind::Numeric;
     default:
-        return false;
+        // Attachment and multi-value columns (complex), "Date/Time
+        // Extended" and whatever else libmdb has no reader for.
+        return ForeignColumnKind::Unsupported;
     }
 }
 
@@ -71,9 +85,68 @@ bool JetIsSystemName(const QString& name)
            || name.startsWith(QLatin1StringView("~"));
 }
 
+quint32 JetGet32(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+int JetGet16(const unsigned char* p)
+{
+    return int(p[0]) | int(p[1]) << 8;
+}
+
 } // namespace
 
 CRowSource::~CRowSource() = default;
+
+QList<ForeignColumnKind> CRowSource::GetColumnKinds(const QString&)
+{
+    return {};
+}
+
+ForeignFault CRowSource::GetFault() const
+{
+    return ForeignFault::Make(ForeignFault::Damaged, GetError());
+}
+
+QStringList CRowSource::GetColumnNames(const QString& name)
+{
+    QStringList names;
+    if (CQDRecordsetPtr rs = ReadTable(name)) {
+        for (int c = 0; c < rs->GetColumnCount(); ++c)
+            names << rs->GetColumnName(c);
+    }
+    return names;
+}
+
+bool CRowSource::ForEachRow(const QString& name, const RowVisitor& visit)
+{
+    CQDRecordsetPtr rs = ReadTable(name);
+    if (!rs)
+        return false;
+    std::vector<CSqlValue> row(static_cast<size_t>(rs->GetColumnCount()));
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        for (int c = 0; c < rs->GetColumnCount(); ++c)
+            row[size_t(c)] = rs->GetValueAt(c);
+        if (!visit(row))
+            return false;
+    }
+    return true;
+}
+
+QString ForeignFault::LogText() const
+{
+    QString text = detail;
+    if (!table.isEmpty())
+        text += QStringLiteral(" (table [") + table + u']';
+    if (!column.isEmpty())
+        text += QStringLiteral(", column [") + column + u']';
+    if (!rowKey.isEmpty())
+        text += QStringLiteral(", row [") + rowKey + u']';
+    if (!table.isEmpty())
+        text += u')';
+    return text;
+}
 
 namespace {
 
@@ -91,7 +164,7 @@ RowSourceOpener& JetOpener()
 
 } // namespace
 
-std::unique_ptr<CRowSource> OpenRowSource(const QString& path, QString& reason)
+std::unique_ptr<CRowSource> OpenRowSource(const QString& path, ForeignFault& fault)
 {
     RowSourceOpener opener;
     {
@@ -99,10 +172,10 @@ std::unique_ptr<CRowSource> OpenRowSource(const QString& path, QString& reason)
         opener = JetOpener();
     }
     if (opener)
-        return opener(path, reason);
+        return opener(path, fault);
     auto jet = std::make_unique<CJetDatabase>();
     if (!jet->Open(path)) {
-        reason = jet->GetError();
+        fault = jet->GetFault();
         return nullptr;
     }
     return jet;
@@ -130,49 +203,206 @@ bool CJetDatabase::HasJetSignature(const QString& path)
 
 namespace {
 
-// Opens path with libmdb and reads its catalogue; the handle is the
-// caller's to close. Runs in the isolated reader.
-MdbHandle* JetOpenDirect(const QString& path, qint64 fileSize, QString& error)
+// ---- reading, in the isolated reader --------------------------------------------
+
+// The iconv name of a Windows code page number.
+QByteArray JetCodePageCharset(int page)
 {
-    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    switch (page) {
+    case 0: // no code page named: Korean Windows wrote it
+    case 949: return QByteArrayLiteral("CP949");
+    case 65001: return QByteArrayLiteral("UTF-8");
+    case 20127: return QByteArrayLiteral("ASCII");
+    case 20866: return QByteArrayLiteral("KOI8-R");
+    case 21866: return QByteArrayLiteral("KOI8-U");
+    case 51949: return QByteArrayLiteral("EUC-KR");
+    default: break;
+    }
+    if (page >= 28591 && page <= 28606)
+        return "ISO-8859-" + QByteArray::number(page - 28590);
+    return "CP" + QByteArray::number(page);
+}
+
+struct JetReader
+{
+    MdbHandle* mdb = nullptr;
+    qint64 pageCount = 0;
+    bool jet3 = false;
+    // Jet 3 text: the file's code page to UTF-8.
+    iconv_t codePage = iconv_t(-1);
+    qint64 budget = kJetDefaultBudget;
+    QStringList warnings;
+
+    ~JetReader()
+    {
+        if (codePage != iconv_t(-1))
+            iconv_close(codePage);
+        if (mdb)
+            mdb_close(mdb);
+    }
+};
+
+// Jet 4 text: UTF-16LE, or "compressed" (FF FE, then runs of one-byte
+// Latin-1 characters and two-byte units, switched by a zero byte).
+QString JetUnicodeText(const unsigned char* p, size_t n)
+{
+    if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
+        QString out = QStringLiteral("");
+        out.reserve(qsizetype(n));
+        bool compressed = true;
+        for (size_t i = 2; i < n;) {
+            if (p[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                out.append(QChar(char16_t(p[i])));
+                ++i;
+            } else if (i + 1 < n) {
+                out.append(QChar(char16_t(p[i] | p[i + 1] << 8)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return out;
+    }
+    QString out = QStringLiteral("");
+    out.resize(qsizetype(n / 2));
+    for (size_t i = 0; i + 1 < n; i += 2)
+        out[qsizetype(i / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
+    return out;
+}
+
+// Jet 3 text in the file's code page; a byte it does not map becomes '?'.
+QString JetCodePageText(iconv_t cd, const unsigned char* p, size_t n)
+{
+    std::string out(n * 4 + 8, '\0');
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+    size_t inLeft = n;
+    char* o = out.data();
+    size_t outLeft = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || outLeft < 4) {
+            const size_t used = size_t(o - out.data());
+            out.resize(out.size() * 2);
+            o = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        ++in;
+        --inLeft;
+        *o++ = '?';
+        --outLeft;
+    }
+    const QString text = QString::fromUtf8(out.data(), qsizetype(o - out.data()));
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString JetText(const JetReader& r, const unsigned char* p, size_t n)
+{
+    return r.jet3 ? JetCodePageText(r.codePage, p, n) : JetUnicodeText(p, n);
+}
+
+// Opens path with libmdb, sets the text converters and reads and checks
+// the catalogue. False with fault set.
+bool JetOpenDirect(const QString& path, qint64 fileSize, JetReader& r, ForeignFault& fault)
+{
+    r.mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    MdbHandle* mdb = r.mdb;
     if (!mdb) {
-        error = QStringLiteral("damaged or unknown Jet file");
-        return nullptr;
+        fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged or unknown Jet file"));
+        return false;
     }
     if (JetVersionName(mdb->f->jet_version).isEmpty()) {
-        mdb_close(mdb);
-        error = QStringLiteral("unknown Jet version");
-        return nullptr;
+        fault = ForeignFault::Make(ForeignFault::UnknownVersion, QStringLiteral("unknown Jet version"));
+        return false;
     }
     // A Jet file is whole pages; anything else was cut short.
-    if (mdb->fmt->pg_size <= 0 || fileSize % mdb->fmt->pg_size != 0) {
-        mdb_close(mdb);
-        error = QStringLiteral("the file is cut short");
-        return nullptr;
+    if (mdb->fmt->pg_size <= 0 || mdb->fmt->pg_size > MDB_PGSIZE || fileSize % mdb->fmt->pg_size != 0) {
+        fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the file is cut short"));
+        return false;
     }
-    if (mdb->f->jet_version == MDB_VER_JET3) {
-        // Jet 3 keeps text in a Windows code page. libmdb takes it from the
-        // environment; the file's own sort order names it where it can.
-        const guint16 page = mdb->f->code_page;
-        const QByteArray charset = page == 0 || page == 949 ? QByteArray("CP949") : "CP" + QByteArray::number(page);
-        const char* current = std::getenv("MDB_JET3_CHARSET");
-        if (!current || charset != current)
-            ::setenv("MDB_JET3_CHARSET", charset.constData(), 1);
-        mdb_iconv_close(mdb);
-        mdb_iconv_init(mdb);
+    r.pageCount = fileSize / mdb->fmt->pg_size;
+    // Names go through libmdb's converter. Jet 4 and ACE keep UTF-16, not
+    // UCS-2: libmdb's own converter turns every character outside the Basic
+    // Multilingual Plane into "??". Jet 3 keeps a Windows code page, which
+    // the header names where it can.
+    QByteArray charset = QByteArrayLiteral("UTF-16LE");
+    r.jet3 = mdb->f->jet_version == MDB_VER_JET3;
+    if (r.jet3) {
+        charset = JetCodePageCharset(mdb->f->code_page);
+        r.codePage = iconv_open("UTF-8", charset.constData());
+        if (r.codePage == iconv_t(-1)) {
+            r.warnings << QStringLiteral("code page ") + QString::number(mdb->f->code_page)
+                              + QStringLiteral(" is not known here: text read as CP949");
+            charset = QByteArrayLiteral("CP949");
+            r.codePage = iconv_open("UTF-8", charset.constData());
+        }
     }
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-        mdb_close(mdb);
-        error = QStringLiteral("the table catalogue cannot be read");
-        return nullptr;
+    const iconv_t names = iconv_open("UTF-8", charset.constData());
+    if (names == iconv_t(-1) || (r.jet3 && r.codePage == iconv_t(-1))) {
+        if (names != iconv_t(-1))
+            iconv_close(names);
+        fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("no text converter"));
+        return false;
     }
-    return mdb;
+    if (mdb->iconv_in != iconv_t(-1))
+        iconv_close(mdb->iconv_in);
+    mdb->iconv_in = names;
+
+    return true;
+}
+
+bool JetCatalogueSound(const JetReader& r, ForeignFault& fault);
+
+// Reads the catalogue once it is known to be whole and sound.
+bool JetReadCatalogue(const JetReader& r, ForeignFault& fault)
+{
+    if (!JetCatalogueSound(r, fault))
+        return false;
+    if (!mdb_read_catalog(r.mdb, MDB_TABLE)) {
+        fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table catalogue cannot be read"));
+        return false;
+    }
+    return true;
+}
+
+// libmdb ends a table quietly at a page it cannot read: every data page
+// the table's usage map names must lie inside the file. The number of
+// them, or -1.
+qint64 JetDataPages(const JetReader& r, MdbTableDef* table)
+{
+    qint64 dataPages = 0;
+    if (!table->usage_map || table->map_sz == 0)
+        return 0;
+    for (gint32 page = 0;;) {
+        const gint32 next = mdb_map_find_next(r.mdb, table->usage_map, guint32(table->map_sz), guint32(page));
+        if (next == 0)
+            return dataPages;
+        if (next < 0 || next <= page || next >= r.pageCount)
+            return -1;
+        page = next;
+        ++dataPages;
+    }
+}
+
+MdbCatalogEntry* JetFindEntry(MdbHandle* mdb, const QString& name)
+{
+    for (unsigned int i = 0; i < mdb->num_catalog && mdb->catalog && i < mdb->catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return nullptr;
 }
 
 QStringList JetUserTables(MdbHandle* mdb)
 {
     QStringList tables;
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+    for (unsigned int i = 0; i < mdb->num_catalog && mdb->catalog && i < mdb->catalog->len; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
             continue;
@@ -183,174 +413,174 @@ QStringList JetUserTables(MdbHandle* mdb)
     return tables;
 }
 
-// Reads every row of one table into names and values (names.size() values
-// a row). Runs in the isolated reader.
-bool JetReadDirect(MdbHandle* mdb, qint64 fileSize, const QString& name, QStringList& names,
-                   std::deque<CSqlValue>& values, QString& error)
+enum class JetLong { Ok, PastEnd, Short, Damaged, TooLong };
+
+// Reads a memo or long binary whole from its 12-byte header in the row:
+// kept in the row, on one long-value page, or on a chain of them. Every
+// page must lie inside the file and the bytes read must come to the stored
+// length.
+JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByteArray& out)
 {
-    MdbCatalogEntry* entry = nullptr;
-    for (unsigned int i = 0; i < mdb->num_catalog && !entry; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type == MDB_TABLE && QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
-            entry = e;
+    MdbHandle* mdb = r.mdb;
+    const int pageSize = int(mdb->fmt->pg_size);
+    const int start = col->cur_value_start;
+    const int len = col->cur_value_len;
+    if (start < 0 || len < MDB_MEMO_OVERHEAD || start + len > pageSize)
+        return JetLong::Damaged;
+    unsigned char head[MDB_MEMO_OVERHEAD];
+    std::memcpy(head, mdb->pg_buf + start, sizeof head);
+    const quint32 word = JetGet32(head);
+    const qint64 stored = qint64(word & 0x3fffffff);
+    if (stored > limit)
+        return JetLong::TooLong;
+    out = QByteArray("", 0);
+    if (word & 0x80000000) {
+        // Kept in the row.
+        if (len - MDB_MEMO_OVERHEAD < stored)
+            return JetLong::Damaged;
+        out = QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD, qsizetype(stored));
+        return JetLong::Ok;
     }
-    if (!entry) {
-        error = QStringLiteral("no table [") + name + u']';
-        return false;
+    const auto page = [&](quint32 pageRow, const unsigned char*& data, size_t& size) -> JetLong {
+        const quint32 number = pageRow >> 8;
+        if (number == 0)
+            return JetLong::Damaged;
+        if (qint64(number) >= r.pageCount)
+            return JetLong::PastEnd;
+        void* buf = nullptr;
+        int offset = 0;
+        size_t rowSize = 0;
+        if (mdb_find_pg_row(mdb, int(pageRow), &buf, &offset, &rowSize) != 0 || !buf || offset < 0
+            || size_t(offset) + rowSize > size_t(pageSize))
+            return JetLong::Damaged;
+        data = static_cast<const unsigned char*>(buf) + offset;
+        size = rowSize;
+        return JetLong::Ok;
+    };
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (word & 0x40000000) {
+        // One long-value page.
+        const JetLong found = page(JetGet32(head + 4), data, size);
+        if (found != JetLong::Ok)
+            return found;
+        if (qint64(size) < stored)
+            return JetLong::Short;
+        out = QByteArray(reinterpret_cast<const char*>(data), qsizetype(stored));
+        return JetLong::Ok;
     }
-    MdbTableDef* table = mdb_read_table(entry);
-    if (!table) {
-        error = QStringLiteral("the definition of table [") + name + QStringLiteral("] cannot be read");
-        return false;
+    // A chain of long-value pages, each beginning with the next one's
+    // page and row. A chain longer than the file has pages runs in a loop.
+    out.reserve(qsizetype(stored));
+    quint32 next = JetGet32(head + 4);
+    for (qint64 visited = 0; out.size() < stored; ++visited) {
+        if (next == 0)
+            return JetLong::Short;
+        if (visited >= r.pageCount)
+            return JetLong::Damaged;
+        const JetLong found = page(next, data, size);
+        if (found != JetLong::Ok)
+            return found;
+        if (size < 4)
+            return JetLong::Damaged;
+        next = JetGet32(data);
+        const qint64 take = std::min<qint64>(qint64(size) - 4, stored - out.size());
+        out.append(reinterpret_cast<const char*>(data) + 4, qsizetype(take));
     }
-    if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS
-        || !table->columns || table->columns->len != table->num_cols) {
-        mdb_free_tabledef(table);
-        error = QStringLiteral("the columns of table [") + name + QStringLiteral("] cannot be read");
-        return false;
-    }
-    // libmdb ends a table quietly at a page it cannot read: every data page
-    // the table's usage map names must lie inside the file.
-    const qint64 pageCount = fileSize / mdb->fmt->pg_size;
-    qint64 dataPages = 0;
-    if (table->usage_map && table->map_sz > 0) {
-        for (gint32 page = 0;;) {
-            const gint32 next = mdb_map_find_next(mdb, table->usage_map, guint32(table->map_sz), guint32(page));
-            if (next == 0)
-                break;
-            if (next < 0 || next <= page || next >= pageCount) {
-                mdb_free_tabledef(table);
-                error = QStringLiteral("the pages of table [") + name + QStringLiteral("] lie past the end of the file");
-                return false;
-            }
-            page = next;
-            ++dataPages;
-        }
-    }
-    mdb_rewind_table(table);
-
-    const int columns = int(table->num_cols);
-    std::vector<MdbColumn*> cols(size_t(columns), nullptr);
-    const size_t bindSize = JetBindSizeFor(columns);
-    mdb_set_bind_size(mdb, bindSize);
-    std::vector<std::unique_ptr<char[]>> buffers;
-    buffers.resize(size_t(columns));
-    std::vector<int> lengths(size_t(columns), 0);
-    for (int c = 0; c < columns; ++c) {
-        cols[size_t(c)] = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-        names << QString::fromUtf8(cols[size_t(c)]->name);
-        if (!JetKnownColumnType(cols[size_t(c)]->col_type)) {
-            mdb_free_tabledef(table);
-            error = QStringLiteral("column [") + names.last() + QStringLiteral("] of table [") + name
-                      + QStringLiteral("] is of an unknown type");
-            return false;
-        }
-        // Not cleared: libmdb writes each value with its length.
-        buffers[size_t(c)].reset(new char[bindSize + 1]);
-        mdb_bind_column(table, c + 1, buffers[size_t(c)].get(), &lengths[size_t(c)]);
-    }
-
-    // A damaged page chain could hand out rows for ever: no file holds more
-    // rows than its pages can.
-    const qint64 rowLimit = dataPages * (mdb->fmt->pg_size / kJetMinRowBytes);
-    qint64 rows = 0;
-    bool ok = true;
-    while (ok && mdb_fetch_row(table)) {
-        if (++rows > rowLimit) {
-            error = QStringLiteral("the page chain of table [") + name + QStringLiteral("] loops");
-            ok = false;
-            break;
-        }
-        if (values.size() + size_t(columns) > kJetCellLimit) {
-            error = QStringLiteral("table [") + name + QStringLiteral("] holds more than can be read");
-            ok = false;
-            break;
-        }
-        for (int c = 0; c < columns && ok; ++c) {
-            MdbColumn* col = cols[size_t(c)];
-            const int len = lengths[size_t(c)];
-            const char* bound = buffers[size_t(c)].get();
-            if (len < 0 || size_t(len) + 1 >= bindSize) {
-                error = QStringLiteral("a value of table [") + name + QStringLiteral("] column [")
-                          + names.at(c) + QStringLiteral("] is too long");
-                ok = false;
-                break;
-            }
-            if (len == 0 && col->col_type != MDB_BOOL) {
-                values.emplace_back();
-                continue;
-            }
-            const auto raw = [&](int size) -> bool {
-                return col->cur_value_start >= 0 && col->cur_value_start + size <= MDB_PGSIZE
-                       && col->cur_value_len >= size;
-            };
-            switch (col->col_type) {
-            case MDB_BOOL:
-                values.emplace_back(qint64(len > 0 && bound[0] == '1' ? 1 : 0));
-                break;
-            case MDB_BYTE:
-            case MDB_INT:
-            case MDB_LONGINT:
-                values.emplace_back(QByteArray(bound, len).toLongLong());
-                break;
-            case MDB_MONEY:
-                values.emplace_back(QByteArray(bound, len).toDouble());
-                break;
-            case MDB_FLOAT:
-                if (!raw(4)) {
-                    ok = false;
-                    break;
-                }
-                values.emplace_back(double(mdb_pg_get_single(mdb, col->cur_value_start)));
-                break;
-            case MDB_DOUBLE:
-            case MDB_DATETIME:
-                if (!raw(8)) {
-                    ok = false;
-                    break;
-                }
-                values.emplace_back(mdb_pg_get_double(mdb, col->cur_value_start));
-                break;
-            case MDB_OLE: {
-                size_t size = 0;
-                void* data = mdb_ole_read_full(mdb, col, &size);
-                values.emplace_back(data ? QByteArray(static_cast<const char*>(data), qsizetype(size)) : QByteArray());
-                std::free(data);
-                break;
-            }
-            case MDB_BINARY:
-                values.emplace_back(QByteArray(bound, len));
-                break;
-            default:
-                // Texts, memos, replication ids and numerics as text.
-                values.emplace_back(QString::fromUtf8(bound, len));
-                break;
-            }
-            if (!ok && error.isEmpty())
-                error = QStringLiteral("a value of table [") + name + QStringLiteral("] column [") + names.at(c)
-                          + QStringLiteral("] lies past its page");
-        }
-    }
-    mdb_free_tabledef(table);
-    return ok;
+    return JetLong::Ok;
 }
 
-// ---- the isolated reader ------------------------------------------------------
-// libmdb has no defence against damaged files (some loop for ever or grow
-// without bound inside the library), so every read runs in a child process
-// and comes back as bytes.
-
-constexpr quint32 kJetAnswerTag = 0x4A455431;
-std::atomic<int> g_jetTimeoutMs{0};
-
-IsolationLimits JetLimits(qint64 fileSize)
+// The properties block of a catalogue entry ("KKD" or "MR2"): chunks, the
+// first naming the properties, the others holding their values. libmdb
+// walks it by the lengths it gives and loops for ever on a length of 0 (or
+// reads past its end): every length must move on and stay inside.
+bool JetPropertiesSound(const QByteArray& block)
 {
-    IsolationLimits limits;
-    const int fixed = g_jetTimeoutMs.load();
-    // A minute, and a second more for every MiB of file, five minutes at
-    // most: the reader holds up the start (or the merge) while it runs.
-    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 240) * 1000);
-    return limits;
+    const auto* p = reinterpret_cast<const unsigned char*>(block.constData());
+    const qint64 len = block.size();
+    if (len < 4 || (std::memcmp(p, "KKD", 4) != 0 && std::memcmp(p, "MR2", 4) != 0))
+        return true; // libmdb does not read it
+    for (qint64 pos = 4; pos < len;) {
+        if (pos + 6 > len)
+            return false;
+        const qint64 chunk = qint64(JetGet32(p + pos));
+        const int type = JetGet16(p + pos + 4);
+        if (chunk < 6 || pos + chunk > len)
+            return false;
+        const unsigned char* body = p + pos + 6;
+        const qint64 size = chunk - 6;
+        if (type == 0x80) {
+            for (qint64 at = 0; at < size;) {
+                if (at + 2 > size || at + 2 + JetGet16(body + at) > size)
+                    return false;
+                at += 2 + JetGet16(body + at);
+            }
+        } else if (type <= 0x02) {
+            if (size < 6 || 6 + JetGet16(body + 4) > size)
+                return false;
+            for (qint64 at = 6 + JetGet16(body + 4); at < size;) {
+                const int record = JetGet16(body + at);
+                if (at + 8 > size || record < 8 || at + record > size || at + 8 + JetGet16(body + at + 6) > at + record)
+                    return false;
+                at += record;
+            }
+        }
+        pos += chunk;
+    }
+    return true;
+}
+
+// The catalogue is a table too, read before libmdb reads it: every page of
+// it inside the file (a file cut inside it lists fewer tables without a
+// word from libmdb) and every entry's properties block sound.
+bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
+{
+    fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table catalogue is damaged"));
+    if (r.pageCount <= 2)
+        return false;
+    MdbCatalogEntry entry{};
+    entry.mdb = r.mdb;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    std::strcpy(entry.object_name, "MSysObjects");
+    MdbTableDef* table = mdb_read_table(&entry);
+    if (!table)
+        return false;
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> owner(table, mdb_free_tabledef);
+    if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS || !table->columns
+        || table->columns->len != table->num_cols)
+        return false;
+    const qint64 dataPages = JetDataPages(r, table);
+    if (dataPages <= 0) {
+        fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the table catalogue lies past the end of the file"));
+        return false;
+    }
+    MdbColumn* properties = nullptr;
+    for (unsigned int c = 0; c < table->num_cols; ++c) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+        if (g_ascii_strcasecmp(col->name, "LvProp") == 0)
+            properties = col;
+    }
+    if (!properties)
+        return true;
+    mdb_rewind_table(table);
+    const qint64 rowLimit = dataPages * (r.mdb->fmt->pg_size / kJetMinRowBytes);
+    for (qint64 rows = 0; mdb_fetch_row(table);) {
+        if (++rows > rowLimit)
+            return false;
+        if (properties->cur_value_len == 0)
+            continue;
+        QByteArray block;
+        if (JetReadLong(r, properties, qint64(16) << 20, block) != JetLong::Ok || !JetPropertiesSound(block))
+            return false;
+    }
+    return true;
+}
+
+QString JetReplicationId(const unsigned char* p)
+{
+    return QString::asprintf("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", p[3], p[2],
+                             p[1], p[0], p[5], p[4], p[7], p[6], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
 }
 
 void JetPutValue(QDataStream& out, const CSqlValue& v)
@@ -380,48 +610,309 @@ bool JetTakeValue(QDataStream& in, std::deque<CSqlValue>& values)
     return in.status() == QDataStream::Ok;
 }
 
-// Runs one read of path in the child; the answer begins with the tag, the
-// outcome and the reason.
-bool JetAsk(const QString& path, qint64 fileSize, const std::function<bool(MdbHandle*, QDataStream&, QString&)>& read,
-            QByteArray& answer, QString& error)
+QDataStream& operator<<(QDataStream& out, const ForeignFault& f)
 {
-    const auto work = [&]() {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        QString why;
-        MdbHandle* mdb = JetOpenDirect(path, fileSize, why);
-        QByteArray body;
-        bool ok = mdb != nullptr;
-        if (ok) {
-            QDataStream bodyOut(&body, QIODevice::WriteOnly);
-            ok = read(mdb, bodyOut, why);
-            mdb_close(mdb);
-        }
-        out << kJetAnswerTag << ok << why;
-        if (ok)
-            bytes.append(body);
-        return bytes;
+    return out << quint8(f.kind) << f.table << f.column << f.rowKey << f.detail;
+}
+
+QDataStream& operator>>(QDataStream& in, ForeignFault& f)
+{
+    quint8 kind = 0;
+    in >> kind >> f.table >> f.column >> f.rowKey >> f.detail;
+    f.kind = kind <= ForeignFault::UnknownVersion ? ForeignFault::Kind(kind) : ForeignFault::Damaged;
+    return in;
+}
+
+// Reads every row of one table onto out: its column names and kinds, each
+// row behind a 1, a 0 after the last, then the outcome and its fault.
+void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
+{
+    MdbHandle* mdb = r.mdb;
+    QStringList names;
+    QList<quint8> kinds;
+    ForeignFault fault;
+    const auto finish = [&](bool rowsWritten) {
+        if (!rowsWritten)
+            out << names << kinds;
+        out << quint8(0) << (fault.kind == ForeignFault::None) << fault;
     };
-    QString failure;
-    if (!RunIsolated(work, JetLimits(fileSize), answer, failure)) {
-        error = QStringLiteral("damaged Jet file (") + failure + u')';
-        return false;
+    const auto damaged = [&](const QString& detail) {
+        fault = ForeignFault::Make(ForeignFault::Damaged, detail, name);
+    };
+
+    MdbCatalogEntry* entry = JetFindEntry(mdb, name);
+    MdbTableDef* table = entry ? mdb_read_table(entry) : nullptr;
+    if (!table) {
+        damaged(QStringLiteral("the definition of the table cannot be read"));
+        return finish(false);
     }
-    QDataStream in(answer);
-    quint32 tag = 0;
-    bool ok = false;
-    QString why;
-    in >> tag >> ok >> why;
-    if (in.status() != QDataStream::Ok || tag != kJetAnswerTag) {
-        error = QStringLiteral("damaged Jet file (no answer from the reader)");
-        return false;
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> owner(table, mdb_free_tabledef);
+    if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS || !table->columns
+        || table->columns->len != table->num_cols) {
+        damaged(QStringLiteral("the columns of the table cannot be read"));
+        return finish(false);
     }
-    if (!ok) {
-        error = why;
-        return false;
+    const qint64 dataPages = JetDataPages(r, table);
+    if (dataPages < 0) {
+        fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the pages of the table lie past the end of the file"),
+                                   name);
+        return finish(false);
     }
-    answer.remove(0, qsizetype(in.device()->pos()));
-    return true;
+    mdb_rewind_table(table);
+
+    const int columns = int(table->num_cols);
+    std::vector<MdbColumn*> cols(size_t(columns), nullptr);
+    std::vector<ForeignColumnKind> colKinds(static_cast<size_t>(columns));
+    int keyColumn = -1;
+    for (int c = 0; c < columns; ++c) {
+        MdbColumn* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+        cols[size_t(c)] = col;
+        names << QString::fromUtf8(col->name);
+        ForeignColumnKind kind = JetColumnKind(col);
+        // No reader here gives a calculated column's values right.
+        if (kind != ForeignColumnKind::Unsupported && mdb_col_get_prop(col, "Expression"))
+            kind = ForeignColumnKind::Calculated;
+        colKinds[size_t(c)] = kind;
+        kinds << quint8(kind);
+        if (keyColumn < 0
+            && (names.last().compare(QLatin1StringView("GUIDKey"), Qt::CaseInsensitive) == 0
+                || names.last().compare(QLatin1StringView("VariableName"), Qt::CaseInsensitive) == 0))
+            keyColumn = c;
+    }
+    out << names << kinds;
+
+    // A damaged page chain could hand out rows for ever: no file holds more
+    // rows than its pages can.
+    const int pageSize = int(mdb->fmt->pg_size);
+    const qint64 rowLimit = dataPages * (pageSize / kJetMinRowBytes);
+    const int rco = mdb->fmt->row_count_offset;
+    qint64 rows = 0;
+    std::vector<CSqlValue> row(static_cast<size_t>(columns));
+    while (mdb_fetch_row(table)) {
+        if (++rows > rowLimit) {
+            damaged(QStringLiteral("the page chain of the table loops"));
+            return finish(true);
+        }
+        if (quint64(rows) * quint64(columns) > kJetCellLimit || out.device()->pos() > r.budget) {
+            fault = ForeignFault::Make(ForeignFault::ValueTooLong,
+                                       QStringLiteral("the table holds more than can be read at once"), name);
+            return finish(true);
+        }
+        // The row's null mask, at its end: a clear bit is NULL. libmdb
+        // hands an empty text or binary over as NULL; the mask tells them
+        // apart (and is a boolean's value).
+        const unsigned char* pg = mdb->pg_buf;
+        const int index = int(table->cur_row) - 1;
+        if (index < 0 || rco + 4 + index * 2 > pageSize || index >= JetGet16(pg + rco)) {
+            damaged(QStringLiteral("a row lies outside its page"));
+            return finish(true);
+        }
+        const int begin = JetGet16(pg + rco + 2 + index * 2) & kJetOffsetMask;
+        const int end = index == 0 ? pageSize : JetGet16(pg + rco + index * 2) & kJetOffsetMask;
+        const int width = r.jet3 ? 1 : 2;
+        if (begin + width > end || end > pageSize) {
+            damaged(QStringLiteral("a row lies outside its page"));
+            return finish(true);
+        }
+        const int rowColumns = r.jet3 ? pg[begin] : JetGet16(pg + begin);
+        const int maskBytes = (rowColumns + 7) / 8;
+        if (maskBytes > end - begin - width) {
+            damaged(QStringLiteral("a row lies outside its page"));
+            return finish(true);
+        }
+        const unsigned char* mask = pg + end - maskBytes;
+        QString rowKey;
+        for (int c = 0; c < columns; ++c) {
+            MdbColumn* col = cols[size_t(c)];
+            const ForeignColumnKind kind = colKinds[size_t(c)];
+            const int bit = col->col_num;
+            const bool present = bit >= 0 && bit < rowColumns && (mask[bit / 8] >> (bit % 8)) & 1;
+            CSqlValue& v = row[size_t(c)];
+            v = CSqlValue();
+            const auto valueFault = [&](ForeignFault::Kind k, const QString& detail) {
+                fault = ForeignFault::Make(k, detail, name, names.at(c),
+                                           rowKey.isEmpty() ? QStringLiteral("row ") + QString::number(rows) : rowKey);
+            };
+            if (kind == ForeignColumnKind::Boolean) {
+                v = CSqlValue(qint64(present ? 1 : 0));
+                continue;
+            }
+            if (!present || kind == ForeignColumnKind::Unsupported || kind == ForeignColumnKind::Calculated)
+                continue;
+            const int start = col->cur_value_start;
+            const int len = col->cur_value_len;
+            if (start < 0 || len < 0 || start + len > pageSize) {
+                valueFault(ForeignFault::Damaged, QStringLiteral("a value lies past its page"));
+                return finish(true);
+            }
+            const unsigned char* p = pg + start;
+            const auto fixed = [&](int size) {
+                if (len >= size)
+                    return true;
+                valueFault(ForeignFault::Damaged, QStringLiteral("a value lies past its page"));
+                return false;
+            };
+            switch (kind) {
+            case ForeignColumnKind::Byte:
+                if (!fixed(1))
+                    return finish(true);
+                v = CSqlValue(qint64(p[0]));
+                break;
+            case ForeignColumnKind::Integer:
+                if (!fixed(2))
+                    return finish(true);
+                v = CSqlValue(qint64(qint16(JetGet16(p))));
+                break;
+            case ForeignColumnKind::Long:
+                if (!fixed(4))
+                    return finish(true);
+                v = CSqlValue(qint64(qint32(JetGet32(p))));
+                break;
+            case ForeignColumnKind::Currency: {
+                if (!fixed(8))
+                    return finish(true);
+                qint64 scaled = 0;
+                std::memcpy(&scaled, p, 8);
+                v = CSqlValue(double(scaled) / 10000.0);
+                break;
+            }
+            case ForeignColumnKind::Single: {
+                if (!fixed(4))
+                    return finish(true);
+                float f = 0;
+                std::memcpy(&f, p, 4);
+                v = CSqlValue(double(f));
+                break;
+            }
+            case ForeignColumnKind::Double:
+            case ForeignColumnKind::Date: {
+                if (!fixed(8))
+                    return finish(true);
+                double d = 0;
+                std::memcpy(&d, p, 8);
+                v = CSqlValue(d);
+                break;
+            }
+            case ForeignColumnKind::ReplicationId:
+                if (!fixed(16))
+                    return finish(true);
+                v = CSqlValue(JetReplicationId(p));
+                break;
+            case ForeignColumnKind::Numeric: {
+                if (!fixed(17))
+                    return finish(true);
+                char* text = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+                v = CSqlValue(QString::fromUtf8(text ? text : ""));
+                g_free(text);
+                break;
+            }
+            case ForeignColumnKind::Binary:
+                v = CSqlValue(QByteArray(reinterpret_cast<const char*>(p), len));
+                break;
+            case ForeignColumnKind::Text:
+                v = CSqlValue(JetText(r, p, size_t(len)));
+                break;
+            case ForeignColumnKind::Memo:
+            case ForeignColumnKind::LongBinary: {
+                QByteArray bytesRead;
+                const qint64 limit =
+                    std::min<qint64>(kJetValueLimit, std::max<qint64>(r.budget - out.device()->pos(), 0));
+                switch (JetReadLong(r, col, limit, bytesRead)) {
+                case JetLong::Ok: break;
+                case JetLong::PastEnd:
+                    valueFault(ForeignFault::CutShort, QStringLiteral("a long value points past the end of the file"));
+                    return finish(true);
+                case JetLong::Short:
+                    valueFault(ForeignFault::CutShort, QStringLiteral("a long value reads shorter than its stored length"));
+                    return finish(true);
+                case JetLong::TooLong:
+                    valueFault(ForeignFault::ValueTooLong, QStringLiteral("a value is longer than this reader may hold"));
+                    return finish(true);
+                case JetLong::Damaged:
+                    valueFault(ForeignFault::Damaged, QStringLiteral("a long value is damaged"));
+                    return finish(true);
+                }
+                if (kind == ForeignColumnKind::Memo)
+                    v = CSqlValue(JetText(r, reinterpret_cast<const unsigned char*>(bytesRead.constData()),
+                                          size_t(bytesRead.size())));
+                else
+                    v = CSqlValue(bytesRead);
+                break;
+            }
+            default:
+                break;
+            }
+            if (c == keyColumn && v.GetType() == CSqlValue::Text)
+                rowKey = v.TextValue();
+        }
+        out << quint8(1);
+        for (const CSqlValue& value : row)
+            JetPutValue(out, value);
+    }
+    finish(true);
+}
+
+// ---- the isolated reader ------------------------------------------------------
+// libmdb has no defence against damaged files (some loop for ever or grow
+// without bound inside the library), so every read runs in a child process
+// and comes back as bytes.
+
+constexpr quint32 kJetAnswerTag = 0x4A455432;
+std::atomic<int> g_jetTimeoutMs{0};
+std::atomic<bool> g_jetInProcess{false};
+std::atomic<qint64> g_jetBudget{0};
+
+IsolationLimits JetLimits(qint64 fileSize)
+{
+    IsolationLimits limits;
+    const int fixed = g_jetTimeoutMs.load();
+    // A minute, and a second more for every MiB of file, five minutes at
+    // most: the reader holds up the start (or the merge) while it runs.
+    limits.timeoutMs = fixed > 0 ? fixed : int(60000 + std::min<qint64>(fileSize >> 20, 240) * 1000);
+    return limits;
+}
+
+// The whole read, written onto device: the catalogue, then every user
+// table. It begins with the tag, the outcome and its fault. False when it
+// could not be written.
+bool JetReadAll(const QString& path, qint64 fileSize, QIODevice& device)
+{
+    QDataStream out(&device);
+    JetReader r;
+    const qint64 budget = g_jetBudget.load();
+    r.budget = budget > 0 ? budget : kJetDefaultBudget;
+    ForeignFault fault;
+    if (!JetOpenDirect(path, fileSize, r, fault) || !JetReadCatalogue(r, fault)) {
+        out << kJetAnswerTag << false << fault;
+        return out.status() == QDataStream::Ok;
+    }
+    const QStringList tables = JetUserTables(r.mdb);
+    out << kJetAnswerTag << true << fault << JetVersionName(r.mdb->f->jet_version) << r.warnings << tables;
+    for (const QString& table : tables)
+        JetReadTableTo(r, table, out);
+    return out.status() == QDataStream::Ok;
+}
+
+// Steps over one value the reader wrote.
+bool JetSkipValue(QDataStream& in)
+{
+    quint8 type = 0;
+    in >> type;
+    switch (type) {
+    case CSqlValue::Null: break;
+    case CSqlValue::Integer:
+    case CSqlValue::Real: in.skipRawData(8); break;
+    case CSqlValue::Text:
+    case CSqlValue::Blob: {
+        quint32 size = 0;
+        in >> size;
+        if (size != 0xffffffff && in.skipRawData(int(size)) != int(size))
+            return false;
+        break;
+    }
+    default: return false;
+    }
+    return in.status() == QDataStream::Ok;
 }
 
 } // namespace
@@ -430,53 +921,128 @@ bool CJetDatabase::Open(const QString& path)
 {
     Close();
     m_path = path;
-    m_error.clear();
-    if (!HasJetSignature(path)) {
-        m_error = QStringLiteral("not a Jet file");
-        return false;
-    }
-    const qint64 fileSize = QFileInfo(path).size();
-    // One child reads the catalogue and every table; each table comes back
-    // as a block of its own, with its own outcome.
-    const auto read = [fileSize](MdbHandle* mdb, QDataStream& out, QString&) {
-        const QStringList tables = JetUserTables(mdb);
-        out << JetVersionName(mdb->f->jet_version) << tables;
-        for (const QString& table : tables) {
-            QStringList names;
-            std::deque<CSqlValue> values;
-            QString why;
-            const bool ok = JetReadDirect(mdb, fileSize, table, names, values, why);
-            QByteArray block;
-            {
-                QDataStream blockOut(&block, QIODevice::WriteOnly);
-                blockOut << ok << why;
-                if (ok) {
-                    blockOut << names << quint64(values.size());
-                    for (const CSqlValue& v : values)
-                        JetPutValue(blockOut, v);
-                }
-            }
-            out << block;
-        }
-        return true;
-    };
-    QByteArray answer;
-    if (!JetAsk(path, fileSize, read, answer, m_error))
-        return false;
-    QDataStream in(answer);
-    in >> m_version >> m_tables;
-    for (qsizetype i = 0; i < m_tables.size() && in.status() == QDataStream::Ok; ++i) {
-        QByteArray block;
-        in >> block;
-        m_blocks.insert(m_tables.at(i).toLower(), block);
-    }
-    if (in.status() != QDataStream::Ok) {
+    m_fault = ForeignFault();
+    const auto fail = [this](const ForeignFault& fault) {
         Close();
-        m_error = QStringLiteral("damaged Jet file (a bad answer from the reader)");
+        m_fault = fault;
         return false;
+    };
+    if (!HasJetSignature(path))
+        return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("not a Jet file")));
+    const qint64 fileSize = QFileInfo(path).size();
+    // What the reader reads goes into a private file, row after row: a long
+    // body is never held whole beside the rest of its table.
+    m_answer = std::make_unique<QTemporaryFile>(GetPrivateTempFolder() + QStringLiteral("/jet-XXXXXX"));
+    if (!m_answer->open())
+        return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("no private file for the reader")));
+    if (g_jetInProcess.load()) {
+        if (!JetReadAll(path, fileSize, *m_answer) || !m_answer->flush())
+            return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the reader's file cannot be written")));
+    } else {
+        const int handle = m_answer->handle();
+        const auto work = [&] {
+            QFile out;
+            const bool written = out.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                                 && JetReadAll(path, fileSize, out) && out.flush();
+            return written ? QByteArray("done") : QByteArray();
+        };
+        QByteArray answer;
+        QString failure;
+        IsolationLimits limits = JetLimits(fileSize);
+        limits.keepDescriptor = handle;
+        if (!RunIsolated(work, limits, answer, failure))
+            return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged Jet file (") + failure + u')'));
+        if (answer != "done")
+            return fail(ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the reader's file cannot be written")));
     }
+    m_answer->seek(0);
+    const ForeignFault badAnswer =
+        ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("damaged Jet file (a bad answer from the reader)"));
+    QDataStream in(m_answer.get());
+    quint32 tag = 0;
+    bool ok = false;
+    ForeignFault fault;
+    in >> tag >> ok >> fault;
+    if (in.status() != QDataStream::Ok || tag != kJetAnswerTag)
+        return fail(badAnswer);
+    if (!ok)
+        return fail(fault);
+    QStringList warnings;
+    in >> m_version >> warnings >> m_tables;
+    for (const QString& warning : std::as_const(warnings))
+        theLog.LogW("CJetDatabase::Open", __LINE__, 2,
+                    QStringLiteral("Jet file [") + path + QStringLiteral("]: ") + warning);
+    // Every table comes back whole or the file is refused: a table the
+    // catalogue lists but that cannot be read is damage, not absence. Here
+    // only where each table's rows begin is noted.
+    for (qsizetype i = 0; i < m_tables.size() && in.status() == QDataStream::Ok; ++i) {
+        Table table;
+        QList<quint8> kinds;
+        in >> table.names >> kinds;
+        for (quint8 k : std::as_const(kinds))
+            table.kinds << (k <= quint8(ForeignColumnKind::Calculated) ? ForeignColumnKind(k)
+                                                                       : ForeignColumnKind::Unsupported);
+        table.offset = m_answer->pos();
+        quint8 more = 0;
+        for (in >> more; more == 1 && in.status() == QDataStream::Ok; in >> more) {
+            for (qsizetype c = 0; c < table.names.size(); ++c) {
+                if (!JetSkipValue(in))
+                    return fail(badAnswer);
+            }
+            ++table.rows;
+        }
+        bool read = false;
+        ForeignFault tableFault;
+        in >> read >> tableFault;
+        if (in.status() != QDataStream::Ok || more != 0 || table.kinds.size() != table.names.size())
+            return fail(badAnswer);
+        if (!read)
+            return fail(tableFault);
+        m_blocks.insert(m_tables.at(i).toLower(), std::move(table));
+    }
+    if (in.status() != QDataStream::Ok)
+        return fail(badAnswer);
     m_open = true;
     return true;
+}
+
+bool CJetDatabase::ForEachRow(const QString& name, const RowVisitor& visit)
+{
+    m_fault = ForeignFault();
+    const auto found = m_blocks.constFind(name.toLower());
+    if (!m_open || found == m_blocks.cend()) {
+        m_fault = ForeignFault::Make(ForeignFault::MissingTable, QStringLiteral("no such table"), name);
+        return false;
+    }
+    if (!m_answer->seek(found->offset))
+        return false;
+    QDataStream in(m_answer.get());
+    const size_t columns = size_t(found->names.size());
+    std::vector<CSqlValue> row(columns);
+    std::deque<CSqlValue> values;
+    for (qint64 r = 0; r < found->rows; ++r) {
+        quint8 more = 0;
+        in >> more;
+        values.clear();
+        for (size_t c = 0; c < columns && more == 1; ++c) {
+            if (!JetTakeValue(in, values))
+                more = 0;
+        }
+        if (more != 1 || values.size() != columns) {
+            m_fault = ForeignFault::Make(ForeignFault::Damaged,
+                                         QStringLiteral("damaged Jet file (a bad answer from the reader)"), name);
+            return false;
+        }
+        std::move(values.begin(), values.end(), row.begin());
+        if (!visit(row))
+            return false;
+    }
+    return true;
+}
+
+QStringList CJetDatabase::GetColumnNames(const QString& name)
+{
+    return m_blocks.value(name.toLower()).names;
 }
 
 void CJetDatabase::Close()
@@ -485,6 +1051,7 @@ void CJetDatabase::Close()
     m_version.clear();
     m_tables.clear();
     m_blocks.clear();
+    m_answer.reset();
 }
 
 QString CJetDatabase::GetVersionText() const
@@ -499,44 +1066,34 @@ QStringList CJetDatabase::GetTableNames()
 
 CQDRecordsetPtr CJetDatabase::ReadTable(const QString& name)
 {
-    m_error.clear();
-    if (!m_open) {
-        m_error = QStringLiteral("not open");
-        return nullptr;
-    }
-    const auto found = m_blocks.constFind(name.toLower());
-    if (found == m_blocks.cend()) {
-        m_error = QStringLiteral("no table [") + name + u']';
-        return nullptr;
-    }
-    QDataStream in(*found);
-    bool read = false;
-    in >> read >> m_error;
-    if (in.status() != QDataStream::Ok) {
-        m_error = QStringLiteral("damaged Jet file (a bad answer from the reader)");
-        return nullptr;
-    }
+    std::deque<CSqlValue> values;
+    const bool read = ForEachRow(name, [&](const std::vector<CSqlValue>& row) {
+        values.insert(values.end(), row.begin(), row.end());
+        return true;
+    });
     if (!read)
         return nullptr;
-    QStringList names;
-    quint64 count = 0;
-    in >> names >> count;
-    // Every value takes at least its type byte.
-    bool ok = in.status() == QDataStream::Ok && !names.isEmpty() && count <= quint64(found->size())
-              && count % quint64(names.size()) == 0;
-    std::deque<CSqlValue> values;
-    for (quint64 i = 0; ok && i < count; ++i)
-        ok = JetTakeValue(in, values);
-    if (!ok) {
-        m_error = QStringLiteral("damaged Jet file (a bad answer from the reader)");
-        return nullptr;
-    }
     auto rs = std::make_shared<CQDRecordset>();
-    rs->Assign(names, std::move(values));
+    rs->Assign(m_blocks.value(name.toLower()).names, std::move(values));
     return rs;
+}
+
+QList<ForeignColumnKind> CJetDatabase::GetColumnKinds(const QString& name)
+{
+    return m_blocks.value(name.toLower()).kinds;
 }
 
 void CJetDatabase::SetReadTimeout(int ms)
 {
     g_jetTimeoutMs = ms;
+}
+
+void CJetDatabase::SetInProcess(bool inProcess)
+{
+    g_jetInProcess = inProcess;
+}
+
+void CJetDatabase::SetReadBudget(qint64 bytes)
+{
+    g_jetBudget = bytes;
 }

@@ -6,13 +6,64 @@
 //
 // The conversion and the merges read foreign files only through this
 // interface, so they can be fed from any source that gives the same rows.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "data/QDRecordset.h"
+
+// What a column of a foreign file holds, as the file declares it.
+enum class ForeignColumnKind : quint8 {
+    Boolean,
+    Byte,
+    Integer, // 16 bits
+    Long,    // 32 bits
+    Currency,
+    Single,
+    Double,
+    Date,
+    Text,
+    Memo,
+    Binary,
+    LongBinary,
+    ReplicationId,
+    Numeric,
+    Unsupported, // a type the reader does not know: its values read as NULL
+    Calculated,  // a calculated column: its values read as NULL
+};
+
+// Why a foreign file (or one table of it) cannot be brought across: the
+// kind decides what the user is told, the names and the English detail
+// go into the log.
+struct ForeignFault
+{
+    enum Kind : quint8 {
+        None,
+        Damaged,
+        CutShort,
+        MissingTable,
+        OtherColumnKind,
+        ValueTooLong,
+        UnknownVersion,
+    };
+    Kind kind = None;
+    QString table;
+    QString column;
+    QString rowKey;
+    QString detail; // English, for the log
+
+    static ForeignFault Make(Kind kind, const QString& detail, const QString& table = QString(),
+                             const QString& column = QString(), const QString& rowKey = QString())
+    {
+        return ForeignFault{kind, table, column, rowKey, detail};
+    }
+    // The detail with the table, column and row named, for the log.
+    QString LogText() const;
+};
 
 class CRowSource
 {
@@ -25,14 +76,28 @@ public:
     // missing or cannot be read, GetError() then says why.
     virtual CQDRecordsetPtr ReadTable(const QString& name) = 0;
     virtual QString GetError() const = 0;
+    // The kinds of the table's columns in the order ReadTable gives them;
+    // empty when the source does not say (its values are then taken as they
+    // come).
+    virtual QList<ForeignColumnKind> GetColumnKinds(const QString& name);
+    // The fault behind the last failure.
+    virtual ForeignFault GetFault() const;
+    // The table's column names (empty when it is missing).
+    virtual QStringList GetColumnNames(const QString& name);
+    // Hands every row of the table to visit in turn, holding one row at a
+    // time where the source can (a long body goes into its new file without
+    // the whole table beside it). False when the table is missing or cannot
+    // be read (GetFault() says why) or when visit returned false.
+    using RowVisitor = std::function<bool(const std::vector<CSqlValue>& row)>;
+    virtual bool ForEachRow(const QString& name, const RowVisitor& visit);
 };
 
-// Opens a Windows edition's data file for reading; null with reason set
+// Opens a Windows edition's data file for reading; null with fault set
 // when it cannot be read.
-using RowSourceOpener = std::function<std::unique_ptr<CRowSource>(const QString& path, QString& reason)>;
+using RowSourceOpener = std::function<std::unique_ptr<CRowSource>(const QString& path, ForeignFault& fault)>;
 
 // Opens path through the registered opener (the Jet reader unless a test
 // registered another).
-std::unique_ptr<CRowSource> OpenRowSource(const QString& path, QString& reason);
+std::unique_ptr<CRowSource> OpenRowSource(const QString& path, ForeignFault& fault);
 // Replaces the opener; an empty one restores the Jet reader.
 void SetRowSourceOpener(RowSourceOpener opener);

@@ -5,12 +5,33 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+thread_local int g_keepStoredDates = 0;
+
+} // namespace
+
+CKeepStoredDates::CKeepStoredDates()
+{
+    ++g_keepStoredDates;
+}
+
+CKeepStoredDates::~CKeepStoredDates()
+{
+    --g_keepStoredDates;
+}
+
+bool CKeepStoredDates::Active()
+{
+    return g_keepStoredDates > 0;
+}
+
 CSqlValue::CSqlValue(const COleDateTime& date)
 {
     const COleDateTime whole = NormalizeToSeconds(date);
     if (whole.GetStatus() != COleDateTime::valid)
         return; // stays NULL
-    m_value = whole.m_dt;
+    m_value = CKeepStoredDates::Active() ? date.m_dt : whole.m_dt;
 }
 
 namespace {
@@ -114,5 +135,6 @@ COleDateTime CSqlValue::ToDate() const
         return invalid;
     }
     }
-    return NormalizeToSeconds(COleDateTime(days));
+    const COleDateTime whole = NormalizeToSeconds(COleDateTime(days));
+    return CKeepStoredDates::Active() && whole.GetStatus() == COleDateTime::valid ? COleDateTime(days) : whole;
 }

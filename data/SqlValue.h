@@ -42,8 +42,9 @@ public:
     double ToDouble() const;
     QString ToString() const;
     QByteArray ToBlob() const;
-    // A date from an INTEGER or REAL value, rounded to the second; any other
-    // storage class gives an invalid date.
+    // A date from an INTEGER or REAL value, rounded to the second (as
+    // stored while a CKeepStoredDates lives); any other storage class gives
+    // an invalid date.
     COleDateTime ToDate() const;
 
     // Raw access for the statement layer.
@@ -60,3 +61,16 @@ private:
 
 // Positional values for the "?" placeholders of one statement, in order.
 using CSqlParams = QList<CSqlValue>;
+
+// While one lives on a thread, dates go into values and come out of them
+// as stored instead of moved to the whole second: rows brought across from
+// another program's file keep the dates that file holds.
+class CKeepStoredDates
+{
+public:
+    CKeepStoredDates();
+    ~CKeepStoredDates();
+    CKeepStoredDates(const CKeepStoredDates&) = delete;
+    CKeepStoredDates& operator=(const CKeepStoredDates&) = delete;
+    static bool Active();
+};

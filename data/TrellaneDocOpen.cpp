@@ -35,17 +35,24 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
     const QString password = QString::fromLatin1(kDatabasePassword);
 
     bool recoveryTried = false;
+    // The Windows editions' (Jet) files are no damage: the pair is
+    // converted once, and when either cannot be read both stay where they
+    // are, unopened. What an interrupted compaction, backup or recovery
+    // left goes only after that: a conversion another planner is running
+    // keeps its new file until it is put in place.
+    const QFileInfo fileData(m_paths.fileDataFilePath);
+    bool windowsRefused = false;
     if (!m_db.IsOpen()) {
-        // What an interrupted compaction, backup or recovery left goes
-        // first: it is never data.
+        QString reason;
+        if (ConvertWindowsDataFiles(m_paths.dataFilePath, m_fileDb.IsOpen() ? QString() : m_paths.fileDataFilePath,
+                                    reason, m_paths.InDataFolder(QStringLiteral("KVEData/")))
+            == JetConversion::Failed) {
+            WindowsFileMessage(reason);
+            windowsRefused = true;
+        }
         RemoveStaleCopies(m_paths.dataFolder, {QFileInfo(m_paths.dataFilePath).fileName(),
                                                QFileInfo(m_paths.BackupPath()).fileName()});
-        // A Windows edition's (Jet) file is no damage: it is converted once,
-        // and when it cannot be read it stays where it is, unopened.
-        QString reason;
-        if (ConvertWindowsDataFile(m_paths.dataFilePath, SchemaGeneralFile, reason) == JetConversion::Failed) {
-            WindowsFileMessage(reason);
-        } else {
+        if (!windowsRefused) {
             // The open's own check decides about this file.
             m_db.ClearDamageSeen();
             const int outcome = OpenGeneralFile();
@@ -64,15 +71,21 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
     }
 
     if (!m_fileDb.IsOpen()) {
-        // The file-data file is compacted at close too.
-        const QFileInfo fileData(m_paths.fileDataFilePath);
-        RemoveStaleCopies(fileData.path(), {fileData.fileName()});
+        // A file-data file from Windows beside an SQLite general-data file
+        // finds its attachments where that file says.
         QString reason;
-        const QString attachments =
-            m_db.IsOpen() ? AttachmentFolder() : m_paths.InDataFolder(QStringLiteral("KVEData/"));
-        if (ConvertWindowsDataFile(m_paths.fileDataFilePath, SchemaFileDataFile, reason, attachments)
-            == JetConversion::Failed) {
-            WindowsFileMessage(reason);
+        JetConversion converted = JetConversion::NotJet;
+        if (!windowsRefused) {
+            converted = ConvertWindowsDataFiles(QString(), m_paths.fileDataFilePath, reason,
+                                                m_db.IsOpen() ? AttachmentFolder()
+                                                              : m_paths.InDataFolder(QStringLiteral("KVEData/")));
+            if (converted == JetConversion::Failed)
+                WindowsFileMessage(reason);
+        }
+        // The file-data file is compacted at close too.
+        RemoveStaleCopies(fileData.path(), {fileData.fileName()});
+        if (converted == JetConversion::Failed || (windowsRefused && IsWindowsDataFile(m_paths.fileDataFilePath))) {
+            // Left as it is, unopened.
         } else if (!m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                         QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');

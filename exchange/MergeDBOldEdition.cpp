@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <optional>
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
@@ -207,6 +208,10 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         }
         readPath = staged.path;
     }
+    // Its dates arrive as that file holds them.
+    std::optional<CKeepStoredDates> keepDates;
+    if (!staged.path.isEmpty())
+        keepDates.emplace();
 
     // A file that is no readable database is refused before its password
     // is asked for.
@@ -228,7 +233,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         return 0;
     }
     m_otherDb = &other;
-    m_mergeTime = m_doc.Now();
+    m_mergeTime = NormalizeToSeconds(m_doc.Now());
     m_done = 0;
     Step(0);
 

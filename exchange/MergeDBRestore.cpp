@@ -363,12 +363,15 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         return ResultRefused;
     // A Windows edition's backup holds a Jet file: its rows are read into
     // an SQLite copy, which then takes the road of our own backups.
+    // Its dates arrive as that file holds them.
+    std::optional<CKeepStoredDates> keepDates;
     if (IsJetFile(backupPath)) {
         QString reason;
         if (!ReplaceWithSqliteCopy(backupPath, reason)) {
             CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
             return ResultRefused;
         }
+        keepDates.emplace();
     }
 
     CQDDatabase backup;
@@ -397,7 +400,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     if (!ValidateBackup(backup, mask))
         return ResultFailed;
 
-    m_mergeTime = m_doc.Now();
+    m_mergeTime = NormalizeToSeconds(m_doc.Now());
     ClearGroupKeyPairs();
     m_done = 0;
     m_total = CountIncoming(backup, mask);

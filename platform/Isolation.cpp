@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -80,8 +82,18 @@ qint64 IsolationCurrentSpace()
 }
 #endif
 
+// How long a child waits before its work, from TRELLANE_ISOLATION_HOLD_MS:
+// tests hold a child there to see what becomes of it when its parent dies.
+// Read before the fork; the child only sleeps on it.
+unsigned IsolationHoldMs()
+{
+    const char* text = ::getenv("TRELLANE_ISOLATION_HOLD_MS");
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 ? unsigned(std::min(value, 600000L)) : 0u;
+}
+
 [[noreturn]] void IsolationChild(int fd, pid_t parent, const std::function<QByteArray()>& work,
-                                 const IsolationLimits& limits)
+                                 const IsolationLimits& limits, unsigned holdMs)
 {
     // Ends with the thread that started it; a parent already gone before
     // this was set is seen here.
@@ -100,9 +112,19 @@ qint64 IsolationCurrentSpace()
     ::dup2(null, STDIN_FILENO);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    if (fd > STDERR_FILENO + 1)
-        IsolationCloseRange(STDERR_FILENO + 1, unsigned(fd) - 1);
-    IsolationCloseRange(unsigned(fd) + 1, UINT_MAX);
+    const int keep = limits.keepDescriptor;
+    if (keep >= 0 && (keep <= STDERR_FILENO || ::fcntl(keep, F_GETFD) < 0))
+        ::_exit(kIsolationFailed);
+    // Every descriptor above standard error but the two kept ones.
+    unsigned next = STDERR_FILENO + 1;
+    const int low = keep >= 0 ? std::min(fd, keep) : fd;
+    const int high = keep >= 0 ? std::max(fd, keep) : fd;
+    for (const int kept : {low, high}) {
+        if (unsigned(kept) > next)
+            IsolationCloseRange(next, unsigned(kept) - 1);
+        next = std::max(next, unsigned(kept) + 1);
+    }
+    IsolationCloseRange(next, UINT_MAX);
     // CPU time as long as the wall time: a loop ends even when nobody waits.
     const rlim_t seconds = rlim_t(std::max(1, (limits.timeoutMs + 999) / 1000));
     const rlimit cpu{seconds, seconds + 1};
@@ -116,6 +138,8 @@ qint64 IsolationCurrentSpace()
         ::setrlimit(RLIMIT_AS, &limit);
     }
 #endif
+    if (holdMs > 0)
+        ::usleep(useconds_t(holdMs) * 1000);
     // Nothing may leave the child but its exit: an exception would unwind
     // into the parent's code, copied into the child.
     QByteArray answer;
@@ -136,6 +160,7 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
 {
     answer.clear();
     const pid_t parent = ::getpid();
+    const unsigned holdMs = IsolationHoldMs();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = QStringLiteral("no pipe for the reader");
@@ -150,7 +175,7 @@ bool RunIsolated(const std::function<QByteArray()>& work, const IsolationLimits&
     }
     if (child == 0) {
         ::close(fds[0]);
-        IsolationChild(fds[1], parent, work, limits);
+        IsolationChild(fds[1], parent, work, limits, holdMs);
     }
     ::close(fds[1]);
 

@@ -15,6 +15,10 @@ struct IsolationLimits
     qint64 extraMemory = qint64(1) << 30;
     // Largest answer taken back.
     qint64 maxAnswer = qint64(1) << 30;
+    // A descriptor of the caller's that the child writes into besides its
+    // answer pipe (a private file for answers too large for the pipe); it
+    // stays open in the child. Above standard error, or -1 for none.
+    int keepDescriptor = -1;
 };
 
 // Forks; the child runs work and hands back the bytes it returns. True with
@@ -24,7 +28,7 @@ struct IsolationLimits
 // bytes.
 //
 // The child holds nothing of the parent's: every inherited descriptor but
-// its answer pipe is closed (so no lock, socket or marker of the parent
+// its answer pipe (and limits.keepDescriptor) is closed (so no lock, socket or marker of the parent
 // stays held by it), standard input, output and error are /dev/null, its
 // CPU time is limited like its wall time, and it is killed when the thread
 // that started it ends (with the process, however it ends).

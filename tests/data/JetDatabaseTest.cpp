@@ -280,7 +280,8 @@ TEST(JetDatabaseValues, BadFilesAndTablesAreRefused)
     CJetDatabase jet;
     ASSERT_TRUE(jet.Open(sample.fileName()));
     EXPECT_FALSE(jet.ReadTable(QStringLiteral("NoSuchTable")));
-    EXPECT_TRUE(jet.GetError().contains(QStringLiteral("NoSuchTable")));
+    EXPECT_EQ(jet.GetFault().kind, ForeignFault::MissingTable);
+    EXPECT_EQ(jet.GetFault().table, QStringLiteral("NoSuchTable"));
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(WindowsDataFileTest, AnUnreadableJetFileLeavesEverythingAsItWas)
         const char* reason;
     } cases[] = {
         {"cut short", nwind.left(nwind.size() / 5), ""},
-        {"another program's file", nwind, "table [UserInfo] is missing"},
+        {"another program's file", nwind, "a table of the layout is missing (table [UserInfo])"},
         {"a header only", header, ""},
     };
     for (const auto& c : cases) {
@@ -164,6 +164,63 @@ TEST_F(WindowsDataFileTest, AnUnreadableJetFileLeavesEverythingAsItWas)
         EXPECT_TRUE(text.contains(QStringLiteral("Cannot convert the Windows data file [") + m_data))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.reason))) << text.toStdString();
+    }
+}
+
+// Columns of a kind no reader here gives right (an Access 2019 "Date/Time
+// Extended", an attachment, a calculated column) refuse the file only where
+// the layout needs them; elsewhere they, and tables of the user's own, are
+// left out and named in the log.
+TEST_F(WindowsDataFileTest, ColumnsNoReaderGivesRightAreLeftOutUnlessTheLayoutNeedsThem)
+{
+    const struct
+    {
+        const char* name;
+        const char* column;
+        ForeignColumnKind kind;
+        const char* logged; // "" when it converts
+    } cases[] = {
+        {"a layout date of an unknown type", "Schedule.StartTime", ForeignColumnKind::Unsupported,
+         "(table [Schedule], column [StartTime])"},
+        {"a calculated column beside the layout's", "MainTask.Total", ForeignColumnKind::Calculated,
+         "left out Budget, MainTask.Total"},
+        {"an attachment column in a table of the user's", "Budget.Receipt", ForeignColumnKind::Unsupported,
+         "left out Budget, MainTask.Total"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        for (const QString& entry : FilesIn(m_folder))
+            QFile::remove(m_folder + entry);
+        const QString rows = WindowsRows(SchemaGeneralFile);
+        {
+            CQDDatabase db;
+            ASSERT_TRUE(db.OpenFile(rows, QString()));
+            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Alter Table MainTask Add Column Total")));
+            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Create Table Budget (Item TEXT, Receipt BLOB)")));
+        }
+        testsupport::CJetStandIn standIn;
+        standIn.m_kinds.insert(QString::fromLatin1(c.column), c.kind);
+        const QByteArray bytes = standIn.Write(m_data, rows);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_FALSE(standIn.Write(m_file, WindowsRows(SchemaFileDataFile)).isEmpty());
+        const bool refused = QByteArray(c.logged).startsWith('(');
+        if (refused)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        LogSince log;
+        {
+            CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
+            EXPECT_EQ(doc.IsDatabaseOpen(0), !refused);
+        }
+        EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.logged))) << log.Text().toStdString();
+        if (refused) {
+            EXPECT_EQ(FileBytes(m_data), bytes);
+            EXPECT_FALSE(QFileInfo::exists(m_data + QStringLiteral(".jet")));
+        } else {
+            EXPECT_EQ(Shell(m_data, QStringLiteral("Select count(*) From MainTask")), QStringLiteral("1"));
+            EXPECT_EQ(Shell(m_data, QStringLiteral("Select count(*) From sqlite_master Where name = 'Budget'")),
+                      QStringLiteral("0"));
+        }
     }
 }
 

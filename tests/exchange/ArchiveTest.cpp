@@ -499,6 +499,9 @@ TEST_F(ArchiveTest, AWindowsBackupIsRestoredThroughItsRows)
     LiveTask(QStringLiteral("K-LATER"), QStringLiteral("live, later"), kT + COleDateTimeSpan(1, 0, 0, 0));
     Put<CMainTask>(&m_in, QStringLiteral("K-LATER"), QStringLiteral("backup, older"), kT);
     Put<CMainTask>(&m_in, QStringLiteral("K-NEW"), QStringLiteral("from Windows"), kT);
+    // A time the Windows program stored off the whole second arrives as it
+    // was stored.
+    ASSERT_TRUE(m_in.QueryExecute(QStringLiteral("Update MainTask Set CreateTime = 39334.583333 Where GUIDKey='K-NEW'")));
     m_in.Close();
     testsupport::CJetStandIn standIn;
     const QString work = m_dir.path() + QStringLiteral("/jet/");
@@ -511,6 +514,8 @@ TEST_F(ArchiveTest, AWindowsBackupIsRestoredThroughItsRows)
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_EQ(Value(QStringLiteral("Select Content From MainTask Where GUIDKey='K-NEW'")),
               QStringLiteral("from Windows"));
+    EXPECT_EQ(Value(QStringLiteral("Select CreateTime = 39334.583333 From MainTask Where GUIDKey='K-NEW'")),
+              QStringLiteral("1"));
     EXPECT_EQ(Value(QStringLiteral("Select Content From MainTask Where GUIDKey='K-LATER'")),
               QStringLiteral("live, later"));
     EXPECT_TRUE(Messages().isEmpty());

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -18,6 +19,7 @@
 #include "data/QDTransaction.h"
 #include "data/PlogFile.h"
 #include "platform/Paths.h"
+#include "support/LogTail.h"
 #include "support/TestSupport.h"
 #include "ui/ShellHooks.h"
 
@@ -96,6 +98,12 @@ protected:
             const bool compact = op == QLatin1String("compact");
             EXPECT_TRUE(QFile::copy(compact ? m_compactData : m_dataPath, folder + QStringLiteral("/KVEData.vdb")));
             EXPECT_TRUE(QFile::copy(m_filePath, folder + QStringLiteral("/KVEFile.vdb")));
+        } else if (op == QLatin1String("convert")) {
+            // The Windows edition's pair, to be converted at the start.
+            for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+                EXPECT_TRUE(QFile::copy(WindowsPair(name), folder + u'/' + QLatin1String(name)));
+                QFile::setPermissions(folder + u'/' + QLatin1String(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
         } else {
             EXPECT_FALSE(CopyTemplate("KVEData.vdb", folder).isEmpty());
             EXPECT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
@@ -146,9 +154,30 @@ protected:
             QDir(root).removeRecursively();
     }
 
+    static QString WindowsPair(const char* name)
+    {
+        return QStringLiteral(TRELLANE_JET_SAMPLES "/windows/v2000/") + QLatin1String(name);
+    }
+
+    // A killed conversion leaves each file of the pair either the Windows
+    // original or converted with the original beside it: never neither.
+    static void CheckConversionLeft(const QString& folder)
+    {
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+            const QString path = folder + u'/' + QLatin1String(name);
+            const QByteArray original = FileBytes(WindowsPair(name));
+            if (FileBytes(path) == original)
+                continue;
+            EXPECT_TRUE(FileBytes(path).startsWith("SQLite format 3")) << name;
+            EXPECT_EQ(FileBytes(path + QStringLiteral(".jet")), original) << name;
+        }
+    }
+
     // The next start, and what it must find.
     void CheckNextStart(const QString& op, const QString& folder)
     {
+        if (op == QLatin1String("convert"))
+            CheckConversionLeft(folder);
         {
             CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
             CQDDatabase& general = doc.GetGeneralDatabase();
@@ -181,6 +210,13 @@ protected:
             } else if (op == QLatin1String("merge")) {
                 const int tasks = ValueIn(general, QStringLiteral("Select count(*) From Primarytask")).toInt();
                 EXPECT_TRUE(tasks == 0 || tasks == kOldTasks) << tasks;
+            } else if (op == QLatin1String("convert")) {
+                // The next start finished what the killed one began.
+                EXPECT_EQ(ValueIn(general, QStringLiteral("Select count(*) From Primarytask")), QStringLiteral("162"));
+                EXPECT_EQ(ValueIn(files, QStringLiteral("Select count(*) From PlogFile")), QStringLiteral("9"));
+                for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+                    EXPECT_EQ(FileBytes(folder + u'/' + QLatin1String(name) + QStringLiteral(".jet")),
+                              FileBytes(WindowsPair(name)));
             } else if (op == QLatin1String("compact")) {
                 EXPECT_EQ(ValueIn(general, QLatin1String(kCompactRows)), m_compactRows);
             }
@@ -189,6 +225,11 @@ protected:
             QStringList left = FilesIn(folder);
             for (const char* ours : {"KVEData.vdb", "KVEFile.vdb", "root", "begun", "out.log"})
                 left.removeAll(QLatin1String(ours));
+            if (op == QLatin1String("convert")) {
+                for (const char* ours : {"KVEData.vdb.jet", "KVEFile.vdb.jet"})
+                    left.removeAll(QLatin1String(ours));
+                left = left.filter(QRegularExpression(QStringLiteral("^(?!converted\\.)")));
+            }
             EXPECT_EQ(left.join(u','), QString()) << "left beside the data files";
             const QString own = QDir(GetPrivateTempFolder()).dirName();
             QStringList temps = QDir(m_temp).entryList({QStringLiteral("trellane-*")}, QDir::AllEntries | QDir::Hidden);
@@ -253,11 +294,27 @@ protected:
 
 TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
 {
-    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
-                                                                        : 50;
+    // Each operation with the number of kills it takes.
+    const struct
+    {
+        const char* op;
+        int runs;
+    } cases[] = {
+        {"export", 50},
+        {"restore", 50},
+        {"merge", 50},
+        // The start-up conversion of the Windows edition's pair.
+        {"convert", 30},
+    };
     QRandomGenerator gen(20261213);
-    for (const char* op : {"export", "restore", "merge"}) {
-        RunThenKill(QLatin1String(op), runs, gen);
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.op);
+        if (name == QLatin1String("convert") && !QFileInfo::exists(WindowsPair("KVEData.vdb")))
+            continue;
+        const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS")
+                             ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                             : c.runs;
+        RunThenKill(name, runs, gen);
         if (HasFailure())
             return;
     }
@@ -303,6 +360,33 @@ TEST_F(KilledRun, DISABLED_Close)
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
 }
 
+// Two planners started at once on a folder holding the Windows pair: one
+// converts, the other waits for it and opens what it left; no second
+// ".jet" name, no file of a session under one.
+TEST_F(KilledRun, TwoStartsAtOnceConvertOnce)
+{
+    if (!QFileInfo::exists(WindowsPair("KVEData.vdb")))
+        GTEST_SKIP() << "no Windows layout fixtures";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = Folder(QStringLiteral("convert"), 100 + round);
+        std::unique_ptr<QProcess> first = Start(QStringLiteral("convert"), folder);
+        std::unique_ptr<QProcess> second = Start(QStringLiteral("convert"), folder);
+        for (QProcess* p : {first.get(), second.get()}) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            EXPECT_EQ(p->exitCode(), 0) << FileBytes(folder + QStringLiteral("/out.log")).toStdString();
+        }
+        RemoveChildRoot(folder);
+        QStringList files = FilesIn(folder);
+        for (const char* ours : {"root", "begun", "out.log"})
+            files.removeAll(QLatin1String(ours));
+        EXPECT_EQ(files.filter(QStringLiteral("converted.")).size(), 1) << files.join(u',').toStdString();
+        files = files.filter(QRegularExpression(QStringLiteral("^(?!converted\\.)")));
+        EXPECT_EQ(files.join(u','), QStringLiteral("KVEData.vdb,KVEData.vdb.jet,KVEFile.vdb,KVEFile.vdb.jet"));
+        CheckNextStart(QStringLiteral("convert"), folder);
+    }
+}
+
 // The run that is killed: one operation on the folder the parent made.
 TEST_F(KilledRun, DISABLED_Run)
 {
@@ -313,6 +397,17 @@ TEST_F(KilledRun, DISABLED_Run)
     // Its work folders go where the next start looks for them.
     qputenv("TMPDIR", qgetenv(kKilledTemp));
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
+    if (op == QLatin1String("convert")) {
+        // The start itself: the document converts the pair it finds, and
+        // says so beside it when it did.
+        ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
+        testsupport::LogTail log;
+        CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+        EXPECT_TRUE(doc.IsDatabaseOpen(0) && doc.GetFileDatabase().IsOpen());
+        if (log.Text().contains(QStringLiteral("Converted the Windows data file [")))
+            WriteBytes(folder + QStringLiteral("/converted.") + QString::number(QCoreApplication::applicationPid()), "1");
+        return;
+    }
     CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
     ASSERT_TRUE(doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
     ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };

@@ -9,6 +9,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -429,6 +433,89 @@ TEST_F(OldEditionTest, AnUnreadableWindowsFileIsRefusedWithItsReasonAndNeverChan
     EXPECT_EQ(Messages(), QList<int>{IDS_19025});
     EXPECT_TRUE(m_passwordAsks.isEmpty());
     EXPECT_EQ(FileBytes(chosen), jet);
+}
+
+// The Standard edition's own Jet file (../shared/data/jet/windows/qddata,
+// with a record of every value written): every record arrives under the
+// key its UID makes, its dates as the file holds them (not moved to the
+// whole second) and its text whole, characters outside the Basic
+// Multilingual Plane included.
+TEST_F(OldEditionTest, TheStandardEditionsJetFileArrivesRowForRow)
+{
+    const QString fixture = QStringLiteral(TRELLANE_JET_SAMPLES "/windows/qddata/QDData.vdb");
+    if (!QFileInfo::exists(fixture))
+        GTEST_SKIP() << "no Windows layout fixtures";
+    ASSERT_TRUE(QFile::copy(fixture, m_oldPath));
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), fixture + QStringLiteral(".expected.json.gz")});
+    ASSERT_TRUE(gzip.waitForFinished(60000));
+    const QJsonArray tables = QJsonDocument::fromJson(gzip.readAllStandardOutput()).object().value(QStringLiteral("tables")).toArray();
+    ASSERT_FALSE(tables.isEmpty());
+
+    Expect(IDS_10072);
+    EXPECT_EQ(SilentMerge(m_oldPath), 1);
+
+    // The tables whose rows become records of their own, with the text
+    // column that must arrive whole and the dates that must keep their bits.
+    const struct
+    {
+        const char* table;
+        const char* text;
+        QStringList dates;
+    } kinds[] = {
+        {"Primarytask", "Content", {QStringLiteral("CreateTime"), QStringLiteral("TaskDate")}},
+        {"Schedule", "Content", {QStringLiteral("CreateTime"), QStringLiteral("StartTime"), QStringLiteral("EndTime")}},
+        {"Mission", "Content", {QStringLiteral("CreateTime")}},
+        {"Plog", "Content", {QStringLiteral("CreateTime")}},
+        {"MainTask", "Content", {QStringLiteral("CreateTime")}},
+        {"Goal", "Content", {QStringLiteral("CreateTime")}},
+        {"WeeklyVellicor", "Physically", {QStringLiteral("CreateTime"), QStringLiteral("StartDate")}},
+        {"AddressBook", "Name", {QStringLiteral("CreateTime")}},
+    };
+    int checked = 0;
+    for (const QJsonValue& t : tables) {
+        const QJsonObject table = t.toObject();
+        const QString name = table.value(QStringLiteral("name")).toString();
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                       [&](const auto& k) { return name == QLatin1StringView(k.table); });
+        if (kind == std::end(kinds))
+            continue;
+        QStringList columns;
+        for (const QJsonValue& c : table.value(QStringLiteral("columns")).toArray())
+            columns << c.toObject().value(QStringLiteral("name")).toString();
+        for (const QJsonValue& r : table.value(QStringLiteral("rows")).toArray()) {
+            const QJsonArray row = r.toArray();
+            const qint64 uid = qint64(
+                row.at(int(columns.indexOf(QStringLiteral("UID")))).toObject().value(QStringLiteral("double")).toDouble());
+            const QString digits = QString::number(uid).rightJustified(15, u'0');
+            const QString prefix = digits.left(8) + u'-' + digits.mid(8, 4) + u'-' + digits.mid(12, 3);
+            SCOPED_TRACE(name.toStdString() + " UID " + std::to_string(uid));
+            CQDRecordsetPtr rs = Db().Select(QStringLiteral("Select * From ") + name
+                                                 + QStringLiteral(" Where substr(GUIDKey, 1, 17) = ?"),
+                                             {prefix});
+            ASSERT_TRUE(rs && !rs->IsEOF());
+            const QJsonValue text = row.at(int(columns.indexOf(QString::fromLatin1(kind->text))));
+            if (text.isString()) {
+                EXPECT_TRUE(rs->GetString(kind->text).contains(text.toString()))
+                    << rs->GetString(kind->text).toStdString() << " / " << text.toString().toStdString();
+            }
+            for (const QString& date : kind->dates) {
+                const QJsonValue want = row.at(int(columns.indexOf(date)));
+                if (!want.isObject())
+                    continue;
+                const CSqlValue got = rs->GetValue(date);
+                ASSERT_EQ(got.GetType(), CSqlValue::Real) << date.toStdString();
+                quint64 bits = 0;
+                const double d = got.RealValue();
+                std::memcpy(&bits, &d, sizeof bits);
+                EXPECT_EQ(QString::number(bits, 16).rightJustified(16, u'0').toStdString(),
+                          want.toObject().value(QStringLiteral("bits")).toString().toStdString())
+                    << date.toStdString();
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 150);
 }
 
 TEST_F(OldEditionTest, TheOtherFilesOwnPasswordGuardsItAndStaysAsItWas)

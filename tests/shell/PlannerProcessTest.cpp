@@ -325,15 +325,17 @@ using testsupport::ProcessRunning;
 
 TEST(PlannerProcess, TheReadingChildEndsWithThePlanner)
 {
-    // A Windows edition's file that makes the Jet library allocate without
-    // end: the start reads it in a child. The planner is killed meanwhile.
+    // A Windows edition's file: the start reads it in a child, held there
+    // long enough for the planner to be killed meanwhile.
     CUserFolders folders;
     ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1"),
                             folders.DataFolder() + "KVEData.vdb"));
     QProcess planner;
     PlannerKiller killer{planner};
-    planner.setProcessEnvironment(folders.Environment());
+    QProcessEnvironment env = folders.Environment();
+    env.insert(QStringLiteral("TRELLANE_ISOLATION_HOLD_MS"), QStringLiteral("30000"));
+    planner.setProcessEnvironment(env);
     planner.start(shelltest::PlannerPath(), {});
     ASSERT_TRUE(planner.waitForStarted(5000));
     const pid_t pid = pid_t(planner.processId());

@@ -40,6 +40,26 @@ public:
         return rs;
     }
     QString GetError() const override { return m_error; }
+    // Kinds as a Jet file would declare them, from the SQLite column types,
+    // for the tables given kinds of their own ("table.column" -> kind).
+    QList<ForeignColumnKind> GetColumnKinds(const QString& name) override
+    {
+        QList<ForeignColumnKind> kinds;
+        bool overridden = false;
+        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select name, type From pragma_table_info(?)"), {name});
+        for (; rs && !rs->IsEOF(); rs->MoveNext()) {
+            const QString key = name + u'.' + rs->GetString("name");
+            const QString type = rs->GetString("type").toUpper();
+            overridden = overridden || m_kinds.contains(key);
+            kinds << m_kinds.value(key, type.startsWith(QLatin1StringView("REAL"))      ? ForeignColumnKind::Date
+                                        : type.startsWith(QLatin1StringView("INTEGER")) ? ForeignColumnKind::Long
+                                        : type.startsWith(QLatin1StringView("BLOB"))    ? ForeignColumnKind::LongBinary
+                                                                                        : ForeignColumnKind::Memo);
+        }
+        return overridden ? kinds : QList<ForeignColumnKind>();
+    }
+
+    QHash<QString, ForeignColumnKind> m_kinds;
 
 private:
     CQDDatabase m_db;
@@ -53,7 +73,7 @@ class CJetStandIn
 public:
     CJetStandIn()
     {
-        SetRowSourceOpener([this](const QString& path, QString& reason) { return Open(path, reason); });
+        SetRowSourceOpener([this](const QString& path, ForeignFault& fault) { return Open(path, fault); });
     }
     ~CJetStandIn() { SetRowSourceOpener(nullptr); }
     CJetStandIn(const CJetStandIn&) = delete;
@@ -74,15 +94,18 @@ public:
     }
 
 private:
-    std::unique_ptr<CRowSource> Open(const QString& path, QString& reason)
+    std::unique_ptr<CRowSource> Open(const QString& path, ForeignFault& fault)
     {
         QFile f(path);
         const QByteArray key = f.open(QIODevice::ReadOnly) ? Hash(f.readAll()) : QByteArray();
-        if (m_sources.contains(key))
-            return std::make_unique<CSqliteRowSource>(m_sources.value(key));
+        if (m_sources.contains(key)) {
+            auto source = std::make_unique<CSqliteRowSource>(m_sources.value(key));
+            source->m_kinds = m_kinds;
+            return source;
+        }
         auto jet = std::make_unique<CJetDatabase>();
         if (!jet->Open(path)) {
-            reason = jet->GetError();
+            fault = jet->GetFault();
             return nullptr;
         }
         return jet;
@@ -92,6 +115,10 @@ private:
         return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     }
     QHash<QByteArray, QString> m_sources;
+
+public:
+    // Column kinds the files written here declare ("table.column" -> kind).
+    QHash<QString, ForeignColumnKind> m_kinds;
 };
 
 } // namespace testsupport

@@ -64,12 +64,25 @@ int CScriptedPrompt::ShowMessage(int stringId, int layout, QObject* parent)
     return ShowMessageWithCheck(stringId, layout, 0, unused, parent);
 }
 
+int CScriptedPrompt::ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent)
+{
+    bool unused = false;
+    return Ask(stringId, layout, 0, unused, parent, detail);
+}
+
 int CScriptedPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
                                           QObject* parent)
+{
+    return Ask(stringId, layout, checkStringId, checked, parent, QString());
+}
+
+int CScriptedPrompt::Ask(int stringId, int layout, int checkStringId, bool& checked, QObject* parent,
+                         const QString& detail)
 {
     QMutexLocker lock(&m_mutex);
     Call call;
     call.kind = Kind::Message;
+    call.text = detail;
     call.id = stringId;
     call.layout = layout;
     call.checkId = checkStringId;

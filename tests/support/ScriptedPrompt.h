@@ -23,7 +23,7 @@ public:
         int id = 0;            // Message: the string id
         int layout = 0;        // Message: the layout
         int checkId = 0;       // Message with a check box: its string id
-        QString text;          // pickers: the title; AlarmNotice: the text
+        QString text;          // pickers: the title; AlarmNotice: the text; Message: the detail
         QString startPath;     // pickers
         QString filter;        // open and save pickers
         QString defaultSuffix; // save picker
@@ -51,6 +51,7 @@ public:
     void Reset();
 
     int ShowMessage(int stringId, int layout, QObject* parent = nullptr) override;
+    int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent = nullptr) override;
     int ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
                              QObject* parent = nullptr) override;
     QString GetOpenFileName(const QString& title, const QString& startPath, const QString& filter,
@@ -71,6 +72,7 @@ private:
         bool checked = false;
     };
 
+    int Ask(int stringId, int layout, int checkStringId, bool& checked, QObject* parent, const QString& detail);
     void Record(Call call);
     QString NextPath(const Call& call);
 

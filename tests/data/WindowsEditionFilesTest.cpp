@@ -1,0 +1,330 @@
+// The Windows editions' own data files, written as real Jet files in the
+// planner's layout (../shared/data/jet/windows, each with a record of every
+// value written): the start-up conversion brings them across cell for
+// cell, or refuses the pair whole and leaves both files as they were.
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cstring>
+#include <iconv.h>
+
+#include "DocKit.h"
+#include "data/ForeignDataFile.h"
+#include "data/JetDatabase.h"
+#include "platform/FakeClock.h"
+
+using namespace doctest;
+
+namespace {
+
+QString WindowsFixture(const QString& name)
+{
+    return QStringLiteral(TRELLANE_JET_SAMPLES "/windows/") + name;
+}
+
+QByteArray Sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The record written beside a fixture: its tables, columns and rows.
+QJsonArray ExpectedTables(const QString& fixture)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), WindowsFixture(fixture) + QStringLiteral(".expected.json.gz")});
+    gzip.waitForFinished(60000);
+    return QJsonDocument::fromJson(gzip.readAllStandardOutput()).object().value(QStringLiteral("tables")).toArray();
+}
+
+QString Quoted(const QString& name)
+{
+    return u'"' + name + u'"';
+}
+
+// "" when the stored value is the one the record says was written.
+QString CellDifference(const QJsonValue& want, const CSqlValue& got)
+{
+    const auto show = [&] {
+        return QStringLiteral(" (got ") + got.ToString().left(80) + u')';
+    };
+    if (want.isNull())
+        return got.GetType() == CSqlValue::Null ? QString() : QStringLiteral("NULL expected") + show();
+    if (want.isString()) {
+        if (got.GetType() != CSqlValue::Text)
+            return QStringLiteral("text expected") + show();
+        return got.TextValue() == want.toString() ? QString() : QStringLiteral("other text") + show();
+    }
+    if (want.isBool())
+        return got.GetType() == CSqlValue::Integer && got.IntegerValue() == (want.toBool() ? 1 : 0)
+                   ? QString()
+                   : QStringLiteral("boolean expected") + show();
+    if (want.isDouble()) {
+        // A column of date affinity keeps a whole number as a real.
+        const bool same = (got.GetType() == CSqlValue::Integer && double(got.IntegerValue()) == want.toDouble())
+                          || (got.GetType() == CSqlValue::Real && got.RealValue() == want.toDouble());
+        return same ? QString() : QStringLiteral("integer expected") + show();
+    }
+    const QJsonObject o = want.toObject();
+    if (o.contains(QStringLiteral("date"))) {
+        if (got.GetType() != CSqlValue::Real)
+            return QStringLiteral("date expected") + show();
+        quint64 bits = 0;
+        const double d = got.RealValue();
+        std::memcpy(&bits, &d, sizeof bits);
+        return QString::number(bits, 16).rightJustified(16, u'0') == o.value(QStringLiteral("bits")).toString()
+                   ? QString()
+                   : QStringLiteral("other date bits") + show();
+    }
+    if (o.contains(QStringLiteral("sha256"))) {
+        if (got.GetType() != CSqlValue::Blob || got.BlobValue().isNull())
+            return QStringLiteral("binary expected") + show();
+        return Sha256Hex(got.BlobValue()) == o.value(QStringLiteral("sha256")).toString().toLatin1()
+                       && got.BlobValue().size() == o.value(QStringLiteral("len")).toInteger()
+                   ? QString()
+                   : QStringLiteral("other bytes");
+    }
+    return QStringLiteral("unknown record value");
+}
+
+// Every table of the record but those named equals the table of that name
+// in the SQLite file at path, row for row and cell for cell. The count of
+// cells compared.
+int ExpectTablesEqual(const QString& fixture, const QString& path, const QStringList& leftOut,
+                      const QString& attachmentFolder = QString())
+{
+    CQDDatabase db;
+    EXPECT_TRUE(db.OpenFile(path, QString(), CQDDatabase::ReadOnlyUntrusted));
+    int cells = 0;
+    for (const QJsonValue& t : ExpectedTables(fixture)) {
+        const QJsonObject table = t.toObject();
+        const QString name = table.value(QStringLiteral("name")).toString();
+        if (leftOut.contains(name)) {
+            EXPECT_FALSE(db.Select(QStringLiteral("Select * From ") + Quoted(name))) << name.toStdString();
+            continue;
+        }
+        QStringList columns;
+        QStringList types;
+        for (const QJsonValue& c : table.value(QStringLiteral("columns")).toArray()) {
+            columns << Quoted(c.toObject().value(QStringLiteral("name")).toString());
+            types << c.toObject().value(QStringLiteral("type")).toString();
+        }
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select ") + columns.join(u',') + QStringLiteral(" From ")
+                                       + Quoted(name) + QStringLiteral(" Order By rowid"));
+        EXPECT_TRUE(rs) << name.toStdString();
+        if (!rs)
+            continue;
+        const QJsonArray rows = table.value(QStringLiteral("rows")).toArray();
+        EXPECT_EQ(rs->GetRecordCount(), rows.size()) << name.toStdString();
+        int index = 0;
+        for (rs->MoveFirst(); !rs->IsEOF() && index < rows.size(); rs->MoveNext(), ++index) {
+            const QJsonArray row = rows.at(index).toArray();
+            for (int c = 0; c < row.size(); ++c) {
+                QJsonValue want = row.at(c);
+                // A body the Windows program kept in its folder is looked
+                // for in ours.
+                if (columns.at(c) == QStringLiteral("\"FilePath\"") && want.toString().contains(u'\\'))
+                    want = attachmentFolder + want.toString().section(u'\\', -1);
+                // A Jet boolean is its null-mask bit: a NULL written is No.
+                if (types.at(c) == QStringLiteral("BOOLEAN") && want.isNull())
+                    want = false;
+                const QString difference = CellDifference(want, rs->GetValueAt(c));
+                EXPECT_TRUE(difference.isEmpty()) << name.toStdString() << " row " << index << " column "
+                                                  << columns.at(c).toStdString() << ": " << difference.toStdString();
+                ++cells;
+            }
+        }
+    }
+    return cells;
+}
+
+class WindowsEditionFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(WindowsFixture(QStringLiteral("README.md"))))
+            GTEST_SKIP() << "no Windows layout fixtures";
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path() + u'/';
+        m_data = m_folder + QStringLiteral("KVEData.vdb");
+        m_file = m_folder + QStringLiteral("KVEFile.vdb");
+        testsupport::Prompt().Reset();
+    }
+    void Place(const QString& target, const QByteArray& bytes)
+    {
+        QFile::remove(target);
+        ASSERT_TRUE(WriteBytes(target, bytes));
+    }
+
+    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
+    QTemporaryDir m_dir;
+    QString m_folder;
+    QString m_data;
+    QString m_file;
+};
+
+// The pair in the planner's own layout: every table, row and cell as the
+// Jet files hold them (emoji, NULL and "" apart, dates bit for bit, bodies
+// by sha256), the user's own table left out and named, the originals kept.
+TEST_F(WindowsEditionFiles, ThePairArrivesCellForCell)
+{
+    const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
+    const QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
+    Place(m_data, data);
+    Place(m_file, file);
+    LogSince log;
+    {
+        CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
+        EXPECT_TRUE(doc.IsDatabaseOpen(0));
+    }
+    EXPECT_TRUE(AskedMessages().isEmpty());
+    EXPECT_GT(ExpectTablesEqual(QStringLiteral("v2000/KVEData.vdb"), m_data, {QStringLiteral("Budget")}), 13000);
+    EXPECT_EQ(ExpectTablesEqual(QStringLiteral("v2000/KVEFile.vdb"), m_file, {}, m_folder + QStringLiteral("KVEData/")),
+              81);
+    EXPECT_EQ(FileBytes(m_data + QStringLiteral(".jet")), data);
+    EXPECT_EQ(FileBytes(m_file + QStringLiteral(".jet")), file);
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("left out Budget"))) << text.toStdString();
+}
+
+// Files that cannot come across whole are refused whole: the table (and
+// column and row) named in the log and the message, both files of the
+// pair untouched and nothing converted. A long journal entry is no reason.
+TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
+{
+    const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
+    const QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
+    const qint64 page = 4096;
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        QByteArray file;
+        const char* logged; // "" when it converts
+        const char* told;
+    } cases[] = {
+        {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
+         "(table [Schedule])", "[Schedule]"},
+        {"dates kept as text", FileBytes(WindowsFixture(QStringLiteral("wrongtype/KVEData.vdb"))), file,
+         "(table [Schedule], column [StartTime])", "[Schedule.StartTime]"},
+        {"file data cut at a page", data, file.left(2785280), "column [FileStream], row [", "[PlogFile.FileStream, "},
+        {"general data cut at 40 %", data.left(data.size() * 2 / 5 / page * page), file, "(table [", " ["},
+        {"a journal entry of 400,000 characters", FileBytes(WindowsFixture(QStringLiteral("bigmemo/KVEData.vdb"))),
+         file, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        for (const QString& entry : FilesIn(m_folder))
+            QFile::remove(m_folder + entry);
+        Place(m_data, c.data);
+        Place(m_file, c.file);
+        const bool refused = *c.logged != '\0';
+        if (refused)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        LogSince log;
+        {
+            CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
+            EXPECT_EQ(doc.IsDatabaseOpen(0), !refused);
+        }
+        const QString text = log.Text();
+        if (!refused) {
+            EXPECT_TRUE(AskedMessages().isEmpty());
+            EXPECT_GT(ExpectTablesEqual(QStringLiteral("bigmemo/KVEData.vdb"), m_data, {QStringLiteral("Budget")}),
+                      13000);
+            continue;
+        }
+        EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
+        const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_EQ(FilesIn(m_folder), (QStringList{QStringLiteral("KVEData.vdb"), QStringLiteral("KVEFile.vdb")}));
+        EXPECT_EQ(FileBytes(m_data), c.data);
+        EXPECT_EQ(FileBytes(m_file), c.file);
+        EXPECT_TRUE(text.contains(QStringLiteral("Cannot convert the Windows data file [")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
+    }
+}
+
+// A value longer than the reader may hold is a refusal that names its
+// table, column and row, not a crash of the reader.
+TEST_F(WindowsEditionFiles, AValueTooLongToHoldIsRefusedWithItsRowNamed)
+{
+    CJetDatabase::SetReadBudget(qint64(1) << 20);
+    CJetDatabase jet;
+    const bool opened = jet.Open(WindowsFixture(QStringLiteral("bigmemo/KVEData.vdb")));
+    CJetDatabase::SetReadBudget(0);
+    ASSERT_FALSE(opened);
+    const ForeignFault fault = jet.GetFault();
+    EXPECT_EQ(fault.kind, ForeignFault::ValueTooLong) << fault.LogText().toStdString();
+    EXPECT_EQ(fault.table, QStringLiteral("Plog"));
+    EXPECT_EQ(fault.column, QStringLiteral("Content"));
+    EXPECT_EQ(fault.rowKey.size(), 36) << fault.rowKey.toStdString();
+}
+
+QByteArray Recoded(const QByteArray& bytes, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    QByteArray out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+// Jet 3 text is in the code page the header names; none means Korean
+// Windows, a number the C library spells otherwise still reads, and one it
+// does not know at all reads as Korean with a Warning line.
+TEST_F(WindowsEditionFiles, Jet3TextInItsCodePage)
+{
+    const QByteArray first = Recoded(QByteArray("한글abc"), "UTF-8", "CP949");
+    const QByteArray second = Recoded(QByteArray("똠뷁가나m"), "UTF-8", "CP949");
+    // The header keeps the code page at 0x3C under a fixed mask.
+    QByteArray unknown = FileBytes(WindowsFixture(QStringLiteral("jet3-korean/kor0.mdb")));
+    unknown[0x3c] = char(unknown[0x3c] ^ 0x07);
+    const struct
+    {
+        const char* file;
+        QString a;
+        QString b;
+        QByteArray bytes; // in place of the file's own
+        const char* warned;
+    } cases[] = {
+        {"kor949.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), {}, ""},
+        {"kor0.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), {}, ""},
+        {"kor1252.mdb", QString::fromUtf8(Recoded(first, "CP1252", "UTF-8")),
+         QString::fromUtf8(Recoded(second, "CP1252", "UTF-8")), {}, ""},
+        {"cp28591.mdb", QStringLiteral("abcdefg"), QStringLiteral("hijklmnop"), {}, ""},
+        {"kor0.mdb", QStringLiteral("한글abc"), QStringLiteral("똠뷁가나m"), unknown,
+         "code page 7 is not known here: text read as CP949"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + std::string(c.warned));
+        QString path = WindowsFixture(QStringLiteral("jet3-korean/") + QString::fromLatin1(c.file));
+        if (!c.bytes.isEmpty()) {
+            path = m_folder + QStringLiteral("patched.mdb");
+            Place(path, c.bytes);
+        }
+        LogSince log;
+        CJetDatabase jet;
+        ASSERT_TRUE(jet.Open(path)) << jet.GetFault().LogText().toStdString();
+        CQDRecordsetPtr rs = jet.ReadTable(QStringLiteral("Table1"));
+        ASSERT_TRUE(rs);
+        rs->MoveFirst();
+        rs->MoveNext();
+        ASSERT_FALSE(rs->IsEOF());
+        EXPECT_EQ(rs->GetString("A"), c.a);
+        EXPECT_EQ(rs->GetString("B"), c.b);
+        EXPECT_EQ(log.Text().contains(QStringLiteral("Warning")), *c.warned != '\0') << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.warned))) << log.Text().toStdString();
+    }
+}
+
+} // namespace
