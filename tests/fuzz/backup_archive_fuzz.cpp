@@ -1,0 +1,186 @@
+// A backup archive, arbitrary bytes: its members are listed, then it is
+// restored with every category into a blank data folder, as the import
+// does (members found and their sizes checked, pieces deciphered with the
+// default key, the general-data copy opened and checked, the rows and
+// attachments merged). Everything lives in one temporary folder. A refused
+// archive leaves the data folder as it was, byte for byte; no restore
+// leaves anything in the private temporary folder or changes the archive.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "data/Schema.h"
+#include "data/TrellaneDoc.h"
+#include "exchange/MergeDB.h"
+#include "exchange/Unzipper.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "backup archive: %s\n", what);
+    std::abort();
+}
+
+struct Setting
+{
+    QTemporaryDir root;
+    QString templates; // the blank data files, as made at build time
+    QString live;      // the data folder the restores go into
+    QString archive;
+    std::unique_ptr<CTrellaneDoc> doc;
+    Snapshot blank;
+};
+
+QString In(const QTemporaryDir& root, const char* sub)
+{
+    return root.path() + u'/' + QLatin1StringView(sub);
+}
+
+// Every file and folder below folder, with the files' bytes. A rolled-back
+// merge still ends its transaction with a commit of nothing, which counts
+// in the data files' headers (the change counter at 24 and its copy at 92);
+// those two fields are left out.
+Snapshot Take(const QString& folder)
+{
+    Snapshot snapshot;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (it.fileInfo().isDir() || !file.open(QIODevice::ReadOnly)) {
+            snapshot.insert(path, QByteArray("<folder>"));
+            continue;
+        }
+        QByteArray bytes = file.readAll();
+        if (path.endsWith(QStringLiteral(".vdb")) && bytes.startsWith("SQLite format 3") && bytes.size() >= 100) {
+            bytes.replace(24, 4, QByteArray(4, '\0'));
+            bytes.replace(92, 4, QByteArray(4, '\0'));
+        }
+        snapshot.insert(path, bytes);
+    }
+    return snapshot;
+}
+
+// A blank data folder (the two blank files and the attachment folder) with
+// the document open on it.
+void MakeBlankFolder(Setting& s)
+{
+    s.doc.reset();
+    QDir(s.live).removeRecursively();
+    if (!QDir().mkpath(s.live + QStringLiteral("KVEData")))
+        std::abort();
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+        const QString target = s.live + QLatin1StringView(name);
+        if (!QFile::copy(s.templates + QLatin1StringView(name), target))
+            std::abort();
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    s.doc = std::make_unique<CTrellaneDoc>(s.live + QStringLiteral("KVEData.vdb"), s.live + QStringLiteral("KVEFile.vdb"));
+    s.blank = Take(s.live);
+}
+
+Setting& TheSetting()
+{
+    // Kept until the process ends, when the folder is removed.
+    static Setting setting;
+    static const bool made = [] {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        Setting& s = setting;
+        if (!s.root.isValid())
+            std::abort();
+        for (const char* sub : {"home", "data", "config", "cache", "runtime", "tmp", "templates", "in"})
+            QDir().mkpath(In(s.root, sub));
+        qputenv("HOME", QFile::encodeName(In(s.root, "home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(In(s.root, "data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(In(s.root, "config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(In(s.root, "cache")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(In(s.root, "runtime")));
+        qputenv("TMPDIR", QFile::encodeName(In(s.root, "tmp")));
+        QFile::setPermissions(In(s.root, "runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        s.templates = In(s.root, "templates") + u'/';
+        s.live = In(s.root, "live") + u'/';
+        s.archive = In(s.root, "in") + QStringLiteral("/backup.mbk");
+        if (!WriteTemplateFile(s.templates + QStringLiteral("KVEData.vdb"), SchemaGeneralFile)
+            || !WriteTemplateFile(s.templates + QStringLiteral("KVEFile.vdb"), SchemaFileDataFile))
+            std::abort();
+        MakeBlankFolder(s);
+        return true;
+    }();
+    (void)made;
+    return setting;
+}
+
+// What the restore dialog shows of an archive: its members one by one.
+void ListMembers(const QString& path)
+{
+    CUnzipper unzipper(path);
+    UZ_FileInfo info;
+    int members = 0;
+    for (bool more = unzipper.GotoFirstFile(); more && members < 10000; more = unzipper.GotoNextFile(), ++members)
+        unzipper.GetFileInfo(info);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1 << 21))
+        return 0;
+    Setting& s = TheSetting();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    {
+        QFile archive(s.archive);
+        if (!archive.open(QIODevice::WriteOnly | QIODevice::Truncate) || archive.write(bytes) != bytes.size())
+            std::abort();
+    }
+    ListMembers(s.archive);
+
+    int result = 0;
+    {
+        CMergeDB merge(*s.doc);
+        result = merge.ImportBackup(kAllCategories, s.archive);
+    }
+    if (result != 0 && result != 1 && result != 2)
+        Fail("a result that is none of the three");
+    QFile archive(s.archive);
+    if (!archive.open(QIODevice::ReadOnly) || archive.readAll() != bytes)
+        Fail("the archive was changed");
+    const QStringList left = QDir(GetPrivateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (!left.isEmpty())
+        Fail(qPrintable(QStringLiteral("left in the private temporary folder: ") + left.join(u',')));
+    if (result == 1) {
+        // Restored: the next input starts from a blank folder again.
+        MakeBlankFolder(s);
+        return 0;
+    }
+    const Snapshot after = Take(s.live);
+    if (after != s.blank) {
+        QStringList changed;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (s.blank.value(it.key()) != it.value())
+                changed << it.key();
+        for (auto it = s.blank.begin(); it != s.blank.end(); ++it)
+            if (!after.contains(it.key()))
+                changed << it.key() + QStringLiteral(" (gone)");
+        Fail(qPrintable(QStringLiteral("a refused archive changed the data folder: ") + changed.join(u',')));
+    }
+    return 0;
+}
