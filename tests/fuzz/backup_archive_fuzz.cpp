@@ -5,7 +5,6 @@
 // attachments merged). Everything lives in one temporary folder. A refused
 // archive leaves the data folder as it was, byte for byte; no restore
 // leaves anything in the private temporary folder or changes the archive.
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PrivateFolders.h"
 #include "data/Schema.h"
 #include "data/TrellaneDoc.h"
 #include "exchange/MergeDB.h"
@@ -42,11 +42,6 @@ struct Setting
     std::unique_ptr<CTrellaneDoc> doc;
     Snapshot blank;
 };
-
-QString In(const QTemporaryDir& root, const char* sub)
-{
-    return root.path() + u'/' + QLatin1StringView(sub);
-}
 
 // Every file and folder below folder, with the files' bytes. A rolled-back
 // merge still ends its transaction with a commit of nothing, which counts
@@ -97,27 +92,11 @@ Setting& TheSetting()
     // Kept until the process ends, when the folder is removed.
     static Setting setting;
     static const bool made = [] {
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
         Setting& s = setting;
-        if (!s.root.isValid())
-            std::abort();
-        for (const char* sub : {"home", "data", "config", "cache", "runtime", "tmp", "templates", "in"})
-            QDir().mkpath(In(s.root, sub));
-        qputenv("HOME", QFile::encodeName(In(s.root, "home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(In(s.root, "data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(In(s.root, "config")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(In(s.root, "cache")));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(In(s.root, "runtime")));
-        qputenv("TMPDIR", QFile::encodeName(In(s.root, "tmp")));
-        QFile::setPermissions(In(s.root, "runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        s.templates = In(s.root, "templates") + u'/';
-        s.live = In(s.root, "live") + u'/';
-        s.archive = In(s.root, "in") + QStringLiteral("/backup.mbk");
+        fuzzkit::UsePrivateFolders(s.root, {"templates", "in"});
+        s.templates = fuzzkit::In(s.root, "templates") + u'/';
+        s.live = fuzzkit::In(s.root, "live") + u'/';
+        s.archive = fuzzkit::In(s.root, "in") + QStringLiteral("/backup.mbk");
         if (!WriteTemplateFile(s.templates + QStringLiteral("KVEData.vdb"), SchemaGeneralFile)
             || !WriteTemplateFile(s.templates + QStringLiteral("KVEFile.vdb"), SchemaFileDataFile))
             std::abort();

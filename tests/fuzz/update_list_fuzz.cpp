@@ -3,7 +3,6 @@
 // refused list has no entries; every entry has all its fields; a digest is
 // empty or 64 lower-case hex digits; the numbers are never negative; and a
 // chosen name is a plain name that stays inside the program folder.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PrivateFolders.h"
 #include "updater/UpdateList.h"
 #include "updater/UplevantApp.h"
 
@@ -37,25 +37,8 @@ Setting& TheSetting()
     // Kept until the process ends, when the folder is removed.
     static Setting setting;
     static const bool made = [] {
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
         Setting* s = &setting;
-        if (!s->root.isValid())
-            std::abort();
-        const QByteArray root = QFile::encodeName(s->root.path());
-        for (const char* sub : {"home", "data", "config", "cache", "runtime", "tmp", "list", "program"})
-            QDir().mkpath(s->root.path() + u'/' + QLatin1StringView(sub));
-        qputenv("HOME", root + "/home");
-        qputenv("XDG_DATA_HOME", root + "/data");
-        qputenv("XDG_CONFIG_HOME", root + "/config");
-        qputenv("XDG_CACHE_HOME", root + "/cache");
-        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-        qputenv("TMPDIR", root + "/tmp");
-        QFile::setPermissions(s->root.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        fuzzkit::UsePrivateFolders(s->root, {"list", "program"});
         s->listFolder = s->root.path() + QStringLiteral("/list/");
         s->programFolder = QDir(s->root.path() + QStringLiteral("/program")).canonicalPath() + u'/';
         QFile present(s->programFolder + QStringLiteral("app.bin"));
