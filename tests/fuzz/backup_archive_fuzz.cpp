@@ -5,6 +5,11 @@
 // attachments merged). Everything lives in one temporary folder. A refused
 // archive leaves the data folder as it was, byte for byte; no restore
 // leaves anything in the private temporary folder or changes the archive.
+//
+// Every member is enciphered and checksummed, so a change to the archive's
+// bytes rarely gets past the member checks. Half the mutations therefore
+// change the plain bytes of one member (the data file, an attachment) and
+// pack the archive again, as the export would have written it.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "PrivateFolders.h"
@@ -21,6 +27,7 @@
 #include "data/TrellaneDoc.h"
 #include "exchange/MergeDB.h"
 #include "exchange/Unzipper.h"
+#include "exchange/Zipper.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -93,7 +100,7 @@ Setting& TheSetting()
     static Setting setting;
     static const bool made = [] {
         Setting& s = setting;
-        fuzzkit::UsePrivateFolders(s.root, {"templates", "in"});
+        fuzzkit::UsePrivateFolders(s.root, {"templates", "in", "repack"});
         s.templates = fuzzkit::In(s.root, "templates") + u'/';
         s.live = fuzzkit::In(s.root, "live") + u'/';
         s.archive = fuzzkit::In(s.root, "in") + QStringLiteral("/backup.mbk");
@@ -117,7 +124,76 @@ void ListMembers(const QString& path)
         unzipper.GetFileInfo(info);
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
+
+// Only the fuzzer has it; the replay never mutates.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (seed % 2 == 0)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    Setting& s = TheSetting();
+    const QString work = fuzzkit::In(s.root, "repack") + u'/';
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    if (!WriteFile(work + QStringLiteral("in.mbk"), QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
+        return LLVMFuzzerMutate(data, size, maxSize);
+
+    // The members in order, each deciphered into a file of its own.
+    QStringList names;
+    {
+        CUnzipper unzipper(work + QStringLiteral("in.mbk"));
+        UZ_FileInfo info;
+        for (bool more = unzipper.GotoFirstFile(); more && names.size() < 64; more = unzipper.GotoNextFile()) {
+            if (!unzipper.GetFileInfo(info) || info.badName)
+                return LLVMFuzzerMutate(data, size, maxSize);
+            names << info.name;
+        }
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (!unzipper.UnzipFile(names[i], work + QString::number(i)))
+                return LLVMFuzzerMutate(data, size, maxSize);
+        }
+    }
+    if (names.isEmpty())
+        return LLVMFuzzerMutate(data, size, maxSize);
+
+    const QString chosen = work + QString::number((seed / 2) % unsigned(names.size()));
+    QByteArray plain = ReadFile(chosen);
+    if (plain.isEmpty())
+        plain.append('\0');
+    const qsizetype room = plain.size() + 4096;
+    plain.resize(room);
+    plain.resize(qsizetype(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(plain.data()), size_t(room - 4096), size_t(room))));
+    if (!WriteFile(chosen, plain))
+        return LLVMFuzzerMutate(data, size, maxSize);
+    {
+        CZipper zipper(work + QStringLiteral("out.mbk"));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (!zipper.AddFileToZip(work + QString::number(i), names[i], true))
+                return LLVMFuzzerMutate(data, size, maxSize);
+        }
+        if (!zipper.CloseZip())
+            return LLVMFuzzerMutate(data, size, maxSize);
+    }
+    const QByteArray packed = ReadFile(work + QStringLiteral("out.mbk"));
+    if (packed.isEmpty() || size_t(packed.size()) > maxSize)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(data, packed.constData(), size_t(packed.size()));
+    return size_t(packed.size());
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
