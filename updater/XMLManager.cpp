@@ -27,16 +27,25 @@ int CXMLManager::LoadBytes(const QByteArray& bytes)
         m_error = QStringLiteral("the list is larger than 1 MiB");
         return 0;
     }
-    // The prolog is read first: a DOCTYPE is refused before anything parses it.
-    QXmlStreamReader prolog(bytes);
-    while (!prolog.atEnd()) {
-        const QXmlStreamReader::TokenType token = prolog.readNext();
+    // The document is read through once before the tree is built: a DOCTYPE
+    // is refused before anything parses it, and so is nesting deeper than a
+    // list has, which the tree's recursive walks would not survive. A
+    // document that is not well formed is left to the tree's parser, which
+    // says where.
+    QXmlStreamReader scan(bytes);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
         if (token == QXmlStreamReader::DTD) {
             m_error = QStringLiteral("the list has a DOCTYPE");
             return 0;
         }
-        if (token == QXmlStreamReader::StartElement)
-            break;
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth) {
+            m_error = QStringLiteral("the list nests deeper than %1 elements").arg(kMaxDepth);
+            return 0;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
     }
     QString message;
     int line = 0;

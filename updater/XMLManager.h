@@ -1,7 +1,8 @@
 #pragma once
 // A small reader of one XML document: its root element and the node
 // walks the update list needs. Documents with a DOCTYPE are refused, so no
-// entity of an outside list is ever expanded.
+// entity of an outside list is ever expanded, and so are documents nested
+// deeper than any list is.
 #include <QDomDocument>
 #include <QDomNode>
 #include <QString>
@@ -12,9 +13,11 @@ class CXMLManager
 {
 public:
     static constexpr qint64 kMaxDocumentBytes = 1 << 20;
+    // A list nests three deep; far deeper documents are refused.
+    static constexpr int kMaxDepth = 256;
 
-    // 1 when the file (at most 1 MiB, no DOCTYPE) is well formed; the root
-    // may still be empty.
+    // 1 when the file (at most 1 MiB, no DOCTYPE, nested at most kMaxDepth
+    // elements deep) is well formed; the root may still be empty.
     int Load(const QString& path);
     int LoadBytes(const QByteArray& bytes);
     // Why the last Load failed.

@@ -329,6 +329,10 @@ bool CompoundStorage::BuildTree()
             const DirectoryEntry& entry = *entries_[at];
             if (entry.type != DirectoryEntry::Storage && entry.type != DirectoryEntry::Stream)
                 return Fail(Format("directory link names entry %llu of type %llu", at, entry.type));
+            // A name that fills its field with no NUL cannot be written back
+            // whole: the first write would rename the entry.
+            if (entry.name.size() > DirectoryEntry::kMaxNameLength)
+                return Fail(Format("directory entry %llu has a name of %llu units without an end", at, entry.name.size()));
             auto node = std::make_unique<DirectoryNode>();
             node->parent = storage;
             node->index = at;

@@ -29,7 +29,8 @@ public:
     void SetName(const std::u16string& text);
     void Encode(std::uint8_t* out) const;
     // The name length is clamped to the 64-byte field and the name ends at
-    // its first NUL.
+    // its first NUL; a field of 32 units without one gives a name longer
+    // than kMaxNameLength, which the storage refuses.
     void Decode(const std::uint8_t* in);
     // Directory order: shorter names first, then by UTF-16 value.
     bool operator<(const DirectoryEntry& other) const;

@@ -225,6 +225,18 @@ TEST(CompoundStorage, DamagedFilesFailWithAReason)
         {"stream size above its chain", sound, [&](Bytes& f) { Put<std::uint32_t>(f, entry1 + 0x78, 5121); }, "above its chain"},
         {"directory cycle", sound, [&](Bytes& f) { Put<std::uint32_t>(f, entry1 + 0x44, 1); }, "reached twice"},
         {"link past the entries", sound, [&](Bytes& f) { Put<std::uint32_t>(f, entry1 + 0x48, 50); }, "beyond"},
+        // A name of 32 units fills its field with no NUL; written back it
+        // would lose its last unit.
+        {"name without an end, its length past the field", sound, [&](Bytes& f) {
+             for (std::size_t i = 0; i < 32; ++i)
+                 Put<std::uint16_t>(f, entry1 + 2 * i, u'n');
+             Put<std::uint16_t>(f, entry1 + 0x40, 65531);
+         }, "32 units without an end"},
+        {"name without an end, its length the field's", sound, [&](Bytes& f) {
+             for (std::size_t i = 8; i < 32; ++i)
+                 Put<std::uint16_t>(f, entry1 + 2 * i, u'n');
+             Put<std::uint16_t>(f, entry1 + 0x40, 64);
+         }, "32 units without an end"},
         {"sector shift 12", sound, [](Bytes& f) { Put<std::uint16_t>(f, 0x1E, 12); }, "sector shift"},
         {"200 FAT sectors, no DIFAT", wide, [](Bytes& f) { Put<std::uint32_t>(f, 0x2C, 200); }, "DIFAT"},
         {"DIFAT loop", wide, [](Bytes& f) {

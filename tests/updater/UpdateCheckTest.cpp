@@ -145,6 +145,11 @@ TEST(UpdateList, RefusedDocuments)
     Write(folder + "big.xml", "<R><FILE><NAME>a</NAME></FILE>" + QByteArray(1 << 20, ' ') + "</R>");
     CUpdateList list;
     EXPECT_EQ(list.Parse(folder, "big.xml"), 0);
+    // Nesting within the size limit that the tree would not survive.
+    Write(folder + "deep.xml", "<R><FILE><NAME>" + QByteArray("<a>").repeated(140000) + QByteArray("</a>").repeated(140000)
+                                   + "</NAME></FILE></R>");
+    EXPECT_EQ(list.Parse(folder, "deep.xml"), 0);
+    EXPECT_TRUE(list.FailureText().contains("deeper")) << qPrintable(list.FailureText());
 }
 
 TEST(UpdateList, PlainNamesAndUninstallSplit)
