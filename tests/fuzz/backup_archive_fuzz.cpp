@@ -108,6 +108,9 @@ Setting& TheSetting()
             || !WriteTemplateFile(s.templates + QStringLiteral("KVEFile.vdb"), SchemaFileDataFile))
             std::abort();
         MakeBlankFolder(s);
+        // The document logs as it closes: it goes before the log writer,
+        // which was made after this setting began.
+        std::atexit([] { setting.doc.reset(); });
         return true;
     }();
     (void)made;
