@@ -15,16 +15,18 @@
 // the program this build made is started on the set (offscreen, in private
 // per-user folders whose data folder holds the set), left to settle after
 // its first paint, and sent SIGTERM as a log-out does; the time from the
-// signal to the process's end, the median of five. Its parts measured in
-// this process, the frame's backup copy of the general file and the
-// document's close, are printed beside it. The list export of all tasks and
-// contacts of the 4-year set, run in a process of its own, may grow the
-// memory over the open document by at most 3 times the workbook's size.
+// signal to the process's end, the median of five. Printed beside it: the
+// same quit asked for over the instance channel ("MAINAPP_CLOSE", the path
+// of the menu's quit, which does not wait for the calendar sync to stop),
+// and the quit's data parts measured in this process, the frame's backup
+// copy of the general file and the document's close. The list export of
+// all tasks and contacts of the 4-year set, run in a process of its own,
+// may grow the memory over the open document by at most 3 times the
+// workbook's size.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-
 #include <QThread>
 
 #include <malloc.h>
@@ -44,6 +46,7 @@
 #include "excel/XlsExport.h"
 #include "common/TextUtil.h"
 #include "exchange/MergeDB.h"
+#include "platform/InstanceChannel.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -216,6 +219,7 @@ struct Times {
     double exportMs = 0;
     double restoreMs = 0;
     double quitMs = 0;   // the planner process, from SIGTERM to its end
+    double closeRequestMs = 0; // the same, from the close request
     double closeMs = 0;  // the document's close alone
     double backupMs = 0; // the frame's copy of the general file alone
     bool restoredWhole = false;
@@ -253,11 +257,13 @@ int ProgramCloses(const QString& folder)
     return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Program Close")) : 0;
 }
 
+enum class QuitBy { Sigterm, CloseRequest };
+
 // One run of the planner on the data folder of env: started, left to
-// settle after its first paint, then sent SIGTERM. The milliseconds from
-// the signal to the process's end, or -1 (the reason on stderr) when it did
-// not end normally by its close path.
-double TimeProcessQuit(const QProcessEnvironment& env, const QString& folder)
+// settle after its first paint, then asked to quit. The milliseconds from
+// the request to the process's end, or -1 (the reason on stderr) when it
+// did not end normally by its close path.
+double TimeProcessQuit(const QProcessEnvironment& env, const QString& folder, QuitBy by)
 {
     const int closes = ProgramCloses(folder);
     QProcess planner;
@@ -279,12 +285,18 @@ double TimeProcessQuit(const QProcessEnvironment& env, const QString& folder)
     QThread::msleep(kSettleMs);
     QElapsedTimer timer;
     timer.start();
-    planner.terminate();
+    if (by == QuitBy::Sigterm) {
+        planner.terminate();
+    } else if (!CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")),
+                                              env.value(QStringLiteral("XDG_RUNTIME_DIR"))
+                                                  + QStringLiteral("/TolvaranPlanner/"))) {
+        return fail("the close request could not be sent");
+    }
     if (!planner.waitForFinished(120000))
-        return fail("the planner did not end on SIGTERM");
+        return fail("the planner did not end when asked to quit");
     const double ms = Ms(timer);
     if (planner.exitStatus() != QProcess::NormalExit || planner.exitCode() != 0)
-        return fail("the planner ended abnormally on SIGTERM");
+        return fail("the planner ended abnormally when asked to quit");
     if (ProgramCloses(folder) != closes + 1)
         return fail("the planner ended without its close path");
     return ms;
@@ -292,26 +304,29 @@ double TimeProcessQuit(const QProcessEnvironment& env, const QString& folder)
 
 // The planner's quit on the set whose per-user folders are under root: one
 // start that settles the folders and settings uncounted, then the median of
-// kQuits.
+// kQuits of each kind, the two kinds taking turns.
 bool MeasureProcessQuit(const QString& root, Times& t)
 {
     const QProcessEnvironment env = PlannerEnvironment(root);
     const QString folder = DataFolderUnder(root);
-    if (TimeProcessQuit(env, folder) < 0)
+    if (TimeProcessQuit(env, folder, QuitBy::Sigterm) < 0)
         return false;
-    std::vector<double> quits;
+    std::vector<double> quits[2];
     for (int i = 0; i < kQuits; ++i) {
-        const double ms = TimeProcessQuit(env, folder);
-        if (ms < 0)
-            return false;
-        quits.push_back(ms);
+        for (const QuitBy by : {QuitBy::Sigterm, QuitBy::CloseRequest}) {
+            const double ms = TimeProcessQuit(env, folder, by);
+            if (ms < 0)
+                return false;
+            quits[int(by)].push_back(ms);
+        }
     }
-    t.quitMs = bench::Median(quits);
+    t.quitMs = bench::Median(quits[0]);
+    t.closeRequestMs = bench::Median(quits[1]);
     return true;
 }
 
-// Export, restore into a blank store of the same setting, and quit, on the
-// set in folder.
+// Export, restore into a blank store of the same setting, and the quit's
+// data parts, on the set in folder.
 bool Measure(const QString& folder, int storage, const QString& work, Times& t)
 {
     const QString archive = work + QStringLiteral("/backup.mbk");
@@ -468,8 +483,11 @@ int main(int argc, char** argv)
         ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 6);
         ratioRow("export", set, t[0].exportMs, t[1].exportMs, 6);
         ratioRow("quit", set, t[0].quitMs, t[1].quitMs, 2);
-        std::printf("         (the planner process, SIGTERM to its end; in it the frame's backup copy of the general "
-                    "file %.1f / %.1f ms and the document's close %.1f / %.1f ms)\n",
+        std::printf("         (the planner process from SIGTERM to its end; asked by \"MAINAPP_CLOSE\" instead: "
+                    "%.1f / %.1f ms, ratio %.2f)\n",
+                    t[0].closeRequestMs, t[1].closeRequestMs, t[1].closeRequestMs / t[0].closeRequestMs);
+        std::printf("         (in the quit: the frame's backup copy of the general file %.1f / %.1f ms, the document's "
+                    "close %.1f / %.1f ms)\n",
                     t[0].backupMs, t[1].backupMs, t[0].closeMs, t[1].closeMs);
         std::printf("restore %-7s 4 years: every table's rows and the bodies where the setting says: %s\n", set,
                     t[1].restoredWhole ? "yes" : "no");
