@@ -9,19 +9,28 @@
 // after its first year and again after its fourth.
 //
 // Goals, as the 4-year time over the 1-year time of the same run: full
-// restore <= 6, backup export <= 6, quit with nothing deleted <= 2 (the
-// document's close; the frame's backup copy of the general file, which
-// stays as it is, is printed beside it); the
+// restore <= 6, backup export <= 6, quit with nothing deleted <= 2; the
 // 4-year restore gives every table the source's row count and keeps the
-// bodies where the target's setting says. The list export of all tasks and
-// contacts of the 4-year set, run in a process of its own, may grow the
-// memory over the open document by at most 3 times the workbook's size.
+// bodies where the target's setting says. The quit is the planner's own:
+// the program this build made is started on the set (offscreen, in private
+// per-user folders whose data folder holds the set), left to settle after
+// its first paint, and sent SIGTERM as a log-out does; the time from the
+// signal to the process's end, the median of five. Printed beside it: the
+// same quit asked for over the instance channel ("MAINAPP_CLOSE", the path
+// of the menu's quit, which does not wait for the calendar sync to stop),
+// and the quit's data parts measured in this process, the frame's backup
+// copy of the general file and the document's close. The list export of
+// all tasks and contacts of the 4-year set, run in a process of its own,
+// may grow the memory over the open document by at most 3 times the
+// workbook's size.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include "BenchUtil.h"
 #include "data/AddressBook.h"
@@ -37,6 +46,7 @@
 #include "excel/XlsExport.h"
 #include "common/TextUtil.h"
 #include "exchange/MergeDB.h"
+#include "platform/InstanceChannel.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -50,6 +60,10 @@ constexpr int kContacts = 500;
 constexpr int kGoals = 50;
 constexpr int kSteps = 3;
 constexpr double kFirstDay = 43831.0; // 2020-01-01
+constexpr int kQuits = 5; // median of
+// After its first paint the planner checks and scans the alarms (a second
+// after the start): the quit comes once that is over, as a user's would.
+constexpr int kSettleMs = 2000;
 
 const char* const kTables[] = {"Primarytask", "Schedule",   "Plog",        "PlogGroup", "MainTask",
                                "Goal",        "GoalMiddleStep", "Mission", "AddressGroup", "AddressBook",
@@ -204,13 +218,115 @@ double Ms(const QElapsedTimer& timer)
 struct Times {
     double exportMs = 0;
     double restoreMs = 0;
-    double quitMs = 0;
-    double backupMs = 0; // the frame's copy of the general file before it
+    double quitMs = 0;   // the planner process, from SIGTERM to its end
+    double closeRequestMs = 0; // the same, from the close request
+    double closeMs = 0;  // the document's close alone
+    double backupMs = 0; // the frame's copy of the general file alone
     bool restoredWhole = false;
 };
 
-// Export, restore into a blank store of the same setting, and quit, on the
-// set in folder.
+// The planner's per-user folders under root, private to this run; its data
+// folder is DataFolderUnder(root).
+QProcessEnvironment PlannerEnvironment(const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const struct {
+        const char* name;
+        const char* sub;
+    } folders[] = {{"HOME", "home"},           {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
+                   {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
+    for (const auto& f : folders) {
+        const QString path = root + u'/' + QLatin1StringView(f.sub);
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        env.insert(QLatin1StringView(f.name), path);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TRELLANE_BENCH_FIRST_PAINT"), QStringLiteral("1"));
+    return env;
+}
+
+QString DataFolderUnder(const QString& root)
+{
+    return root + QStringLiteral("/data/TolvaranPlanner");
+}
+
+int ProgramCloses(const QString& folder)
+{
+    QFile log(folder + QStringLiteral("/TolvaranPlannerForMobile.log"));
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Program Close")) : 0;
+}
+
+enum class QuitBy { Sigterm, CloseRequest };
+
+// One run of the planner on the data folder of env: started, left to
+// settle after its first paint, then asked to quit. The milliseconds from
+// the request to the process's end, or -1 (the reason on stderr) when it
+// did not end normally by its close path.
+double TimeProcessQuit(const QProcessEnvironment& env, const QString& folder, QuitBy by)
+{
+    const int closes = ProgramCloses(folder);
+    QProcess planner;
+    planner.setProcessEnvironment(env);
+    planner.start(QStringLiteral(TRELLANE_EXE), {});
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s: %s\n%s\n", what, qPrintable(planner.errorString()),
+                     planner.readAllStandardError().constData());
+        planner.kill();
+        planner.waitForFinished(5000);
+        return -1.0;
+    };
+    QByteArray out;
+    while (!out.contains("TRELLANE_FIRST_PAINT\n")) {
+        if (!planner.waitForReadyRead(60000))
+            return fail("the planner reported no first paint");
+        out += planner.readAllStandardOutput();
+    }
+    QThread::msleep(kSettleMs);
+    QElapsedTimer timer;
+    timer.start();
+    if (by == QuitBy::Sigterm) {
+        planner.terminate();
+    } else if (!CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")),
+                                              env.value(QStringLiteral("XDG_RUNTIME_DIR"))
+                                                  + QStringLiteral("/TolvaranPlanner/"))) {
+        return fail("the close request could not be sent");
+    }
+    if (!planner.waitForFinished(120000))
+        return fail("the planner did not end when asked to quit");
+    const double ms = Ms(timer);
+    if (planner.exitStatus() != QProcess::NormalExit || planner.exitCode() != 0)
+        return fail("the planner ended abnormally when asked to quit");
+    if (ProgramCloses(folder) != closes + 1)
+        return fail("the planner ended without its close path");
+    return ms;
+}
+
+// The planner's quit on the set whose per-user folders are under root: one
+// start that settles the folders and settings uncounted, then the median of
+// kQuits of each kind, the two kinds taking turns.
+bool MeasureProcessQuit(const QString& root, Times& t)
+{
+    const QProcessEnvironment env = PlannerEnvironment(root);
+    const QString folder = DataFolderUnder(root);
+    if (TimeProcessQuit(env, folder, QuitBy::Sigterm) < 0)
+        return false;
+    std::vector<double> quits[2];
+    for (int i = 0; i < kQuits; ++i) {
+        for (const QuitBy by : {QuitBy::Sigterm, QuitBy::CloseRequest}) {
+            const double ms = TimeProcessQuit(env, folder, by);
+            if (ms < 0)
+                return false;
+            quits[int(by)].push_back(ms);
+        }
+    }
+    t.quitMs = bench::Median(quits[0]);
+    t.closeRequestMs = bench::Median(quits[1]);
+    return true;
+}
+
+// Export, restore into a blank store of the same setting, and the quit's
+// data parts, on the set in folder.
 bool Measure(const QString& folder, int storage, const QString& work, Times& t)
 {
     const QString archive = work + QStringLiteral("/backup.mbk");
@@ -223,10 +339,9 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t)
             return Fail("export");
         t.exportMs = Ms(timer);
     }
-    // The quit: the frame closes the connections and copies the general
-    // file as its backup, then the document is destroyed. The copy is kept
-    // as it is and grows with the general data; the goal is on the
-    // document's part, the median of five.
+    // The quit's two data parts alone: the frame closes the connections
+    // and copies the general file as its backup, then the document is
+    // destroyed; the median of five each.
     {
         std::vector<double> closes;
         std::vector<double> copies;
@@ -242,7 +357,7 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t)
             delete doc;
             closes.push_back(Ms(timer));
         }
-        t.quitMs = bench::Median(closes);
+        t.closeMs = bench::Median(closes);
         t.backupMs = bench::Median(copies);
     }
     const QString target = work + QStringLiteral("/target");
@@ -337,7 +452,10 @@ int main(int argc, char** argv)
     std::printf("load average (1 min) at start: %.2f\n", LoadAverage());
     for (const int storage : {0, 2}) {
         const char* set = storage == 0 ? "blobs" : "folder";
-        const QString folder = home.filePath(QStringLiteral("data/%1").arg(storage));
+        // The set lies in the data folder of the planner's own per-user
+        // folders, so that the planner started on them opens it.
+        const QString root = home.filePath(QStringLiteral("set%1").arg(storage));
+        const QString folder = DataFolderUnder(root);
         const QString work = home.filePath(QStringLiteral("work%1").arg(storage));
         QDir().mkpath(work);
         if (!bench::CopyBlankDataFiles(folder))
@@ -359,14 +477,18 @@ int main(int argc, char** argv)
                                 + QFileInfo(folder + QStringLiteral("/KVEData.vdb")).size();
             std::printf("%s, %d year(s): built in %.1f s, data files %.1f MB\n", set, pass4 == 0 ? 1 : 4,
                         Ms(build) / 1000, double(size) / 1e6);
-            if (!Measure(folder, storage, work, t[pass4]))
+            if (!MeasureProcessQuit(root, t[pass4]) || !Measure(folder, storage, work, t[pass4]))
                 return 2;
         }
         ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 6);
         ratioRow("export", set, t[0].exportMs, t[1].exportMs, 6);
         ratioRow("quit", set, t[0].quitMs, t[1].quitMs, 2);
-        std::printf("         (document close; before it the frame's copy of the general file: %.1f ms, %.1f ms)\n",
-                    t[0].backupMs, t[1].backupMs);
+        std::printf("         (the planner process from SIGTERM to its end; asked by \"MAINAPP_CLOSE\" instead: "
+                    "%.1f / %.1f ms, ratio %.2f)\n",
+                    t[0].closeRequestMs, t[1].closeRequestMs, t[1].closeRequestMs / t[0].closeRequestMs);
+        std::printf("         (in the quit: the frame's backup copy of the general file %.1f / %.1f ms, the document's "
+                    "close %.1f / %.1f ms)\n",
+                    t[0].backupMs, t[1].backupMs, t[0].closeMs, t[1].closeMs);
         std::printf("restore %-7s 4 years: every table's rows and the bodies where the setting says: %s\n", set,
                     t[1].restoredWhole ? "yes" : "no");
         pass = pass && t[0].restoredWhole && t[1].restoredWhole;
@@ -387,7 +509,7 @@ int main(int argc, char** argv)
                         v[3].toDouble(), book / 1e6, grown / 1e6, grown / book);
             pass = pass && grown <= 3 * book;
         }
-        QDir(folder).removeRecursively();
+        QDir(root).removeRecursively();
         QDir(work).removeRecursively();
     }
     std::printf("load average (1 min) at end: %.2f\n", LoadAverage());
