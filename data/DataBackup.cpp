@@ -46,6 +46,27 @@ int CheckCopy(const QByteArray& path)
     return rc;
 }
 
+// Every page of the source's main database into the empty file at path,
+// under one read transaction of the source: a consistent copy whatever
+// other connections do meanwhile.
+int CopyPages(sqlite3* source, const QByteArray& path)
+{
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(path.constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(target);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    sqlite3_close_v2(target);
+    return rc & 0xFF;
+}
+
 } // namespace
 
 int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode)
@@ -81,7 +102,7 @@ bool IsDamageCode(int code)
 }
 
 CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
-                            const char* logFunction)
+                            const char* logFunction, CopyKind kind)
 {
     const QString sourcePath = source.GetPath();
     auto damaged = [&](int line) {
@@ -92,7 +113,11 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         return IsDamageCode(source.GetLastErrorCode()) ? damaged(__LINE__) : CopyResult::Failed;
     if (source.HasSeenDamage())
         return damaged(__LINE__);
-    const int check = QuickCheckDatabase(source.GetConnection());
+    // A page copy holds the source's pages as they are, so the check of the
+    // copy is the check of the source; a compacted copy is rebuilt from the
+    // rows and could leave damage behind unseen, so the source is checked
+    // first.
+    const int check = kind == CopyKind::Pages ? SQLITE_OK : QuickCheckDatabase(source.GetConnection());
     if (check != SQLITE_OK) {
         if (IsDamageCode(check))
             return damaged(__LINE__);
@@ -117,7 +142,16 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         theLog.Log(logFunction, line, 3, "Fail [%s] [%s]", what, target.constData());
         return CopyResult::Failed;
     };
-    if (!source.QueryExecute(QStringLiteral("VACUUM INTO ?"), {tempPath})) {
+    if (kind == CopyKind::Pages) {
+        const int copied = CopyPages(source.GetConnection(), temp);
+        if (copied != SQLITE_OK) {
+            if (IsDamageCode(copied)) {
+                RemoveTemp(temp);
+                return damaged(__LINE__);
+            }
+            return fail(__LINE__, "copy");
+        }
+    } else if (!source.QueryExecute(QStringLiteral("VACUUM INTO ?"), {tempPath})) {
         if (IsDamageCode(source.GetLastErrorCode())) {
             RemoveTemp(temp);
             return damaged(__LINE__);
@@ -148,11 +182,11 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
 }
 
 CopyResult WriteCheckedCopy(const QString& sourcePath, const QString& tempPath, const QString& targetPath,
-                            bool replace, const char* logFunction)
+                            bool replace, const char* logFunction, CopyKind kind)
 {
     CQDDatabase source;
     source.OpenFile(sourcePath, QString());
-    return WriteCheckedCopy(source, tempPath, targetPath, replace, logFunction);
+    return WriteCheckedCopy(source, tempPath, targetPath, replace, logFunction, kind);
 }
 
 QString CopyTempPath(const QString& targetPath)

@@ -571,9 +571,10 @@ void CTrellaneFrame::BackupInAppDataFolder()
         return;
     }
     // A checked copy beside the backup, renamed over it: the previous backup
-    // stays whole unless a complete, sound copy replaces it.
-    const CopyResult result =
-        WriteCheckedCopy(source, CopyTempPath(target), target, true, "CTrellaneFrame::BackupInAppDataFolder");
+    // stays whole unless a complete, sound copy replaces it. Page for page:
+    // this runs at every quit, and the backup needs no compacting.
+    const CopyResult result = WriteCheckedCopy(source, CopyTempPath(target), target, true,
+                                               "CTrellaneFrame::BackupInAppDataFolder", CopyKind::Pages);
     if (result == CopyResult::Failed) {
         theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 4, "backup db [%s] [%s]",
                    QFileInfo(source).absolutePath().toUtf8().constData(), target.toUtf8().constData());

@@ -351,7 +351,8 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t)
             timer.start();
             doc->CloseDatabase();
             const QString backup = folder + QStringLiteral("/KVEBack.bvdb");
-            WriteCheckedCopy(folder + QStringLiteral("/KVEData.vdb"), CopyTempPath(backup), backup, true, "bench");
+            WriteCheckedCopy(folder + QStringLiteral("/KVEData.vdb"), CopyTempPath(backup), backup, true, "bench",
+                             CopyKind::Pages);
             copies.push_back(Ms(timer));
             timer.restart();
             delete doc;
