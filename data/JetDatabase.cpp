@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -500,6 +501,8 @@ bool JetPropertiesSound(const QByteArray& block)
     const qint64 len = block.size();
     if (len < 4 || (std::memcmp(p, "KKD", 4) != 0 && std::memcmp(p, "MR2", 4) != 0))
         return true; // libmdb does not read it
+    // The names the value chunks that follow refer to by number.
+    QList<QByteArray> names;
     for (qint64 pos = 4; pos < len;) {
         if (pos + 6 > len)
             return false;
@@ -510,18 +513,29 @@ bool JetPropertiesSound(const QByteArray& block)
         const unsigned char* body = p + pos + 6;
         const qint64 size = chunk - 6;
         if (type == 0x80) {
+            names.clear();
             for (qint64 at = 0; at < size;) {
                 if (at + 2 > size || at + 2 + JetGet16(body + at) > size)
                     return false;
+                names.append(QByteArray(reinterpret_cast<const char*>(body + at + 2), JetGet16(body + at)));
                 at += 2 + JetGet16(body + at);
             }
         } else if (type <= 0x02) {
             if (size < 6 || 6 + JetGet16(body + 4) > size)
                 return false;
+            // One set naming a property twice: libmdb keeps the set in a
+            // table that drops the first value and key without freeing them.
+            QSet<QByteArray> seen;
             for (qint64 at = 6 + JetGet16(body + 4); at < size;) {
                 const int record = JetGet16(body + at);
                 if (at + 8 > size || record < 8 || at + record > size || at + 8 + JetGet16(body + at + 6) > at + record)
                     return false;
+                const int name = JetGet16(body + at + 4);
+                if (name < names.size()) {
+                    if (seen.contains(names.at(name)))
+                        return false;
+                    seen.insert(names.at(name));
+                }
                 at += record;
             }
         }
