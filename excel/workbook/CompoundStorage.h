@@ -107,6 +107,9 @@ private:
     DirectoryNode* WalkStorages(const std::u16string& path, bool dropLast, bool create, int& code,
                                 std::u16string* last);
     DirectoryEntry* FindEntry(const std::u16string& path);
+    // The stream at path when the storage is open for writing; null with
+    // code set (kFailed, kNotFound) otherwise.
+    DirectoryEntry* StreamToWrite(const std::u16string& path, int& code);
     int AddEntry(const std::u16string& name, std::uint8_t type);
     int MakeEntry(const std::u16string& path, std::uint8_t type);
     void ApplySiblingShape(DirectoryNode* storage);

@@ -470,13 +470,10 @@ int CompoundStorage::WriteStream(const std::u16string& path, std::uint32_t size,
         }
         return WriteStream(path, bytes.data(), size);
     }
-    if (!IsWritable()) {
-        Fail("the storage is not open for writing");
-        return kFailed;
-    }
-    DirectoryEntry* entry = FindEntry(path);
-    if (!entry || entry->type != DirectoryEntry::Stream)
-        return kNotFound;
+    int code = kOk;
+    DirectoryEntry* entry = StreamToWrite(path, code);
+    if (!entry)
+        return code;
     bool ok = entry->size >= kMiniCutoff || WriteMini(*entry, nullptr, 0);
     if (ok && entry->size < kMiniCutoff)
         entry->start = kEndOfChain;
@@ -496,13 +493,10 @@ int CompoundStorage::WriteStream(const std::u16string& path, const std::uint8_t*
             return true;
         });
     }
-    if (!IsWritable()) {
-        Fail("the storage is not open for writing");
-        return kFailed;
-    }
-    DirectoryEntry* entry = FindEntry(path);
-    if (!entry || entry->type != DirectoryEntry::Stream)
-        return kNotFound;
+    int code = kOk;
+    DirectoryEntry* entry = StreamToWrite(path, code);
+    if (!entry)
+        return code;
     bool ok = true;
     if (entry->size >= kMiniCutoff) {
         ok = WriteChain(static_cast<const std::uint8_t*>(nullptr), 0, &entry->start);
@@ -559,6 +553,21 @@ int CompoundStorage::AddEntry(const std::u16string& name, std::uint8_t type)
     children.insert(place, std::move(node));
     ApplySiblingShape(current_);
     return kOk;
+}
+
+DirectoryEntry* CompoundStorage::StreamToWrite(const std::u16string& path, int& code)
+{
+    if (!IsWritable()) {
+        Fail("the storage is not open for writing");
+        code = kFailed;
+        return nullptr;
+    }
+    DirectoryEntry* entry = FindEntry(path);
+    if (!entry || entry->type != DirectoryEntry::Stream) {
+        code = kNotFound;
+        return nullptr;
+    }
+    return entry;
 }
 
 int CompoundStorage::MakeEntry(const std::u16string& path, std::uint8_t type)
