@@ -193,27 +193,42 @@ bool ExcelBook::Save()
         size += sheet.RecordSize();
     if (size > 0xFFFFFFFFull)
         return Fail("the workbook is too large");
-    // Made a part at a time (the globals, then each sheet) as the file
-    // takes it: only the largest part is ever held, never the stream.
+    // Made a piece at a time as the file takes it (the globals' first
+    // records, each piece of the shared strings, each row block of each
+    // sheet): only one piece is ever held, never a whole sheet or table,
+    // and the one buffer is reused for all of them.
     std::vector<std::uint8_t> part;
     std::size_t partAt = 0;
-    std::size_t nextPart = 0;
+    std::size_t group = 0; // 0 the globals, then each sheet
+    std::size_t piece = 0;
+    const auto next = [&]() {
+        for (;;) {
+            if (group > worksheets_.size())
+                return false;
+            const std::size_t count = group == 0 ? globals_.PieceCount() : worksheets_[group - 1].PieceCount();
+            if (piece == count) {
+                ++group;
+                piece = 0;
+                continue;
+            }
+            if (group == 0) {
+                part.resize(globals_.PieceSize(piece));
+                part.resize(globals_.WritePiece(piece, part.data()));
+            } else {
+                Worksheet& sheet = worksheets_[group - 1];
+                part.resize(sheet.PieceSize(piece));
+                part.resize(sheet.WritePiece(piece, part.data()));
+            }
+            ++piece;
+            partAt = 0;
+            return true;
+        }
+    };
     const auto fill = [&](std::uint8_t* dst, std::size_t n) {
         while (n > 0) {
             if (partAt == part.size()) {
-                if (nextPart > worksheets_.size())
+                if (!next())
                     return false;
-                std::vector<std::uint8_t>().swap(part);
-                if (nextPart == 0) {
-                    part.resize(globals_.RecordSize());
-                    part.resize(globals_.Write(part.data()));
-                } else {
-                    Worksheet& sheet = worksheets_[nextPart - 1];
-                    part.resize(sheet.RecordSize());
-                    part.resize(sheet.Write(part.data()));
-                }
-                partAt = 0;
-                ++nextPart;
                 continue;
             }
             const std::size_t take = std::min(n, part.size() - partAt);

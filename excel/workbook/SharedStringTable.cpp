@@ -11,22 +11,22 @@ Workbook::SharedStringTable::SharedStringTable()
     SharedStringTable::DataSize();
 }
 
-template <class F>
-void Workbook::SharedStringTable::ForEachString(F&& f)
+std::uint32_t Workbook::SharedStringTable::StringCount() const
+{
+    return pool ? pool->Size() : std::uint32_t(strings.size());
+}
+
+const std::uint8_t* Workbook::SharedStringTable::StringBytes(std::uint32_t i, std::uint32_t& length)
 {
     if (pool) {
-        for (std::uint32_t i = 0; i < pool->Size(); ++i) {
-            const std::uint8_t* bytes = pool->Bytes(i);
-            f(bytes, pool->Length(i), bytes[2]);
-        }
-        return;
+        length = pool->Length(i);
+        return pool->Bytes(i);
     }
-    std::vector<std::uint8_t> one;
-    for (CountedText16& text : strings) {
-        one.assign(3 + text.CharacterBytes(), 0);
-        text.Write(one.data());
-        f(one.data(), std::uint32_t(one.size()), text.option);
-    }
+    CountedText16& text = strings[i];
+    one_.assign(3 + text.CharacterBytes(), 0);
+    text.Write(one_.data());
+    length = std::uint32_t(one_.size());
+    return one_.data();
 }
 
 // Strings are placed so that a CONTINUE piece never starts inside a
@@ -37,19 +37,21 @@ std::uint32_t Workbook::SharedStringTable::DataSize()
     continuePositions.clear();
     std::uint32_t size = 8;
     std::uint32_t end = kMaxPiece;
-    ForEachString([&](const std::uint8_t*, std::uint32_t length, std::uint8_t option) {
+    const std::uint32_t count = StringCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t length = 0;
+        const bool w = StringBytes(i, length)[2] & 0x01;
         const std::uint32_t c = length - 3;
-        const bool w = option & 0x01;
         if (size + c + 3 <= end) {
             size += c + 3;
-            return;
+            continue;
         }
         if (end - size < 12) {
             continuePositions.push_back(size);
             end = size + kMaxPiece;
             if (size + c + 3 <= end) {
                 size += c + 3;
-                return;
+                continue;
             }
         }
         std::uint32_t boundary = end;
@@ -67,60 +69,66 @@ std::uint32_t Workbook::SharedStringTable::DataSize()
         }
         size += rest + 1;
         end = continuePositions.back() + kMaxPiece;
-    });
+    }
     dataSize = size;
     recordSize = 4 + dataSize + 4 * std::uint32_t(continuePositions.size());
     return dataSize;
 }
 
+std::uint32_t Workbook::SharedStringTable::PieceSize(std::size_t i) const
+{
+    const std::uint32_t from = i == 0 ? 0 : continuePositions[i - 1];
+    const std::uint32_t to = i < continuePositions.size() ? continuePositions[i] : dataSize;
+    return 4 + (to - from);
+}
+
+std::uint32_t Workbook::SharedStringTable::WritePiece(std::size_t i, std::uint8_t* out)
+{
+    const std::uint32_t from = i == 0 ? 0 : continuePositions[i - 1];
+    const std::uint32_t to = i < continuePositions.size() ? continuePositions[i] : dataSize;
+    WriteLE(out, i == 0 ? code : kContinue, 0);
+    WriteLE(out, std::uint16_t(to - from), 2);
+    std::uint32_t o = 4;
+    std::uint32_t at = from;
+    if (i == 0) {
+        WriteLE(out, totalCount, o);
+        WriteLE(out, uniqueCount, o + 4);
+        o += 8;
+        at += 8;
+        nextString_ = 0;
+        nextFrom_ = 0;
+    }
+    const std::uint32_t count = StringCount();
+    // Header bytes never straddle a boundary; characters may, and a piece
+    // that goes on with a string starts with its option byte.
+    bool continues = nextFrom_ > 0;
+    while (at < to && nextString_ < count) {
+        std::uint32_t length = 0;
+        const std::uint8_t* bytes = StringBytes(nextString_, length);
+        if (continues) {
+            out[o++] = bytes[2];
+            ++at;
+            continues = false;
+        }
+        const std::uint32_t chunk = std::min(length - nextFrom_, to - at);
+        std::memcpy(out + o, bytes + nextFrom_, chunk);
+        o += chunk;
+        at += chunk;
+        nextFrom_ += chunk;
+        if (nextFrom_ == length) {
+            ++nextString_;
+            nextFrom_ = 0;
+        }
+    }
+    return o;
+}
+
 std::uint32_t Workbook::SharedStringTable::Write(std::uint8_t* out)
 {
     DataSize();
-    // Straight into out, each piece behind its header as Record::Write lays
-    // them out: the table is not held a second time on its way there.
-    const std::vector<std::uint32_t>& boundaries = continuePositions;
-    std::uint32_t o = 0;     // in out
-    std::uint32_t at = 0;    // in the record's data
-    std::size_t passed = 0;  // pieces begun after the first
-    auto header = [&](std::uint16_t id) {
-        const std::uint32_t end = passed < boundaries.size() ? boundaries[passed] : dataSize;
-        WriteLE(out, id, o);
-        WriteLE(out, std::uint16_t(end - at), o + 2);
-        o += 4;
-    };
-    auto put = [&](const std::uint8_t* bytes, std::size_t n) {
-        std::memcpy(out + o, bytes, n);
-        o += std::uint32_t(n);
-        at += std::uint32_t(n);
-        while (passed < boundaries.size() && boundaries[passed] == at) {
-            ++passed;
-            header(kContinue);
-        }
-    };
-    header(code);
-    std::uint8_t counts[8];
-    WriteLE(counts, totalCount, 0);
-    WriteLE(counts, uniqueCount, 4);
-    put(counts, sizeof counts);
-    std::size_t next = 0; // first continue position not yet passed
-    ForEachString([&](const std::uint8_t* one, std::uint32_t length, std::uint8_t option) {
-        while (next < boundaries.size() && boundaries[next] <= at)
-            ++next;
-        // Header bytes never straddle a boundary; characters may, and each
-        // boundary inside them gets the option byte in front.
-        std::size_t from = 0;
-        while (from < length) {
-            std::size_t chunk = length - from;
-            if (next < boundaries.size() && boundaries[next] < at + chunk)
-                chunk = boundaries[next] - at;
-            put(one + from, chunk);
-            from += chunk;
-            if (from < length) {
-                put(&option, 1);
-                ++next;
-            }
-        }
-    });
+    std::uint32_t o = 0;
+    for (std::size_t i = 0; i < PieceCount(); ++i)
+        o += WritePiece(i, out + o);
     return o;
 }
 

@@ -183,7 +183,7 @@ Workbook::Workbook()
 }
 
 template <class F>
-void Workbook::ForEachRecord(F&& f)
+void Workbook::ForEachHeadRecord(F&& f)
 {
     f(bof);
     f(window1);
@@ -195,21 +195,45 @@ void Workbook::ForEachRecord(F&& f)
         f(r);
     for (auto& r : boundSheets)
         f(r);
-    f(sst);
-    f(eof);
 }
 
 std::uint32_t Workbook::RecordSize()
 {
     std::uint32_t size = 0;
-    ForEachRecord([&](Record& r) { size += r.RecordSize(); });
-    return size;
+    ForEachHeadRecord([&](Record& r) { size += r.RecordSize(); });
+    return size + sst.RecordSize() + eof.RecordSize();
+}
+
+std::uint32_t Workbook::PieceSize(std::size_t i)
+{
+    if (i == 0) {
+        std::uint32_t size = 0;
+        ForEachHeadRecord([&](Record& r) { size += r.RecordSize(); });
+        return size;
+    }
+    if (i <= sst.PieceCount())
+        return sst.PieceSize(i - 1);
+    return eof.RecordSize();
+}
+
+std::uint32_t Workbook::WritePiece(std::size_t i, std::uint8_t* out)
+{
+    if (i == 0) {
+        std::uint32_t at = 0;
+        ForEachHeadRecord([&](Record& r) { at += r.Write(out + at); });
+        return at;
+    }
+    if (i <= sst.PieceCount())
+        return sst.WritePiece(i - 1, out);
+    return eof.Write(out);
 }
 
 std::uint32_t Workbook::Write(std::uint8_t* out)
 {
+    sst.DataSize();
     std::uint32_t at = 0;
-    ForEachRecord([&](Record& r) { at += r.Write(out + at); });
+    for (std::size_t i = 0; i < PieceCount(); ++i)
+        at += WritePiece(i, out + at);
     return at;
 }
 

@@ -139,6 +139,14 @@ public:
         // Computes the data size and the CONTINUE positions.
         std::uint32_t DataSize() override;
 
+        // The record a piece at a time (the SST, then each CONTINUE), so
+        // that a large table never has to be held whole on its way to the
+        // file. After DataSize(): PieceCount() pieces, each PieceSize(i)
+        // bytes with its header; WritePiece writes them in order from 0.
+        std::size_t PieceCount() const { return continuePositions.size() + 1; }
+        std::uint32_t PieceSize(std::size_t i) const;
+        std::uint32_t WritePiece(std::size_t i, std::uint8_t* out);
+
         std::uint32_t totalCount = 0;
         std::uint32_t uniqueCount = 0;
         // The strings as read; a save writes those of pool instead when it
@@ -147,10 +155,15 @@ public:
         const SharedStringPool* pool = nullptr;
 
     private:
-        // f(bytes, length, option) for each string to write, as its SST
-        // bytes.
-        template <class F>
-        void ForEachString(F&& f);
+        std::uint32_t StringCount() const;
+        // String i as its SST bytes (valid until the next call).
+        const std::uint8_t* StringBytes(std::uint32_t i, std::uint32_t& length);
+
+        // Where WritePiece goes on: the string and how much of it is
+        // written.
+        std::uint32_t nextString_ = 0;
+        std::uint32_t nextFrom_ = 0;
+        std::vector<std::uint8_t> one_;
     };
 
     class ExtSST : public Record {
@@ -173,6 +186,13 @@ public:
     // BOUNDSHEET..., SST, EOF. The EXTSST is neither counted nor written.
     std::uint32_t RecordSize();
     std::uint32_t Write(std::uint8_t* out);
+    // The group a piece at a time, as a stream written while it is made
+    // takes it: the records before the SST together, each piece of the
+    // SST, the EOF. After RecordSize(): PieceSize(i) measures piece i,
+    // WritePiece writes the pieces in order from 0.
+    std::size_t PieceCount() const { return sst.PieceCount() + 2; }
+    std::uint32_t PieceSize(std::size_t i);
+    std::uint32_t WritePiece(std::size_t i, std::uint8_t* out);
 
     BOF bof;
     Window1 window1;
@@ -185,8 +205,9 @@ public:
     YEOF eof;
 
 private:
+    // The records before the SST.
     template <class F>
-    void ForEachRecord(F&& f);
+    void ForEachHeadRecord(F&& f);
 };
 
 } // namespace YExcel

@@ -407,18 +407,40 @@ std::uint32_t Worksheet::CellTable::RecordSize()
 
 std::uint32_t Worksheet::CellTable::Write(std::uint8_t* out)
 {
-    if (placed)
-        return WritePlaced(out, 0, nullptr);
     std::uint32_t at = 0;
-    for (auto& block : rowBlocks)
-        at += block.Write(out + at);
+    for (std::size_t k = 0; k < BlockCount(); ++k)
+        at += WriteBlock(k, out + at);
+    return at;
+}
+
+std::uint32_t Worksheet::CellTable::WriteBlock(std::size_t k, std::uint8_t* out)
+{
+    if (!placed)
+        return out ? rowBlocks[k].Write(out) : rowBlocks[k].RecordSize();
+    if (k == 0)
+        nextCell_ = placed->begin();
+    if (!out) {
+        PlacedAt cell = nextCell_;
+        return WritePlacedBlock(nullptr, std::uint32_t(k), cell, 0, nullptr);
+    }
+    return WritePlacedBlock(out, std::uint32_t(k), nextCell_, 0, nullptr);
+}
+
+std::uint32_t Worksheet::CellTable::WritePlaced(std::uint8_t* out, std::uint32_t streamPosition,
+                                                std::vector<std::uint32_t>* dbcellPositions) const
+{
+    std::uint32_t at = 0;
+    PlacedAt cell = placed->begin();
+    for (std::uint32_t block = 0; block < blockCount; ++block)
+        at += WritePlacedBlock(out ? out + at : nullptr, block, cell, streamPosition + at, dbcellPositions);
     return at;
 }
 
 // The records RowBlock writes for a block, laid out the same way: the ROW
 // records of the rows that have cells, their LABELSST records, a DBCELL.
-std::uint32_t Worksheet::CellTable::WritePlaced(std::uint8_t* out, std::uint32_t streamPosition,
-                                                std::vector<std::uint32_t>* dbcellPositions) const
+std::uint32_t Worksheet::CellTable::WritePlacedBlock(std::uint8_t* out, std::uint32_t block, PlacedAt& cell,
+                                                     std::uint32_t streamPosition,
+                                                     std::vector<std::uint32_t>* dbcellPositions) const
 {
     constexpr std::uint32_t kRowRecord = 20;
     constexpr std::uint32_t kLabelRecord = 14;
@@ -431,60 +453,58 @@ std::uint32_t Worksheet::CellTable::WritePlaced(std::uint8_t* out, std::uint32_t
         put16(at + 2, value >> 16);
     };
     std::uint32_t at = 0;
-    auto cell = placed->begin();
-    std::vector<std::uint32_t> rowCells; // cells per row of the block
-    for (std::uint32_t block = 0; block < blockCount; ++block) {
-        const std::uint32_t blockEnd = (block + 1) * kRowsPerBlock;
-        // ROW records.
-        const auto first = cell;
-        rowCells.clear();
-        for (auto c = first; c != placed->end() && (c->key >> 8) < blockEnd; ++c) {
-            const std::uint32_t row = c->key >> 8;
-            if (c == first || row != (std::prev(c)->key >> 8)) {
-                rowCells.push_back(0);
-                if (out) {
-                    put16(at, Worksheet::CellTable::RowBlock::Row::kCode);
-                    put16(at + 2, 16);
-                    put16(at + 4, row);
-                    put16(at + 6, 0);
-                    put16(at + 8, columns);
-                    put16(at + 10, 255);
-                    put32(at + 12, 0);
-                    put32(at + 16, 0);
-                }
-                at += kRowRecord;
-            }
-            ++rowCells.back();
-        }
-        // LABELSST records.
-        for (; cell != placed->end() && (cell->key >> 8) < blockEnd; ++cell) {
+    const std::uint32_t blockEnd = (block + 1) * kRowsPerBlock;
+    // Cells per row of the block; a block has at most 32 rows.
+    std::uint32_t rowCells[kRowsPerBlock];
+    std::uint32_t rows = 0;
+    // ROW records.
+    const PlacedAt first = cell;
+    for (auto c = first; c != placed->end() && (c->key >> 8) < blockEnd; ++c) {
+        const std::uint32_t row = c->key >> 8;
+        if (c == first || row != (std::prev(c)->key >> 8)) {
+            rowCells[rows++] = 0;
             if (out) {
-                put16(at, 0x00FD);
-                put16(at + 2, 10);
-                put16(at + 4, cell->key >> 8);
-                put16(at + 6, cell->key & 0xFF);
-                put16(at + 8, 0);
-                put32(at + 10, cell->string);
+                put16(at, Worksheet::CellTable::RowBlock::Row::kCode);
+                put16(at + 2, 16);
+                put16(at + 4, row);
+                put16(at + 6, 0);
+                put16(at + 8, columns);
+                put16(at + 10, 255);
+                put32(at + 12, 0);
+                put32(at + 16, 0);
             }
-            at += kLabelRecord;
+            at += kRowRecord;
         }
-        // DBCELL: back to the first ROW, then from each row's cells to the
-        // next row's.
-        const std::uint32_t rowsSize = kRowRecord * std::uint32_t(rowCells.size());
-        std::uint32_t cellsSize = 0;
-        for (std::uint32_t n : rowCells)
-            cellsSize += n * kLabelRecord;
-        if (dbcellPositions)
-            dbcellPositions->push_back(streamPosition + at);
-        if (out) {
-            put16(at, RowBlock::DBCell::kCode);
-            put16(at + 2, 4 + 2 * std::uint32_t(rowCells.size()));
-            put32(at + 4, rowsSize + cellsSize);
-            for (std::size_t j = 0; j < rowCells.size(); ++j)
-                put16(at + 8 + 2 * std::uint32_t(j), j == 0 ? rowsSize - 20 : rowCells[j - 1] * kLabelRecord);
-        }
-        at += 8 + 2 * std::uint32_t(rowCells.size());
+        ++rowCells[rows - 1];
     }
+    // LABELSST records.
+    for (; cell != placed->end() && (cell->key >> 8) < blockEnd; ++cell) {
+        if (out) {
+            put16(at, 0x00FD);
+            put16(at + 2, 10);
+            put16(at + 4, cell->key >> 8);
+            put16(at + 6, cell->key & 0xFF);
+            put16(at + 8, 0);
+            put32(at + 10, cell->string);
+        }
+        at += kLabelRecord;
+    }
+    // DBCELL: back to the first ROW, then from each row's cells to the
+    // next row's.
+    const std::uint32_t rowsSize = kRowRecord * rows;
+    std::uint32_t cellsSize = 0;
+    for (std::uint32_t j = 0; j < rows; ++j)
+        cellsSize += rowCells[j] * kLabelRecord;
+    if (dbcellPositions)
+        dbcellPositions->push_back(streamPosition + at);
+    if (out) {
+        put16(at, RowBlock::DBCell::kCode);
+        put16(at + 2, 4 + 2 * rows);
+        put32(at + 4, rowsSize + cellsSize);
+        for (std::uint32_t j = 0; j < rows; ++j)
+            put16(at + 8 + 2 * j, j == 0 ? rowsSize - 20 : rowCells[j - 1] * kLabelRecord);
+    }
+    at += 8 + 2 * rows;
     return at;
 }
 
@@ -499,14 +519,33 @@ std::uint32_t Worksheet::RecordSize()
         + window2.RecordSize() + eof.RecordSize();
 }
 
+std::uint32_t Worksheet::PieceSize(std::size_t i)
+{
+    if (i == 0)
+        return bof.RecordSize() + index.RecordSize() + dimensions.RecordSize();
+    if (i <= cellTable.BlockCount())
+        return cellTable.WriteBlock(i - 1, nullptr);
+    return window2.RecordSize() + eof.RecordSize();
+}
+
+std::uint32_t Worksheet::WritePiece(std::size_t i, std::uint8_t* out)
+{
+    if (i == 0) {
+        std::uint32_t at = bof.Write(out);
+        at += index.Write(out + at);
+        return at + dimensions.Write(out + at);
+    }
+    if (i <= cellTable.BlockCount())
+        return cellTable.WriteBlock(i - 1, out);
+    const std::uint32_t at = window2.Write(out);
+    return at + eof.Write(out + at);
+}
+
 std::uint32_t Worksheet::Write(std::uint8_t* out)
 {
-    std::uint32_t at = bof.Write(out);
-    at += index.Write(out + at);
-    at += dimensions.Write(out + at);
-    at += cellTable.Write(out + at);
-    at += window2.Write(out + at);
-    at += eof.Write(out + at);
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < PieceCount(); ++i)
+        at += WritePiece(i, out + at);
     return at;
 }
 

@@ -211,6 +211,19 @@ public:
         // position. Returns their size.
         std::uint32_t WritePlaced(std::uint8_t* out, std::uint32_t streamPosition,
                                   std::vector<std::uint32_t>* dbcellPositions) const;
+
+        // The row blocks one at a time: block k measured (out null) or
+        // written; those of placed texts are taken in order from 0.
+        std::size_t BlockCount() const { return placed ? blockCount : rowBlocks.size(); }
+        std::uint32_t WriteBlock(std::size_t k, std::uint8_t* out);
+
+    private:
+        using PlacedAt = std::deque<PlacedText>::const_iterator;
+        // One block of placed texts from cell on; cell moves past it when
+        // the block is written.
+        std::uint32_t WritePlacedBlock(std::uint8_t* out, std::uint32_t block, PlacedAt& cell,
+                                       std::uint32_t streamPosition, std::vector<std::uint32_t>* dbcellPositions) const;
+        PlacedAt nextCell_;
     };
 
     Worksheet();
@@ -222,6 +235,13 @@ public:
     // The group in stream order.
     std::uint32_t RecordSize();
     std::uint32_t Write(std::uint8_t* out);
+    // The group a piece at a time, as a stream written while it is made
+    // takes it: BOF, INDEX and DIMENSIONS together, each row block, WINDOW2
+    // and EOF together. PieceSize(i) measures piece i, WritePiece writes
+    // the pieces in order from 0.
+    std::size_t PieceCount() const { return cellTable.BlockCount() + 2; }
+    std::uint32_t PieceSize(std::size_t i);
+    std::uint32_t WritePiece(std::size_t i, std::uint8_t* out);
 
     BOF bof;
     Index index;

@@ -217,6 +217,10 @@ TEST(ExcelBook, PlacedTextsWriteWhatCellsWrite)
     EXPECT_FALSE(sheet->PlaceText(65536, 0, u"x"));
     EXPECT_FALSE(cells.GetWorksheet(1)->PlaceText(0, 0, u"x")) << "a sheet of cells takes no placed texts";
     SaveChecked(placed, folder / "placed.xls");
+    // The stream goes to the file a piece at a time; a second save starts
+    // its pieces afresh and writes the same bytes.
+    SaveChecked(placed, folder / "again.xls");
+    EXPECT_EQ(WorkbookStream(folder / "again.xls"), WorkbookStream(folder / "placed.xls"));
 
     ExcelBook a;
     ExcelBook b;
