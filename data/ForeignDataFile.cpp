@@ -145,6 +145,14 @@ bool IsWindowsDataFile(const QString& path)
     return CJetDatabase::HasJetSignature(path);
 }
 
+bool IsUnknownDataFile(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) != QByteArrayLiteral("SQLite format 3\0") && !IsWindowsDataFile(path);
+}
+
 QString ForeignFaultMessage(const ForeignFault& fault)
 {
     int id = IDS_19033;
@@ -308,6 +316,18 @@ bool ForeignKindFits(const QString& table, const QString& column, const char* ty
     return kind == K::Text || kind == K::Memo;
 }
 
+// Whether the version check converts table from the older layout a file
+// of version has: the middle steps below 101, the weekly goals below 104
+// and the exceptions (Mask) below 107. Every other table has had its
+// layout's columns at every version.
+bool ForeignOlderLayoutConverted(SchemaFile file, const QString& table, int version)
+{
+    if (file != SchemaGeneralFile)
+        return false;
+    const auto is = [&](const char* name) { return table.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0; };
+    return (is("GoalMiddleStep") && version < 101) || (is("WLGoal") && version < 104) || (is("Mask") && version < 107);
+}
+
 int ForeignVersionOf(CRowSource& source, const QString& userInfo)
 {
     CQDRecordsetPtr rs = source.ReadTable(userInfo);
@@ -452,21 +472,25 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
             const SchemaTable* schema = FindSchemaTable(name);
             bool currentLayout = schema != nullptr;
             if (schema) {
-                QSet<QString> known;
-                int missing = 0;
+                // The file's version says which layout its tables have: a
+                // column of that layout missing is damage (a renamed column
+                // would leave every later statement failing), unless the
+                // version check converts this table from an older layout.
+                // Extra columns are left out.
                 for (const SchemaColumn& column : schema->columns) {
-                    const QString lower = QString::fromLatin1(column.name).toLower();
-                    known.insert(lower);
-                    missing += jetColumns.contains(lower) ? 0 : 1;
+                    if (jetColumns.contains(QString::fromLatin1(column.name).toLower()))
+                        continue;
+                    if (ForeignOlderLayoutConverted(file, name, version)) {
+                        currentLayout = false;
+                        break;
+                    }
+                    fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("a column of the layout is missing"),
+                                               name, QString::fromLatin1(column.name));
+                    ok = false;
+                    break;
                 }
-                int extra = 0;
-                for (auto it = jetColumns.cbegin(); it != jetColumns.cend(); ++it)
-                    extra += known.contains(it.key()) ? 0 : 1;
-                // Columns of its own in place of some of the layout's: an
-                // older layout, which the version check converts. Only
-                // missing ones are optional columns (their default); only
-                // extra ones are left out.
-                currentLayout = missing == 0 || extra == 0;
+                if (!ok)
+                    break;
             }
             QStringList names;
             QList<int> from;
@@ -605,6 +629,22 @@ JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fi
                                       const QString& attachmentFolder)
 {
     const char* const function = kForeignFunction;
+    // The pair comes across whole: beside a Jet file, a partner that is
+    // neither a Jet nor an SQLite file (a damaged signature) would be
+    // opened as a broken SQLite file while the other half is converted.
+    if ((!dataPath.isEmpty() && IsWindowsDataFile(dataPath))
+        || (!fileDataPath.isEmpty() && IsWindowsDataFile(fileDataPath))) {
+        for (const QString& path : {dataPath, fileDataPath}) {
+            if (path.isEmpty() || !IsUnknownDataFile(path))
+                continue;
+            reason = ForeignFaultMessage(ForeignFault::Make(ForeignFault::Damaged, QString()));
+            theLog.LogW(function, __LINE__, 3,
+                        QStringLiteral("Cannot convert the Windows data file [") + path
+                            + QStringLiteral("]: damaged, neither a Jet file nor an SQLite data file; neither file "
+                                             "of the pair is converted"));
+            return JetConversion::Failed;
+        }
+    }
     std::vector<std::unique_ptr<ForeignConversion>> pair;
     for (const auto& [path, file] : {std::pair{dataPath, SchemaGeneralFile}, std::pair{fileDataPath, SchemaFileDataFile}}) {
         if (path.isEmpty() || !IsWindowsDataFile(path))

@@ -15,6 +15,9 @@
 
 // True for a file with the Jet or ACE signature at byte 4.
 bool IsWindowsDataFile(const QString& path);
+// True for a plain file that has neither the SQLite header nor the Jet or
+// ACE signature (false for a missing or unreadable one).
+bool IsUnknownDataFile(const QString& path);
 
 // The Korean reason a user is told for a fault.
 QString ForeignFaultMessage(const ForeignFault& fault);
@@ -45,7 +48,8 @@ enum class JetConversion {
 // to convert, other tables and columns left out and named in the log.
 // Every table of the layout the file's version has must be there, each
 // column of the kind the layout gives it, and every long value whole; when
-// either file is refused, neither is converted.
+// either file is refused, neither is converted; so is a pair whose other
+// file is neither a Jet nor an SQLite file.
 //
 // An attachment whose body the Windows program kept in a folder (a Windows
 // path, no body in the row) is looked for by its file name in

@@ -39,8 +39,10 @@ constexpr quint64 kJetCellLimit = quint64(8) << 20;
 // is refused with its row named.
 constexpr qint64 kJetDefaultBudget = qint64(8) << 30;
 constexpr qint64 kJetValueLimit = qint64(256) << 20;
-// The row offsets of a page keep their flags in the top bits.
+// The row offsets of a page keep their flags in the top bits; libmdb
+// steps over a row whose deleted bit is set.
 constexpr int kJetOffsetMask = 0x1fff;
+constexpr int kJetDeletedRow = 0x4000;
 
 ForeignColumnKind JetColumnKind(const MdbColumn* col)
 {
@@ -371,22 +373,73 @@ bool JetReadCatalogue(const JetReader& r, ForeignFault& fault)
     return true;
 }
 
-// libmdb ends a table quietly at a page it cannot read: every data page
-// the table's usage map names must lie inside the file. The number of
-// them, or -1.
-qint64 JetDataPages(const JetReader& r, MdbTableDef* table)
+// What a table's usage map names. libmdb ends a table quietly at a page it
+// cannot read, and steps over a page that is not a data page of the table
+// (zeroed, swapped, its type or owner changed) with no word but one on
+// stderr: every page the map names must lie inside the file and be a data
+// page of this table whose row offsets fit the page.
+struct JetPageScan
 {
-    qint64 dataPages = 0;
+    qint64 pages = 0;    // data pages named; -1 when one lies past the end
+    qint64 liveRows = 0; // rows not marked deleted on the sound pages
+    QString fault;       // the first page that is not sound, "" when none
+};
+
+JetPageScan JetDataPages(const JetReader& r, MdbTableDef* table)
+{
+    JetPageScan scan;
     if (!table->usage_map || table->map_sz == 0)
-        return 0;
+        return scan;
+    MdbHandle* mdb = r.mdb;
+    const int pageSize = int(mdb->fmt->pg_size);
+    const int rco = mdb->fmt->row_count_offset;
+    const quint32 owner = quint32(table->entry->table_pg);
     for (gint32 page = 0;;) {
-        const gint32 next = mdb_map_find_next(r.mdb, table->usage_map, guint32(table->map_sz), guint32(page));
+        const gint32 next = mdb_map_find_next(mdb, table->usage_map, guint32(table->map_sz), guint32(page));
         if (next == 0)
-            return dataPages;
-        if (next < 0 || next <= page || next >= r.pageCount)
-            return -1;
+            return scan;
+        if (next < 0 || next <= page || next >= r.pageCount) {
+            scan.pages = -1;
+            return scan;
+        }
         page = next;
-        ++dataPages;
+        ++scan.pages;
+        // The first fault is named; the rows of every sound page counted.
+        const auto unsound = [&](const QString& fault) {
+            if (scan.fault.isEmpty())
+                scan.fault = fault;
+        };
+        if (mdb_read_alt_pg(mdb, gulong(page)) != pageSize) {
+            unsound(QStringLiteral("page ") + QString::number(page) + QStringLiteral(" cannot be read"));
+            continue;
+        }
+        const unsigned char* pg = mdb->alt_pg_buf;
+        if (pg[0] != MDB_PAGE_DATA || JetGet32(pg + 4) != owner) {
+            unsound(QStringLiteral("page ") + QString::number(page)
+                    + QStringLiteral(" of its usage map is not one of its data pages (type ") + QString::number(pg[0])
+                    + QStringLiteral(", owner ") + QString::number(JetGet32(pg + 4)) + u')');
+            continue;
+        }
+        // Row offsets follow the row count; rows are written from the end
+        // of the page down, so each begins at or below the one before and
+        // above the offsets.
+        const int rows = JetGet16(pg + rco);
+        const int offsetsEnd = rco + 2 + 2 * rows;
+        bool fits = offsetsEnd <= pageSize;
+        qint64 live = 0;
+        for (int i = 0, above = pageSize; fits && i < rows; ++i) {
+            const int entry = JetGet16(pg + rco + 2 + 2 * i);
+            const int begin = entry & kJetOffsetMask;
+            fits = begin >= offsetsEnd && begin <= above;
+            above = begin;
+            live += (entry & kJetDeletedRow) ? 0 : 1;
+        }
+        if (!fits) {
+            unsound(QStringLiteral("the ") + QString::number(rows) + QStringLiteral(" rows of page ")
+                    + QString::number(page) + QStringLiteral(" do not fit the page"));
+            continue;
+        }
+        scan.liveRows += live;
     }
 }
 
@@ -453,6 +506,11 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
         size_t rowSize = 0;
         if (mdb_find_pg_row(mdb, int(pageRow), &buf, &offset, &rowSize) != 0 || !buf || offset < 0
             || size_t(offset) + rowSize > size_t(pageSize))
+            return JetLong::Damaged;
+        // libmdb hands out a row of any page, even a zeroed one or a row
+        // past the page's own count: the value would read as zeros.
+        const auto* held = static_cast<const unsigned char*>(buf);
+        if (held[0] != MDB_PAGE_DATA || int(pageRow & 0xff) >= JetGet16(held + mdb->fmt->row_count_offset))
             return JetLong::Damaged;
         data = static_cast<const unsigned char*>(buf) + offset;
         size = rowSize;
@@ -564,31 +622,34 @@ bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
     if (!mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > MDB_MAX_COLS || !table->columns
         || table->columns->len != table->num_cols)
         return false;
-    const qint64 dataPages = JetDataPages(r, table);
+    const JetPageScan scan = JetDataPages(r, table);
+    const qint64 dataPages = scan.pages;
     if (dataPages <= 0) {
         fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the table catalogue lies past the end of the file"));
         return false;
     }
+    if (!scan.fault.isEmpty() || scan.liveRows != qint64(table->num_rows))
+        return false;
     MdbColumn* properties = nullptr;
     for (unsigned int c = 0; c < table->num_cols; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
         if (g_ascii_strcasecmp(col->name, "LvProp") == 0)
             properties = col;
     }
-    if (!properties)
-        return true;
     mdb_rewind_table(table);
     const qint64 rowLimit = dataPages * (r.mdb->fmt->pg_size / kJetMinRowBytes);
-    for (qint64 rows = 0; mdb_fetch_row(table);) {
+    qint64 rows = 0;
+    while (mdb_fetch_row(table)) {
         if (++rows > rowLimit)
             return false;
-        if (properties->cur_value_len == 0)
+        if (!properties || properties->cur_value_len == 0)
             continue;
         QByteArray block;
         if (JetReadLong(r, properties, qint64(16) << 20, block) != JetLong::Ok || !JetPropertiesSound(block))
             return false;
     }
-    return true;
+    // A row libmdb stepped over lists fewer tables without a word.
+    return rows == qint64(table->num_rows);
 }
 
 QString JetReplicationId(const unsigned char* p)
@@ -666,10 +727,23 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         damaged(QStringLiteral("the columns of the table cannot be read"));
         return finish(false);
     }
-    const qint64 dataPages = JetDataPages(r, table);
+    const JetPageScan scan = JetDataPages(r, table);
+    const qint64 dataPages = scan.pages;
     if (dataPages < 0) {
         fault = ForeignFault::Make(ForeignFault::CutShort, QStringLiteral("the pages of the table lie past the end of the file"),
                                    name);
+        return finish(false);
+    }
+    // The definition keeps the table's row count: rows that a damaged page
+    // or row would make libmdb step over without a word are missed here.
+    const qint64 definedRows = qint64(table->num_rows);
+    const auto countFault = [&](qint64 found, const char* where) {
+        return QStringLiteral("the definition of the table gives ") + QString::number(definedRows)
+               + QStringLiteral(" rows, ") + QString::number(found) + QString::fromLatin1(where);
+    };
+    if (!scan.fault.isEmpty() || scan.liveRows != definedRows) {
+        damaged(countFault(scan.liveRows, " on its sound data pages")
+                + (scan.fault.isEmpty() ? QString() : QStringLiteral("; ") + scan.fault));
         return finish(false);
     }
     mdb_rewind_table(table);
@@ -863,6 +937,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         for (const CSqlValue& value : row)
             JetPutValue(out, value);
     }
+    if (rows != definedRows)
+        damaged(countFault(rows, " read"));
     finish(true);
 }
 

@@ -84,7 +84,9 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         }
         // The file-data file is compacted at close too.
         RemoveStaleCopies(fileData.path(), {fileData.fileName()});
-        if (converted == JetConversion::Failed || (windowsRefused && IsWindowsDataFile(m_paths.fileDataFilePath))) {
+        if (converted == JetConversion::Failed
+            || (windowsRefused
+                && (IsWindowsDataFile(m_paths.fileDataFilePath) || IsUnknownDataFile(m_paths.fileDataFilePath)))) {
             // Left as it is, unopened.
         } else if (!m_fileDb.OpenFile(m_paths.fileDataFilePath, password)) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,

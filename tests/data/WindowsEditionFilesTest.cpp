@@ -7,14 +7,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include <cstring>
 #include <iconv.h>
+#include <mdbtools.h>
 
 #include "DocKit.h"
 #include "data/ForeignDataFile.h"
 #include "data/JetDatabase.h"
 #include "platform/FakeClock.h"
+#include "platform/StringTable.h"
 
 using namespace doctest;
 
@@ -244,6 +247,194 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         EXPECT_EQ(FileBytes(m_data), c.data);
         EXPECT_EQ(FileBytes(m_file), c.file);
         EXPECT_TRUE(text.contains(QStringLiteral("Cannot convert the Windows data file [")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
+    }
+}
+
+// ---- damaged copies of the pair ----------------------------------------------
+
+constexpr qint64 kPage = 4096;
+
+quint32 Get32(const QByteArray& bytes, qint64 at)
+{
+    quint32 v = 0;
+    std::memcpy(&v, bytes.constData() + at, 4);
+    return v;
+}
+
+int Get16(const QByteArray& bytes, qint64 at)
+{
+    return int(quint8(bytes.at(at))) | int(quint8(bytes.at(at + 1))) << 8;
+}
+
+// The definition page of a table of the Jet file at path and the data
+// pages its usage map names, as libmdb finds them.
+quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPages)
+{
+    MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    quint32 definition = 0;
+    if (!mdb)
+        return 0;
+    mdb_read_catalog(mdb, MDB_TABLE);
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || std::strcmp(entry->object_name, name) != 0)
+            continue;
+        definition = quint32(entry->table_pg);
+        MdbTableDef* table = mdb_read_table(entry);
+        for (gint32 page = 0; table;) {
+            page = mdb_map_find_next(mdb, table->usage_map, guint32(table->map_sz), guint32(page));
+            if (page <= 0)
+                break;
+            dataPages << quint32(page);
+        }
+        mdb_free_tabledef(table);
+    }
+    mdb_close(mdb);
+    return definition;
+}
+
+enum class Damage {
+    ZeroedDataPage,
+    DataPageSwappedWithIndexPage,
+    RowOffsetPastItsPage,
+    LiveRowMarkedDeleted,
+    GeneralFileSignature,
+    FileDataSignature,
+    RenamedLayoutColumn,
+    ZeroedLongValuePage,
+};
+
+// The Access 2000 pair (general data, file data) with one damage done, as
+// a damaged disk or copy leaves it.
+std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
+{
+    const QString dataPath = WindowsFixture(QStringLiteral("v2000/KVEData.vdb"));
+    QByteArray data = FileBytes(dataPath);
+    QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
+    QList<quint32> pages;
+    // The offset of row 1 of the table's first data page (Jet 4: the row
+    // count at 12, the offsets after it).
+    const auto rowOffset = [&](const char* table) {
+        TablePages(dataPath, table, pages);
+        return qint64(pages.value(0)) * kPage + 14 + 2 * 1;
+    };
+    switch (damage) {
+    case Damage::ZeroedDataPage:
+        TablePages(dataPath, "AddressBook", pages);
+        data.replace(qint64(pages.value(0)) * kPage, kPage, QByteArray(kPage, '\0'));
+        break;
+    case Damage::DataPageSwappedWithIndexPage: {
+        TablePages(dataPath, "Primarytask", pages);
+        qint64 index = 0;
+        while (index * kPage < data.size() && data.at(index * kPage) != 0x04)
+            ++index;
+        const qint64 a = qint64(pages.value(0)) * kPage;
+        const QByteArray held = data.mid(a, kPage);
+        data.replace(a, kPage, data.mid(index * kPage, kPage));
+        data.replace(index * kPage, kPage, held);
+        break;
+    }
+    case Damage::RowOffsetPastItsPage: {
+        const qint64 at = rowOffset("Schedule") + 1;
+        data[at] = char(data.at(at) ^ 0x10);
+        break;
+    }
+    case Damage::LiveRowMarkedDeleted: {
+        const qint64 at = rowOffset("Mask") + 1;
+        data[at] = char(data.at(at) ^ 0x40);
+        break;
+    }
+    case Damage::GeneralFileSignature: data[4 + 9] = 'j'; break;
+    case Damage::FileDataSignature: file[4 + 9] = 'j'; break;
+    case Damage::RenamedLayoutColumn: {
+        // Column names are UTF-16 in the definition: "IsDelete" becomes
+        // "IÁDelete".
+        const qint64 definition = qint64(TablePages(dataPath, "Plog", pages)) * kPage;
+        const QByteArray name("I\0s\0D\0e\0l\0e\0t\0e\0", 16);
+        const qint64 at = data.mid(definition, kPage).indexOf(name);
+        if (at >= 0)
+            data[definition + at + 2] = char(0xC1);
+        break;
+    }
+    case Damage::ZeroedLongValuePage: {
+        // The last page of a body's chain: one row whose next-page pointer
+        // is 0, and that another long-value row points to.
+        QSet<quint32> pointedTo;
+        QList<qint64> lastPages;
+        for (qint64 page = 0; page * kPage < file.size(); ++page) {
+            const qint64 p = page * kPage;
+            if (file.at(p) != 0x01 || file.mid(p + 4, 4) != "LVAL")
+                continue;
+            const int rows = Get16(file, p + 12);
+            for (int r = 0; r < rows; ++r) {
+                const quint32 next = Get32(file, p + (Get16(file, p + 14 + 2 * r) & 0x1fff));
+                if (next != 0)
+                    pointedTo.insert(next >> 8);
+            }
+            if (rows == 1 && Get32(file, p + (Get16(file, p + 14) & 0x1fff)) == 0)
+                lastPages << page;
+        }
+        for (qint64 page : std::as_const(lastPages)) {
+            if (pointedTo.contains(quint32(page))) {
+                file.replace(page * kPage, kPage, QByteArray(kPage, '\0'));
+                break;
+            }
+        }
+        break;
+    }
+    }
+    return {data, file};
+}
+
+// A damaged page, row, signature, column name or long value in either
+// file of the pair refuses the pair whole: nothing converted, both files
+// as they were, the Korean reason shown and the English detail (table,
+// column, counts) in the Error line.
+TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
+{
+    const struct
+    {
+        const char* name;
+        Damage damage;
+        const char* logged;
+        const char* told;
+    } cases[] = {
+        {"a zeroed data page", Damage::ZeroedDataPage, "gives 91 rows, ", "[AddressBook]"},
+        {"a data page swapped with an index page", Damage::DataPageSwappedWithIndexPage, "gives 162 rows", "[Primarytask]"},
+        {"a row offset past its page", Damage::RowOffsetPastItsPage, "gives 323 rows", "[Schedule]"},
+        {"a live row marked deleted", Damage::LiveRowMarkedDeleted, "gives 31 rows, 30 on its sound data pages", "[Mask]"},
+        {"the general-data file's signature", Damage::GeneralFileSignature, "KVEData.vdb]: damaged", ""},
+        {"the file-data file's signature", Damage::FileDataSignature, "KVEFile.vdb]: damaged", ""},
+        {"a renamed layout column", Damage::RenamedLayoutColumn, "(table [Plog], column [IsDelete])",
+         "[Plog.IsDelete]"},
+        {"a zeroed long-value page", Damage::ZeroedLongValuePage, "(table [PlogFile], column [FileStream], row [",
+         "[PlogFile.FileStream, "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [data, file] = DamagedPair(c.damage);
+        testsupport::Prompt().Reset();
+        for (const QString& entry : FilesIn(m_folder))
+            QFile::remove(m_folder + entry);
+        Place(m_data, data);
+        Place(m_file, file);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        LogSince log;
+        {
+            CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
+            EXPECT_FALSE(doc.IsDatabaseOpen(0));
+        }
+        EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
+        const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
+        EXPECT_TRUE(told.startsWith(StringTableText(IDS_19033))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        EXPECT_EQ(FilesIn(m_folder), (QStringList{QStringLiteral("KVEData.vdb"), QStringLiteral("KVEFile.vdb")}));
+        EXPECT_TRUE(FileBytes(m_data) == data);
+        EXPECT_TRUE(FileBytes(m_file) == file);
+        const QString text = log.Text();
+        EXPECT_TRUE(text.contains(QStringLiteral("Error")) && text.contains(QStringLiteral("Cannot convert the Windows data file [")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
     }
