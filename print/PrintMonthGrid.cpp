@@ -124,8 +124,8 @@ void CWMDateCtrl::DrawWeekdayBand(QPainter& painter, const QRect& area) const
     for (int d = 0; d < 7; ++d) {
         const QRect column(area.left() + d * w, band.top(), w, band.height());
         const QString name = StringTableText(10389 + d);
-        painter.drawText(column, Qt::AlignCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(name, Qt::ElideRight, column.width()));
+        DrawTextLine(painter, column, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(name, Qt::ElideRight, column.width()));
     }
     painter.restore();
 }
@@ -218,8 +218,8 @@ void CWMDateCtrl::DrawContents(QPainter& painter, const QRect& area, const COleD
                                   ? QString::asprintf("%02d월 %02d일", day.GetMonth(), day.GetDay())
                                   : QString::number(day.GetDay());
         painter.setPen(Qt::black);
-        painter.drawText(band, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(label, Qt::ElideRight, band.width()));
+        DrawTextLine(painter, band, Qt::AlignRight | Qt::AlignBottom,
+                     painter.fontMetrics().elidedText(label, Qt::ElideRight, band.width()));
 
         bool overflow = false;
         for (int k = 0; k < cell.GetItemCount(); ++k) {

@@ -331,19 +331,23 @@ QSize CQDPrint::StripPageSize(const QSize& pixels) const
     return QSize(w, h);
 }
 
-void CQDPrint::DrawHeaderImage(QPainter& painter, const CPrintInfo& info, int stripWidth, int sourceX, int sourceY)
+QRect CQDPrint::DrawHeaderImage(QPainter& painter, const CPrintInfo& info, int stripWidth, int sourceX, int sourceY,
+                                const QString& lettering)
 {
     if (!m_stripTried) {
         HeaderStrip = MakeStrip(stripWidth, sourceX, sourceY);
         m_stripTried = true;
     }
     if (HeaderStrip.isNull())
-        return;
+        return QRect();
     const QSize size = StripPageSize(HeaderStrip.size());
     int y = info.DrawRect.top();
     if (Orientation != 2)
         y += int(MarginY / Scale);
-    painter.drawImage(QRect(QPoint(TextLeft, y), size), HeaderStrip);
+    const QRect placed(QPoint(TextLeft, y), size);
+    painter.drawImage(placed, HeaderStrip);
+    qdprint::DrawTextLayer(painter, placed, lettering, NormalFont);
+    return placed;
 }
 
 void CQDPrint::DoPrint()

@@ -75,14 +75,17 @@ public:
 
     // Draws the header strip (strip width x 69 pixels from image 2005 at
     // source) at the text left of the page top.
-    void DrawHeaderImage(QPainter& painter, const CPrintInfo& info, int stripWidth, int sourceX, int sourceY);
+    // The strip of image 2005 at (sourceX, sourceY); lettering is the text the
+    // strip shows, given to the text layer. Returns where the strip went.
+    QRect DrawHeaderImage(QPainter& painter, const CPrintInfo& info, int stripWidth, int sourceX, int sourceY,
+                          const QString& lettering);
     // A strip of image 2005 in grey; null when the image cannot be read.
     static QImage MakeStrip(int width, int sourceX, int sourceY);
     // The strip size on the page: 0.01 mm units of the device, divided by
     // the scale.
     QSize StripPageSize(const QSize& pixels) const;
 
-    // The period text of the title band: the label, then "전 쳬" for the
+    // The period text of the title band: the label, then "전 체" for the
     // whole period, else the dates ("%s ~ %s"), or the start date alone in
     // the report's single-date form when the two are the same day.
     QString PeriodText(const QString& singleDateForm) const;

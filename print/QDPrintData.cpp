@@ -1,5 +1,6 @@
 #include "print/QDPrintData.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace qdprint {
 
 void DrawTextFormat(QPainter& painter, const QRect& rect, const QString& text, int format)
 {
-    int align = Qt::AlignVCenter | Qt::TextSingleLine;
+    int align = Qt::AlignVCenter;
     switch (format) {
     case FormatLeft:
         align |= Qt::AlignLeft;
@@ -25,7 +26,26 @@ void DrawTextFormat(QPainter& painter, const QRect& rect, const QString& text, i
     // The text is drawn as given: no mnemonics, no tab expansion here.
     QString shown = text;
     shown.replace(u'\n', u' ');
-    painter.drawText(rect, align, shown);
+    DrawTextLine(painter, rect, align, shown);
+}
+
+void DrawTextLayer(QPainter& painter, const QRect& rect, const QString& text, const QFont& font)
+{
+    if (text.isEmpty() || rect.width() < 1 || rect.height() < 1)
+        return;
+    QFont lettering(font);
+    int pixels = std::max(rect.height() * 3 / 5, 1);
+    lettering.setPixelSize(pixels);
+    const int wide = QFontMetrics(lettering, painter.device()).horizontalAdvance(text);
+    if (wide > rect.width()) {
+        pixels = std::max(int(qint64(pixels) * rect.width() / wide), 1);
+        lettering.setPixelSize(pixels);
+    }
+    painter.save();
+    painter.setFont(lettering);
+    painter.setPen(QPen(Qt::transparent));
+    DrawTextLine(painter, rect, Qt::AlignCenter, text);
+    painter.restore();
 }
 
 int PlaceRows(const std::vector<int>& lineCounts, int usable, std::vector<RowPlace>& places)

@@ -21,6 +21,11 @@ enum TextFormat : int { FormatLeft = 36, FormatCenter = 37, FormatRight = 38 };
 // Draws text on one line in rect with one of the formats above.
 void DrawTextFormat(QPainter& painter, const QRect& rect, const QString& text, int format);
 
+// Lettering drawn as a picture also goes into the text layer: the text is set
+// over rect, as large as fits, in a transparent pen, so that it can be
+// searched and copied but leaves the picture as it is.
+void DrawTextLayer(QPainter& painter, const QRect& rect, const QString& text, const QFont& font);
+
 } // namespace qdprint
 
 class CQDPrintData

@@ -1,4 +1,5 @@
 #include "print/QDPrintMonthSchedule.h"
+#include "print/QDPrintData.h"
 
 #include <QPainter>
 
@@ -139,7 +140,7 @@ QImage CQDPrintMonthSchedule::MakeMonthTitleStrip(int year, int month)
 
 void CQDPrintMonthSchedule::PrintHeaderImage(QPainter& painter, CPrintInfo& info)
 {
-    DrawHeaderImage(painter, info, kHeaderStripWidth, 308, 0);
+    DrawHeaderImage(painter, info, kHeaderStripWidth, 308, 0, QStringLiteral("Month"));
     const COleDateTime month = PageMonth(info.CurPage);
     if (m_titleStripPage != info.CurPage) {
         m_titleStrip = MakeMonthTitleStrip(month.GetYear(), month.GetMonth());
@@ -153,7 +154,10 @@ void CQDPrintMonthSchedule::PrintHeaderImage(QPainter& painter, CPrintInfo& info
     int y = info.DrawRect.top();
     if (Orientation != 2)
         y += int(MarginY / Scale);
-    painter.drawImage(QRect(QPoint(x, y), size), m_titleStrip);
+    const QRect placed(QPoint(x, y), size);
+    painter.drawImage(placed, m_titleStrip);
+    qdprint::DrawTextLayer(painter, placed, QString::asprintf("%d년 %d월", month.GetYear(), month.GetMonth()),
+                           NormalFont);
 }
 
 QRect CQDPrintMonthSchedule::GridRect(const CPrintInfo& info) const

@@ -20,7 +20,8 @@ void CQDPrintListReport::PrintTitle(QPainter& painter, CPrintInfo&)
 
 void CQDPrintListReport::PrintHeaderImage(QPainter& painter, CPrintInfo& info)
 {
-    DrawHeaderImage(painter, info, m_layout.stripWidth, m_layout.stripX, m_layout.stripY);
+    DrawHeaderImage(painter, info, m_layout.stripWidth, m_layout.stripX, m_layout.stripY,
+                    QString::fromUtf8(m_layout.lettering));
 }
 
 void CQDPrintListReport::CalcPageCount(CPrintInfo& info)
@@ -30,21 +31,21 @@ void CQDPrintListReport::CalcPageCount(CPrintInfo& info)
 
 CQDPrintPrimaryTask::CQDPrintPrimaryTask()
     : CQDPrintListReport({5000, 2018, QStringLiteral("%s"), {{2014, 14}, {10397, 10}, {10398, 10}, {10399, 10}}, 49,
-                          250, 518, 0})
+                          250, 518, 0, "우선업무"})
 {
 }
 
 CQDPrintSchedule::CQDPrintSchedule()
-    : CQDPrintListReport({5010, 2019, QStringLiteral("%s"), {{10400, 19}, {10401, 19}, {10399, 10}}, 49, 243, 768, 0})
+    : CQDPrintListReport({5010, 2019, QStringLiteral("%s"), {{10400, 19}, {10401, 19}, {10399, 10}}, 49, 243, 768, 0, "예정일정"})
 {
 }
 
 CQDPrintHistory::CQDPrintHistory()
-    : CQDPrintListReport({5020, 2020, QStringLiteral(": %s"), {{10402, 14}}, 15, 415, 315, 240})
+    : CQDPrintListReport({5020, 2020, QStringLiteral(": %s"), {{10402, 14}}, 15, 415, 315, 240, "기록사항"})
 {
 }
 
 CQDPrintMission::CQDPrintMission()
-    : CQDPrintListReport({5060, 2021, QStringLiteral("%s"), {{2014, 14}}, 0, 315, 0, 240})
+    : CQDPrintListReport({5060, 2021, QStringLiteral("%s"), {{2014, 14}}, 0, 315, 0, 240, "사명서"})
 {
 }

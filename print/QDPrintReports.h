@@ -21,6 +21,7 @@ protected:
         std::vector<Column> fixed;
         int minChars;  // lines narrower than this are not laid out on pages
         int stripWidth, stripX, stripY;
+        const char* lettering;  // what the header strip shows
     };
     explicit CQDPrintListReport(const Layout& layout);
 

@@ -142,8 +142,16 @@ int CAlldaySchedule::Remove(int index, int mode, int flag)
     if (m_selected == index)
         m_selected = -5;
     Restack();
-    if (m_items.empty())
+    if (m_items.empty()) {
         m_grid->CollapseStrips(nullptr);
+    } else if (m_expanded) {
+        // An expanded strip shrinks with its list; one item fits the home row.
+        if (m_items.size() <= 1)
+            MoveHome();
+        else
+            SetHeight(int(m_items.size() + 1) * kPitch);
+        m_grid->update();
+    }
     update();
     return index;
 }
@@ -198,7 +206,10 @@ void CAlldaySchedule::Expand()
 
 void CAlldaySchedule::Collapse()
 {
-    if (!m_expanded || MarkRect().isNull() || underMouse())
+    // A strip with items stays open while the pointer rests on it; one left
+    // empty (or grown for an edit now closed) has nothing below its home row.
+    const bool tall = m_expanded || height() > kHomeHeight;
+    if (!tall || m_edit->isVisible() || (!m_items.empty() && underMouse()))
         return;
     MoveHome();
     m_grid->update();

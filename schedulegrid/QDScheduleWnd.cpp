@@ -74,7 +74,11 @@ void CQDScheduleWnd::CreateGrid(int width, int height)
     m_scroll->setSingleStep(3);
     m_scroll->setPageStep(3);
     connect(m_scroll, &QScrollBar::actionTriggered, this, &CQDScheduleWnd::OnScrollAction);
-    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { AfterScroll(); });
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_rangeChanging)
+            m_wantedFirstRow = value;
+        AfterScroll();
+    });
     setGeometry(2, 2, width, height);
     m_columnWidth = ColumnWidthFor(width, m_columns);
     if (m_firstDate.GetStatus() != COleDateTime::valid || m_columnDates.empty()) {
@@ -308,8 +312,11 @@ void CQDScheduleWnd::UpdateScrollRange()
         return;
     const int max = ScrollRangeMax(height());
     if (max != m_scroll->maximum() || m_scroll->minimum() != 0) {
+        // Resizing the window keeps the hour the user was looking at.
+        m_rangeChanging = true;
         m_scroll->setRange(0, max);
-        m_scroll->setValue(0);
+        m_scroll->setValue(std::min(m_wantedFirstRow, max));
+        m_rangeChanging = false;
     }
 }
 
@@ -782,6 +789,7 @@ void CQDScheduleWnd::ClearAppointments()
         strip->Clear();
         strip->Edit()->hide();
     }
+    CollapseStrips(nullptr);
     m_editStrip = nullptr;
     ClearSelection();
     m_nextIndex = 1;
@@ -992,6 +1000,7 @@ void CQDScheduleWnd::ScrollBodyRectIntoView(const QRect& bodyRect)
     // Not through the scroll's own path, which would close an empty edit.
     const QSignalBlocker quiet(m_scroll);
     m_scroll->setValue(position);
+    m_wantedFirstRow = position;
     update();
 }
 

@@ -193,6 +193,10 @@ private:
     IComponentSite* m_site;
     CScheduleEdit* m_edit = nullptr;
     QScrollBar* m_scroll = nullptr;
+    // The first row the user (or the host) scrolled to; a new height shows
+    // it again as far as the new range allows, rather than row 0.
+    int m_wantedFirstRow = 0;
+    bool m_rangeChanging = false;
     QMenu* m_menu = nullptr;
     QPointer<QWidget> m_menuOwner;
     QPointer<QAction> m_goDaySeparator;

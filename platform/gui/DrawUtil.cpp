@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -341,7 +343,37 @@ void DrawTextFitted(QPainter& painter, const QString& text, const QRect& rect, i
     if (text.isEmpty() || rect.width() < 1 || rect.height() < 1)
         return;
     const QString shown = FitTextToWidth(text, painter.font(), rect.width());
-    painter.drawText(rect, flags | Qt::TextSingleLine, shown);
+    DrawTextLine(painter, rect, flags, shown);
+}
+
+void DrawTextLine(QPainter& painter, const QRect& rect, int flags, const QString& text)
+{
+    flags |= Qt::TextSingleLine;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf || !text.contains(u' ')) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const QRectF bounds = painter.boundingRect(QRectF(rect), flags, text);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    painter.save();
+    // drawText clips a line that overflows its rectangle; so does this.
+    if (!(flags & Qt::TextDontClip) && !QRectF(rect).contains(bounds))
+        painter.setClipRect(rect, Qt::IntersectClip);
+    const qreal baseline = bounds.top() + metrics.ascent();
+    for (qsizetype from = 0; from < text.size();) {
+        if (text.at(from) == u' ') {
+            ++from;
+            continue;
+        }
+        qsizetype to = text.indexOf(u' ', from);
+        if (to < 0)
+            to = text.size();
+        painter.drawText(QPointF(bounds.left() + metrics.horizontalAdvance(text.left(from)), baseline),
+                         text.mid(from, to - from));
+        from = to;
+    }
+    painter.restore();
 }
 
 void FillGradient(QPainter* painter, const QRect& rect, const COLORREF* colours, int count, int mode, BOOL shift)

@@ -83,6 +83,15 @@ QString FitTextToWidth(const QString& text, const QFont& font, int width);
 void DrawTextFitted(QPainter& painter, const QString& text, const QRect& rect,
                     int flags = Qt::AlignLeft | Qt::AlignVCenter);
 
+// One line of text in a rectangle, placed as QPainter::drawText(rect, flags,
+// text) places it. Into a PDF the blanks are not drawn: the words are set
+// one by one at the places they have in the whole line. Qt's PDF writer maps
+// each glyph back to the lowest code point the font gives it, and fonts such
+// as NanumGothic give their blank glyph to the control codes too, so a drawn
+// blank would be read back (searched, copied) as U+0001; left out, a reader
+// sees the gap and reads a blank.
+void DrawTextLine(QPainter& painter, const QRect& rect, int flags, const QString& text);
+
 // Gradient modes of FillGradient.
 constexpr int GRADIENT_FILL_RECT_H = 0;  // colours run from left to right
 constexpr int GRADIENT_FILL_RECT_V = 1;  // colours run from top to bottom

@@ -92,6 +92,22 @@ TEST_F(MonthReport, OnePagePerMonthOfThePeriod)
     ShotPdf(env.pdfPath, 2, QStringLiteral("print-month-december"));
 }
 
+// The month title, drawn from glyph pictures, and the entries read back
+// from the PDF as printed, blanks included.
+TEST_F(MonthReport, PdfTextHoldsTheMonthTitleAndEntries)
+{
+    AddSchedule(QStringLiteral("주간 회의"), Day(2025, 3, 12, 10), Day(2025, 3, 12, 11));
+    CQDPrintMonthSchedule* report = Build(Day(2025, 3, 1), Day(2025, 3, 31));
+    ASSERT_NE(report, nullptr);
+    env.pdfPath = TempPdf(QStringLiteral("month-text.pdf"));
+    report->ParentWnd = &host;
+    report->DoPrint();
+    const QString text = PdfPlainText(env.pdfPath);
+    EXPECT_FALSE(text.contains(QChar(1))) << qPrintable(text);
+    for (const char* shown : {"2025년 3월", "10:00 주간 회의", "03월 01일", "일요일", "- Page 1/1 -"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << ": " << qPrintable(text);
+}
+
 TEST_F(MonthReport, ASpanShowsInEveryVisibleCellOfItsDays)
 {
     AddSchedule(QStringLiteral("출장"), Day(2024, 11, 30, 9), Day(2024, 12, 2, 18));

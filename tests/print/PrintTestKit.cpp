@@ -168,6 +168,13 @@ QString PdfText(const QString& path, int firstPage, int lastPage)
     return Collapse(Run(QStringLiteral("pdftotext"), args));
 }
 
+QString PdfPlainText(const QString& path)
+{
+    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                           QStringLiteral("-")});
+    return text.simplified();
+}
+
 QString TempPdf(const QString& name)
 {
     return QDir(testsupport::PrivateRoot()).filePath(name);

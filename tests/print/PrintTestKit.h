@@ -100,6 +100,10 @@ int PdfPages(const QString& path);
 QSizeF PdfPageSize(const QString& path);
 QString PdfText(const QString& path, int firstPage = 0, int lastPage = 0);
 QString Collapse(const QString& text);
+// pdftotext's reading order with its blanks: every run of white space
+// becomes one blank; other characters stay as read (a blank read back as a
+// control code stays visible).
+QString PdfPlainText(const QString& path);
 // A file name in the test's private folder.
 QString TempPdf(const QString& name);
 // Renders page of the PDF into TRELLANE_SHOTS (when set) for a person to

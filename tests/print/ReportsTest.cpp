@@ -85,7 +85,7 @@ TEST_F(PrintReports, PeriodLineForTheWholePeriodAndForOneDay)
         int kind, range;
         const char* expected;
     } cases[] = {
-        {1, 2, "● 출력 기간 : 전 쳬"},
+        {1, 2, "● 출력 기간 : 전 체"},
         {2, 0, "● 출력 기간 : : 2025년 03월 07일"},
         {3, 0, "● 출력 기간 : 2025년 03월 07일"},
         {1, 0, "● 출력 기간 : 2025년 03월 07일"},
@@ -105,6 +105,35 @@ TEST_F(PrintReports, PeriodLineForTheWholePeriodAndForOneDay)
     ASSERT_FALSE(Host().calls.empty());
     EXPECT_TRUE(Host().calls.back().all);
     EXPECT_EQ(Host().calls.back().startDay, long(double(COleDateTime(2025, 3, 7, 0, 0, 0))));
+}
+
+// Searching or copying a saved report gives what is printed: every report's
+// title lettering, its period line and its cells read back from the PDF with
+// their blanks, and no blank reads back as a control code.
+TEST_F(PrintReports, PdfTextIsThePrintedTextWithTheTitle)
+{
+    const struct {
+        int kind, columns;
+        const char* title;
+        QStringList row;
+    } cases[] = {
+        {0, 5, "우선업무", {"2025-03-07", "완료", "A1", "없음", "보고서 초안 작성"}},
+        {1, 4, "예정일정", {"2025-03-07 09:00", "2025-03-07 10:00", "매주", "주간 회의 안건 확인"}},
+        {2, 2, "기록사항", {"2025-03-07", "오늘 배운 것 정리"}},
+        {3, 2, "사명서", {"2025-03-07", "가족과 함께 성장하는 삶"}},
+    };
+    for (const auto& c : cases) {
+        ResetHost();
+        Host().columns = c.columns;
+        Host().cells = c.row;
+        const QString text = PdfPlainText(Print(QStringLiteral("text.pdf"), c.kind, 2));
+        EXPECT_FALSE(text.contains(QChar(1))) << c.title << ": " << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << c.title << ": " << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("● 출력 기간 : 전 체"))) << c.title << ": " << qPrintable(text);
+        EXPECT_TRUE(text.contains(c.row.last())) << c.title << ": " << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("- Page 1/1 -"))) << c.title << ": " << qPrintable(text);
+    }
+    ShotPdf(env.pdfPath, 1, QStringLiteral("print-text-mission"));
 }
 
 TEST_F(PrintReports, ALongRecordPrintsEveryLineOnceInOrder)

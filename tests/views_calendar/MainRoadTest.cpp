@@ -2,6 +2,7 @@
 // registered in this test's own registry store, over real data files.
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "../data/DocTestSupport.h"
@@ -136,6 +138,68 @@ protected:
             QApplication::sendEvent(QApplication::focusWidget(), &commit);
         }
         Pump();
+    }
+    // The grid's first shown half-hour row (its scroll position).
+    static int FirstRow(CScheduleView* pane)
+    {
+        QWidget* grid = pane ? Grid(pane) : nullptr;
+        auto* bar = grid ? grid->findChild<QScrollBar*>() : nullptr;
+        return bar ? bar->value() : -1;
+    }
+    // The all-day strip over the grid's first day column.
+    static QWidget* FirstStrip(QWidget* grid)
+    {
+        for (QObject* child : grid->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w->pos() == QPoint(60, 30))
+                return w;
+        }
+        return nullptr;
+    }
+    CScheduleView* WeekPane() const
+    {
+        auto* week = qobject_cast<CWeekView*>(m_frame->GetView(VIEW_WEEK));
+        return week ? week->GetScheduleView() : nullptr;
+    }
+    void AddSchedule(const char* text, const COleDateTime& start, const COleDateTime& end, int allDay)
+    {
+        CTrellaneDoc doc(m_data, m_file);
+        CSchedule s;
+        s.Content = QString::fromUtf8(text);
+        s.StartTime = start;
+        s.EndTime = end;
+        s.Allday = allDay;
+        s.RepeatStartDate = s.RepeatEndDate = COleDateTime(1900, 1, 1, 0, 0, 0);
+        ASSERT_EQ(doc.NewData(&s), 0);
+    }
+    // Day view, one all-day appointment, its strip expanded by resting the
+    // pointer on the mark, the item selected, deleted with the pane's X and
+    // the question confirmed. Returns the strip.
+    QWidget* DeleteTheOnlyAllDayItemFromTheExpandedStrip()
+    {
+        CScheduleView* pane = DayPane();
+        QWidget* grid = pane ? Grid(pane) : nullptr;
+        QWidget* strip = grid ? FirstStrip(grid) : nullptr;
+        if (!strip)
+            return nullptr;
+        const QPoint mark(strip->width() - 9, 12);
+        QMouseEvent move(QEvent::MouseMove, QPointF(mark), strip->mapToGlobal(QPointF(mark)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &move);
+        Pump();
+        EXPECT_GT(strip->height(), 26);
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+        Pump();
+        EXPECT_GT(pane->GetCtrl()->GetAppointSelect(), 0);
+        const int before = Rows();
+        testsupport::Prompt().QueueAnswer(IDOK, 10047);
+        QWidget* x = pane->GetButton(ID_SCHEDULE_DELETE);
+        if (!x)
+            return nullptr;
+        QTest::mouseClick(x, Qt::LeftButton, Qt::NoModifier, x->rect().center());
+        Pump();
+        EXPECT_EQ(Rows(), before - 1);
+        return strip;
     }
     int Rows()
     {
@@ -267,6 +331,85 @@ TEST_F(MainRoad, InPlaceEditStaysOnShownRows)
     TypeKorean(QStringLiteral("회의"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     Pump();
+}
+
+// A resize of the main window keeps the first shown hour of both grids
+// (scrolled to 9 PM, a smaller window and the default size again).
+TEST_F(MainRoad, ResizeKeepsTheFirstShownHourOfBothGrids)
+{
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    for (const int view : {VIEW_DAY, VIEW_WEEK}) {
+        ASSERT_TRUE(m_frame->SwitchView(view));
+        Pump();
+        CScheduleView* pane = view == VIEW_DAY ? DayPane() : WeekPane();
+        ASSERT_NE(pane, nullptr);
+        pane->GetCtrl()->SetScrollPosition(42); // 21:00
+        Pump();
+        const int nine = FirstRow(pane);
+        ASSERT_GT(nine, 30) << view;
+        for (const QSize size : {QSize(850, 480), QSize(900, 712), QSize(1100, 800), QSize(900, 712)}) {
+            m_frame->resize(size);
+            Pump();
+            QWidget* grid = Grid(pane);
+            const int max = grid->findChild<QScrollBar*>()->maximum();
+            EXPECT_EQ(FirstRow(pane), std::min(nine, max)) << view << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+// Deleting the last all-day item of an expanded strip returns the strip to
+// its one-row height, and it stays there through clicks and view switches.
+TEST_F(MainRoad, EmptiedAllDayStripCollapses)
+{
+    AddSchedule("창립 기념일", COleDateTime(2025, 10, 8, 0, 0, 0), COleDateTime(2025, 10, 8, 23, 59, 0), 1);
+    Open();
+    m_frame->resize(900, 712);
+    Pump();
+    QWidget* strip = DeleteTheOnlyAllDayItemFromTheExpandedStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->height(), 26);
+    CScheduleView* pane = DayPane();
+    QWidget* grid = Grid(pane);
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, SlotPoint(grid, 20));
+    Pump();
+    EXPECT_EQ(strip->height(), 26);
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_DAY));
+    Pump();
+    EXPECT_EQ(FirstStrip(Grid(DayPane()))->height(), 26);
+}
+
+// The two looks above at the default size and colour scheme 11.
+TEST_F(MainRoad, ResizeAndAllDayStripScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TRELLANE_SHOTS"))
+        GTEST_SKIP() << "TRELLANE_SHOTS not set";
+    AddSchedule("창립 기념일", COleDateTime(2025, 10, 8, 0, 0, 0), COleDateTime(2025, 10, 8, 23, 59, 0), 1);
+    AddSchedule("저녁 약속", COleDateTime(2025, 10, 8, 21, 0, 0), COleDateTime(2025, 10, 8, 22, 30, 0), 0);
+    AddSchedule("야간 배포", COleDateTime(2025, 10, 9, 21, 30, 0), COleDateTime(2025, 10, 9, 23, 0, 0), 0);
+    Open();
+    SendMessage(m_frame, UM_BGCOLOR_CHANGED, 11);
+    m_frame->resize(900, 712);
+    Pump();
+    QWidget* strip = DeleteTheOnlyAllDayItemFromTheExpandedStrip();
+    ASSERT_NE(strip, nullptr);
+    DayPane()->GetCtrl()->SetScrollPosition(1);
+    Pump();
+    testsupport::SaveShot(m_frame, QStringLiteral("dayview-emptied-allday-strip"));
+
+    ASSERT_TRUE(m_frame->SwitchView(VIEW_WEEK));
+    Pump();
+    WeekPane()->GetCtrl()->SetScrollPosition(42);
+    Pump();
+    m_frame->resize(850, 480);
+    Pump();
+    testsupport::SaveShot(m_frame, QStringLiteral("weekview-9pm-at-850x480"));
+    m_frame->resize(900, 712);
+    Pump();
+    testsupport::SaveShot(m_frame, QStringLiteral("weekview-9pm-at-900x712"));
 }
 
 TEST_F(MainRoad, ShowDayFromTheWeekViewBringsTheDayView)

@@ -238,6 +238,41 @@ TEST_F(GridFixture, StripExpandsOnItsMark)
     EXPECT_TRUE(host->AppointAllDay(3));
 }
 
+// An expanded strip follows its list as items go: it shrinks, and once no
+// more items are left than fit its home row it returns there, the pointer
+// on it or not; clearing the grid collapses it too.
+TEST_F(GridFixture, ExpandedStripShrinksAsItsItemsGo)
+{
+    const struct {
+        int items;
+        std::vector<int> deleted; // in order
+        std::vector<int> heights; // after each deletion
+        bool clear;
+    } cases[] = {
+        {3, {1, 2, 3}, {84, 26, 26}, false},
+        {1, {1}, {26}, false},
+        {2, {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        host = std::make_unique<CGridTestHost>();
+        MakeWeek();
+        for (int i = 0; i < c.items; ++i)
+            host->SetAppointAllDay(host->AddAppointment(0, 1439, kSunday + 1, QStringLiteral("s%1").arg(i)));
+        host->Hover(QPoint(160 + 92, 40));
+        QWidget* strip = host->TargetAt(QPoint(165, 40));
+        ASSERT_TRUE(strip);
+        EXPECT_EQ(strip->height(), (c.items + 1) * 28) << c.items;
+        for (size_t k = 0; k < c.deleted.size(); ++k) {
+            EXPECT_TRUE(host->DeleteAppointment(c.deleted[k]));
+            EXPECT_EQ(strip->height(), c.heights[k]) << c.items << " items, deletion " << k;
+        }
+        if (c.clear) {
+            host->ClearAppointments();
+            EXPECT_EQ(strip->height(), 26);
+        }
+    }
+}
+
 TEST_F(GridFixture, ContextMenu)
 {
     MakeWeek();
