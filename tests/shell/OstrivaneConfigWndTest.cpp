@@ -451,8 +451,28 @@ TEST_F(ConfigWndTest, AttachmentPageShowsAndStoresLocationBits)
         ClickOk();
         EXPECT_EQ(wnd.result(), IDOK);
         EXPECT_EQ(Info("FileSaveLocationType"), QLatin1String(c.after));
-        EXPECT_EQ(Info("FileSaveLocationUserPath"),
-                  pathOnly ? QStringLiteral("/kept/") : m_folders.DataFolder() + "KVEData/");
+        // No folder was chosen: the stored one stays as it was.
+        EXPECT_EQ(Info("FileSaveLocationUserPath"), QStringLiteral("/kept/"));
+    }
+}
+
+TEST_F(ConfigWndTest, OkWithNothingChosenStoresNoAttachmentFolder)
+{
+    // The default folder is never written down as a full path: it has to
+    // follow the data folder when that is copied to another home.
+    for (const char* type : {"2", "4", "18", "12"}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(
+            "Delete From UserInfo Where VariableName = 'FileSaveLocationUserPath'"));
+        m_doc->SetUserInfo("FileSaveLocationType", type);
+        COstrivaneConfigWnd& wnd = Open(4);
+        ClickOk();
+        EXPECT_EQ(wnd.result(), IDOK);
+        EXPECT_EQ(Info("FileSaveLocationType"), QLatin1String(type));
+        CQDRecordsetPtr rs = m_doc->GetGeneralDatabase().Select(
+            "Select count(*) From UserInfo Where VariableName = 'FileSaveLocationUserPath'");
+        ASSERT_TRUE(rs && !rs->IsEOF());
+        EXPECT_EQ(rs->GetValueAt(0).ToString(), "0");
     }
 }
 
