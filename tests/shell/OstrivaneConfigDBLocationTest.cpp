@@ -531,4 +531,16 @@ TEST_F(DBLocationTest, BothFilesAreCheckedBeforeEitherMovesAndPutBackWhenALaterS
     }
 }
 
+TEST_F(DBLocationTest, AMoveTargetNeedsRoomForWhatIsCopiedThere)
+{
+    // A rename on one file system needs no room; what is copied there does.
+    QString reason;
+    EXPECT_EQ(COstrivaneConfigDBLocation::CheckMoveTarget(m_data, m_elsewhere + "KVEData.vdb", 0, &reason), 0);
+    EXPECT_EQ(COstrivaneConfigDBLocation::CheckMoveTarget(m_data, m_elsewhere + "KVEData.vdb", qint64(1) << 62, &reason),
+              IDS_19046);
+    EXPECT_TRUE(reason.contains("free")) << reason.toStdString();
+    // The probe leaves nothing behind.
+    EXPECT_EQ(QDir(m_elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 } // namespace

@@ -221,16 +221,18 @@ TEST_F(ConfigWndTest, OkStopsAtFailingPageAndStaysOpenThere)
     SelectPage(3);
     Click(Ctrl<QCheckBox>(1444));
     SelectPage(5);
-    // A new general-data path in a folder that does not exist.
+    // A new general-data path in a folder that is gone by the time of OK.
+    ASSERT_TRUE(QDir().mkpath(m_folders.Path("tmp") + "/missing"));
     testsupport::Prompt().QueuePath(m_folders.Path("tmp") + "/missing/KVEData.vdb");
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
     Click(Ctrl<CImageRgnButton>(1447));
     SelectPage(0);
+    ASSERT_TRUE(QDir(m_folders.Path("tmp") + "/missing").removeRecursively());
 
-    testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19044);
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
     ClickOk();
-    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), (QList<int>{IDS_10584, IDS_19044, IDS_10312}));
     EXPECT_TRUE(wnd.isVisible());
     EXPECT_EQ(wnd.GetCurrentPage(), 5);
     EXPECT_TRUE(wnd.GetPage(5)->isVisible());
