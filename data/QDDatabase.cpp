@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,7 +244,40 @@ int CQDDatabase::Close()
     m_db = nullptr;
     m_isOpen = 0;
     m_savepointDepth = 0;
+    // Closing rolled back whatever was not committed.
+    m_afterCommit.clear();
     return 1;
+}
+
+void CQDDatabase::AfterCommit(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (!m_db || sqlite3_get_autocommit(m_db)) {
+        work();
+        return;
+    }
+    m_afterCommit.emplace_back(m_savepointDepth, std::move(work));
+}
+
+void CQDDatabase::SettleAfterCommit(int depth, bool kept)
+{
+    const bool committed = !m_db || sqlite3_get_autocommit(m_db);
+    if (!kept) {
+        if (committed) // SQLite rolled the whole transaction back
+            m_afterCommit.clear();
+        else
+            std::erase_if(m_afterCommit, [depth](const auto& entry) { return entry.first >= depth; });
+        return;
+    }
+    for (auto& entry : m_afterCommit)
+        entry.first = std::min(entry.first, depth - 1);
+    if (!committed)
+        return;
+    // The work may write on this connection again: take it out first.
+    const auto work = std::exchange(m_afterCommit, {});
+    for (const auto& entry : work)
+        entry.second();
 }
 
 void CQDDatabase::FinalizeStatements()

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "data/QDRecordset.h"
 #include "data/SqlValue.h"
@@ -145,6 +147,13 @@ public:
     quint64 GetOpenSerial() const { return m_openSerial; }
     int GetSavepointDepth() const { return m_savepointDepth; }
 
+    // Runs work once what this connection has written so far is committed:
+    // at once outside a transaction, else when the outermost transaction
+    // commits. Work queued inside a savepoint that is rolled back (or on a
+    // connection closed before its commit) is dropped, so a change kept in
+    // another file never outlives the rows it belongs to.
+    void AfterCommit(std::function<void()> work);
+
 private:
     friend class CQDTransaction;
 
@@ -152,6 +161,10 @@ private:
     CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
     void FinalizeStatements();
     void LogFailure(const QString& sql, const QString& message, int code);
+    // Savepoint depth ended: kept hands its queued work to the enclosing
+    // level (and runs it all once the outermost has committed), else the
+    // work queued at that depth and deeper is dropped.
+    void SettleAfterCommit(int depth, bool kept);
     void NoteDamage(int code);
     int Refuse(const QString& sql, const QString& message);
 
@@ -167,4 +180,5 @@ private:
     quint64 m_openSerial = 0;
     int m_savepointDepth = 0;
     QHash<QString, CSqliteStatement*> m_statements;
+    std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // (savepoint depth, work)
 };

@@ -47,8 +47,10 @@ BOOL CQDTransaction::Commit()
     // error such as a full disk; then there is nothing left to keep.
     if (!SameConnection() || sqlite3_get_autocommit(m_db.GetConnection())) {
         m_active = FALSE;
-        if (SameConnection())
+        if (SameConnection()) {
             m_db.m_savepointDepth = m_depth - 1;
+            m_db.SettleAfterCommit(m_depth, false);
+        }
         return FALSE;
     }
     if (!m_db.QueryExecute(QStringLiteral("RELEASE ") + SavepointName(m_depth))) {
@@ -57,6 +59,7 @@ BOOL CQDTransaction::Commit()
     }
     m_db.m_savepointDepth = m_depth - 1;
     m_active = FALSE;
+    m_db.SettleAfterCommit(m_depth, true);
     return TRUE;
 }
 
@@ -68,9 +71,10 @@ void CQDTransaction::Rollback()
     if (!SameConnection())
         return;
     m_db.m_savepointDepth = m_depth - 1;
-    if (sqlite3_get_autocommit(m_db.GetConnection()))
-        return;
-    const QString name = SavepointName(m_depth);
-    m_db.QueryExecute(QStringLiteral("ROLLBACK TO ") + name);
-    m_db.QueryExecute(QStringLiteral("RELEASE ") + name);
+    if (!sqlite3_get_autocommit(m_db.GetConnection())) {
+        const QString name = SavepointName(m_depth);
+        m_db.QueryExecute(QStringLiteral("ROLLBACK TO ") + name);
+        m_db.QueryExecute(QStringLiteral("RELEASE ") + name);
+    }
+    m_db.SettleAfterCommit(m_depth, false);
 }

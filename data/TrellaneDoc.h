@@ -362,6 +362,10 @@ public:
     // Marks every attachment of the daily record deleted. 0, or -1 after
     // 10058.
     int RemovePlogFiles(const CBaseData* plog);
+    // Marks the attachments of the daily records keys through
+    // RemovePlogFiles once db has committed what it holds (at once
+    // outside a transaction; never when that transaction rolls back).
+    void RemovePlogFilesAfterCommit(CQDDatabase& db, const QStringList& plogKeys);
     // Reads the stored bodies: for a daily record those of its live
     // attachments, for an attachment its own; each body goes into the
     // attachment of the same key in out (and into record itself when it is

@@ -43,8 +43,8 @@ int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync, CQDDatabase* db)
     // The record and every dependant in the general-data file, or nothing.
     QStringList plogKeys;
     int result = -1;
+    CQDDatabase& target = db ? *db : m_db;
     {
-        CQDDatabase& target = db ? *db : m_db;
         CQDTransaction transaction(target);
         if (transaction.IsActive() && RemoveRecord(record, sync, now, plogKeys, target) == 0 && transaction.Commit())
             result = 0;
@@ -59,13 +59,24 @@ int CTrellaneDoc::RemoveData(CBaseData* record, BOOL sync, CQDDatabase* db)
         ForgetAlarm(record->GetGUIDKey());
     if (dataType == DT_GOOGLESCHEDULE)
         record->IsDelete = 1;
-    // The attachments live in the other file: marked once the entries are.
-    for (const QString& key : plogKeys) {
-        CPlog plog;
-        plog.SetGUIDKey(key);
-        RemovePlogFiles(&plog);
-    }
+    // The attachments live in the other file: marked once the entries are
+    // committed, which inside a caller's transaction (a phone's changes,
+    // a merge) is when that one commits; rolled back, they stay.
+    RemovePlogFilesAfterCommit(target, plogKeys);
     return 0;
+}
+
+void CTrellaneDoc::RemovePlogFilesAfterCommit(CQDDatabase& db, const QStringList& plogKeys)
+{
+    if (plogKeys.isEmpty())
+        return;
+    db.AfterCommit([this, plogKeys] {
+        for (const QString& key : plogKeys) {
+            CPlog plog;
+            plog.SetGUIDKey(key);
+            RemovePlogFiles(&plog);
+        }
+    });
 }
 
 void CTrellaneDoc::ForgetAlarm(const QString& key)
@@ -218,11 +229,7 @@ int CTrellaneDoc::RemoveAllData(int dataType, const QString& condition, const CS
         Message(IDS_10189, CUserPrompt::LayoutOk);
         return -1;
     }
-    for (const QString& key : plogKeys) {
-        CPlog plog;
-        plog.SetGUIDKey(key);
-        RemovePlogFiles(&plog);
-    }
+    RemovePlogFilesAfterCommit(m_db, plogKeys);
     return 0;
 }
 

@@ -6,7 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
@@ -218,6 +226,9 @@ void COstrivaneConfigDBLocation::OnBrowse(BOOL isFileData)
             }
             if (Ask(IDS_10582, CUserPrompt::LayoutOkCancel, this) != IDOK)
                 return;
+        } else if (RefusedMoveTarget(PathInForce(isFileData), answer) != 0) {
+            // A folder that cannot take the file is said at once, by its cause.
+            return;
         }
         Ask(IDS_10584, CUserPrompt::LayoutOk, this);
         chosen = answer;
@@ -226,68 +237,194 @@ void COstrivaneConfigDBLocation::OnBrowse(BOOL isFileData)
     }
 }
 
-BOOL COstrivaneConfigDBLocation::ApplyOne(BOOL isFileData)
+int COstrivaneConfigDBLocation::RefusedMoveTarget(const QString& source, const QString& target, qint64 alsoNeeded)
 {
-    const QString chosen = isFileData ? m_fileChosen : m_dataChosen;
-    const QString inForce = PathInForce(isFileData);
-    if (chosen.isEmpty() || CanonicalPath(chosen) == CanonicalPath(inForce))
-        return TRUE;
-
-    // The claim on the data folders moves with the file: a folder another
-    // planner holds is refused before anything is closed or moved.
-    CDataFolderLock& lock = CDataFolderLock::Process();
-    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
-    const QStringList kept{theDoc->GetPaths().dataFolder, folderOf(PathInForce(!isFileData))};
-    if (lock.Hold(kept + QStringList{folderOf(inForce), folderOf(chosen)}) == CDataFolderLock::InUse) {
-        theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 2,
-                    QStringLiteral("Data in use by another planner [") + chosen + u']');
-        Ask(IDS_19030, CUserPrompt::LayoutOk, this);
-        return FALSE;
+    QString reason;
+    const int refused = CheckMoveTarget(source, target, alsoNeeded, &reason);
+    if (refused != 0) {
+        theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 3,
+                    QStringLiteral("Data file cannot be moved [") + source + QStringLiteral("] Target [") + target
+                        + QStringLiteral("] ErrorMsg [") + reason + u']');
+        CUserPrompt::Current().ShowMessageDetail(refused, QFileInfo(target).absolutePath(), CUserPrompt::LayoutOk,
+                                                 this);
     }
+    return refused;
+}
 
-    theDoc->CloseDatabase();
+namespace {
+
+// One data file to move or switch: its kind, where it is, where it goes.
+struct DBLocationStep {
+    BOOL isFileData = FALSE;
+    QString from;
+    QString to;
+    bool move = false;
     bool moved = false;
-    bool ok = false;
-    if (!QFileInfo::exists(chosen) && !QFileInfo(chosen).isSymLink()) {
-        ok = MoveDataFile(inForce, chosen);
-        moved = ok;
-    } else {
-        ok = IsDBFileValidityCheck(chosen, isFileData);
+    QString storedBefore;
+    bool stored = false;
+};
+
+// The file system of a path; 0 when it cannot be read.
+dev_t DeviceOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : 0;
+}
+
+QString DBLocationValueName(BOOL isFileData)
+{
+    return isFileData ? QStringLiteral("FileDatabaseLocation") : QStringLiteral("DatabaseLocation");
+}
+
+} // namespace
+
+int COstrivaneConfigDBLocation::CheckMoveTarget(const QString& source, const QString& target, qint64 alsoNeeded,
+                                                QString* reason)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto refuse = [&](int id, const QString& why) {
+        if (reason)
+            *reason = why;
+        return id;
+    };
+    // Whether a file can be made there is found by making one: mode bits
+    // tell nothing for root, a read-only mount or an immutable folder.
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.trellane-probe-") + CreateGuidText(false));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        const QString why = QString::fromLocal8Bit(strerror(error));
+        return refuse(error == ENOENT || error == ENOTDIR ? IDS_19044 : IDS_19045, why);
     }
-    if (ok) {
-        const QString name = isFileData ? QStringLiteral("FileDatabaseLocation") : QStringLiteral("DatabaseLocation");
-        if (theDoc->SetRegString(name, chosen) != 0) {
-            theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 3,
-                        QStringLiteral("setting not stored [") + name + u']');
-            ok = false;
-            if (moved && !MoveDataFile(chosen, inForce)) {
-                // The file could not go back: it is used where it is now, for
-                // this run at least.
-                theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 3,
-                            QStringLiteral("file not moved back [") + chosen + u']');
-                SetPathInForce(isFileData, chosen);
-            }
-        }
-    }
-    if (ok)
-        SetPathInForce(isFileData, chosen);
-    lock.Hold(kept + QStringList{folderOf(PathInForce(isFileData))});
-    // Open again, at the new path or at the one still in force.
-    theDoc->InItDB(TRUE);
-    if (!ok) {
-        Ask(IDS_10583, CUserPrompt::LayoutOk, this);
-        return FALSE;
-    }
-    if (!isFileData)
-        SendMessage(GetMainWindow(), UM_REFRESH_VIEW);
-    return TRUE;
+    ::close(fd);
+    ::unlink(probe.constData());
+
+    // A rename within one file system needs no room; a copy needs the file.
+    const dev_t from = DeviceOf(source);
+    const qint64 needed = (from == DeviceOf(folder) ? 0 : QFileInfo(source).size()) + alsoNeeded;
+    struct statvfs room {};
+    if (needed > 0 && ::statvfs(QFile::encodeName(folder).constData(), &room) == 0
+        && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
+        return refuse(IDS_19046, QStringLiteral("%1 bytes needed, %2 free")
+                                     .arg(needed)
+                                     .arg(qint64(room.f_bavail) * qint64(room.f_frsize)));
+    return 0;
 }
 
 BOOL COstrivaneConfigDBLocation::SaveSettings()
 {
     if (!theDoc)
         return TRUE;
-    return ApplyOne(TRUE) && ApplyOne(FALSE);
+    std::vector<DBLocationStep> steps;
+    for (const BOOL isFileData : {TRUE, FALSE}) {
+        const QString chosen = isFileData ? m_fileChosen : m_dataChosen;
+        const QString inForce = PathInForce(isFileData);
+        if (chosen.isEmpty() || CanonicalPath(chosen) == CanonicalPath(inForce))
+            continue;
+        DBLocationStep step;
+        step.isFileData = isFileData;
+        step.from = inForce;
+        step.to = chosen;
+        step.move = !QFileInfo::exists(chosen) && !QFileInfo(chosen).isSymLink();
+        steps.push_back(step);
+    }
+    if (steps.empty())
+        return TRUE;
+    const char* const where = "COstrivaneConfigDBLocation::SaveSettings";
+
+    // Both files are checked before either moves, so a refused one never
+    // leaves the data split over two folders.
+    for (const DBLocationStep& step : steps) {
+        if (!step.move) {
+            if (IsDBFileValidityCheck(step.to, step.isFileData))
+                continue;
+            theLog.LogW(where, __LINE__, 3, QStringLiteral("Not a data file [") + step.to + u']');
+            Ask(IDS_10583, CUserPrompt::LayoutOk, this);
+            return FALSE;
+        }
+        // Another file copied onto the same file system needs its room too.
+        qint64 alsoNeeded = 0;
+        const dev_t target = DeviceOf(QFileInfo(step.to).absolutePath());
+        for (const DBLocationStep& other : steps) {
+            if (&other != &step && other.move && DeviceOf(QFileInfo(other.to).absolutePath()) == target
+                && DeviceOf(other.from) != target)
+                alsoNeeded += QFileInfo(other.from).size();
+        }
+        if (RefusedMoveTarget(step.from, step.to, alsoNeeded) != 0)
+            return FALSE;
+    }
+
+    // The claim on the data folders moves with the files: a folder another
+    // planner holds is refused before anything is closed or moved.
+    CDataFolderLock& lock = CDataFolderLock::Process();
+    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
+    const QStringList kept{theDoc->GetPaths().dataFolder};
+    QStringList claimed = kept + QStringList{folderOf(PathInForce(FALSE)), folderOf(PathInForce(TRUE))};
+    for (const DBLocationStep& step : steps)
+        claimed << folderOf(step.to);
+    if (lock.Hold(claimed) == CDataFolderLock::InUse) {
+        theLog.LogW(where, __LINE__, 2, QStringLiteral("Data in use by another planner [") + steps.front().to + u']');
+        Ask(IDS_19030, CUserPrompt::LayoutOk, this);
+        return FALSE;
+    }
+
+    theDoc->CloseDatabase();
+    bool ok = true;
+    for (DBLocationStep& step : steps) {
+        if (step.move) {
+            step.moved = MoveDataFile(step.from, step.to);
+            if (!step.moved)
+                theLog.LogW(where, __LINE__, 3,
+                            QStringLiteral("Data file not moved [") + step.from + QStringLiteral("] Target [")
+                                + step.to + QStringLiteral("] ErrorMsg [") + QString::fromLocal8Bit(strerror(errno))
+                                + u']');
+            ok = step.moved;
+        } else {
+            ok = IsDBFileValidityCheck(step.to, step.isFileData);
+            if (!ok)
+                theLog.LogW(where, __LINE__, 3, QStringLiteral("Not a data file [") + step.to + u']');
+        }
+        if (!ok)
+            break;
+    }
+    for (DBLocationStep& step : steps) {
+        if (!ok)
+            break;
+        const QString name = DBLocationValueName(step.isFileData);
+        theDoc->GetRegString(name, step.storedBefore);
+        step.stored = theDoc->SetRegString(name, step.to) == 0;
+        if (!step.stored) {
+            theLog.LogW(where, __LINE__, 3, QStringLiteral("setting not stored [") + name + u']');
+            ok = false;
+        }
+    }
+    if (!ok) {
+        // Everything goes back to where it was, the last step first.
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            if (step->stored && theDoc->SetRegString(DBLocationValueName(step->isFileData), step->storedBefore) != 0)
+                theLog.LogW(where, __LINE__, 3,
+                            QStringLiteral("setting not restored [") + DBLocationValueName(step->isFileData) + u']');
+            if (step->moved && !MoveDataFile(step->to, step->from)) {
+                // The file could not go back: it is used where it is now, for
+                // this run at least.
+                theLog.LogW(where, __LINE__, 3, QStringLiteral("file not moved back [") + step->to + u']');
+                SetPathInForce(step->isFileData, step->to);
+            }
+        }
+    } else {
+        for (const DBLocationStep& step : steps)
+            SetPathInForce(step.isFileData, step.to);
+    }
+    lock.Hold(kept + QStringList{folderOf(PathInForce(FALSE)), folderOf(PathInForce(TRUE))});
+    // Open again, at the new paths or at those still in force.
+    theDoc->InItDB(TRUE);
+    if (!ok) {
+        Ask(IDS_10583, CUserPrompt::LayoutOk, this);
+        return FALSE;
+    }
+    if (std::any_of(steps.begin(), steps.end(), [](const DBLocationStep& step) { return !step.isFileData; }))
+        SendMessage(GetMainWindow(), UM_REFRESH_VIEW);
+    return TRUE;
 }
 
 LRESULT COstrivaneConfigDBLocation::OnCommand(UINT id, UINT code)

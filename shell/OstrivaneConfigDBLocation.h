@@ -6,7 +6,10 @@
 // ("DatabaseLocation", "FileDatabaseLocation") and reopens the document.
 //
 // Paths are compared by their canonical form, so two spellings of one file
-// are one file. A move never replaces a file; across file systems it copies
+// are one file. Both files are checked (a target folder that exists, can be
+// written and has room; an existing file that is a data file) before either
+// moves, and what moved goes back when a later step fails. A move never
+// replaces a file; across file systems it copies
 // to a temporary name in the target folder, syncs, renames and only then
 // removes the source. Whatever fails, the document is reopened at the paths
 // still in force before the failure is reported.
@@ -50,6 +53,14 @@ public:
     QString GetChosenPath(BOOL isFileData) const { return isFileData ? m_fileChosen : m_dataChosen; }
     QLineEdit* GetEdit(BOOL isFileData) const { return isFileData ? m_fileEdit : m_dataEdit; }
 
+    // What keeps the folder of target from taking the file at source by a
+    // move (with alsoNeeded bytes more for another file going there): 0
+    // nothing, else the string id naming the cause (the folder is missing,
+    // cannot be written, or lacks the room a copy needs), with the system's
+    // reason in *reason.
+    static int CheckMoveTarget(const QString& source, const QString& target, qint64 alsoNeeded = 0,
+                               QString* reason = nullptr);
+
     // Browsing for one file (1447 / 1193 run it).
     void OnBrowse(BOOL isFileData);
     // Apply: the file-data file first, then the general-data file.
@@ -61,7 +72,9 @@ protected:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    BOOL ApplyOne(BOOL isFileData);
+    // CheckMoveTarget, and when refused an Error line and the cause's message
+    // naming the folder. The string id, or 0.
+    int RefusedMoveTarget(const QString& source, const QString& target, qint64 alsoNeeded = 0);
     static QString PathInForce(BOOL isFileData);
     static void SetPathInForce(BOOL isFileData, const QString& path);
 

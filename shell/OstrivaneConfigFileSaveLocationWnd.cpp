@@ -93,6 +93,7 @@ void COstrivaneConfigFileSaveLocationWnd::LoadSettings()
     m_locationType = theDoc->GetUserInfo(QLatin1String(kTypeName)).trimmed().toInt();
     if (m_locationType == 0)
         m_locationType = PathOnly;
+    m_folderChosen = false;
     m_folder = theDoc->GetUserInfo(QLatin1String(kPathName));
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
         m_folder = DefaultFolder();
@@ -134,6 +135,7 @@ void COstrivaneConfigFileSaveLocationWnd::OnBrowse()
         m_folder = QDir::cleanPath(answer);
         if (!m_folder.endsWith(u'/'))
             m_folder += u'/';
+        m_folderChosen = true;
         SetPathFieldText(m_edit, m_folder);
         return;
     }
@@ -146,7 +148,7 @@ BOOL COstrivaneConfigFileSaveLocationWnd::SaveSettings()
     const int type = GetLocationType();
     if (!theDoc->SetUserInfo(QLatin1String(kTypeName), QString::number(type)))
         return FALSE;
-    if (!(type & PathOnly) && !theDoc->SetUserInfo(QLatin1String(kPathName), m_folder))
+    if (!(type & PathOnly) && m_folderChosen && !theDoc->SetUserInfo(QLatin1String(kPathName), m_folder))
         return FALSE;
     return TRUE;
 }

@@ -7,7 +7,9 @@
 // 2 (copy into the folder), 4 (move into the folder); plus 8 (files up to
 // 10 MB go into the file-data database) and 16 (deleting a record or an
 // attachment deletes the local file too). The folder is chosen only by
-// browsing; the edit shows it read-only.
+// browsing; the edit shows it read-only. A folder is stored only once the
+// user chose one: the default stays unstored, so it follows the data folder
+// when that is copied to another home.
 #include <QPointer>
 #include <QString>
 
@@ -62,6 +64,7 @@ private:
     QPointer<CImageRgnButton> m_browse;
     int m_locationType = PathOnly;
     QString m_folder;
+    bool m_folderChosen = false; // by browsing, since the page was set up
     QPointer<QRadioButton> m_radios[3];
     QPointer<QCheckBox> m_inDatabase;
     QPointer<QCheckBox> m_deleteLocal;

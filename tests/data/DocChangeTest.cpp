@@ -13,6 +13,7 @@
 #include "data/PlogFile.h"
 #include "data/PlogGroup.h"
 #include "data/PrimaryTask.h"
+#include "data/QDTransaction.h"
 #include "data/QDCalender.h"
 #include "data/Schedule.h"
 #include "data/WLLink.h"
@@ -128,6 +129,51 @@ TEST_F(DocChangeTest, DeletingAJournalGroupDeletesItsEntriesAndTheirAttachments)
                                          "Where GUIDKey = ?");
     EXPECT_EQ(FileValue(state, {fileOne}), QStringLiteral("1/null"));
     EXPECT_EQ(FileValue(state, {fileElsewhere}), QStringLiteral("0/4"));
+}
+
+TEST_F(DocChangeTest, AttachmentsOfAnEntryRemovedInsideATransactionFollowThatTransaction)
+{
+    // A merge removes entries inside a transaction of its own (on the
+    // document's connection or another one): the attachments, kept in the
+    // other file, are marked only when that transaction is kept.
+    const struct {
+        const char* name;
+        bool ownConnection;
+        bool keep;
+        const char* entry;
+        const char* attachment;
+    } cases[] = {
+        {"rolled back", false, false, "0", "0/4"},
+        {"rolled back, own connection", true, false, "0", "0/4"},
+        {"kept", false, true, "1", "1/null"},
+        {"kept, own connection", true, true, "1", "1/null"},
+    };
+    const QString state = QStringLiteral("Select IsDelete || '/' || ifnull(length(FileStream), 'null') From PlogFile "
+                                         "Where GUIDKey = ?");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlog entry;
+        ASSERT_EQ(m_doc->NewData(&entry), 0);
+        const QString file = Attach(entry.GetGUIDKey());
+        CQDDatabase own;
+        ASSERT_TRUE(own.OpenFile(m_dataPath, QString()));
+        CQDDatabase& db = c.ownConnection ? own : Db();
+        {
+            CQDTransaction outer(db);
+            ASSERT_TRUE(outer.IsActive());
+            {
+                CQDTransaction inner(db); // a step of the merge, kept
+                ASSERT_EQ(m_doc->RemoveData(&entry, TRUE, c.ownConnection ? &own : nullptr), 0);
+                ASSERT_TRUE(inner.Commit());
+            }
+            EXPECT_EQ(FileValue(state, {file}), QStringLiteral("0/4"));
+            if (c.keep) {
+                ASSERT_TRUE(outer.Commit());
+            }
+        }
+        EXPECT_EQ(Deleted(QStringLiteral("Plog"), entry.GetGUIDKey()), QLatin1StringView(c.entry));
+        EXPECT_EQ(FileValue(state, {file}), QLatin1StringView(c.attachment));
+    }
 }
 
 TEST_F(DocChangeTest, DeletingARepeatingScheduleMarksAllItsExceptionsAndItsAlarm)

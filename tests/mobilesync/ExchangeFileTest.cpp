@@ -4,9 +4,12 @@
 #include "MobileSyncKit.h"
 
 #include <QDirIterator>
+#include <QUuid>
 
 #include "data/AddressBook.h"
 #include "data/GoalSet.h"
+#include "data/Plog.h"
+#include "data/PlogFile.h"
 #include "data/PrimaryTask.h"
 #include "data/Schedule.h"
 #include "exchange/CppSQLite3DB.h"
@@ -424,6 +427,60 @@ TEST_F(ImportTest, AFailedChangeRollsTheWholeApplyBack)
     EXPECT_EQ(Count(QStringLiteral("AddressBook")), contacts);
     EXPECT_EQ(m_doc->GetDeferredCount(), 0);
     EXPECT_TRUE(AskedMessages().isEmpty());
+}
+
+TEST_F(ImportTest, AnEntryRemovedByTheApplyKeepsItsAttachmentsUntilTheApplyIsKept)
+{
+    // The phone removes a journal entry that has an attachment, then sends
+    // a schedule: when that one fails, the entry is back and so must be
+    // its attachment's body, which lives in the other file.
+    const struct {
+        const char* name;
+        bool failLater;
+        const char* entry;      // Plog.IsDelete after the apply
+        const char* attachment; // PlogFile IsDelete/body length after it
+    } cases[] = {
+        {"a later change fails", true, "0", "0/4"},
+        {"every change written", false, "1", "1/null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlog entry;
+        entry.Group.Content = QStringLiteral("여행");
+        ASSERT_EQ(m_doc->NewData(&entry), 0);
+        CPlogFile file;
+        file.PlogGUID = entry.GetGUIDKey();
+        file.FileName = QStringLiteral("a.txt");
+        file.FileStream = QByteArray("body");
+        file.FileLength = 4;
+        file.State = CPlogFile::StateNew;
+        ASSERT_EQ(m_doc->SetFileData(&file), 1);
+        if (c.failLater)
+            FailInserts(QStringLiteral("Schedule"));
+        else
+            Exec(QStringLiteral("Drop Trigger If Exists fail_Schedule"));
+
+        m_merge = std::make_unique<CMergeDB>(*m_doc);
+        CSyncChangeList& list = m_merge->GetSyncChanges();
+        auto removed = std::make_unique<CPlog>();
+        removed->SetGUIDKey(entry.GetGUIDKey());
+        auto added = std::make_unique<CSchedule>();
+        added->Content = QStringLiteral("from the phone");
+        added->SetGUIDKey(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        list.changes.push_back({2, removed.get()});
+        list.changes.push_back({0, added.get()});
+        list.records.push_back(std::move(removed));
+        list.records.push_back(std::move(added));
+
+        EXPECT_EQ(Apply(), c.failLater ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
+        EXPECT_EQ(Value(QStringLiteral("select IsDelete from Plog where GUIDKey = ?"), {entry.GetGUIDKey()}),
+                  QLatin1StringView(c.entry));
+        CQDRecordsetPtr rs = m_doc->GetFileDatabase().Select(
+            QStringLiteral("select IsDelete || '/' || ifnull(length(FileStream), 'null') from PlogFile where GUIDKey = ?"),
+            {file.GetGUIDKey()});
+        ASSERT_TRUE(rs && !rs->IsEOF());
+        EXPECT_EQ(rs->GetValueAt(0).ToString(), QLatin1StringView(c.attachment));
+    }
 }
 
 } // namespace

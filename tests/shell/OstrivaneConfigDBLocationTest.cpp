@@ -5,9 +5,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <iostream>
 #include <memory>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,6 +26,7 @@
 #include "shell/OstrivaneConfigDBLocation.h"
 #include "shell/OstrivaneConfigWnd.h"
 #include "ShellTestSupport.h"
+#include "support/LogTail.h"
 #include "support/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +58,22 @@ QList<int> AskedMessages()
         if (call.kind == CScriptedPrompt::Kind::Message)
             ids << call.id;
     return ids;
+}
+
+// The detail the message id was shown with ("" when it was not shown).
+QString DetailOf(int id)
+{
+    for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+        if (call.kind == CScriptedPrompt::Kind::Message && call.id == id)
+            return call.text;
+    return QString();
+}
+
+// The program log from here on (its folder made first).
+testsupport::LogTail LogFromHere()
+{
+    QDir().mkpath(QFileInfo(theLog.GetPath()).absolutePath());
+    return testsupport::LogTail();
 }
 
 QString Sqlite(const QString& path, const QString& command)
@@ -309,15 +330,19 @@ TEST_F(DBLocationTest, FailedMoveKeepsPathAndReopensThere)
         if (c.registryBroken) {
             QFile::remove(GetRegistryStorePath());
             ASSERT_TRUE(QDir().mkpath(GetRegistryStorePath())); // a folder where the file belongs
+        } else {
+            ASSERT_TRUE(QDir().mkpath(m_elsewhere + "missing")); // gone once chosen
         }
         Open();
         testsupport::Prompt().QueuePath(target);
         testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
         Browse(FALSE);
-        testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
+        QDir(m_elsewhere + "missing").removeRecursively();
+        const int cause = c.registryBroken ? IDS_10583 : IDS_19044;
+        testsupport::Prompt().QueueAnswer(IDOK, cause);
         testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
         ClickOk();
-        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
+        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, cause, IDS_10312}));
         EXPECT_TRUE(m_wnd->isVisible());
         EXPECT_TRUE(QFileInfo(m_data).isFile());
         EXPECT_FALSE(QFileInfo::exists(target));
@@ -356,6 +381,166 @@ TEST_F(DBLocationTest, CrossFileSystemCopyLeavesNoPartialFile)
     EXPECT_EQ(copied.readAll(), bytes);
     EXPECT_EQ(copied.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     EXPECT_EQ(QDir(targetDir).entryList(QDir::Files | QDir::Hidden), (QStringList{"copied.vdb", "taken.vdb"}));
+}
+
+// Ways to make a folder no data file can be moved into. Root ignores mode
+// bits: for root the read-only folder is an immutable one, and that row is
+// left out where the file system or the process cannot set the flag.
+enum class Spoil { None, Removed, FileInItsPlace, ReadOnly, Settings };
+
+bool SetImmutable(const QString& folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+void Unspoil(const QString& folder)
+{
+    SetImmutable(folder, false);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+}
+
+bool SpoilFolder(Spoil how, const QString& folder)
+{
+    switch (how) {
+    case Spoil::Removed:
+        return QDir(folder).removeRecursively();
+    case Spoil::FileInItsPlace: {
+        QDir(folder).removeRecursively();
+        QFile file(QDir::cleanPath(folder));
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    }
+    case Spoil::ReadOnly:
+        if (::geteuid() == 0)
+            return SetImmutable(folder, true);
+        return ::chmod(QFile::encodeName(folder).constData(), 0500) == 0;
+    case Spoil::Settings:
+        QFile::remove(GetRegistryStorePath());
+        return QDir().mkpath(GetRegistryStorePath()); // a folder where the file belongs
+    case Spoil::None:
+        break;
+    }
+    return true;
+}
+
+TEST_F(DBLocationTest, AFolderThatCannotTakeTheFileIsRefusedByThePickerWithItsCause)
+{
+    const struct {
+        const char* name;
+        Spoil how;
+        int cause;
+    } cases[] = {
+        {"missing folder", Spoil::Removed, IDS_19044},
+        {"a file where the folder should be", Spoil::FileInItsPlace, IDS_19044},
+        {"read-only folder", Spoil::ReadOnly, IDS_19045},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        const QString folder = m_elsewhere + "pick" + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!SpoilFolder(c.how, folder)) {
+            ASSERT_EQ(c.how, Spoil::ReadOnly);
+            std::cerr << "no immutable folders here: row left out\n";
+            continue;
+        }
+        const testsupport::LogTail log = LogFromHere();
+        COstrivaneConfigDBLocation& page = Open();
+        testsupport::Prompt().QueuePath(folder + "/KVEData.vdb");
+        testsupport::Prompt().QueueAnswer(IDOK, c.cause);
+        Browse(FALSE);
+        EXPECT_EQ(AskedMessages(), QList<int>{c.cause});
+        EXPECT_EQ(DetailOf(c.cause), folder);
+        EXPECT_EQ(page.GetChosenPath(FALSE), m_data);
+        EXPECT_TRUE(log.Text().contains("Data file cannot be moved [" + m_data + "] Target [" + folder));
+        Unspoil(folder);
+    }
+}
+
+TEST_F(DBLocationTest, BothFilesAreCheckedBeforeEitherMovesAndPutBackWhenALaterStepFails)
+{
+    // The file-data file goes first: when the general-data file's folder
+    // cannot take it, or the settings cannot be stored, nothing is left
+    // split over two folders.
+    const struct {
+        const char* name;
+        Spoil how;
+        bool spoilFileFolder; // else the general-data file's folder
+        int cause;
+    } cases[] = {
+        {"general-data folder removed", Spoil::Removed, false, IDS_19044},
+        {"a file where the general-data folder should be", Spoil::FileInItsPlace, false, IDS_19044},
+        {"general-data folder read-only", Spoil::ReadOnly, false, IDS_19045},
+        {"file-data folder removed", Spoil::Removed, true, IDS_19044},
+        {"settings not writable after both moved", Spoil::Settings, false, IDS_10583},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        m_frame.refreshes = 0;
+        const QString files = m_elsewhere + "files" + QString::number(++n);
+        const QString data = m_elsewhere + "data" + QString::number(n);
+        ASSERT_TRUE(QDir().mkpath(files));
+        ASSERT_TRUE(QDir().mkpath(data));
+        Open();
+        for (const BOOL isFileData : {TRUE, FALSE}) {
+            testsupport::Prompt().QueuePath(isFileData ? files + "/KVEFile.vdb" : data + "/KVEData.vdb");
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+            Browse(isFileData);
+        }
+        if (!SpoilFolder(c.how, c.spoilFileFolder ? files : data)) {
+            ASSERT_EQ(c.how, Spoil::ReadOnly);
+            std::cerr << "no immutable folders here: row left out\n";
+            continue;
+        }
+        const testsupport::LogTail log = LogFromHere();
+        testsupport::Prompt().QueueAnswer(IDOK, c.cause);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
+        ClickOk();
+        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_10584, c.cause, IDS_10312}));
+        if (c.how == Spoil::Settings) {
+            EXPECT_TRUE(log.Text().contains("setting not stored ["));
+            QDir(GetRegistryStorePath()).removeRecursively();
+        } else {
+            EXPECT_EQ(DetailOf(c.cause), c.spoilFileFolder ? files : data);
+            EXPECT_TRUE(log.Text().contains("Data file cannot be moved ["));
+        }
+        EXPECT_TRUE(QFileInfo(m_data).isFile());
+        EXPECT_TRUE(QFileInfo(m_file).isFile());
+        EXPECT_FALSE(QFileInfo::exists(files + "/KVEFile.vdb"));
+        EXPECT_FALSE(QFileInfo::exists(data + "/KVEData.vdb"));
+        EXPECT_EQ(Reg("DatabaseLocation"), "");
+        EXPECT_EQ(Reg("FileDatabaseLocation"), "");
+        EXPECT_EQ(m_doc->GetPaths().dataFilePath, m_data);
+        EXPECT_EQ(m_doc->GetPaths().fileDataFilePath, m_file);
+        EXPECT_TRUE(DocWorks());
+        EXPECT_TRUE(m_doc->IsDatabaseOpen(1));
+        EXPECT_EQ(m_frame.refreshes, 0);
+        Unspoil(data);
+    }
+}
+
+TEST_F(DBLocationTest, AMoveTargetNeedsRoomForWhatIsCopiedThere)
+{
+    // A rename on one file system needs no room; what is copied there does.
+    QString reason;
+    EXPECT_EQ(COstrivaneConfigDBLocation::CheckMoveTarget(m_data, m_elsewhere + "KVEData.vdb", 0, &reason), 0);
+    EXPECT_EQ(COstrivaneConfigDBLocation::CheckMoveTarget(m_data, m_elsewhere + "KVEData.vdb", qint64(1) << 62, &reason),
+              IDS_19046);
+    EXPECT_TRUE(reason.contains("free")) << reason.toStdString();
+    // The probe leaves nothing behind.
+    EXPECT_EQ(QDir(m_elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

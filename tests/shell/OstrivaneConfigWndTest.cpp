@@ -221,16 +221,18 @@ TEST_F(ConfigWndTest, OkStopsAtFailingPageAndStaysOpenThere)
     SelectPage(3);
     Click(Ctrl<QCheckBox>(1444));
     SelectPage(5);
-    // A new general-data path in a folder that does not exist.
+    // A new general-data path in a folder that is gone by the time of OK.
+    ASSERT_TRUE(QDir().mkpath(m_folders.Path("tmp") + "/missing"));
     testsupport::Prompt().QueuePath(m_folders.Path("tmp") + "/missing/KVEData.vdb");
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
     Click(Ctrl<CImageRgnButton>(1447));
     SelectPage(0);
+    ASSERT_TRUE(QDir(m_folders.Path("tmp") + "/missing").removeRecursively());
 
-    testsupport::Prompt().QueueAnswer(IDOK, IDS_10583);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19044);
     testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
     ClickOk();
-    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), (QList<int>{IDS_10584, IDS_10583, IDS_10312}));
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), (QList<int>{IDS_10584, IDS_19044, IDS_10312}));
     EXPECT_TRUE(wnd.isVisible());
     EXPECT_EQ(wnd.GetCurrentPage(), 5);
     EXPECT_TRUE(wnd.GetPage(5)->isVisible());
@@ -451,8 +453,28 @@ TEST_F(ConfigWndTest, AttachmentPageShowsAndStoresLocationBits)
         ClickOk();
         EXPECT_EQ(wnd.result(), IDOK);
         EXPECT_EQ(Info("FileSaveLocationType"), QLatin1String(c.after));
-        EXPECT_EQ(Info("FileSaveLocationUserPath"),
-                  pathOnly ? QStringLiteral("/kept/") : m_folders.DataFolder() + "KVEData/");
+        // No folder was chosen: the stored one stays as it was.
+        EXPECT_EQ(Info("FileSaveLocationUserPath"), QStringLiteral("/kept/"));
+    }
+}
+
+TEST_F(ConfigWndTest, OkWithNothingChosenStoresNoAttachmentFolder)
+{
+    // The default folder is never written down as a full path: it has to
+    // follow the data folder when that is copied to another home.
+    for (const char* type : {"2", "4", "18", "12"}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(
+            "Delete From UserInfo Where VariableName = 'FileSaveLocationUserPath'"));
+        m_doc->SetUserInfo("FileSaveLocationType", type);
+        COstrivaneConfigWnd& wnd = Open(4);
+        ClickOk();
+        EXPECT_EQ(wnd.result(), IDOK);
+        EXPECT_EQ(Info("FileSaveLocationType"), QLatin1String(type));
+        CQDRecordsetPtr rs = m_doc->GetGeneralDatabase().Select(
+            "Select count(*) From UserInfo Where VariableName = 'FileSaveLocationUserPath'");
+        ASSERT_TRUE(rs && !rs->IsEOF());
+        EXPECT_EQ(rs->GetValueAt(0).ToString(), "0");
     }
 }
 
