@@ -19,6 +19,7 @@
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/gui/InputMethodFocus.h"
 #include "platform/gui/QtTranslations.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
     // language, or the desktop's when that is Korean.
     if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean)
         InstallQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // A Hangul syllable still being composed when the user clicks into
+    // another field ends once, in the field it was typed in.
+    InstallInputMethodFocusCommit();
     // Messages and pickers are the program's own dialogs.
     static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);

@@ -13,6 +13,7 @@
 #include "platform/Ids.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
+#include "platform/gui/DrawUtil.h"
 #include "ui/ItemData.h"
 
 CSettingVellicorRole::CSettingVellicorRole(QWidget* parent)
@@ -23,13 +24,9 @@ CSettingVellicorRole::CSettingVellicorRole(QWidget* parent)
     setFixedSize(360, 400);
     SetTitleId(IDS_10029);
     SetPlacementKey(QStringLiteral("VellicorRole"));
-    m_hint = new QLabel(QStringLiteral("역할 - 일과 생활의 균형적인 관점에서 현재의 자신의 역활을 설정해주세요.\n"
-                                       "너무 많은 역할의 설정보다는 현재의 자신을 가장 잘 표현 할 수 있는 5~7개의\n"
-                                       "설정을 권장합니다."),
-                        this);
+    m_hint = new QLabel(this);
     m_hint->setObjectName(QString::number(IDC_HINT));
-    m_hint->setWordWrap(true);
-    m_hint->setGeometry(15, 30, width() - 30, 60);
+    m_hint->setTextFormat(Qt::PlainText);
     m_list->hide();
 }
 
@@ -41,9 +38,15 @@ CSettingVellicorRole::~CSettingVellicorRole()
 BOOL CSettingVellicorRole::OnInitDialog()
 {
     CTextRecordDlg::OnInitDialog();
-    // The hint is measured in the dialog's own font, which it has only now.
+    // The hint is broken at blanks in the dialog's own font, which it has
+    // only now: the advice of the second and third text reads as one
+    // sentence, so it is one paragraph and no word is left alone on a line.
     const int hintWidth = width() - 30;
-    m_hint->setGeometry(15, 30, hintWidth, m_hint->heightForWidth(hintWidth));
+    const QString hint = QStringLiteral("역할 - 일과 생활의 균형적인 관점에서 현재의 자신의 역활을 설정해주세요.\n"
+                                        "너무 많은 역할의 설정보다는 현재의 자신을 가장 잘 표현 할 수 있는 5~7개의"
+                                        " 설정을 권장합니다.");
+    m_hint->setText(WrapAtBlanks(m_hint->font(), hintWidth, hint).join(u'\n'));
+    m_hint->setGeometry(15, 30, hintWidth, m_hint->sizeHint().height());
     PlaceButtons(60, 120);
     m_list->SetLinkedButton(OkButton());
     m_list->SetDataType(DT_WLROLE);

@@ -55,6 +55,9 @@ public:
     virtual QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder,
                                              const QString& filter, QObject* parent = nullptr);
 
+    // The picker filter that offers every file, in the program's language.
+    static QString AllFilesFilter() { return QStringLiteral("모든 파일 (*)"); }
+
     // The non-modal notice of a due alarm. showCommand is the window show
     // state asked for (1 normal, 0 hidden until the user opens it). The
     // default shows nothing.

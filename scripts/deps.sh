@@ -27,6 +27,9 @@ PACKAGES=(
   mdbtools-dev libmdb3
   mdbtools  # test-only
   qt6-translations-l10n  # Qt's own dialogs in Korean
+  # test-only: tool windows are checked on a private X server under a real
+  # window manager, their states read with xprop.
+  xvfb openbox x11-utils
   # The Debian package (cpack -G DEB): dpkg-shlibdeps finds its dependencies
   # among the ELF files that file(1) picks out.
   dpkg-dev file

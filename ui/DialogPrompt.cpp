@@ -1,14 +1,47 @@
 #include "ui/DialogPrompt.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QPointer>
 #include <QPushButton>
 
 #include "platform/StringTable.h"
 #include "platform/WinTypes.h"
+#include "platform/gui/QtTranslations.h"
 #include "platform/gui/WindowUtil.h"
 #include "ui/MessageDlg.h"
+
+namespace {
+
+// The file list of Qt's own file dialog in the language of Qt's
+// translations: Qt names a folder's type in a catalogue entry that the
+// installed translations may lack (the dialog's own entry for it is used
+// instead), and dates follow the system's locale, not the program's.
+class CFileListInLanguage : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    enum { kTypeColumn = 2, kDateColumn = 3 };
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kTypeColumn && files->isDir(source))
+                return QCoreApplication::translate("QFileDialog", "Folder");
+            if (index.column() == kDateColumn)
+                return QtTranslationsLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
 
 QWidget* CDialogPrompt::ParentWidget(QObject* parent)
 {
@@ -46,8 +79,14 @@ int CDialogPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStrin
     return result == IDOK ? IDOK : IDCANCEL;
 }
 
+void CDialogPrompt::SpeakProgramLanguage(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new CFileListInLanguage(&dialog));
+}
+
 QString CDialogPrompt::RunPicker(QFileDialog& dialog)
 {
+    SpeakProgramLanguage(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
@@ -97,6 +136,7 @@ QStringList CDialogPrompt::GetOpenFilesOrFolder(const QString& title, const QStr
             static_cast<QDialog&>(dialog).done(QDialog::Accepted);
         });
     }
+    SpeakProgramLanguage(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QStringList();
     return folder.isEmpty() ? dialog.selectedFiles() : folder;

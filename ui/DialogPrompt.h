@@ -32,4 +32,7 @@ public:
 private:
     static QWidget* ParentWidget(QObject* parent);
     static QString RunPicker(QFileDialog& dialog);
+    // The dialog's file list shows folder types and dates in the language
+    // of Qt's installed translations.
+    static void SpeakProgramLanguage(QFileDialog& dialog);
 };

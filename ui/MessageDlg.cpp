@@ -1,6 +1,7 @@
 #include "ui/MessageDlg.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,8 +29,10 @@ constexpr int kTextTop = 40;
 const QRect kBusyFirstCell(225, 650, 30, 30);
 const QPoint kBusyPos(20, 40);
 
-// The message: its lines broken character by character at the control's
-// width, one line height apart.
+// The message: its lines broken between words at the control's width (a
+// word wider than a line is broken where it overflows), one line height
+// apart. A backslash is drawn in the Latin face: Korean faces draw it as
+// the won sign, and a setting's path written with it must read as typed.
 class CMessageText : public QWidget
 {
 public:
@@ -47,23 +50,49 @@ public:
         update();
     }
 
+    // The lines as drawn at the control's width.
+    QStringList Lines() const { return MessageLines(font(), width(), m_text); }
+
+    static QStringList MessageLines(const QFont& font, int width, const QString& text)
+    {
+        QString source = text;
+        QStringList lines;
+        WrapText(font, width, source, &lines, nullptr, nullptr, true);
+        return lines;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
-        QString text = m_text;
-        QStringList lines;
-        WrapText(font(), width(), text, &lines);
+        const int pixels = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+        const QFont latin = CreateResourceFont(10006, pixels, font().weight() >= QFont::Bold ? 700 : 400);
         int y = 0;
-        for (const QString& line : lines) {
-            painter.drawText(QRect(0, y, width(), m_lineHeight),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+        for (const QString& line : Lines()) {
+            DrawLine(painter, latin, y, line);
             y += m_lineHeight;
         }
     }
 
 private:
+    void DrawLine(QPainter& painter, const QFont& latin, int y, const QString& line)
+    {
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+        int x = 0;
+        for (qsizetype from = 0; from < line.size();) {
+            const bool backslash = line.at(from) == u'\\';
+            qsizetype to = from + 1;
+            while (to < line.size() && (line.at(to) == u'\\') == backslash)
+                ++to;
+            const QString run = line.mid(from, to - from);
+            painter.setFont(backslash ? latin : font());
+            painter.drawText(QRect(x, y, width() - x, m_lineHeight), flags, run);
+            x += painter.fontMetrics().horizontalAdvance(run);
+            from = to;
+        }
+    }
+
     QString m_text;
     int m_lineHeight = 0;
 };
@@ -96,6 +125,11 @@ void CMessageDlg::SetMessageText(const QString& text, int layout)
     Layout = layout;
     if (IsInitialized())
         SizeToText();
+}
+
+QStringList CMessageDlg::GetLines() const
+{
+    return static_cast<CMessageText*>(TextControl)->Lines();
 }
 
 void CMessageDlg::SetCheckText(UINT stringId)
@@ -148,8 +182,11 @@ void CMessageDlg::SizeToText()
             lines += cx / maxWidth;
         lines += 1;
     }
-    const int textHeight = lineHeight * lines;
     const int width = qMax(qMin(widest, maxWidth), kMinTextWidth);
+    // Broken between words, a long line may take one line more than its
+    // width alone says: the box is as high as the lines drawn.
+    lines = qMax(lines, int(CMessageText::MessageLines(font(), width, Text).size()));
+    const int textHeight = lineHeight * lines;
 
     static_cast<CMessageText*>(TextControl)->SetText(Text, lineHeight);
     TextControl->setGeometry(extra + kTextLeft, kTextTop, width, textHeight);

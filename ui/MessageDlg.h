@@ -39,6 +39,8 @@ public:
     void SetOwner(QObject* owner) { Owner = owner; }
 
     QString GetText() const { return Text; }
+    // The lines of the text as the box draws them.
+    QStringList GetLines() const;
     int GetLayout() const { return Layout; }
     int GetBusyFrame() const { return BusyFrame; }
     int GetButtonTop() const { return ButtonTop; }

@@ -5,6 +5,19 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+QLocale& InstalledLocale()
+{
+    static QLocale locale = QLocale::system();
+    return locale;
+}
+} // namespace
+
+QLocale QtTranslationsLocale()
+{
+    return InstalledLocale();
+}
+
 bool InstallQtTranslations(const QLocale& locale)
 {
     auto* app = QCoreApplication::instance();
@@ -12,8 +25,10 @@ bool InstallQtTranslations(const QLocale& locale)
         return false;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QString name = QLocale::languageToCode(locale.language());
-    if (app->findChild<QTranslator*>(QStringLiteral("qtbase_") + name))
+    if (app->findChild<QTranslator*>(QStringLiteral("qtbase_") + name)) {
+        InstalledLocale() = locale;
         return true;
+    }
     auto* translator = new QTranslator(app);
     // qtbase holds the widget texts; the "qt" meta catalogue would pull in
     // modules the program does not use.
@@ -23,5 +38,6 @@ bool InstallQtTranslations(const QLocale& locale)
     }
     translator->setObjectName(QStringLiteral("qtbase_") + name);
     QCoreApplication::installTranslator(translator);
+    InstalledLocale() = locale;
     return true;
 }

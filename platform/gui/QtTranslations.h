@@ -8,3 +8,8 @@ class QLocale;
 // catalogue for that language is installed; Qt's English texts stay then.
 // Installing twice for one language adds nothing.
 bool InstallQtTranslations(const QLocale& locale);
+
+// The locale whose translations were installed last, else the system's:
+// the language Qt's own dialogs speak, for the dates and names they show
+// beside their translated texts.
+QLocale QtTranslationsLocale();

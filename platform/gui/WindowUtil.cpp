@@ -183,34 +183,91 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
     free(reply);
     return atom;
 }
-#endif
 
-// Asks an X11 window manager to keep a shown window off the taskbar and the
-// pager. Qt rewrites the window's state list when it maps the window, so the
-// request is the message a client sends for a mapped window. Elsewhere (other
-// platforms, tests) the tool type and the owner already say it.
-void AskToSkipTaskbar(QWindow* window)
+xcb_connection_t* X11Connection()
 {
-#if TRELLANE_HAVE_XCB
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || !window)
-        return;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the X server shows the window now (the window manager manages it).
+bool IsMapped(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(reply);
+    return mapped;
+}
+
+// Adds the two states to the window's own state list. Only a window that is
+// not mapped may do this itself: the window manager reads the list when it
+// takes the window on, and Qt keeps entries it finds there when it maps it.
+void AddStatesToProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                         const QList<xcb_atom_t>& states)
+{
+    QList<xcb_atom_t> atoms;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms = QList<xcb_atom_t>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    const qsizetype before = atoms.size();
+    for (xcb_atom_t state : states)
+        if (state != XCB_ATOM_NONE && !atoms.contains(state))
+            atoms.append(state);
+    if (atoms.size() != before)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.constData());
+}
+
+// Asks the window manager to add the two states to a mapped window, as
+// EWMH wants it asked: a message to the root window.
+void SendAddStates(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t first,
+                   xcb_atom_t second)
+{
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = xcb_window_t(window->winId());
-    event.type = InternAtom(connection, "_NET_WM_STATE");
+    event.window = window;
+    event.type = property;
     event.data.data32[0] = 1; // add
-    event.data.data32[1] = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    event.data.data32[2] = InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
     event.data.data32[3] = 1; // from an application
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
+}
+#endif
+
+// Asks an X11 window manager to keep the window off the taskbar and the
+// pager. The request takes the form the window's state allows: a window not
+// yet shown carries the states in its own list, which the window manager
+// reads when it maps it (a message about a window it does not manage yet
+// is dropped); a shown one asks by message. Elsewhere (other platforms,
+// tests) the tool type and the owner already say it.
+void AskToSkipTaskbar(QWindow* window)
+{
+#if TRELLANE_HAVE_XCB
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window || !window->handle())
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t property = InternAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = InternAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    if (property == XCB_ATOM_NONE)
+        return;
+    if (IsMapped(connection, id))
+        SendAddStates(connection, id, property, skipTaskbar, skipPager);
+    else
+        AddStatesToProperty(connection, id, property, {skipTaskbar, skipPager});
     xcb_flush(connection);
 #else
     Q_UNUSED(window);
@@ -234,11 +291,18 @@ void MakeToolWindowOf(QWidget* window, QWidget* owner)
     if (!handle)
         return;
     handle->setTransientParent(top ? top->windowHandle() : nullptr);
+    // Each showing needs the request again: a window manager forgets the
+    // states of a window that is hidden (withdrawn).
+    AskToSkipTaskbar(handle);
     if (!handle->property("trellaneSkipsTaskbar").toBool()) {
         handle->setProperty("trellaneSkipsTaskbar", true);
         QObject::connect(handle, &QWindow::visibleChanged, handle, [handle](bool visible) {
-            if (visible)
-                AskToSkipTaskbar(handle);
+            if (!visible)
+                return;
+            AskToSkipTaskbar(handle);
+            // Once the window is mapped, by message as well: should the
+            // window manager have taken it on before the list was written.
+            QMetaObject::invokeMethod(handle, [handle] { AskToSkipTaskbar(handle); }, Qt::QueuedConnection);
         });
     }
 }

@@ -219,6 +219,27 @@ TEST_F(WeeklyPlanDialogsTest, RolesFromTheEditorReachTheOpenPlan)
     Click(IDCANCEL);
 }
 
+// The role editor's hint is broken only between words, every line within
+// the hint's width: the advice reads as one paragraph, no word left alone.
+TEST_F(WeeklyPlanDialogsTest, RoleHintBreaksBetweenWords)
+{
+    CSettingVellicorRole* dlg = OpenRoles();
+    auto* label = dlg->findChild<QLabel*>(QString::number(CSettingVellicorRole::IDC_HINT));
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->text().split(u'\n');
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+    EXPECT_EQ(lines.join(u' '), QStringLiteral("역할 - 일과 생활의 균형적인 관점에서 현재의 자신의 역활을 설정해주세요. "
+                                              "너무 많은 역할의 설정보다는 현재의 자신을 가장 잘 표현 할 수 있는 "
+                                              "5~7개의 설정을 권장합니다."));
+    // The list starts below the last line.
+    EXPECT_GE(label->height(), metrics.lineSpacing() * int(lines.size()) - metrics.leading());
+    EXPECT_GT(dlg->RoleList()->geometry().top(), label->geometry().bottom());
+    testsupport::SaveShot(dlg, QStringLiteral("role_editor_hint"));
+    Click(IDCANCEL);
+}
+
 TEST_F(WeeklyPlanDialogsTest, GoalsPaneKeysTurnPages)
 {
     std::vector<RoleGoals> links(11, RoleGoals{&m_roles[0], {"g"}});

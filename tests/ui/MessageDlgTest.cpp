@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include <gtest/gtest.h>
@@ -392,4 +393,40 @@ TEST_F(MessageDlgTest, DialogPromptAnswersFromRealDialogs)
     EXPECT_EQ(CUserPrompt::Current().GetFolder(QStringLiteral("폴더"), testsupport::PrivateRoot()), folder);
 
     CUserPrompt::Install(previous);
+}
+
+// The messages that name a setting: the file, the section line and the value
+// line each stand whole on a line of their own, so that they can be typed as
+// read; no word of the text is broken across lines.
+TEST_F(MessageDlgTest, SettingMessagesKeepNamesWholeOnLinesOfTheirOwn)
+{
+    const struct {
+        int id;
+        const char* name;
+    } cases[] = {{10643, "RelayHost"}, {10644, "MobileAccountHost"}, {10645, "AuthMailHost"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageDlg dialog;
+        dialog.SetMessage(UINT(c.id), CMessageDlg::LayoutOk);
+        dialog.show();
+        const QStringList lines = dialog.GetLines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("설정 파일: ~/.config/DUNMARROW/registry.ini")))
+            << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("[SOFTWARE\\DUNMARROW\\KV]"))) << lines.join('|').toStdString();
+        const QString valueLine = QString::fromLatin1(c.name) + u'=';
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(valueLine); }),
+                  1)
+            << lines.join('|').toStdString();
+        // Broken only between words: the words of the lines are the text's.
+        QStringList words;
+        for (const QString& line : lines)
+            words += line.split(u' ', Qt::SkipEmptyParts);
+        EXPECT_EQ(words, dialog.GetText().simplified().split(u' ')) << lines.join('|').toStdString();
+        // Every line drawn fits in the box.
+        const QFontMetrics metrics(dialog.GetTextControl()->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), dialog.GetTextControl()->width()) << line.toStdString();
+        EXPECT_GE(dialog.GetTextControl()->height(), metrics.height() * int(lines.size()));
+        testsupport::SaveShot(&dialog, QStringLiteral("message_setting_") + QString::number(c.id));
+    }
 }

@@ -588,6 +588,7 @@ TEST_F(AddHistoryTest, FilePickersStartInTheDocumentsOrHomeFolderThenTheLastOne)
         const QList<CScriptedPrompt::Call> calls = testsupport::Prompt().Calls();
         ASSERT_EQ(calls.size(), 1) << c.what;
         EXPECT_EQ(calls[0].startPath, c.start) << c.what;
+        EXPECT_EQ(calls[0].filter, QStringLiteral("모든 파일 (*)")) << c.what;
     }
     EXPECT_EQ(Names(dialog).first(), QStringLiteral("a.txt"));
 }

@@ -372,7 +372,7 @@ QString CAddHistoryDlg::ChooseFile()
     QString& last = LastAttachFolder();
     const QString start = !last.isEmpty() && QFileInfo(last).isDir() ? last : GetDocumentsFolder();
     const QString path =
-        CUserPrompt::Current().GetOpenFileName(QString(), start, QStringLiteral("All Files (*)"), this);
+        CUserPrompt::Current().GetOpenFileName(QString(), start, CUserPrompt::AllFilesFilter(), this);
     if (!path.isEmpty())
         last = QFileInfo(path).absolutePath() + u'/';
     return path;
@@ -387,7 +387,7 @@ void CAddHistoryDlg::ExportCurrent()
     }
     CPlogFile* file = thumb->GetFile();
     QString target = CUserPrompt::Current().GetSaveFileName(QString(), GetDocumentsFolder() + SafeBaseName(file->FileName),
-                                                           QStringLiteral("All Files (*)"), QString(), true, this);
+                                                           CUserPrompt::AllFilesFilter(), QString(), true, this);
     if (target.isEmpty())
         return;
     if (file->OutputFile(target, TRUE))

@@ -691,7 +691,7 @@ void CPlogWnd::ExportFocused()
     }
     QString target = CUserPrompt::Current().GetSaveFileName(QString(),
                                                            GetDocumentsFolder() + SafeBaseName(thumb->GetFile()->FileName),
-                                                           QStringLiteral("All Files (*)"), QString(), true, this);
+                                                           CUserPrompt::AllFilesFilter(), QString(), true, this);
     if (!target.isEmpty() && thumb->GetFile()->OutputFile(target, TRUE))
         Tell(IDS_10213, this);
 }

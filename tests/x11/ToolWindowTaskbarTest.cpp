@@ -1,0 +1,135 @@
+// The task pop-ups on a real X server under openbox: they keep off the
+// taskbar (the window manager's _NET_WM_STATE holds SKIP_TASKBAR, as xprop
+// reads it), every time they open, while the main window keeps its entry.
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/TaskPriorityWnd.h"
+#include "platform/gui/WindowUtil.h"
+#include "support/TestSupport.h"
+#include "views/calendar/TaskStatusWnd.h"
+
+namespace {
+
+// The window's state list as the window manager keeps it.
+QString NetWmState(QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished(10000);
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// Waits (up to 5 s, the window manager works at its own pace) until the
+// state list holds the state or not, and returns the list.
+QString StateOnceSettled(QWidget* window, bool wantSkip)
+{
+    QString state;
+    const QDeadlineTimer deadline(5000);
+    do {
+        QCoreApplication::processEvents();
+        state = NetWmState(window);
+        if (state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) == wantSkip)
+            break;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return state;
+}
+
+class ToolWindowTaskbar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main.setWindowTitle(QStringLiteral("Trellane"));
+        m_main.setGeometry(100, 40, 900, 712);
+        SetMainWindow(&m_main);
+        m_main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main));
+    }
+    void TearDown() override { SetMainWindow(nullptr); }
+
+    // The desktop as it looks, taskbar included.
+    void Shot(const QString& name)
+    {
+        if (!qEnvironmentVariableIsSet("TRELLANE_TEST_TASKBAR"))
+            return;
+        QTest::qWait(300); // the taskbar redraws at its own pace
+        testsupport::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
+    }
+
+    QWidget m_main;
+};
+
+TEST_F(ToolWindowTaskbar, TaskPopupsStayOffTheTaskbarEachTimeTheyOpen)
+{
+    const QPoint cell = m_main.geometry().topLeft() + QPoint(60, 200);
+    // The pop-ups close when the mouse leaves them: it stays on the cell.
+    QCursor::setPos(cell + QPoint(5, 5));
+
+    CTaskStatusWnd status;
+    std::unique_ptr<CTaskPriorityWnd> firstPriority;
+    QPointer<CTaskPriorityWnd> priority;
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"status pop-up",
+         [&]() -> QWidget* {
+             status.Create(cell.x(), cell.y(), cell.x() + 85, cell.y() + 122, &m_main, 10090);
+             return &status;
+         },
+         [&] { status.Destroy(); }},
+        // The list reuses its pop-up: the window manager forgot the states
+        // of the hidden window.
+        {"status pop-up opened again",
+         [&]() -> QWidget* {
+             status.Create(cell.x(), cell.y(), cell.x() + 85, cell.y() + 122, &m_main, 10090);
+             return &status;
+         },
+         [&] { status.Destroy(); }},
+        {"priority pop-up",
+         [&]() -> QWidget* {
+             priority = new CTaskPriorityWnd(&m_main);
+             priority->SetAnchorRect(QRect(cell, QSize(40, 40)));
+             priority->ShowAt(QRect(cell, QSize(31, 133)), &m_main);
+             return priority.data();
+         },
+         [&] {
+             if (priority)
+                 priority->DestroyWindow();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* popup = c.open();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        EXPECT_TRUE(StateOnceSettled(popup, true).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+            << NetWmState(popup).toStdString();
+        EXPECT_FALSE(NetWmState(&m_main).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
+        if (c.name == cases[2].name)
+            Shot(QStringLiteral("taskbar-priority-popup"));
+        else if (c.name == cases[0].name)
+            Shot(QStringLiteral("taskbar-status-popup"));
+        c.close();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
