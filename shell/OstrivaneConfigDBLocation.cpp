@@ -236,11 +236,15 @@ BOOL COstrivaneConfigDBLocation::ApplyOne(BOOL isFileData)
     // The claim on the data folders moves with the file: a folder another
     // planner holds is refused before anything is closed or moved.
     CDataFolderLock& lock = CDataFolderLock::Process();
-    const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
-    const QStringList kept{theDoc->GetPaths().dataFolder, folderOf(PathInForce(!isFileData))};
-    if (lock.Hold(kept + QStringList{folderOf(inForce), folderOf(chosen)}) == CDataFolderLock::InUse) {
-        theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 2,
-                    QStringLiteral("Data in use by another planner [") + chosen + u']');
+    const QStringList folders{theDoc->GetPaths().dataFolder, QFileInfo(theLog.GetPath()).absolutePath()};
+    const QString other = PathInForce(!isFileData);
+    if (const auto outcome = lock.Hold(folders, {other, inForce, chosen}); outcome != CDataFolderLock::Held) {
+        if (outcome == CDataFolderLock::InUse)
+            theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 2,
+                        QStringLiteral("Data in use by another planner [") + chosen + u']');
+        else
+            theLog.LogW("COstrivaneConfigDBLocation::SaveSettings", __LINE__, 3,
+                        QStringLiteral("Data claim not taken ") + lock.Problem());
         Ask(IDS_19030, CUserPrompt::LayoutOk, this);
         return FALSE;
     }
@@ -271,7 +275,7 @@ BOOL COstrivaneConfigDBLocation::ApplyOne(BOOL isFileData)
     }
     if (ok)
         SetPathInForce(isFileData, chosen);
-    lock.Hold(kept + QStringList{folderOf(PathInForce(isFileData))});
+    lock.Hold(folders, {other, PathInForce(isFileData)});
     // Open again, at the new path or at the one still in force.
     theDoc->InItDB(TRUE);
     if (!ok) {
