@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include "common/LogWriter.h"
 #include "exchange/ExportDataDlg.h"
 #include "exchange/GoogleAuthDlg.h"
 #include "exchange/GoogleCalendarSync.h"
@@ -47,6 +48,9 @@
 
 int main(int argc, char** argv)
 {
+    // Nothing is written in the data folder, the log included, before the
+    // planner holds its claim on it (another planner may be using it).
+    CLogWriter::HoldProgramLines();
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);

@@ -91,23 +91,69 @@ CLogWriter::CLogWriter()
 {
 }
 
-CLogWriter::CLogWriter(const QString& folder, qint64 sizeLimit, qint64 trimBytes)
+CLogWriter::CLogWriter(const QString& folder, qint64 sizeLimit, qint64 trimBytes, bool held)
     : m_sizeLimit(sizeLimit)
     , m_trimBytes(trimBytes)
+    , m_target(held ? Target::Held : Target::File)
 {
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
     m_path = dir + QLatin1String(kBaseName) + QStringLiteral(".log");
     m_nativePath = QFile::encodeName(m_path).toStdString();
     m_nativeTempPath = QFile::encodeName(dir + QLatin1String(kBaseName) + QStringLiteral(".temp")).toStdString();
-    TrimFile();
+    if (!held)
+        TrimFile();
 }
 
 CLogWriter::~CLogWriter() = default;
 
+namespace {
+std::atomic<bool> g_holdProgramLines{false};
+std::atomic<CLogWriter*> g_programLog{nullptr};
+}
+
 CLogWriter& CLogWriter::Instance()
 {
-    static CLogWriter* const instance = new CLogWriter();
+    static CLogWriter* const instance = [] {
+        auto* log = new CLogWriter(GetDataFolder(), kSizeLimit, kTrimBytes, g_holdProgramLines);
+        g_programLog = log;
+        return log;
+    }();
     return *instance;
+}
+
+void CLogWriter::HoldProgramLines()
+{
+    // Not made here: the data folder is made with the writer, and a start
+    // without any data location must make nothing.
+    g_holdProgramLines = true;
+    CLogWriter* log = g_programLog;
+    if (!log)
+        return;
+    std::lock_guard<std::timed_mutex> lock(log->m_mutex);
+    if (log->m_target == Target::File)
+        log->m_target = Target::Held;
+}
+
+void CLogWriter::ReleaseLines(bool toFile)
+{
+    std::lock_guard<std::timed_mutex> lock(m_mutex);
+    if (m_target != Target::Held)
+        return;
+    if (!toFile) {
+        m_target = Target::Stderr;
+        for (const std::string& pending : m_pending)
+            WriteAll(STDERR_FILENO, pending.data(), pending.size());
+        m_pending.clear();
+        return;
+    }
+    m_target = Target::File;
+    TrimFile();
+    const int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    while (!m_pending.empty() && WriteAll(fd, m_pending.front().data(), m_pending.front().size()))
+        m_pending.pop_front();
+    ::close(fd);
 }
 
 std::size_t CLogWriter::GetPendingCount() const
@@ -243,6 +289,19 @@ void CLogWriter::WriteLine(const char* line, std::size_t length)
             m_pending.pop_front();
         m_pending.emplace_back(line, length);
     };
+
+    if (m_target != Target::File) {
+        if (!lock.owns_lock())
+            lock.lock();
+        if (m_target == Target::Held) {
+            queue();
+            return;
+        }
+        if (m_target == Target::Stderr) {
+            WriteAll(STDERR_FILENO, line, length);
+            return;
+        }
+    }
 
     const int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -10,12 +10,15 @@
 // close, so lines of several processes interleave only at line boundaries and
 // the file can be moved or deleted at any time. A line that cannot be written
 // is queued and goes out, in order, ahead of the next line that can be
-// written. The file is trimmed from the front once per construction when it
-// has reached the size limit. Nothing is ever shown to the user.
+// written. The file is trimmed from the front once per construction (for a
+// held writer, once its lines are released to the file) when it has reached
+// the size limit. Nothing is ever shown to the user.
 //
 // Never log secrets (passwords, keys, tokens, credentials), not even inside
 // logged SQL.
 #include <QString>
+
+#include <atomic>
 
 #include <cstddef>
 #include <deque>
@@ -36,8 +39,10 @@ public:
 
     // The program's log in the data folder.
     CLogWriter();
-    // A log in the given folder (which must exist), for tests and tools.
-    explicit CLogWriter(const QString& folder, qint64 sizeLimit = kSizeLimit, qint64 trimBytes = kTrimBytes);
+    // A log in the given folder (which must exist), for tests and tools;
+    // held: starts holding its lines (see HoldProgramLines).
+    explicit CLogWriter(const QString& folder, qint64 sizeLimit = kSizeLimit, qint64 trimBytes = kTrimBytes,
+                        bool held = false);
     ~CLogWriter();
     CLogWriter(const CLogWriter&) = delete;
     CLogWriter& operator=(const CLogWriter&) = delete;
@@ -48,6 +53,15 @@ public:
     static CLogWriter& Instance();
 
     const QString& GetPath() const { return m_path; }
+    // A program that may find its data folder claimed by another one holds
+    // its log before its first line: until ReleaseLines, lines are kept in
+    // memory and nothing is written in the folder, not even the trim. Once
+    // the folder's claim is held, ReleaseLines(true) trims the log when due
+    // and writes the kept lines; ReleaseLines(false) writes them, and every
+    // later line, to stderr instead. Calls made after the program-wide
+    // writer exists hold that one from then on.
+    static void HoldProgramLines();
+    void ReleaseLines(bool toFile);
     std::size_t GetPendingCount() const;
 
     void Log(const char* functionName, int line, int level, const char* format, ...)
@@ -64,6 +78,8 @@ private:
     void WriteEntry(const char* functionName, int line, int level, const char* text, std::size_t length);
     void WriteLine(const char* line, std::size_t length);
 
+    enum class Target { File, Held, Stderr };
+
     QString m_path;
     std::string m_nativePath;
     std::string m_nativeTempPath;
@@ -71,6 +87,7 @@ private:
     qint64 m_trimBytes;
     mutable std::timed_mutex m_mutex;
     std::deque<std::string> m_pending;
+    std::atomic<Target> m_target = Target::File;
 };
 
 #define theLog (CLogWriter::Instance())

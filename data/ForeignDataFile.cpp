@@ -20,6 +20,7 @@
 #include "data/JetDatabase.h"
 #include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 
@@ -389,7 +390,9 @@ struct ForeignConversion
         lock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (lock < 0)
             return false;
-        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        // A data file this process has claimed is locked already, and no
+        // one else converts it: a second flock would wait on our own.
+        while (!CDataFolderLock::Process().IsHeld(path) && ::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
         }
         struct stat held {};
         return ::fstat(lock, &held) == 0 && ForeignIdentity::Of(path, identity) && identity.inode == held.st_ino

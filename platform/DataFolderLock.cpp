@@ -4,12 +4,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char* const CDataFolderLock::kLockName = "TolvaranPlanner.lock";
+namespace {
+
+QString KeyOf(const struct stat& st)
+{
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
 
 CDataFolderLock& CDataFolderLock::Process()
 {
@@ -19,68 +33,108 @@ CDataFolderLock& CDataFolderLock::Process()
 
 CDataFolderLock::~CDataFolderLock()
 {
-    for (int fd : std::as_const(m_held)) {
+    Release();
+}
+
+void CDataFolderLock::Release()
+{
+    for (int fd : std::as_const(m_held))
+        ::close(fd);
+    m_held.clear();
+}
+
+bool CDataFolderLock::IsHeld(const QString& path) const
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && m_held.contains(KeyOf(st));
+}
+
+CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)
+{
+    QList<Entry> wanted;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            wanted.append({folder, true});
+    }
+    for (const QString& file : files) {
+        if (file.isEmpty())
+            continue;
+        const QFileInfo given(file);
+        wanted.append({given.absolutePath(), true});
+        // A link (a symbolic one, or one in the path's folders) names
+        // another folder's file: that folder and the file itself are claimed.
+        const QString resolved = given.canonicalFilePath();
+        if (resolved.isEmpty())
+            continue;
+        wanted.append({QFileInfo(resolved).absolutePath(), true});
+        wanted.append({resolved, false});
+    }
+
+    m_unchecked.clear();
+    m_problem.clear();
+    QMap<QString, int> taken;
+    QStringList keys;
+    const auto giveBack = [&taken] {
+        for (int fd : std::as_const(taken))
+            ::close(fd);
+    };
+    for (const Entry& entry : std::as_const(wanted)) {
+        const QByteArray path = QFile::encodeName(entry.path);
+        // The key comes from stat, not from a descriptor: a file already
+        // held is never opened again (see the header).
+        struct stat st {};
+        if (::stat(path.constData(), &st) != 0) {
+            // A file not there yet is claimed through its folder.
+            if (!entry.folder)
+                continue;
+        } else {
+            if (entry.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+                continue;
+            const QString key = KeyOf(st);
+            if (keys.contains(key))
+                continue;
+            keys << key;
+            if (m_held.contains(key) || taken.contains(key))
+                continue;
+        }
+        // Read access is enough to lock; a folder opened as a directory
+        // needs no write access and no file inside it.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (entry.folder ? O_DIRECTORY : O_NOFOLLOW);
+        const int fd = ::open(path.constData(), flags);
+        int error = fd < 0 ? errno : 0;
+        struct stat opened {};
+        if (fd >= 0 && ::fstat(fd, &opened) != 0)
+            error = errno;
+        if (fd >= 0 && error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            error = errno;
+        if (error == 0) {
+            taken.insert(KeyOf(opened), fd);
+            keys << KeyOf(opened);
+            continue;
+        }
         if (fd >= 0)
             ::close(fd);
-    }
-}
-
-QString CDataFolderLock::Key(const QString& folder)
-{
-    // One folder reached by two spellings (a link, "..", a trailing "/") is
-    // one claim: a second flock of this process on it would fail.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
-}
-
-bool CDataFolderLock::IsHeld(const QString& folder) const
-{
-    return m_held.contains(Key(folder));
-}
-
-CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders)
-{
-    QMap<QString, int> taken;
-    QStringList wanted;
-    m_unchecked.clear();
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        const QString key = Key(folder);
-        if (wanted.contains(key))
-            continue;
-        wanted << key;
-        if (m_held.contains(key))
-            continue;
-        const QByteArray path = QFile::encodeName(key + u'/' + QLatin1StringView(kLockName));
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            // Nothing here can tell whether another planner uses the folder;
-            // the files' own locks still guard each statement.
-            m_unchecked << QFile::decodeName(path);
-            if (fd >= 0)
-                ::close(fd);
-            taken.insert(key, -1);
-            continue;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            for (int other : std::as_const(taken)) {
-                if (other >= 0)
-                    ::close(other);
-            }
+        if (error == EWOULDBLOCK) {
+            giveBack();
+            m_unchecked.clear();
             return InUse;
         }
-        taken.insert(key, fd);
+        // What this process cannot write, it cannot harm.
+        if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
+            m_unchecked << entry.path;
+            continue;
+        }
+        giveBack();
+        m_unchecked.clear();
+        m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
+        return NotTaken;
     }
     for (auto it = m_held.begin(); it != m_held.end();) {
-        if (wanted.contains(it.key())) {
+        if (keys.contains(it.key())) {
             ++it;
             continue;
         }
-        if (it.value() >= 0)
-            ::close(it.value());
+        ::close(it.value());
         it = m_held.erase(it);
     }
     m_held.insert(taken);

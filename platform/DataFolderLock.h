@@ -1,10 +1,20 @@
 #pragma once
-// The planner's claim on the folders its data files live in, held for the
-// life of the document: a lock file "TolvaranPlanner.lock" in each folder,
-// locked with flock. The instance lock in the runtime folder is per desktop
-// session; this one is where the data is, so two planners of different
-// logins or sessions, on a shared or synced folder, or with a data location
-// pointed at another planner's folder, never both open the same files.
+// The planner's claim on its data, held for the life of the document: an
+// flock on each folder its data files live in (the folder itself, opened as
+// a directory) and on each data file. Nothing in a folder can be swapped to
+// undo it: no lock file is made, a folder's lock is on the folder's own
+// inode, and a file's lock follows the file through any symlink or hard
+// link that names it. The instance lock in the runtime folder is per
+// desktop session; this one is where the data is, so two planners of
+// different logins or sessions, on a shared or synced folder, or with a
+// data location pointed at another planner's folder or file, never both
+// open the same files.
+//
+// flock locks belong to one open file description, so SQLite's own POSIX
+// record locks on the data files neither block nor are blocked by them.
+// A file's descriptor is never opened again while its claim is held:
+// closing any descriptor of a file drops the POSIX locks this process's
+// connections hold on it.
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -14,8 +24,11 @@ class CDataFolderLock
 public:
     enum Outcome {
         Held,
-        // Another process holds one of the folders.
+        // Another process holds one of the folders or files.
         InUse,
+        // A folder or file that can be written could not be locked;
+        // Problem() says which and why.
+        NotTaken,
     };
 
     // The one claim of this process.
@@ -26,21 +39,27 @@ public:
     CDataFolderLock(const CDataFolderLock&) = delete;
     CDataFolderLock& operator=(const CDataFolderLock&) = delete;
 
-    // Holds exactly these folders: takes those not held yet, then lets go
-    // of the others. When one is held elsewhere, InUse, and the folders held
-    // before stay held (and no others). A folder whose lock file cannot be
-    // made (read-only, not a plain file) is not counted against the claim;
-    // Unchecked() names those lock files for the caller's log.
-    Outcome Hold(const QStringList& folders);
+    // Holds exactly the claim for a document whose own folders are folders
+    // and whose data files are files: the folders; for each file, the folder of
+    // the path as given and the folder of the path resolved; each file that
+    // exists, resolved. What is not held yet is taken, then the rest of the
+    // old claim is let go. When a part cannot be taken, the claim stays as
+    // it was before (and nothing more). A folder or file this process cannot
+    // write at all cannot be harmed by it and is not counted against the
+    // claim; Unchecked() names those for the caller's log.
+    Outcome Hold(const QStringList& folders, const QStringList& files = {});
     QStringList Unchecked() const { return m_unchecked; }
-    void Release() { Hold({}); }
-    bool IsHeld(const QString& folder) const;
-
-    static const char* const kLockName;
+    QString Problem() const { return m_problem; }
+    void Release();
+    // Whether this claim holds the folder or the file at path.
+    bool IsHeld(const QString& path) const;
 
 private:
-    static QString Key(const QString& folder);
-
-    QMap<QString, int> m_held;
+    struct Entry {
+        QString path;
+        bool folder = false;
+    };
+    QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QStringList m_unchecked;
+    QString m_problem;
 };

@@ -358,12 +358,16 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
     // planner holds is refused before anything is closed or moved.
     CDataFolderLock& lock = CDataFolderLock::Process();
     const auto folderOf = [](const QString& path) { return QFileInfo(path).absolutePath(); };
-    const QStringList kept{theDoc->GetPaths().dataFolder};
-    QStringList claimed = kept + QStringList{folderOf(PathInForce(FALSE)), folderOf(PathInForce(TRUE))};
+    const QStringList kept{theDoc->GetPaths().dataFolder, folderOf(theLog.GetPath())};
+    QStringList claimed{PathInForce(FALSE), PathInForce(TRUE)};
     for (const DBLocationStep& step : steps)
-        claimed << folderOf(step.to);
-    if (lock.Hold(claimed) == CDataFolderLock::InUse) {
-        theLog.LogW(where, __LINE__, 2, QStringLiteral("Data in use by another planner [") + steps.front().to + u']');
+        claimed << step.to;
+    if (const auto outcome = lock.Hold(kept, claimed); outcome != CDataFolderLock::Held) {
+        if (outcome == CDataFolderLock::InUse)
+            theLog.LogW(where, __LINE__, 2,
+                        QStringLiteral("Data in use by another planner [") + steps.front().to + u']');
+        else
+            theLog.LogW(where, __LINE__, 3, QStringLiteral("Data claim not taken ") + lock.Problem());
         Ask(IDS_19030, CUserPrompt::LayoutOk, this);
         return FALSE;
     }
@@ -415,7 +419,7 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
         for (const DBLocationStep& step : steps)
             SetPathInForce(step.isFileData, step.to);
     }
-    lock.Hold(kept + QStringList{folderOf(PathInForce(FALSE)), folderOf(PathInForce(TRUE))});
+    lock.Hold(kept, {PathInForce(FALSE), PathInForce(TRUE)});
     // Open again, at the new paths or at those still in force.
     theDoc->InItDB(TRUE);
     if (!ok) {

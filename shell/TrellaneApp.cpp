@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -51,14 +52,33 @@ QString FolderOf(const QString& path)
     return TrellaneAppWithSlash(QFileInfo(path).absolutePath());
 }
 
-// SIGTERM: the handler writes a byte the event loop reads.
+// The folder the program's log is written in (the data folder, also with
+// "-I"): claimed with the data.
+QString LogFolder()
+{
+    return FolderOf(theLog.GetPath());
+}
+
+// SIGTERM, SIGHUP, SIGINT: the handler writes a byte the event loop reads.
 int g_termPipe[2] = {-1, -1};
+const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void OnTermSignal(int)
 {
     const char byte = 1;
     if (g_termPipe[1] >= 0)
         [[maybe_unused]] auto written = ::write(g_termPipe[1], &byte, 1);
+}
+
+// Back to each signal's default (ending the process at once), except one
+// the process was started to ignore.
+void DefaultEndSignals()
+{
+    for (int number : kEndSignals) {
+        struct sigaction now = {};
+        if (::sigaction(number, nullptr, &now) == 0 && now.sa_handler == OnTermSignal)
+            ::signal(number, SIG_DFL);
+    }
 }
 
 } // namespace
@@ -90,8 +110,7 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 CTrellaneApp::~CTrellaneApp()
 {
     SetIsolationWaiter({});
-    if (g_termPipe[0] >= 0)
-        ::signal(SIGTERM, SIG_DFL);
+    DefaultEndSignals();
     qApp->removeEventFilter(this);
     delete m_mainWindow.data();
     m_doc.reset();
@@ -124,6 +143,9 @@ BOOL CTrellaneApp::InitInstance()
 
     theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "ZKVE Program Start %s",
                StringTableText(IDS_10000).toUtf8().constData());
+    // Lines logged before the data claim is held wait for it: whatever
+    // ends this start, they go out once, to the log or to stderr.
+    const auto settleLog = qScopeGuard([this] { SettleHeldLog(); });
 
     if (!StartChannel())
         return FALSE;
@@ -137,12 +159,12 @@ BOOL CTrellaneApp::InitInstance()
 
     OpenSettingsKey();
     ParseSwitch();
-    if (!InitDataFolders() && m_dataInUse) {
-        // Another planner (another login or session) has these files open:
-        // nothing is opened, swept or written.
-        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
-                    QStringLiteral("Data in use by another planner [") + m_strDatabasePath + u']');
-        ShowMessage(IDS_19030, CUserPrompt::LayoutOk);
+    if (!InitDataFolders()) {
+        if (m_dataInUse)
+            return RefuseStart();
+        SettleHeldLog();
+        if (m_terminating)
+            return EndTerminatedStart();
         m_exitCode = 1;
         return FALSE;
     }
@@ -162,6 +184,10 @@ BOOL CTrellaneApp::InitInstance()
         m_exitCode = 1;
         return FALSE;
     }
+    // Opening may have put a new file in a data file's place (a converted
+    // or recovered one): the claim follows it.
+    if (HoldDataClaim() != CDataFolderLock::Held)
+        return RefuseStart();
     if (m_terminating)
         return EndTerminatedStart();
 
@@ -203,9 +229,8 @@ BOOL CTrellaneApp::InitInstance()
 
 int CTrellaneApp::ExitInstance(int loopResult)
 {
-    // No loop reads the pipe any more: SIGTERM ends the process again.
-    if (g_termPipe[0] >= 0)
-        ::signal(SIGTERM, SIG_DFL);
+    // No loop reads the pipe any more: a signal ends the process again.
+    DefaultEndSignals();
     SetMainWindow(nullptr);
     delete m_mainWindow.data();
     m_doc.reset();
@@ -229,7 +254,14 @@ void CTrellaneApp::InstallTermHandler()
     action.sa_handler = OnTermSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int number : kEndSignals) {
+        // A planner started to ignore hang-ups or interrupts (nohup, a
+        // background job) keeps ignoring them.
+        struct sigaction before = {};
+        if (number != SIGTERM && ::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 void CTrellaneApp::OnTerminate()
@@ -237,8 +269,8 @@ void CTrellaneApp::OnTerminate()
     if (m_terminating)
         return;
     m_terminating = true;
-    // A second SIGTERM ends the process at once.
-    ::signal(SIGTERM, SIG_DFL);
+    // A second signal ends the process at once.
+    DefaultEndSignals();
     theLog.Log("CTrellaneApp::OnTerminate", __LINE__, 1, "Terminate requested");
     // A later start must not find this planner answering while it ends.
     if (m_channel)
@@ -367,21 +399,68 @@ bool CTrellaneApp::InitDataFolders()
         MakePrivateFolder(m_strDataDir);
 
     ChooseDataFile(QStringLiteral("DatabaseLocation"), QStringLiteral("KVEData.vdb"), IDS_10585, m_strDatabasePath);
+    if (m_terminating)
+        return false;
     ChooseDataFile(QStringLiteral("FileDatabaseLocation"), QStringLiteral("KVEFile.vdb"), IDS_10586,
                    m_strFileDatabasePath);
+    if (m_terminating)
+        return false;
     m_strDatabaseDir = FolderOf(m_strDatabasePath);
     m_strFileDatabaseDir = FolderOf(m_strFileDatabasePath);
 
-    // The folders are claimed before anything is written into them.
-    CDataFolderLock& lock = CDataFolderLock::Process();
-    m_dataInUse = lock.Hold({m_strDataDir, m_strDatabaseDir, m_strFileDatabaseDir}) == CDataFolderLock::InUse;
-    if (m_dataInUse)
+    // The folders and files are claimed before anything is written into
+    // them, the log included.
+    if (HoldDataClaim() != CDataFolderLock::Held)
         return false;
-    for (const QString& unchecked : lock.Unchecked())
-        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("No lock file [") + unchecked + u']');
+    m_claimHeld = true;
+    theLog.ReleaseLines(true);
+    for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
     PlaceTemplate(QStringLiteral("KVEData.vdb"), m_strDatabasePath);
     PlaceTemplate(QStringLiteral("KVEFile.vdb"), m_strFileDatabasePath);
-    return true;
+    // The placed files are claimed as well.
+    return HoldDataClaim() == CDataFolderLock::Held;
+}
+
+CDataFolderLock::Outcome CTrellaneApp::HoldDataClaim()
+{
+    m_claimOutcome = CDataFolderLock::Process().Hold({m_strDataDir, LogFolder()},
+                                                     {m_strDatabasePath, m_strFileDatabasePath});
+    m_dataInUse = m_claimOutcome != CDataFolderLock::Held;
+    return m_claimOutcome;
+}
+
+void CTrellaneApp::SettleHeldLog()
+{
+    if (m_claimHeld) {
+        theLog.ReleaseLines(true);
+        return;
+    }
+    // Only the log's own folder: another planner may hold the data's.
+    CDataFolderLock& lock = CDataFolderLock::Process();
+    m_claimHeld = lock.Hold({LogFolder()}) == CDataFolderLock::Held;
+    theLog.ReleaseLines(m_claimHeld);
+}
+
+BOOL CTrellaneApp::RefuseStart()
+{
+    const CDataFolderLock::Outcome outcome = m_claimOutcome;
+    const QString problem = CDataFolderLock::Process().Problem();
+    m_doc.reset();
+    CDataFolderLock::Process().Release();
+    m_claimHeld = false;
+    SettleHeldLog();
+    // Another planner (another login or session) has these files open, or
+    // the claim cannot be taken: nothing is opened, swept or written.
+    if (outcome == CDataFolderLock::InUse)
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
+                    QStringLiteral("Data in use by another planner [") + m_strDatabasePath + u']');
+    else
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3, QStringLiteral("Data claim not taken ") + problem);
+    if (!m_terminating)
+        ShowMessage(IDS_19030, CUserPrompt::LayoutOk);
+    m_exitCode = 1;
+    return FALSE;
 }
 
 void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
@@ -389,6 +468,10 @@ void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileN
 {
     if (!path.isEmpty() && !QFileInfo(path).isFile()) {
         ShowMessage(missingMessage, CUserPrompt::LayoutOk);
+        // A log-out while the message is open is no answer: the setting
+        // stays for the next start (the drive may be mounted by then).
+        if (m_terminating)
+            return;
         path.clear();
         SetRegString(valueName, QString());
     }

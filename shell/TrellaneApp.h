@@ -12,6 +12,7 @@
 
 #include "common/QDRegistry.h"
 #include "data/DocRegistry.h"
+#include "platform/DataFolderLock.h"
 #include "platform/WinTypes.h"
 
 class CFrameRelay;
@@ -55,13 +56,15 @@ public:
     // The program-password prompt; TRUE when accepted.
     BOOL CheckProgramPassword(const QString& databasePath, BOOL showFindButton);
 
-    // Chooses the data folders, claims them (CDataFolderLock) and puts the
-    // blank data files in place. False when there is no per-user data
-    // location at all, or when another planner holds one of the folders
-    // (IsDataInUse(); nothing is placed then).
+    // Chooses the data folders, claims them and the data files
+    // (CDataFolderLock), lets the held log lines out and puts the blank data
+    // files in place. False when there is no per-user data location at all,
+    // when a signal ended the start, or when the claim is refused: another
+    // planner holds a folder or file, or one that can be written cannot be
+    // locked (IsDataInUse(); nothing is placed then).
     bool InitDataFolders();
     bool IsDataInUse() const { return m_dataInUse; }
-    // SIGTERM (a log-out, a kill) was received: every dialog is answered as
+    // SIGTERM, SIGHUP or SIGINT (a log-out, a kill) was received: every dialog is answered as
     // cancelled and the program ends by its normal close path.
     bool IsTerminating() const { return m_terminating; }
     // XDG_DATA_HOME when it is absolute, else HOME + "/.local/share" when
@@ -103,8 +106,15 @@ private:
     // The frame's close path (with the session's end first), or, for
     // another main window, hiding it and leaving the event loop.
     void CloseMainWindow(bool sessionEnds);
-    // A start that SIGTERM cut short ends here, through the close path.
+    // A start that a signal cut short ends here, through the close path.
     BOOL EndTerminatedStart();
+    // Takes (again) the claim on the data folders and files in force.
+    CDataFolderLock::Outcome HoldDataClaim();
+    // A refused claim: the reason logged and shown; exit status 1.
+    BOOL RefuseStart();
+    // Lines logged while no claim was held go to the log only when its
+    // folder can be claimed, else to stderr.
+    void SettleHeldLog();
     void OpenSettingsKey();
     // One data file: the stored location when it names a file, else the
     // default in the data folder.
@@ -116,6 +126,8 @@ private:
     bool m_skinFromFile = false;
     bool m_showPromptOpen = false;
     bool m_dataInUse = false;
+    bool m_claimHeld = false;
+    CDataFolderLock::Outcome m_claimOutcome = CDataFolderLock::Held;
     bool m_terminating = false;
     bool m_quitRun = false;
     int m_exitCode = 0;

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -185,4 +188,47 @@ TEST_F(LogWriterTest, ProgramLogLivesInTheDataFolder)
     theLog.Log("LogWriterTest::Program", __LINE__, 1, "hello");
     EXPECT_TRUE(ReadAll(theLog.GetPath()).endsWith("- hello\r\n"));
     EXPECT_EQ(Mode(theLog.GetPath()), 0600);
+}
+
+TEST_F(LogWriterTest, HeldLinesWaitForTheClaimThenGoToTheLogOrToStderr)
+{
+    const QString errPath = FreshFolder(QStringLiteral("log-stderr")) + QStringLiteral("stderr");
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile);
+        const QByteArray before = BigLog(1048576);
+        ASSERT_TRUE(WriteAll(m_path, before));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+        const ino_t inode = st.st_ino;
+        const int saved = ::dup(STDERR_FILENO);
+        const int err = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(err, 0);
+        ::dup2(err, STDERR_FILENO);
+        ::close(err);
+        {
+            CLogWriter log(m_folder, CLogWriter::kSizeLimit, CLogWriter::kTrimBytes, true);
+            log.Log("F", 1, 1, "first");
+            log.Log("F", 2, 3, "second");
+            // Not a byte written, not even the trim.
+            EXPECT_EQ(ReadAll(m_path), before);
+            EXPECT_FALSE(QFile::exists(m_folder + QStringLiteral("TolvaranPlannerForMobile.temp")));
+            log.ReleaseLines(toFile);
+            log.Log("F", 3, 1, "third");
+        }
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        const QByteArray lines = "Info    : F(1) - first\r\n"
+                                 "[25/03/07 14:05:09] Error   : F(2) - second\r\n"
+                                 "[25/03/07 14:05:09] Info    : F(3) - third\r\n";
+        if (toFile) {
+            EXPECT_TRUE(ReadAll(m_path).startsWith(before.mid(210000)));
+            EXPECT_TRUE(ReadAll(m_path).endsWith(lines));
+            EXPECT_TRUE(ReadAll(errPath).isEmpty());
+        } else {
+            EXPECT_EQ(ReadAll(m_path), before);
+            ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &st), 0);
+            EXPECT_EQ(st.st_ino, inode);
+            EXPECT_TRUE(ReadAll(errPath).endsWith(lines));
+        }
+    }
 }

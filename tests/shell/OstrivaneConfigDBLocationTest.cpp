@@ -251,8 +251,8 @@ TEST_F(DBLocationTest, NewPathMovesFileStoresSettingAndReopens)
 TEST_F(DBLocationTest, AFolderAnotherPlannerHoldsIsRefusedAndTheClaimMovesWithTheFile)
 {
     // Another planner holds the target folder: nothing is closed or moved.
-    const QByteArray otherLock = QFile::encodeName(m_elsewhere + CDataFolderLock::kLockName);
-    const int other = ::open(otherLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray otherLock = QFile::encodeName(m_elsewhere);
+    const int other = ::open(otherLock.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     COstrivaneConfigDBLocation& page = Open();
@@ -275,7 +275,7 @@ TEST_F(DBLocationTest, AFolderAnotherPlannerHoldsIsRefusedAndTheClaimMovesWithTh
     EXPECT_TRUE(QFileInfo(target).isFile());
     EXPECT_TRUE(DocWorks());
     EXPECT_TRUE(CDataFolderLock::Process().IsHeld(m_elsewhere));
-    const int probe = ::open(otherLock.constData(), O_RDWR | O_CLOEXEC);
+    const int probe = ::open(otherLock.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
     ::close(probe);
     (void)page;

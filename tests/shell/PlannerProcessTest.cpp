@@ -3,8 +3,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include "common/QDRegistry.h"
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 #include "support/ProcessState.h"
@@ -143,16 +147,21 @@ TEST(PlannerProcess, CloseRequestEndsWithAWholeBackup)
 
 TEST(PlannerProcess, SigtermClosesLikeTheSessionEnd)
 {
-    CUserFolders folders;
-    QProcess planner;
-    ASSERT_TRUE(StartPlanner(planner, folders));
-    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
-    planner.terminate();
-    ASSERT_TRUE(planner.waitForFinished(20000));
-    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(planner.exitCode(), 0);
-    EXPECT_TRUE(folders.LogText().contains("Program Close"));
-    EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+    // A hang-up (the terminal or session gone) and an interrupt close the
+    // same way.
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(number);
+        CUserFolders folders;
+        QProcess planner;
+        ASSERT_TRUE(StartPlanner(planner, folders));
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 10000));
+        ::kill(pid_t(planner.processId()), number);
+        ASSERT_TRUE(planner.waitForFinished(20000));
+        EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(planner.exitCode(), 0);
+        EXPECT_TRUE(folders.LogText().contains("Program Close"));
+        EXPECT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+    }
 }
 
 TEST(PlannerProcess, AnotherUserCannotCloseThePlanner)
@@ -206,6 +215,76 @@ quint64 InodeOf(const QString& path)
 
 } // namespace
 
+namespace {
+
+// A case's folders handed to another (numeric) user, for planners started
+// as that user: the test runs as root, as CI does.
+void GiveFolders(const CUserFolders& folders, uid_t uid, gid_t gid)
+{
+    ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+    QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(uid).arg(gid),
+                                QFileInfo(folders.Path("home")).absolutePath()});
+}
+
+// Starts the planner as uid:gid when uid is not 0.
+void StartAs(QProcess& process, const QProcessEnvironment& env, uid_t uid = 0, gid_t gid = 0)
+{
+    process.setProcessEnvironment(env);
+    if (uid != 0) {
+        process.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+    }
+    process.start(shelltest::PlannerPath(), {});
+}
+
+// A second planner that must be refused: true when it says the data is in
+// use (on stderr, or in its own log when it has a folder of its own), after
+// which SIGTERM ends it at its message.
+bool Refused(QProcess& second, const QString& ownLog = QString())
+{
+    QByteArray err;
+    const bool said = WaitFor([&] {
+        err += second.readAllStandardError();
+        if (err.contains("Data in use by another planner"))
+            return true;
+        QFile log(ownLog);
+        return !ownLog.isEmpty() && log.open(QIODevice::ReadOnly) && log.readAll().contains("Data in use by another planner");
+    }, 20000);
+    second.terminate();
+    second.waitForFinished(5000);
+    if (!said)
+        ADD_FAILURE() << "not refused; stderr: " << err.toStdString();
+    return said && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1;
+}
+
+QByteArray LogBytes(const CUserFolders& folders)
+{
+    QFile file(folders.DataFolder() + "TolvaranPlannerForMobile.log");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void StoreSetting(const CUserFolders& folders, const QString& name, const QString& value)
+{
+    folders.Apply();
+    CQDRegistry registry;
+    ASSERT_EQ(registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
+    ASSERT_EQ(registry.SetString(name, value), ERROR_SUCCESS);
+}
+
+QString StoredSetting(const CUserFolders& folders, const QString& name)
+{
+    folders.Apply();
+    CQDRegistry registry;
+    QString value = QStringLiteral("(none)");
+    if (registry.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")) == ERROR_SUCCESS)
+        registry.GetString(name, value);
+    return value;
+}
+
+} // namespace
+
 TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
 {
     // Two sessions (different runtime folders) on one data folder: the
@@ -227,14 +306,11 @@ TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
     QDir().mkpath(otherRuntime);
     ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
     env.insert("XDG_RUNTIME_DIR", otherRuntime);
-    second.setProcessEnvironment(env);
-    second.start(shelltest::PlannerPath(), {});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Data in use by another planner"); }, 20000))
-        << folders.LogText().toStdString();
-    second.terminate();
-    ASSERT_TRUE(second.waitForFinished(5000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = LogBytes(folders);
+    StartAs(second, env);
+    // It says so on stderr: the first planner's log is not its to write.
+    EXPECT_TRUE(Refused(second));
+    EXPECT_EQ(LogBytes(folders), log);
 
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(InodeOf(data), inode);
@@ -359,4 +435,208 @@ TEST(PlannerProcess, TheReadingChildEndsWithThePlanner)
     // The Windows file is never changed.
     EXPECT_EQ(ReadFile(folders.DataFolder() + "KVEData.vdb"),
               ReadFile(QStringLiteral(TRELLANE_TEST_FIXTURES "/jet-fuzz/oom-0a291c80461092521ed4afd1647f70aa2f2b3fd1")));
+}
+
+
+TEST(PlannerProcess, NoLockFileFormOrSwapLetsASecondPlannerIn)
+{
+    // The planners run as an ordinary user, for whom a lock file of mode
+    // 000 or 0400 cannot be opened for writing.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planners as another user";
+    const uid_t uid = 61001;
+    const gid_t gid = 61000;
+    const auto file = [](const QString& path, mode_t mode) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode);
+    };
+    const struct {
+        const char* name;
+        // Done to the lock file's path before the first planner starts, or
+        // while it runs.
+        std::function<void(const QString&)> before;
+        std::function<void(const QString&)> during;
+    } cases[] = {
+        {"a symbolic link", [&](const QString& p) { file(p + ".target", 0600); QFile::link(p + ".target", p); }, {}},
+        {"a dangling symbolic link", [](const QString& p) { QFile::link(p + ".gone", p); }, {}},
+        {"a folder", [](const QString& p) { QDir().mkpath(p); }, {}},
+        {"a FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, {}},
+        {"mode 000", [&](const QString& p) { file(p, 0); }, {}},
+        {"mode 0400", [&](const QString& p) { file(p, 0400); }, {}},
+        {"removed", {}, [](const QString& p) { QFile::remove(p); }},
+        {"replaced", {}, [&](const QString& p) {
+             file(p + ".new", 0600);
+             ::rename(QFile::encodeName(p + ".new").constData(), QFile::encodeName(p).constData());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
+        ::chmod(QFile::encodeName(folders.DataFolder()).constData(), 0700);
+        const QString lock = folders.DataFolder() + "TolvaranPlanner.lock";
+        if (c.before)
+            c.before(lock);
+        GiveFolders(folders, uid, gid);
+
+        QProcess first;
+        PlannerKiller killFirst{first};
+        StartAs(first, folders.Environment(), uid, gid);
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
+        if (c.during)
+            c.during(lock);
+        const QByteArray log = LogBytes(folders);
+
+        // Another session of the same user: a runtime folder of its own.
+        QProcessEnvironment env = folders.Environment();
+        const QString otherRuntime = folders.Path("runtime2");
+        QDir().mkpath(otherRuntime);
+        ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+        ::chown(QFile::encodeName(otherRuntime).constData(), uid, gid);
+        env.insert("XDG_RUNTIME_DIR", otherRuntime);
+        QProcess second;
+        PlannerKiller killSecond{second};
+        StartAs(second, env, uid, gid);
+        EXPECT_TRUE(Refused(second));
+        // The refused planner wrote nothing, not even its log lines.
+        EXPECT_EQ(LogBytes(folders), log);
+
+        // The channel answers only its own user: SIGTERM closes it.
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(20000));
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+}
+
+TEST(PlannerProcess, ASecondLoginOnAGroupSharedFolderIsRefused)
+{
+    // Two users of one group share a folder (2770) and its data files
+    // (0660): the second one's planner keeps out and changes nothing.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planners as two users";
+    const gid_t group = 61100;
+    const uid_t users[] = {61101, 61102};
+    CUserFolders one;
+    CUserFolders two;
+    const QString shared = one.Path("shared") + "/";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+        ASSERT_FALSE(shelltest::CopyTemplate(name, shared).isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        const CUserFolders& folders = i == 0 ? one : two;
+        StoreSetting(folders, "DatabaseLocation", shared + "KVEData.vdb");
+        StoreSetting(folders, "FileDatabaseLocation", shared + "KVEFile.vdb");
+        GiveFolders(folders, users[i], group);
+    }
+    ::chmod(QFile::encodeName(QFileInfo(one.Path("home")).absolutePath()).constData(), 0711);
+    ::chmod(QFile::encodeName(shared).constData(), 02770);
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+        ::chmod(QFile::encodeName(shared + name).constData(), 0660);
+
+    QProcess first;
+    PlannerKiller killFirst{first};
+    StartAs(first, one.Environment(), users[0], group);
+    ASSERT_TRUE(WaitFor([&] { return one.LogText().contains("Main window created"); }, 20000)) << one.LogText().toStdString();
+    struct Seen {
+        QString name;
+        struct stat st;
+        QByteArray bytes;
+        bool operator==(const Seen& o) const
+        {
+            return name == o.name && st.st_ino == o.st.st_ino && st.st_uid == o.st.st_uid && st.st_gid == o.st.st_gid
+                   && st.st_mode == o.st.st_mode && bytes == o.bytes;
+        }
+    };
+    const auto look = [&] {
+        QList<Seen> seen;
+        for (const QString& name : QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            Seen entry{name, {}, {}};
+            ::lstat(QFile::encodeName(shared + name).constData(), &entry.st);
+            QFile file(shared + name);
+            if (file.open(QIODevice::ReadOnly))
+                entry.bytes = file.readAll();
+            seen << entry;
+        }
+        return seen;
+    };
+    const QList<Seen> before = look();
+
+    QProcess second;
+    PlannerKiller killSecond{second};
+    StartAs(second, two.Environment(), users[1], group);
+    EXPECT_TRUE(Refused(second, two.DataFolder() + "TolvaranPlannerForMobile.log"));
+    EXPECT_TRUE(look() == before);
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(PlannerProcess, ADataFileSettingNamingALinkToARunningPlannersFileIsRefused)
+{
+    const struct {
+        const char* name;
+        int (*make)(const char* target, const char* link);
+    } cases[] = {
+        {"a symbolic link", ::symlink},
+        {"a hard link in another folder", ::link},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        QProcess first;
+        PlannerKiller killFirst{first};
+        ASSERT_TRUE(StartPlanner(first, folders));
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
+        const QString data = folders.DataFolder() + "KVEData.vdb";
+        const QByteArray log = LogBytes(folders);
+
+        // Another login of its own: its own folders, its setting naming
+        // a link to the running planner's file.
+        CUserFolders other;
+        const QString link = other.Path("home") + "/linked.vdb";
+        ASSERT_EQ(c.make(QFile::encodeName(data).constData(), QFile::encodeName(link).constData()), 0);
+        StoreSetting(other, "DatabaseLocation", link);
+        const quint64 inode = InodeOf(data);
+        QProcess second;
+        PlannerKiller killSecond{second};
+        StartAs(second, other.Environment());
+        EXPECT_TRUE(Refused(second, other.DataFolder() + "TolvaranPlannerForMobile.log"));
+        EXPECT_EQ(InodeOf(data), inode);
+        EXPECT_EQ(LogBytes(folders), log);
+        EXPECT_FALSE(QFileInfo::exists(other.DataFolder() + "KVEData.vdb"));
+        EXPECT_FALSE(QFileInfo::exists(other.DataFolder() + "KVEFile.vdb"));
+
+        EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        ASSERT_TRUE(first.waitForFinished(20000));
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+}
+
+TEST(PlannerProcess, ASignalWhileTheMissingFileMessageIsOpenChangesNothing)
+{
+    // The set data file lies on a drive not mounted yet; the session ends
+    // while the start tells the user so.
+    for (const int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        CUserFolders folders;
+        const QString unmounted = folders.Path("media") + "/usb/KVEData.vdb";
+        StoreSetting(folders, "DatabaseLocation", unmounted);
+        QProcess planner;
+        PlannerKiller killer{planner};
+        ASSERT_TRUE(StartPlanner(planner, folders));
+        // The message opens right after the channel.
+        QThread::msleep(1000);
+        ::kill(pid_t(planner.processId()), number);
+        ASSERT_TRUE(planner.waitForFinished(10000));
+        EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(planner.exitCode(), 0);
+        EXPECT_EQ(StoredSetting(folders, "DatabaseLocation"), unmounted);
+        EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVEData.vdb"));
+        EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVEFile.vdb"));
+    }
 }
