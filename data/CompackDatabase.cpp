@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include "common/LogWriter.h"
 #include "data/DataBackup.h"
 #include "data/QDDatabase.h"
@@ -22,20 +24,18 @@ void LogSystemError(int line, const char* what, int error)
     theLog.Log(kFunction, line, 3, "%s Error Code No. [%d] Msg [%s] ", what, error, std::strerror(error));
 }
 
-// Why the file may not be compacted now; empty when it may. The copy
-// replaces the file, so another connection must neither be writing it (its
-// commit would go into the replaced file) nor have left a journal that
-// belongs to the file as it is. When the answer is empty, source holds the
-// file's exclusive lock until it closes: nobody can write between the copy
-// and the rename.
+// Why the file may not be compacted now; empty when it may. The file is
+// rewritten, so another connection must neither be writing it nor have
+// left a journal that belongs to the file as it is. When the answer is
+// empty, source holds the file's exclusive lock until it closes: nobody
+// reads or writes while the pages are rewritten.
 QString ReasonNotToCompact(const QString& path, CQDDatabase& source)
 {
     QString trace = CQDDatabase::FindWriterTrace(path);
     if (!trace.isEmpty())
         return QStringLiteral("another writer's file beside it [") + trace + u']';
-    // A file that does not open is left to the copy, which reports why.
     if (!source.OpenFile(path, QString()))
-        return QString();
+        return QStringLiteral("it does not open");
     if (!source.HoldExclusiveLock())
         return QStringLiteral("in use by another connection");
     trace = CQDDatabase::FindWriterTrace(path);
@@ -61,20 +61,29 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
     if (::lstat(staleTemp.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(staleTemp.constData()) != 0)
         LogSystemError(__LINE__, "remove stale QDdata.tmp", errno);
 
+    // The file itself where path is a link: its journal lies beside it.
+    const QString file = ResolvedFilePath(path);
     CQDDatabase source;
-    const QString reason = ReasonNotToCompact(path, source);
+    const QString reason = ReasonNotToCompact(file, source);
     if (!reason.isEmpty()) {
         theLog.LogW(kFunction, __LINE__, 1, QStringLiteral("Compaction skipped, ") + reason + QStringLiteral(" [") + path + u']');
         return FALSE;
     }
 
-    // Each compaction writes a copy of its own name beside its target, so
-    // two at once (two files, or two instances) never share one.
-    const QString tempPath = CopyTempPath(path);
-
-    // A damaged file is not compacted: the copy would hide the damage
-    // from the next start's check, which recovers it from the backup.
-    return WriteCheckedCopy(source, tempPath, path, true, kFunction) == CopyResult::Written ? TRUE : FALSE;
+    const int check = QuickCheckDatabase(source.GetConnection());
+    if (check != SQLITE_OK) {
+        if (IsDamageCode(check))
+            theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("damaged data file not compacted [") + path + u']');
+        else
+            theLog.Log(kFunction, __LINE__, 3, "quick_check failed [%s]", sqlite3_errstr(check));
+        return FALSE;
+    }
+    if (!source.QueryExecute(QStringLiteral("VACUUM"))) {
+        theLog.Log(kFunction, __LINE__, 3, "Fail [vacuum] [%s] [%s]", QFile::encodeName(path).constData(),
+                   sqlite3_errstr(source.GetLastErrorCode()));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CCompackDatabase::IsWorthCompacting(const QString& path, double minShare)

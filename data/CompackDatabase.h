@@ -1,14 +1,15 @@
 #pragma once
-// Rewrites a closed data file into a compact copy and puts the copy in its
-// place. The copy is made beside the file as "QDdata.tmp" (a stale one is
-// removed first) as a checked copy (data/DataBackup.h) renamed over the
-// file in one step: the original is never deleted first, so a failure at
-// any point, or a file that fails the check, leaves it as it was (and no
-// temporary file).
+// Compacts a closed data file in place: SQLite's VACUUM on a connection that
+// holds the file's exclusive lock throughout, atomic under the file's own
+// journal. The file keeps its inode, so a symbolic link to it stays a link,
+// its owner, group and mode stay as they are, and another program's idle
+// connection still writes to it afterwards. A kill at any moment leaves
+// the file as it was or compacted (the next open rolls the journal back).
+// A stale "QDdata.tmp" of an older run beside the file is removed first.
 // A file another connection writes, or holds any lock on, or that has a
-// journal beside it, is left as it is (one Info line says why): replacing
-// it would lose that connection's commit or separate the file from its
-// journal.
+// journal beside it, is left as it is (one Info line says why), and so is a
+// damaged file: the compacted file could hide the damage from the next
+// start's check, which recovers it from the backup.
 // Failures are logged under "CCompackDatabase::CompackDatabase".
 #include <QString>
 

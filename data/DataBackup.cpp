@@ -1,6 +1,7 @@
 #include "data/DataBackup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -14,8 +15,11 @@
 #include <unistd.h>
 
 #include "common/LogWriter.h"
+#include "data/DataType.h"
 #include "data/FileStore.h"
 #include "data/QDDatabase.h"
+#include "data/Schema.h"
+#include "platform/OleDateTime.h"
 
 namespace {
 
@@ -27,6 +31,18 @@ bool SyncPath(const QByteArray& path, int flags)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool EntryExists(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+void SyncFolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    SyncPath(QFile::encodeName(slash > 0 ? path.left(slash) : QStringLiteral("/")), O_RDONLY | O_DIRECTORY);
 }
 
 void RemoveTemp(const QByteArray& temp)
@@ -101,6 +117,11 @@ bool IsDamageCode(int code)
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+bool IsSoundDataFile(const QString& path)
+{
+    return CheckCopy(QFile::encodeName(path)) == SQLITE_OK;
+}
+
 CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
                             const char* logFunction, CopyKind kind)
 {
@@ -125,8 +146,12 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         return CopyResult::Failed;
     }
 
-    const QByteArray temp = QFile::encodeName(tempPath);
-    const QByteArray target = QFile::encodeName(targetPath);
+    // Where the target is a link, the file it leads to is replaced, by a
+    // copy written beside that file.
+    const QString file = ResolvedFilePath(targetPath);
+    const QString tempFile = file == targetPath ? tempPath : CopyTempPath(file);
+    const QByteArray temp = QFile::encodeName(tempFile);
+    const QByteArray target = QFile::encodeName(file);
     // Created empty, exclusively and private before SQLite writes into it
     // (VACUUM INTO accepts an empty file); a name that is taken is nobody's
     // to overwrite.
@@ -151,7 +176,7 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
             }
             return fail(__LINE__, "copy");
         }
-    } else if (!source.QueryExecute(QStringLiteral("VACUUM INTO ?"), {tempPath})) {
+    } else if (!source.QueryExecute(QStringLiteral("VACUUM INTO ?"), {tempFile})) {
         if (IsDamageCode(source.GetLastErrorCode())) {
             RemoveTemp(temp);
             return damaged(__LINE__);
@@ -166,18 +191,23 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         }
         return fail(__LINE__, "check");
     }
-    if (::chmod(temp.constData(), 0600) != 0 || !SyncPath(temp, O_RDONLY))
+    struct stat replaced {};
+    const bool replacing = replace && ::stat(target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    if (replacing)
+        TakeOwnerAndMode(file, tempFile);
+    else if (::chmod(temp.constData(), 0600) != 0)
+        return fail(__LINE__, "mode");
+    if (!SyncPath(temp, O_RDONLY))
         return fail(__LINE__, "sync");
     if (replace) {
         if (::rename(temp.constData(), target.constData()) != 0)
             return fail(__LINE__, "rename");
-    } else if (!RenameNoReplace(tempPath, targetPath)) {
+    } else if (!RenameNoReplace(tempFile, file)) {
         return fail(__LINE__, "rename");
     }
     ::unlink((temp + "-journal").constData());
     // The new name must survive a crash too.
-    const qsizetype slash = targetPath.lastIndexOf(u'/');
-    SyncPath(QFile::encodeName(slash > 0 ? targetPath.left(slash) : QStringLiteral("/")), O_RDONLY | O_DIRECTORY);
+    SyncFolderOf(file);
     return CopyResult::Written;
 }
 
@@ -195,9 +225,14 @@ QString CopyTempPath(const QString& targetPath)
            + QStringLiteral(".tmp");
 }
 
-void RemoveStaleCopies(const QString& folder, const QStringList& targetNames)
+void RemoveStaleCopies(const QString& folder, const QStringList& targetNames, const QString& dataPath)
 {
     const QDir dir(folder);
+    if (!EntryExists(QFile::encodeName(dataPath))) {
+        theLog.LogW("RemoveStaleCopies", __LINE__, 2,
+                    QStringLiteral("Copies kept: the data file is missing [") + dataPath + u']');
+        return;
+    }
     QStringList patterns = {QRegularExpression::escape(QStringLiteral("QDdata.tmp")),
                             QRegularExpression::escape(QStringLiteral("QDdata.tmp-journal"))};
     for (const QString& name : targetNames) {
@@ -215,4 +250,111 @@ void RemoveStaleCopies(const QString& folder, const QStringList& targetNames)
             theLog.Log("RemoveStaleCopies", __LINE__, 2, "not removed [%s] [%s]", path.constData(),
                        std::strerror(errno));
     }
+}
+
+QString ResolvedFilePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
+}
+
+void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath)
+{
+    struct stat st {};
+    const QByteArray copy = QFile::encodeName(copyPath);
+    if (::stat(QFile::encodeName(originalPath).constData(), &st) != 0)
+        return;
+    // Only a privileged user may give a file away; anyone may pass it to a
+    // group of their own.
+    if (::chown(copy.constData(), st.st_uid, st.st_gid) != 0
+        && ::chown(copy.constData(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // The copy stays this user's, in the folder's group.
+    }
+    ::chmod(copy.constData(), st.st_mode & 0777);
+}
+
+QString LinkAsideDated(const QString& linkOrFile, const COleDateTime& now)
+{
+    // A link to a link would follow the file's next replacement.
+    const QString path = ResolvedFilePath(linkOrFile);
+    const QString stamp = QString::number(now.GetMonth()) + QString::number(now.GetDay())
+                          + QString::number(now.GetHour()) + QString::number(now.GetMinute());
+    const QString folder = QFileInfo(path).absolutePath() + u'/';
+    const QByteArray source = QFile::encodeName(path);
+    for (int counter = 1; counter < 1000; ++counter) {
+        const QString name = counter == 1 ? stamp + QStringLiteral("KVEBack.bvdb")
+                                          : stamp + QStringLiteral("KVEBack(") + QString::number(counter)
+                                                + QStringLiteral(").bvdb");
+        // A link fails on a name that is taken: nothing is replaced.
+        if (::link(source.constData(), QFile::encodeName(folder + name).constData()) == 0) {
+            SyncFolderOf(path);
+            return folder + name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+bool HoldsRecords(sqlite3* db)
+{
+    if (!db)
+        return false;
+    for (const SchemaTable& table : GetSchemaTables()) {
+        if (table.file != SchemaGeneralFile || table.dataType == 0 || table.dataType == DT_ADDRESSGROUP
+            || table.dataType == DT_PLOGGROUP)
+            continue;
+        // The settings and the built-in groups are in every blank file. The
+        // name is the schema's own; a table an older file lacks holds nothing.
+        const QByteArray query = QByteArray("Select 1 From \"") + table.name + "\" Limit 1";
+        sqlite3_stmt* statement = nullptr;
+        bool row = false;
+        if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK)
+            row = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        if (row)
+            return true;
+    }
+    return false;
+}
+
+bool HoldsRecords(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool holds = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        holds = HoldsRecords(db);
+    sqlite3_close_v2(db);
+    return holds;
+}
+
+bool PlaceBlankDataFile(const QString& blankPath, const QString& path, const QString& backupPath,
+                        const char* logFunction)
+{
+    if (EntryExists(QFile::encodeName(path)))
+        return false;
+    if (!backupPath.isEmpty() && EntryExists(QFile::encodeName(backupPath))) {
+        theLog.LogW(logFunction, __LINE__, 2,
+                    QStringLiteral("No data file, its backup is there: no blank file placed [") + path + u']');
+        return false;
+    }
+    // The log names the blank file the program folder lacks, so an
+    // installation missing one is found; opening the document tells the user.
+    const QString temp = path + QStringLiteral(".part");
+    QFile::remove(temp);
+    QFile blank(blankPath);
+    if (!blank.copy(temp)) {
+        theLog.LogW(logFunction, __LINE__, 3,
+                    QStringLiteral("Blank data file not copied [%1] ErrorMsg [%2]").arg(blank.fileName(), blank.errorString()));
+        return false;
+    }
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!RenameNoReplace(temp, path)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
 }

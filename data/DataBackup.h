@@ -10,10 +10,13 @@
 // check is the source's). The copy is checked after, and only a copy that
 // passed is synced and renamed onto the target. So a damaged file never
 // replaces a good copy: on any failure the target stays exactly as it was
-// and the temporary file is removed.
+// and the temporary file is removed. A target that is a symbolic link is
+// replaced where the link leads (the link stays), and a replaced file's
+// owner, group and mode go to its replacement.
 #include <QString>
 
 struct sqlite3;
+class COleDateTime;
 class CQDDatabase;
 
 enum class CopyKind {
@@ -39,6 +42,8 @@ enum QuickCheckMode { QuickCheckRead, QuickCheckMapped };
 int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode = QuickCheckRead);
 // True for the codes that mean a damaged file.
 bool IsDamageCode(int code);
+// True when the file at path opens read-only and passes the check.
+bool IsSoundDataFile(const QString& path);
 
 // The copy of the file open in source, written to tempPath (which must not
 // exist) and renamed to targetPath: over an older file when replace, else
@@ -54,5 +59,37 @@ CopyResult WriteCheckedCopy(const QString& sourcePath, const QString& tempPath, 
 QString CopyTempPath(const QString& targetPath);
 // Removes, from a data folder, what an interrupted compaction or copy left
 // there: "QDdata.tmp", the temporary files of backups and recovery, and
-// their journals. Only plain files of these names are touched.
-void RemoveStaleCopies(const QString& folder, const QStringList& targetNames);
+// their journals. Only plain files of these names are touched, and only
+// while the data file dataPath is there: while it is missing such a copy
+// may be the only one of its data.
+void RemoveStaleCopies(const QString& folder, const QStringList& targetNames, const QString& dataPath);
+
+// The file that path names, symbolic links followed to their end: copies
+// replace that file, so a link (a synced folder, say) stays a link. The
+// path itself when it is no link or its link leads nowhere.
+QString ResolvedFilePath(const QString& path);
+// Gives the file at copyPath the owner, group and permission bits of the
+// file at originalPath, as far as this user may set them (the mode at
+// least): a file put in another's place keeps who may open it.
+void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath);
+// A second name for the file at path in its own folder, made of the month,
+// day, hour and minute of now as plain numbers and "KVEBack.bvdb"
+// ("13147KVEBack.bvdb" on 3 January at 14:07), "(n)" added before the
+// extension while that is taken. The file keeps its name too. The new
+// path, or empty when no name could be made.
+QString LinkAsideDated(const QString& path, const COleDateTime& now);
+// True when the general-data file open on db holds a record of the user's:
+// a row in any table the blank file has none in (the settings and the
+// built-in groups do not count).
+bool HoldsRecords(sqlite3* db);
+// The same for the file at path, opened read-only for the question.
+bool HoldsRecords(const QString& path);
+
+// Puts a copy of the blank data file blankPath at path (private to the
+// user) when nothing is there: a first start. Anything at path (also a
+// link that leads nowhere) is left alone; so is a missing path while
+// backupPath (when given) exists, since the open recovers the data from
+// the backup. TRUE when a blank file was placed. Failures are logged under
+// logFunction.
+bool PlaceBlankDataFile(const QString& blankPath, const QString& path, const QString& backupPath,
+                        const char* logFunction);

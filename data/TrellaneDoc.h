@@ -146,6 +146,11 @@ public:
     // backup copy: the backup is then the last known good copy and is
     // kept as it is until a later session ends normally.
     bool IsRestoredFromBackup() const { return m_restoredFromBackup; }
+    // True when the general-data file held no record of the user's when
+    // this document first opened it (a blank file placed at the start,
+    // say): the backup of such a run must not take the place of one that
+    // holds records.
+    bool BeganWithoutRecords() const { return m_beganWithoutRecords; }
     // Closes the general connection, then the file connection. The next
     // statement opens them again.
     void CloseDatabase();
@@ -566,6 +571,8 @@ private:
     CRecordPtrList m_clipboard;  // record clipboard (copies)
     CHolidayTable m_holidays;
     bool m_restoredFromBackup = false;
+    bool m_startRecordsKnown = false;
+    bool m_beganWithoutRecords = false;
     mutable std::recursive_mutex m_sharedMutex;
 };
 

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -50,24 +51,47 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             WindowsFileMessage(reason);
             windowsRefused = true;
         }
-        RemoveStaleCopies(m_paths.dataFolder, {QFileInfo(m_paths.dataFilePath).fileName(),
-                                               QFileInfo(m_paths.BackupPath()).fileName()});
+        const auto removeStaleCopies = [this] {
+            const QFileInfo generalFile(ResolvedFilePath(m_paths.dataFilePath));
+            RemoveStaleCopies(m_paths.dataFolder, {QFileInfo(m_paths.dataFilePath).fileName(),
+                                                   QFileInfo(m_paths.BackupPath()).fileName()},
+                              generalFile.filePath());
+            if (generalFile.absolutePath() != QFileInfo(m_paths.BackupPath()).absolutePath())
+                RemoveStaleCopies(generalFile.path(), {generalFile.fileName()}, generalFile.filePath());
+        };
+        removeStaleCopies();
         if (!windowsRefused) {
             // The open's own check decides about this file.
             m_db.ClearDamageSeen();
+            struct stat st {};
+            const bool missing = ::lstat(QFile::encodeName(m_paths.dataFilePath).constData(), &st) != 0;
             const int outcome = OpenGeneralFile();
             if (outcome != OpenedFile) {
                 theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                             QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
                 if (outcome == DamagedFile) {
                     recoveryTried = true;
-                    RecoverAfterDamage();
+                    // A file that went missing (moved away by another
+                    // program, say) is recovered as a damaged one is, and
+                    // the user is told: the data are the backup's.
+                    if (RecoverAfterDamage() && missing) {
+                        // The copies kept while the file was missing are
+                        // leftovers now.
+                        removeStaleCopies();
+                        Message(IDS_19047, CUserPrompt::LayoutOk);
+                    }
                 } else {
                     // Locked, busy, not a file or not accessible: left alone.
                     Message(IDS_10242, CUserPrompt::LayoutOk);
                 }
             }
         }
+    }
+
+    if (m_db.IsOpen() && !m_startRecordsKnown) {
+        // Asked once, of the file this run began with.
+        m_startRecordsKnown = true;
+        m_beganWithoutRecords = !HoldsRecords(m_db.GetConnection());
     }
 
     if (!m_fileDb.IsOpen()) {
@@ -83,7 +107,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
                 WindowsFileMessage(reason);
         }
         // The file-data file is compacted at close too.
-        RemoveStaleCopies(fileData.path(), {fileData.fileName()});
+        RemoveStaleCopies(fileData.path(), {fileData.fileName()}, fileData.filePath());
         if (converted == JetConversion::Failed
             || (windowsRefused
                 && (IsWindowsDataFile(m_paths.fileDataFilePath) || IsUnknownDataFile(m_paths.fileDataFilePath)))) {
@@ -172,7 +196,6 @@ int CTrellaneDoc::OpenGeneralFile()
 
 bool CTrellaneDoc::RecoverGeneralFile()
 {
-    const QString dataPath = m_paths.dataFilePath;
     const QString backup = m_paths.BackupPath();
     if (!QFileInfo(backup).isFile()) {
         // Without a backup the damaged file stays where it is: setting it
@@ -180,46 +203,52 @@ bool CTrellaneDoc::RecoverGeneralFile()
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("no backup [") + backup + u']');
         return false;
     }
+    // Where the data path is a link, the file it leads to is replaced and
+    // the link stays.
+    const QString dataPath = ResolvedFilePath(m_paths.dataFilePath);
+    const QByteArray dataName = QFile::encodeName(dataPath);
+    struct stat st {};
+    const bool present = ::lstat(dataName.constData(), &st) == 0;
 
-    // 1. The backup, copied beside the data file's place.
+    // 1. The backup, copied beside the data file's place and checked there:
+    //    a backup that is no sound database replaces nothing.
     const QString temp = CopyTempPath(dataPath);
     if (!CopyToNewFile(backup, temp)) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("backup copy failed [") + temp + u']');
         return false;
     }
+    if (!IsSoundDataFile(temp)) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("damaged backup not used [") + backup + u']');
+        QFile::remove(temp);
+        return false;
+    }
+    if (present)
+        TakeOwnerAndMode(dataPath, temp);
 
-    // 2. The damaged file set aside: month, day, hour and minute as plain
-    //    numbers before the backup's name, "(n)" added while that is taken.
-    const QFileInfo damaged(dataPath);
-    if (damaged.exists() || damaged.isSymLink()) {
-        const COleDateTime now = Now();
-        const QString stamp = QString::number(now.GetMonth()) + QString::number(now.GetDay())
-                              + QString::number(now.GetHour()) + QString::number(now.GetMinute());
-        bool moved = false;
-        QString aside;
-        for (int counter = 1; counter < 1000 && !moved; ++counter) {
-            const QString name = counter == 1 ? stamp + QStringLiteral("KVEBack.bvdb")
-                                              : stamp + QStringLiteral("KVEBack(") + QString::number(counter)
-                                                    + QStringLiteral(").bvdb");
-            aside = m_paths.InDataFolder(name);
-            moved = RenameNoReplace(dataPath, aside);
-            if (!moved && errno != EEXIST)
-                break;
-        }
-        if (!moved) {
+    // 2. The damaged file kept under a second, time-stamped name; its path
+    //    stays taken, so a run killed from here on finds it again and
+    //    recovers again, never a folder without a data file.
+    const QString journal = dataPath + QStringLiteral("-journal");
+    if (present) {
+        const QString aside = LinkAsideDated(dataPath, Now());
+        if (aside.isEmpty()) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("set aside failed [") + dataPath + u']');
             QFile::remove(temp);
             return false;
         }
         // A journal left beside the damaged file belongs to it: applied to
         // the backup copy it would damage that too.
-        const QString journal = dataPath + QStringLiteral("-journal");
         if (QFileInfo::exists(journal) && !RenameNoReplace(journal, aside + QStringLiteral("-journal")))
             QFile::remove(journal);
+    } else if (QFileInfo::exists(journal)) {
+        // The journal of a file that is gone belongs to no file here.
+        QFile::remove(journal);
     }
 
-    // 3. The copy into the data file's place.
-    if (!RenameNoReplace(temp, dataPath)) {
+    // 3. The copy renamed over the data file's path in one step.
+    const bool placed = present ? ::rename(QFile::encodeName(temp).constData(), dataName.constData()) == 0
+                                : RenameNoReplace(temp, dataPath);
+    if (!placed) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("restore failed [") + dataPath + u']');
         QFile::remove(temp);
         return false;

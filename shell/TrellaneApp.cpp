@@ -19,6 +19,7 @@
 
 #include "common/LogWriter.h"
 #include "common/SystemUtil.h"
+#include "data/DataBackup.h"
 #include "data/DocPaths.h"
 #include "data/TrellaneDoc.h"
 #include "platform/DataFolderLock.h"
@@ -481,21 +482,12 @@ void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileN
 
 void CTrellaneApp::PlaceTemplate(const QString& fileName, const QString& path)
 {
-    if (path != m_strDataDir + fileName || QFileInfo::exists(path))
+    if (path != m_strDataDir + fileName)
         return;
-    // Opening the document tells the user; the log names the blank file
-    // the program folder lacks, so an installation missing one is found.
-    const QString temp = path + ".part";
-    QFile::remove(temp);
-    QFile blank(m_strProgramDir + fileName);
-    if (!blank.copy(temp)) {
-        theLog.LogW("CTrellaneApp::PlaceDataFile", __LINE__, 3,
-                    QStringLiteral("Blank data file not copied [%1] ErrorMsg [%2]").arg(blank.fileName(), blank.errorString()));
-        return;
-    }
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!QFile::rename(temp, path))
-        QFile::remove(temp);
+    // A general-data file gone missing beside its backup is recovered from
+    // the backup when the document opens, never replaced by a blank one.
+    const QString backup = fileName == QLatin1String("KVEData.vdb") ? m_strDataDir + "KVEBack.bvdb" : QString();
+    PlaceBlankDataFile(m_strProgramDir + fileName, path, backup, "CTrellaneApp::PlaceDataFile");
 }
 
 UINT CTrellaneApp::ShowMessage(UINT stringId, UINT layout)

@@ -570,6 +570,19 @@ void CTrellaneFrame::BackupInAppDataFolder()
                     QStringLiteral("damaged data file not copied [") + source + u']');
         return;
     }
+    if (theDoc->BeganWithoutRecords() && HoldsRecords(target)) {
+        // A run that began blank (the data file had gone missing, say) never
+        // takes the place of a backup that holds records: that one is kept
+        // under a dated name first.
+        const QString kept = LinkAsideDated(target, theDoc->Now());
+        if (kept.isEmpty()) {
+            theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                        QStringLiteral("backup holding records kept in place, not replaced [") + target + u']');
+            return;
+        }
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 2,
+                    QStringLiteral("backup holding records kept as [") + kept + u']');
+    }
     // A checked copy beside the backup, renamed over it: the previous backup
     // stays whole unless a complete, sound copy replaces it. Page for page:
     // this runs at every quit, and the backup needs no compacting.

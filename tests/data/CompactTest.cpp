@@ -1,5 +1,6 @@
-// Compaction of a closed data file: a compact copy replaces the file in one
-// rename, and any failure leaves the original as it was.
+// Compaction of a closed data file in place, under the file's own journal:
+// the file stays the same file (links, owner, mode, other connections), and
+// any failure leaves it as it was.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -68,6 +70,23 @@ protected:
         ASSERT_FALSE(m_data.isEmpty()) << "the blank templates are built beside the tests";
     }
 
+    // 200 appointments written and 180 of them deleted again: free pages
+    // for the compaction to give back, 20 rows to keep.
+    void AddFreePages()
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(m_data, QStringLiteral("qvz")));
+        const QString text(4000, u'x');
+        CQDTransaction tx(db);
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(db.QueryExecute(
+                QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
+                {QString::number(i), text}));
+        }
+        ASSERT_TRUE(db.DeleteWhere(QStringLiteral("Schedule"), QStringLiteral("CAST(GUIDKey AS INTEGER) >= ?"), {20}));
+        ASSERT_TRUE(tx.Commit());
+    }
+
     int ScheduleCount()
     {
         CQDDatabase db;
@@ -85,26 +104,15 @@ protected:
 
 TEST_F(CompactTest, RowsAreKeptAndTheFileShrinks)
 {
-    {
-        CQDDatabase db;
-        ASSERT_TRUE(db.OpenFile(m_data, QStringLiteral("qvz")));
-        const QString text(4000, u'x');
-        CQDTransaction tx(db);
-        for (int i = 0; i < 200; ++i) {
-            ASSERT_TRUE(db.QueryExecute(
-                QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
-                {QString::number(i), text}));
-        }
-        ASSERT_TRUE(db.DeleteWhere(QStringLiteral("Schedule"), QStringLiteral("CAST(GUIDKey AS INTEGER) >= ?"), {20}));
-        ASSERT_TRUE(tx.Commit());
-    }
+    AddFreePages();
     const qint64 before = QFileInfo(m_data).size();
 
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QStringLiteral("qvz")));
     EXPECT_EQ(ScheduleCount(), 20);
     EXPECT_LT(QFileInfo(m_data).size(), before);
     EXPECT_FALSE(QFileInfo::exists(m_temp));
-    EXPECT_EQ(FileMode(m_data), 0600u);
+    // The mode the file had (CopyReadableTemplate's) is its mode still.
+    EXPECT_EQ(FileMode(m_data), 0644u);
     EXPECT_EQ(IntegrityCheck(m_data), QStringLiteral("ok"));
 }
 
@@ -350,6 +358,72 @@ TEST_F(CompactTest, AFileWithAJournalOrALockIsLeftAsItIs)
     ASSERT_TRUE(reader.QueryExecute(QStringLiteral("COMMIT")));
     reader.Close();
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+}
+
+// The file is compacted where it is: a link to it stays a link to the same
+// file, and a file shared with a group keeps its owner, group and mode.
+TEST_F(CompactTest, TheFileIsCompactedInPlace)
+{
+    struct stat st {};
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        bool linked;
+        unsigned mode;
+    } cases[] = {
+        {"a file shared with its group", false, 0660},
+        {"a link to the file in another folder", true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        m_data = CopyReadableTemplate("KVEData.vdb", m_folder);
+        AddFreePages();
+        const QString file = c.linked ? elsewhere.path() + QStringLiteral("/synced.vdb") : m_data;
+        if (c.linked) {
+            ASSERT_TRUE(QFile::rename(m_data, file));
+            ASSERT_TRUE(QFile::link(file, m_data));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4321, 4322), 0);
+        }
+        const quint64 inode = Inode(file);
+        const qint64 before = QFileInfo(file).size();
+
+        EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+        EXPECT_LT(QFileInfo(file).size(), before);
+        EXPECT_EQ(Inode(file), inode);
+        EXPECT_EQ(QFileInfo(m_data).isSymLink(), c.linked);
+        EXPECT_EQ(ScheduleCount(), 20);
+        EXPECT_EQ(FileMode(file), c.mode);
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
+        }
+        EXPECT_EQ(IntegrityCheck(file), QStringLiteral("ok"));
+        EXPECT_EQ(QDir(m_folder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*-journal")}, QDir::Files),
+                  QStringList());
+        QFile::remove(m_data);
+    }
+}
+
+// Another program's connection, open but idle across the close, writes
+// to the compacted file afterwards.
+TEST_F(CompactTest, AnIdleConnectionWritesAfterTheCompaction)
+{
+    AddFreePages();
+    CForeignWriter writer(m_data);
+    if (!writer.Started())
+        GTEST_SKIP() << "python3 missing";
+    ASSERT_EQ(writer.Run(QStringLiteral("Select count(*) From Schedule")), QStringLiteral("ok"));
+    const qint64 before = QFileInfo(m_data).size();
+    EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+    EXPECT_LT(QFileInfo(m_data).size(), before);
+    EXPECT_EQ(writer.Run(QStringLiteral("Insert Into Schedule (GUIDKey, IsDelete) Values ('theirs', 0)")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(ScheduleCount(), 21);
 }
 
 } // namespace

@@ -94,8 +94,9 @@ TEST(DocumentLife, AFileIsCompactedAtTheEndOnlyWhenATenthOfItIsFree)
         {
             CTrellaneDoc doc(data, file);
         }
-        // A rewritten file is a new file renamed into place.
-        EXPECT_EQ(inode(data) != dataInode, c.compacted);
+        // The file is compacted in place: it shrinks and stays the same file.
+        EXPECT_EQ(FileBytes(data).size() < dataBytes.size(), c.compacted);
+        EXPECT_EQ(inode(data), dataInode);
         if (!c.compacted)
             EXPECT_EQ(FileBytes(data), dataBytes);
         EXPECT_EQ(inode(file), fileInode);

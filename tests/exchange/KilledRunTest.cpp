@@ -1,9 +1,10 @@
-// Exports, restores, merges and the close-time compaction killed (SIGKILL) at
-// random moments: after the next start no temporary file or folder is left,
-// both data files pass integrity_check, no attachment row is without its
-// record, a restore or merge arrived whole or not at all, and a compaction
-// lost no row. The killed runs are this test program itself, started again
-// on one of its disabled cases.
+// Exports, restores, merges, the close-time compaction and the start-time
+// recovery from the backup killed (SIGKILL) at random moments: after the
+// next start no temporary file or folder is left, both data files pass
+// integrity_check, no attachment row is without its record, a restore or
+// merge arrived whole or not at all, and a compaction or recovery lost no
+// row. The killed runs are this test program itself, started again on one
+// of its disabled cases.
 #include "ExchangeKit.h"
 #include "OldEditionKit.h"
 
@@ -15,15 +16,52 @@
 #include <QSet>
 #include <QThread>
 
+#include <atomic>
+#include <dlfcn.h>
+#include <signal.h>
+
+#include "data/DataBackup.h"
 #include "data/Plog.h"
 #include "data/QDTransaction.h"
 #include "data/PlogFile.h"
 #include "platform/Paths.h"
+#include "platform/StringTable.h"
 #include "support/LogTail.h"
 #include "support/TestSupport.h"
 #include "ui/ShellHooks.h"
 
 using namespace exchangetest;
+
+// A run killed at one exact moment: when the checked copy of the backup is
+// renamed onto the general-data file's path, the last step of the recovery.
+// Every rename of this program passes here; only the killed run sets the
+// flag.
+namespace {
+std::atomic<bool> g_killAtPlacingTheCopy{false};
+
+void KillWhenPlacingTheCopy(const char* from, const char* to)
+{
+    if (g_killAtPlacingTheCopy && from && to && QByteArray(from).endsWith(".tmp")
+        && QByteArray(to).endsWith("/KVEData.vdb"))
+        ::raise(SIGKILL);
+}
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    KillWhenPlacingTheCopy(from, to);
+    using Rename = int (*)(const char*, const char*);
+    static const auto next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
+{
+    KillWhenPlacingTheCopy(from, to);
+    using Rename = int (*)(int, const char*, int, const char*, unsigned);
+    static const auto next = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "renameat2"));
+    return next(fromFolder, from, toFolder, to, flags);
+}
 
 namespace {
 
@@ -31,6 +69,7 @@ const char* const kKilledOp = "TRELLANE_KILLED_OP";
 const char* const kKilledDir = "TRELLANE_KILLED_DIR";
 const char* const kKilledSource = "TRELLANE_KILLED_SOURCE";
 const char* const kKilledTemp = "TRELLANE_KILLED_TMP";
+const char* const kKilledAt = "TRELLANE_KILLED_AT";
 
 constexpr int kRecords = 30;
 constexpr int kFilesPerRecord = 2;
@@ -98,6 +137,15 @@ protected:
             const bool compact = op == QLatin1String("compact");
             EXPECT_TRUE(QFile::copy(compact ? m_compactData : m_dataPath, folder + QStringLiteral("/KVEData.vdb")));
             EXPECT_TRUE(QFile::copy(m_filePath, folder + QStringLiteral("/KVEFile.vdb")));
+        } else if (op.startsWith(QLatin1String("recover"))) {
+            // The backup holds the rows; the data file is damaged, or gone.
+            EXPECT_TRUE(QFile::copy(m_recoverBackup, folder + QStringLiteral("/KVEBack.bvdb")));
+            EXPECT_TRUE(QFile::copy(m_filePath, folder + QStringLiteral("/KVEFile.vdb")));
+            if (op == QLatin1String("recover")) {
+                QByteArray damaged(64 * 1024, Qt::Uninitialized);
+                QRandomGenerator(run).fillRange(reinterpret_cast<quint32*>(damaged.data()), damaged.size() / 4);
+                EXPECT_TRUE(WriteBytes(folder + QStringLiteral("/KVEData.vdb"), damaged));
+            }
         } else if (op == QLatin1String("convert")) {
             // The Windows edition's pair, to be converted at the start.
             for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
@@ -120,11 +168,14 @@ protected:
         env.insert(QLatin1String(kKilledDir), folder);
         env.insert(QLatin1String(kKilledSource), op == QLatin1String("merge") ? m_oldPath : m_archive);
         env.insert(QLatin1String(kKilledTemp), m_temp);
+        if (!m_killAt.isEmpty())
+            env.insert(QLatin1String(kKilledAt), m_killAt);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(folder + QStringLiteral("/out.log"));
         const QString killedCase = op == QLatin1String("compact") ? QStringLiteral("KilledRun.DISABLED_Close")
-                                                                  : QStringLiteral("KilledRun.DISABLED_Run");
+                                   : op.startsWith(QLatin1String("recover")) ? QStringLiteral("KilledRun.DISABLED_Recover")
+                                                                              : QStringLiteral("KilledRun.DISABLED_Run");
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=") + killedCase, QStringLiteral("--gtest_also_run_disabled_tests")});
         EXPECT_TRUE(p->waitForStarted());
@@ -178,6 +229,12 @@ protected:
     {
         if (op == QLatin1String("convert"))
             CheckConversionLeft(folder);
+        const bool recover = op.startsWith(QLatin1String("recover"));
+        if (recover) {
+            PlaceAsTheStartDoes(folder);
+            if (!QFileInfo::exists(folder + QStringLiteral("/KVEData.vdb")))
+                testsupport::Prompt().QueueAnswer(IDOK, IDS_19047);
+        }
         {
             CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
             CQDDatabase& general = doc.GetGeneralDatabase();
@@ -219,12 +276,21 @@ protected:
                               FileBytes(WindowsPair(name)));
             } else if (op == QLatin1String("compact")) {
                 EXPECT_EQ(ValueIn(general, QLatin1String(kCompactRows)), m_compactRows);
+            } else if (recover) {
+                // The backup's rows, and the backup as it was.
+                EXPECT_EQ(ValueIn(general, QLatin1String(kCompactRows)), m_compactRows);
+                EXPECT_EQ(FileBytes(folder + QStringLiteral("/KVEBack.bvdb")), FileBytes(m_recoverBackup));
             }
 
             // Nothing temporary beside the data files, nor in the temporary folder.
             QStringList left = FilesIn(folder);
             for (const char* ours : {"KVEData.vdb", "KVEFile.vdb", "root", "begun", "out.log"})
                 left.removeAll(QLatin1String(ours));
+            if (recover) {
+                // The backup, and the damaged files kept under dated names.
+                left.removeAll(QStringLiteral("KVEBack.bvdb"));
+                left = left.filter(QRegularExpression(QStringLiteral("^(?![0-9]+KVEBack(\\([0-9]+\\))?\\.bvdb$)")));
+            }
             if (op == QLatin1String("convert")) {
                 for (const char* ours : {"KVEData.vdb.jet", "KVEFile.vdb.jet"})
                     left.removeAll(QLatin1String(ours));
@@ -244,6 +310,41 @@ protected:
             }
         }
         QDir(folder).removeRecursively();
+    }
+
+    // What the start does before the document opens the folder: a blank
+    // general-data file where none is, unless the backup is there.
+    static void PlaceAsTheStartDoes(const QString& folder)
+    {
+        PlaceBlankDataFile(QCoreApplication::applicationDirPath() + QStringLiteral("/KVEData.vdb"),
+                           folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEBack.bvdb"),
+                           "KilledRun");
+    }
+
+    // A general file holding many rows, compact, as the backup of each run.
+    void MakeRowsFile()
+    {
+        m_compactData = m_dir.path() + QStringLiteral("/compact-source.vdb");
+        ASSERT_TRUE(QFile::copy(m_dataPath, m_compactData));
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(m_compactData, QString()));
+        CQDTransaction tx(db);
+        const QString text(400, u'c');
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
+                                        {QStringLiteral("COMPACT-%1").arg(i), text}));
+        // The first half as written: whole pages come free, so the close
+        // finds enough free room to compact.
+        ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From Schedule Where rowid In (Select rowid From Schedule "
+                                                   "Where GUIDKey Like 'COMPACT-%' Order By rowid Limit 10000)")));
+        ASSERT_TRUE(tx.Commit());
+        m_compactRows = ValueIn(db, QLatin1String(kCompactRows));
+    }
+
+    static int Runs(int runs)
+    {
+        return qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
+                                                                 : runs;
     }
 
     // One run of op to its end (how long it takes, and that it works), then
@@ -289,6 +390,8 @@ protected:
     QString m_temp;
     QString m_compactData;
     QString m_compactRows;
+    QString m_recoverBackup;
+    QString m_killAt;
     qint64 m_lastWholeSize = 0;
 };
 
@@ -323,29 +426,56 @@ TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
 TEST_F(KilledRun, ACompactionKilledAtAnyMomentLosesNothing)
 {
     // A general file with room to give back: many rows, half of them gone.
-    m_compactData = m_dir.path() + QStringLiteral("/compact-source.vdb");
-    ASSERT_TRUE(QFile::copy(m_dataPath, m_compactData));
+    MakeRowsFile();
+    QRandomGenerator gen(20261214);
+    RunThenKill(QStringLiteral("compact"), Runs(30), gen);
+    // The run to its end did compact the file.
+    EXPECT_LT(m_lastWholeSize, QFileInfo(m_compactData).size());
+}
+
+// The start-time recovery of a damaged or missing general-data file from a
+// backup holding rows, killed at random moments and at the moment its copy
+// takes the data file's place: the next start has every row of the backup,
+// and the backup as it was.
+TEST_F(KilledRun, ARecoveryKilledAtAnyMomentLosesNothing)
+{
+    MakeRowsFile();
+    m_recoverBackup = m_dir.path() + QStringLiteral("/backup-source.bvdb");
     {
         CQDDatabase db;
         ASSERT_TRUE(db.OpenFile(m_compactData, QString()));
-        CQDTransaction tx(db);
-        const QString text(400, u'c');
-        for (int i = 0; i < 20000; ++i)
-            ASSERT_TRUE(db.QueryExecute(QStringLiteral("Insert Into Schedule (GUIDKey, Content, IsDelete) Values (?, ?, 0)"),
-                                        {QStringLiteral("COMPACT-%1").arg(i), text}));
-        // The first half as written: whole pages come free, so the close
-        // finds enough free room to compact.
-        ASSERT_TRUE(db.QueryExecute(QStringLiteral("Delete From Schedule Where rowid In (Select rowid From Schedule "
-                                                   "Where GUIDKey Like 'COMPACT-%' Order By rowid Limit 10000)")));
-        ASSERT_TRUE(tx.Commit());
-        m_compactRows = ValueIn(db, QLatin1String(kCompactRows));
+        ASSERT_TRUE(db.QueryExecute(QStringLiteral("VACUUM INTO ?"), {m_recoverBackup}));
     }
-    const int runs = qEnvironmentVariableIsSet("TRELLANE_KILLED_RUNS") ? qEnvironmentVariableIntValue("TRELLANE_KILLED_RUNS")
-                                                                        : 30;
-    QRandomGenerator gen(20261214);
-    RunThenKill(QStringLiteral("compact"), runs, gen);
-    // The run to its end did compact the file.
-    EXPECT_LT(m_lastWholeSize, QFileInfo(m_compactData).size());
+    const struct {
+        const char* op;
+        const char* killedAt; // empty: killed by the parent at a random moment
+        int runs;
+    } cases[] = {
+        {"recover", "placing the copy", 3},
+        {"recover-missing", "placing the copy", 3},
+        {"recover", "", 15},
+        {"recover-missing", "", 10},
+    };
+    QRandomGenerator gen(20261215);
+    for (const auto& c : cases) {
+        const QString op = QLatin1String(c.op);
+        m_killAt = QLatin1String(c.killedAt);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(op, m_killAt).toStdString());
+        if (m_killAt.isEmpty()) {
+            RunThenKill(op, Runs(c.runs), gen);
+        } else {
+            for (int run = 1; run <= Runs(c.runs); ++run) {
+                const QString folder = Folder(op, run);
+                std::unique_ptr<QProcess> p = Start(op, folder);
+                ASSERT_TRUE(p->waitForFinished(60000));
+                EXPECT_EQ(p->exitStatus(), QProcess::CrashExit) << "not killed where it should be";
+                RemoveChildRoot(folder);
+                CheckNextStart(op, folder);
+            }
+        }
+        if (HasFailure())
+            return;
+    }
 }
 
 // The close that is killed: the document's end, which compacts both files.
@@ -358,6 +488,25 @@ TEST_F(KilledRun, DISABLED_Close)
     CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
     ASSERT_TRUE(doc.GetGeneralDatabase().IsOpen() && doc.GetFileDatabase().IsOpen());
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
+}
+
+// The start that is killed: the placing step and the document's open,
+// which recovers the general-data file from the backup.
+TEST_F(KilledRun, DISABLED_Recover)
+{
+    const QString folder = qEnvironmentVariable(kKilledDir);
+    ASSERT_FALSE(folder.isEmpty());
+    qputenv("TMPDIR", qgetenv(kKilledTemp));
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
+    g_killAtPlacingTheCopy = !qEnvironmentVariableIsEmpty(kKilledAt);
+    const bool missing = !QFileInfo::exists(folder + QStringLiteral("/KVEData.vdb"));
+    if (missing)
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19047);
+    ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/begun"), "1"));
+    PlaceAsTheStartDoes(folder);
+    CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+    EXPECT_TRUE(doc.IsDatabaseOpen(0) && doc.GetFileDatabase().IsOpen());
+    EXPECT_TRUE(doc.IsRestoredFromBackup());
 }
 
 // Two planners started at once on a folder holding the Windows pair: one

@@ -1,8 +1,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include "common/QDRegistry.h"
 #include "platform/Ids.h"
+#include "platform/Message.h"
+#include "platform/gui/ScreenList.h"
+#include "shell/TrellaneFrame.h"
+#include "ui/ShellHooks.h"
+#include "ui/UiTestSupport.h"
 #include "platform/StringTable.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TrellaneApp.h"
@@ -145,4 +152,99 @@ TEST(TrellaneApp, DataLocationNeedsAnAbsoluteFolder)
     }
     qputenv("XDG_DATA_HOME", oldXdg);
     qputenv("HOME", oldHome);
+}
+
+namespace {
+
+// A general-data file (from the blank template) holding count appointments.
+bool WriteDataWithRecords(const QString& path, int count)
+{
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/KVEData.vdb", path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char* sql = sqlite3_mprintf("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                                "Insert Into Schedule (GUIDKey, Content, IsDelete) "
+                                "SELECT 'S'||i, 'appointment '||i, 0 FROM n",
+                                count);
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_free(sql);
+    sqlite3_close(db);
+    return ok;
+}
+
+QString CountIn(const QString& path, const char* query)
+{
+    sqlite3* db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+// A data folder whose general-data file is gone while its backup holds the
+// data: one start recovers it from the backup (and says so), and the quit
+// leaves the records both in the data file and in the backup.
+TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
+{
+    const struct {
+        const char* name;
+        bool fileData;     // KVEFile.vdb still in the folder
+        bool killedRecovery; // what a run killed inside an older recovery left
+    } cases[] = {
+        {"moved away by another program", true, false},
+        {"the settings reset after both files moved to another folder", false, false},
+        {"a recovery killed between setting the damaged file aside and its copy's rename", true, true},
+    };
+    CFakeScreenList screens;
+    screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
+    CScreenList::Install(&screens);
+    ShellHooks() = CShellHooks{};
+    ShellHooks().trayAvailable = [] { return true; };
+    ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        CUserFolders folders;
+        folders.Apply();
+        const QString data = folders.DataFolder();
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_TRUE(WriteDataWithRecords(data + "KVEBack.bvdb", 2500));
+        if (c.fileData)
+            ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", data + "KVEFile.vdb"));
+        if (c.killedRecovery) {
+            ASSERT_TRUE(QFile::copy(data + "KVEBack.bvdb", data + "KVEData.vdb.0badc0de.tmp"));
+            QFile damaged(data + "3790KVEBack.bvdb");
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(8192, '\x5a'));
+        }
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19047);
+        const qsizetype logStart = shelltest::ProcessLogText().size();
+        {
+            CTrellaneApp app({});
+            ASSERT_TRUE(app.InitInstance());
+            auto* frame = qobject_cast<CTrellaneFrame*>(app.MainWindow());
+            ASSERT_TRUE(frame);
+            SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT);
+            app.ExitInstance(0);
+        }
+        ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
+        EXPECT_EQ(testsupport::Prompt().Calls()[0].id, IDS_19047);
+        EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from Schedule"), "2500");
+        EXPECT_EQ(CountIn(data + "KVEBack.bvdb", "select count(*) from Schedule"), "2500");
+        EXPECT_EQ(CountIn(data + "KVEData.vdb", "pragma integrity_check"), "ok");
+        const QString log = shelltest::ProcessLogText().mid(logStart);
+        EXPECT_TRUE(log.contains("database open failed [" + data + "KVEData.vdb]")) << log.toStdString();
+        EXPECT_TRUE(log.contains("database recovery [1]"));
+    }
+    ShellHooks() = CShellHooks{};
+    CScreenList::Install(nullptr);
 }

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 
 #include "common/LogWriter.h"
@@ -691,6 +692,151 @@ TEST_F(FrameTest, ASessionRestoredFromTheBackupKeepsIt)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
     EXPECT_EQ(Shell(backup, "pragma integrity_check"), "ok");
+}
+
+namespace {
+
+// Pages written and freed again, on a connection of its own: enough free
+// pages that the close compacts the file. With task, a main task of that
+// name stays.
+void AddFreePages(const QString& path, const char* task = nullptr)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* insert = task ? sqlite3_mprintf("Insert Into MainTask (GUIDKey, Content, IsDelete) Values (%Q, %Q, 0);",
+                                          task, task)
+                        : nullptr;
+    char* sql = sqlite3_mprintf("%s Create Table Filler (x); "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                "Insert Into Filler SELECT zeroblob(4000) FROM n; Drop Table Filler;",
+                                insert ? insert : "");
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_free(sql);
+    sqlite3_free(insert);
+    sqlite3_close(db);
+}
+
+struct FileOwner {
+    quint64 inode;
+    unsigned uid, gid, mode;
+    bool operator==(const FileOwner&) const = default;
+};
+
+FileOwner OwnerOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0, 0, 0};
+    return {quint64(st.st_ino), st.st_uid, st.st_gid, st.st_mode & 07777u};
+}
+
+} // namespace
+
+// Data files shared with a group (0660, another owner): the close compacts
+// both and replaces the backup, and every one keeps its owner, group and
+// mode (the data files their inode too).
+TEST_F(FrameTest, ACloseKeepsTheOwnerAndModeOfSharedDataFiles)
+{
+    m_doc.reset();
+    const QString folder = m_folders.DataFolder();
+    const QString file = folder + "KVEFile.vdb";
+    const QString backup = folder + "KVEBack.bvdb";
+    AddFreePages(m_dataPath, "shared");
+    AddFreePages(file);
+    ASSERT_TRUE(QFile::copy(m_dataPath, backup));
+    const bool root = ::geteuid() == 0;
+    QHash<QString, FileOwner> before;
+    for (const QString& path : {m_dataPath, file, backup}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+        }
+        before.insert(path, OwnerOf(path));
+    }
+    const qint64 size = QFileInfo(m_dataPath).size();
+    m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+    MakeFrame();
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+    delete m_frame.data();
+    m_doc.reset();
+
+    EXPECT_LT(QFileInfo(m_dataPath).size(), size); // compacted
+    EXPECT_EQ(OwnerOf(m_dataPath), before.value(m_dataPath));
+    EXPECT_EQ(OwnerOf(file), before.value(file));
+    const FileOwner was = before.value(backup), now = OwnerOf(backup);
+    EXPECT_EQ(std::tie(now.uid, now.gid, now.mode), std::tie(was.uid, was.gid, was.mode));
+    EXPECT_EQ(Shell(backup, "select Content from MainTask"), "shared");
+}
+
+// A general-data file that is a link to a file in a synced folder: two runs,
+// each closing with compaction and backup; the link stays and the file it
+// leads to holds the edits of both.
+TEST_F(FrameTest, ALinkedDataFileStaysALinkOverTwoRuns)
+{
+    m_doc.reset();
+    const QString synced = m_folders.Path("home") + "/synced";
+    ASSERT_TRUE(QDir().mkpath(synced));
+    const QString real = synced + "/KVEData.vdb";
+    ASSERT_TRUE(QFile::rename(m_dataPath, real));
+    ASSERT_TRUE(QFile::link(real, m_dataPath));
+    for (const char* run : {"first run", "second run"}) {
+        SCOPED_TRACE(run);
+        AddFreePages(m_dataPath, run);
+        const qint64 size = QFileInfo(real).size();
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, m_folders.DataFolder() + "KVEFile.vdb");
+        MakeFrame();
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        delete m_frame.data();
+        m_doc.reset();
+        EXPECT_LT(QFileInfo(real).size(), size); // compacted
+        EXPECT_EQ(QFileInfo(m_dataPath).symLinkTarget(), real);
+    }
+    EXPECT_EQ(Shell(real, "select group_concat(Content) from (select Content from MainTask order by Content)"),
+              "first run,second run");
+    EXPECT_EQ(Shell(m_folders.DataFolder() + "KVEBack.bvdb", "select count(*) from MainTask"), "2");
+    EXPECT_EQ(Shell(real, "pragma integrity_check"), "ok");
+}
+
+// A run that began without a record (a blank file in place of the data)
+// never takes the place of a backup that holds records: that one is kept
+// under a dated name, even when the run added records of its own.
+TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
+{
+    const struct {
+        const char* name;
+        bool beganBlank;
+    } cases[] = {
+        {"began blank", true},
+        {"began with records", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete m_frame.data();
+        m_doc.reset();
+        const QString folder = m_folders.DataFolder();
+        for (const QString& name : QDir(folder).entryList({"*.bvdb"}, QDir::Files))
+            QFile::remove(folder + name);
+        const QString backup = folder + "KVEBack.bvdb";
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        AddFreePages(m_dataPath, "kept");
+        ASSERT_TRUE(QFile::copy(m_dataPath, backup));
+        if (c.beganBlank)
+            m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, folder + "KVEFile.vdb");
+        MakeFrame();
+        CMainTask task;
+        task.Content = "new";
+        ASSERT_EQ(m_doc->NewData(&task), 0);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        // 7 March, 9:00.
+        const QString dated = folder + "3790KVEBack.bvdb";
+        EXPECT_EQ(QFileInfo::exists(dated), c.beganBlank);
+        if (c.beganBlank) {
+            EXPECT_EQ(Shell(dated, "select Content from MainTask"), "kept");
+        }
+        EXPECT_EQ(Shell(backup, "select count(*) from MainTask"), c.beganBlank ? "1" : "2");
+    }
 }
 
 TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
