@@ -560,7 +560,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
                 file->FileName = member;
         }
         // The same attachment with the same bytes is there already.
-        if (IsLiveAttachment(file->GetGUIDKey(), DigestFile(body))) {
+        if (IsLiveAttachment(file->GetGUIDKey(), body)) {
             QFile::remove(body);
             continue;
         }
@@ -579,15 +579,17 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
     return ResultDone;
 }
 
-bool CMergeDB::IsLiveAttachment(const QString& key, const BodyDigest& incoming)
+bool CMergeDB::IsLiveAttachment(const QString& key, const QString& bodyPath)
 {
-    if (!incoming.IsValid())
-        return false;
     CQDRecordsetPtr rs = FileDb().Select(
         QStringLiteral("Select rowid As BodyRow, FilePath, FileStream Is Not Null As HasBody From PlogFile Where GUIDKey = ? "
                        "And IsDelete = 0"),
         {key});
     if (!rs || rs->IsEOF())
+        return false;
+    // Only a body that has a live row to compare with is digested.
+    const BodyDigest incoming = DigestFile(bodyPath);
+    if (!incoming.IsValid())
         return false;
     if (rs->GetInt("HasBody") != 0)
         return DigestBlob(FileDb().GetConnection(), "PlogFile", "FileStream", rs->GetInt64("BodyRow")) == incoming;
