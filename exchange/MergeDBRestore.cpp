@@ -426,6 +426,9 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     };
     int result = ResultDone;
     {
+        // Until the merge's transaction ends it holds the live files: the
+        // UI thread's reads that can wait are put off meanwhile.
+        const CTrellaneDoc::CHoldingWork holding(m_doc);
         std::optional<CQDTransaction> fileTransaction;
         if (&FileDb() != &MainDb())
             fileTransaction.emplace(FileDb());
