@@ -470,6 +470,19 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         }
         if (result == ResultDone && Cancelled())
             result = ResultRefused;
+        // The placed files were handed to the disk as they were made; the
+        // rows that name them commit only once every one is on it.
+        if (result == ResultDone && !placed.isEmpty()) {
+            for (const auto& [file, inode] : std::as_const(placed)) {
+                if (!FlushPlacedFile(file, inode)) {
+                    theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Not written to disk [") + file + u']');
+                    result = ResultFailed;
+                    break;
+                }
+            }
+            if (result == ResultDone && !FlushFolder(m_doc.AttachmentFolder(storage)))
+                result = ResultFailed;
+        }
         if (result == ResultDone && ((fileTransaction && !fileTransaction->Commit()) || !mainTransaction.Commit())) {
             theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The restore cannot be committed");
             result = ResultFailed;
