@@ -34,11 +34,13 @@ int CreateExclusive(const QString& path)
 }
 
 // Fills a freshly created file; the writer returns false on failure.
+// flush: on disk before it returns; else only handed to the disk, for the
+// caller to flush later (FlushPlacedFile).
 template <typename Writer>
-bool Fill(int fd, const QString& path, Writer write)
+bool Fill(int fd, const QString& path, Writer write, bool flush = true)
 {
     bool ok = write(fd);
-    if (::fsync(fd) != 0)
+    if (flush ? ::fsync(fd) != 0 : ok && ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
@@ -103,7 +105,7 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
         ::unlink(hidden.constData());
         return QString();
     }
-    if (!Fill(fd, hiddenPath, write))
+    if (!Fill(fd, hiddenPath, write, false))
         return QString();
     for (int counter = 1; counter < INT_MAX; ++counter) {
         const QString path = candidate(counter);
@@ -155,6 +157,28 @@ QString CopyToUniqueFile(const QString& folder, const QString& fileName, const Q
                          const FileCreated& created)
 {
     return CreateUnique(folder, fileName, created, [&sourcePath](int fd) { return CopyInto(fd, sourcePath); });
+}
+
+bool FlushPlacedFile(const QString& path, quint64 inode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_ino) == inode;
+    const bool ok = !ours || ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool FlushFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath)

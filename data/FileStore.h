@@ -18,7 +18,11 @@ QString SafeBaseName(const QString& name);
 // Told each name a new file is about to take, with the file's inode, before
 // the file appears under that name. A caller that lists them leaves nothing
 // unlisted when killed at any point: the file is written first under a
-// hidden name of its own (kPlacingTemplate), then linked to its name.
+// hidden name of its own (kPlacingTemplate), then linked to its name. Such
+// a file is handed to the disk but not waited for: the caller flushes the
+// files it was told of (FlushPlacedFile, then FlushFolder) before anything
+// it stores relies on them, so that a run of many files waits once at its
+// end rather than once per file.
 using FileCreated = std::function<void(const QString& path, quint64 inode)>;
 // The UserInfo values that say where attachments go, read together
 // (CTrellaneDoc::ReadAttachmentSettings).
@@ -40,5 +44,11 @@ QString WriteUniqueFile(const QString& folder, const QString& fileName, const QB
 // The same with the contents of the file at sourcePath.
 QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath,
                          const FileCreated& created = {});
+// Waits until the file at path is on disk, when it is the file of that
+// inode; a name that holds another file or none is passed over. False when
+// the flush failed.
+bool FlushPlacedFile(const QString& path, quint64 inode);
+// Waits until the folder's entries (new names) are on disk.
+bool FlushFolder(const QString& folder);
 // Copies sourcePath into a new file at targetPath, which must not exist.
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);

@@ -275,6 +275,66 @@ void CTrellaneDoc::ResetQueryCondition()
     m_cond.pageOffset = 0;
 }
 
+// ---- work that holds the data files ------------------------------------------------
+
+CTrellaneDoc::CHoldingWork::CHoldingWork(CTrellaneDoc& doc) : m_doc(doc)
+{
+    std::lock_guard lock(m_doc.m_sharedMutex);
+    ++m_doc.m_holdingWork;
+}
+
+CTrellaneDoc::CHoldingWork::~CHoldingWork()
+{
+    std::vector<std::pair<QByteArray, std::function<void()>>> retries;
+    {
+        std::lock_guard lock(m_doc.m_sharedMutex);
+        if (--m_doc.m_holdingWork > 0)
+            return;
+        retries.swap(m_doc.m_whenFree);
+    }
+    if (retries.empty())
+        return;
+    const auto run = [retries = std::move(retries)] {
+        for (const auto& retry : retries)
+            retry.second();
+    };
+    // The reads put off belong to the UI thread, whichever thread ends the
+    // work; a retry that meets new work is put off again.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        run();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [alive = std::weak_ptr<const char>(m_doc.m_alive), run] {
+            if (alive.lock())
+                run();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CTrellaneDoc::IsHeldByWork() const
+{
+    std::lock_guard lock(m_sharedMutex);
+    return m_holdingWork > 0;
+}
+
+bool CTrellaneDoc::DeferWhileHeld(const char* name, std::function<void()> retry)
+{
+    std::lock_guard lock(m_sharedMutex);
+    if (m_holdingWork == 0)
+        return false;
+    const QByteArray key(name);
+    for (const auto& waiting : m_whenFree) {
+        if (waiting.first == key)
+            return true;
+    }
+    theLog.Log("CTrellaneDoc::DeferWhileHeld", __LINE__, 1, "Put off while the data files are held [%s]", name);
+    m_whenFree.emplace_back(key, std::move(retry));
+    return true;
+}
+
 // ---- deferred changes ------------------------------------------------------------
 
 std::vector<std::unique_ptr<DeferredChange>> CTrellaneDoc::TakeDeferredChanges()

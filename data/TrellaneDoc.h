@@ -478,6 +478,31 @@ public:
     // deferred list. Recursive, so a locked operation may call another.
     std::recursive_mutex& SharedMutex() const { return m_sharedMutex; }
 
+    // ---- work that holds the data files ------------------------------------
+
+    // A worker's long write through a connection of its own (a restore, a
+    // merge of another data file) holds the files until it ends: a read
+    // through the document's connection would wait out its busy time behind
+    // it, and the window with it. Such work is marked by one of these for
+    // as long as it holds the files; meanwhile the UI thread's reads that
+    // can wait (the alarm rescan, the frame's settings reads) are put off.
+    class CHoldingWork
+    {
+    public:
+        explicit CHoldingWork(CTrellaneDoc& doc);
+        ~CHoldingWork();
+        CHoldingWork(const CHoldingWork&) = delete;
+        CHoldingWork& operator=(const CHoldingWork&) = delete;
+
+    private:
+        CTrellaneDoc& m_doc;
+    };
+    bool IsHeldByWork() const;
+    // While work holds the files: keeps retry (one per name) to be run on
+    // the UI thread once the last such work has ended, and answers true;
+    // the caller then reads nothing now. Otherwise false.
+    bool DeferWhileHeld(const char* name, std::function<void()> retry);
+
 private:
     // The connection for a kind when the caller gives none.
     CQDDatabase& Connection(int dataType, CQDDatabase* db);
@@ -574,6 +599,11 @@ private:
     bool m_startRecordsKnown = false;
     bool m_beganWithoutRecords = false;
     mutable std::recursive_mutex m_sharedMutex;
+    // Work holding the files, and what waits for its end (both under
+    // m_sharedMutex); m_alive lets a posted retry see the document is gone.
+    int m_holdingWork = 0;
+    std::vector<std::pair<QByteArray, std::function<void()>>> m_whenFree;
+    std::shared_ptr<const char> m_alive = std::make_shared<const char>('\0');
 };
 
 // The program's one document, set by its constructor (null before and after).

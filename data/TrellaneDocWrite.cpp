@@ -191,6 +191,10 @@ int CTrellaneDoc::UpdateData(CBaseData* record, CQDDatabase* db, BOOL flag)
 void CTrellaneDoc::GetAlarmData(CSchedule* added)
 {
     std::lock_guard lock(m_sharedMutex);
+    // The rescan reads the store: behind work holding the files it would
+    // wait, so it runs once that work has ended. An offer reads nothing.
+    if (!added && DeferWhileHeld("alarm rescan", [this] { GetAlarmData(nullptr); }))
+        return;
     CAlarmScanner scanner(*this);
     if (added)
         scanner.Offer(*added);

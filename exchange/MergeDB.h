@@ -30,7 +30,6 @@
 #include "platform/WinTypes.h"
 
 class CBaseData;
-struct BodyDigest;
 class CRecordPtrList;
 class CSqlValue;
 class CKeyList;
@@ -322,8 +321,8 @@ private:
     int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
                          const AttachmentSettings& storage, const FileCreated& placed);
     // True when the live store holds the attachment of that key, not
-    // deleted, with these very bytes.
-    bool IsLiveAttachment(const QString& key, const BodyDigest& incoming);
+    // deleted, with the very bytes of the file at bodyPath.
+    bool IsLiveAttachment(const QString& key, const QString& bodyPath);
     bool ValidateBackup(CQDDatabase& backup, int mask);
     qint64 CountIncoming(CQDDatabase& backup, int mask);
 

@@ -239,6 +239,9 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
 
     bool ok = true;
     {
+        // Until the merge's transaction ends it holds the live file: the
+        // UI thread's reads that can wait are put off meanwhile.
+        const CTrellaneDoc::CHoldingWork holding(m_doc);
         CQDTransaction transaction(MainDb());
         ok = transaction.IsActive();
         const auto import = [&](int dataType) {

@@ -426,6 +426,9 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     };
     int result = ResultDone;
     {
+        // Until the merge's transaction ends it holds the live files: the
+        // UI thread's reads that can wait are put off meanwhile.
+        const CTrellaneDoc::CHoldingWork holding(m_doc);
         std::optional<CQDTransaction> fileTransaction;
         if (&FileDb() != &MainDb())
             fileTransaction.emplace(FileDb());
@@ -467,6 +470,19 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         }
         if (result == ResultDone && Cancelled())
             result = ResultRefused;
+        // The placed files were handed to the disk as they were made; the
+        // rows that name them commit only once every one is on it.
+        if (result == ResultDone && !placed.isEmpty()) {
+            for (const auto& [file, inode] : std::as_const(placed)) {
+                if (!FlushPlacedFile(file, inode)) {
+                    theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Not written to disk [") + file + u']');
+                    result = ResultFailed;
+                    break;
+                }
+            }
+            if (result == ResultDone && !FlushFolder(m_doc.AttachmentFolder(storage)))
+                result = ResultFailed;
+        }
         if (result == ResultDone && ((fileTransaction && !fileTransaction->Commit()) || !mainTransaction.Commit())) {
             theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The restore cannot be committed");
             result = ResultFailed;
@@ -560,7 +576,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
                 file->FileName = member;
         }
         // The same attachment with the same bytes is there already.
-        if (IsLiveAttachment(file->GetGUIDKey(), DigestFile(body))) {
+        if (IsLiveAttachment(file->GetGUIDKey(), body)) {
             QFile::remove(body);
             continue;
         }
@@ -579,15 +595,17 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
     return ResultDone;
 }
 
-bool CMergeDB::IsLiveAttachment(const QString& key, const BodyDigest& incoming)
+bool CMergeDB::IsLiveAttachment(const QString& key, const QString& bodyPath)
 {
-    if (!incoming.IsValid())
-        return false;
     CQDRecordsetPtr rs = FileDb().Select(
         QStringLiteral("Select rowid As BodyRow, FilePath, FileStream Is Not Null As HasBody From PlogFile Where GUIDKey = ? "
                        "And IsDelete = 0"),
         {key});
     if (!rs || rs->IsEOF())
+        return false;
+    // Only a body that has a live row to compare with is digested.
+    const BodyDigest incoming = DigestFile(bodyPath);
+    if (!incoming.IsValid())
         return false;
     if (rs->GetInt("HasBody") != 0)
         return DigestBlob(FileDb().GetConnection(), "PlogFile", "FileStream", rs->GetInt64("BodyRow")) == incoming;

@@ -87,6 +87,8 @@ bool CUnzipper::OpenZip(const QString& path)
 
 bool CUnzipper::CloseZip()
 {
+    m_indexed = false;
+    m_entries.clear();
     if (!m_unzip)
         return false;
     unzCloseCurrentFile(Handle(m_unzip));
@@ -135,11 +137,26 @@ bool CUnzipper::GetFileInfo(UZ_FileInfo& info)
 
 bool CUnzipper::FindFile(const QString& entryName, UZ_FileInfo& info)
 {
-    for (bool more = GotoFirstFile(); more; more = GotoNextFile()) {
-        if (GetFileInfo(info) && !info.badName && info.name.compare(entryName, Qt::CaseInsensitive) == 0)
-            return true;
+    if (!m_unzip)
+        return false;
+    if (!m_indexed) {
+        m_entries.clear();
+        for (bool more = GotoFirstFile(); more; more = GotoNextFile()) {
+            unz64_file_pos position{};
+            if (!GetFileInfo(info) || info.badName || unzGetFilePos64(Handle(m_unzip), &position) != UNZ_OK)
+                continue;
+            const QString key = info.name.toCaseFolded();
+            if (!m_entries.contains(key))
+                m_entries.insert(key, {position.pos_in_zip_directory, position.num_of_file});
+        }
+        m_indexed = true;
     }
-    return false;
+    const auto found = m_entries.constFind(entryName.toCaseFolded());
+    if (found == m_entries.constEnd())
+        return false;
+    const unz64_file_pos position{found->directoryOffset, found->fileNumber};
+    return unzGoToFilePos64(Handle(m_unzip), &position) == UNZ_OK && GetFileInfo(info) && !info.badName
+           && info.name.compare(entryName, Qt::CaseInsensitive) == 0;
 }
 
 bool CUnzipper::HasFile(const QString& entryName)

@@ -1,6 +1,7 @@
 #pragma once
 // Reads backup archives written by CZipper: each member is inflated in
 // 2048-byte pieces and every piece deciphered on its own.
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -59,5 +60,15 @@ private:
     static bool IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFolder);
     bool FindFile(const QString& entryName, UZ_FileInfo& info);
 
+    // Where each member's directory entry lies, by its case-folded name (the
+    // first of equal names), read in one walk at the first look-up: a
+    // restore looks up every attachment's member, and a walk per look-up
+    // would grow with the square of the members.
+    struct EntryPosition {
+        uint64_t directoryOffset = 0;
+        uint64_t fileNumber = 0;
+    };
+    bool m_indexed = false;
+    QHash<QString, EntryPosition> m_entries;
     void* m_unzip = nullptr;
 };

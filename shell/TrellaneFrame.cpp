@@ -658,6 +658,13 @@ void CTrellaneFrame::ShowGuarded()
 {
     if (m_showPromptOpen)
         return;
+    // Whether the lock asks first is read from the store: while work holds
+    // it, the window comes back once that work has ended.
+    if (theDoc && theDoc->DeferWhileHeld("show the window", [frame = QPointer(this)] {
+            if (frame)
+                frame->ShowGuarded();
+        }))
+        return;
     if (theDoc && theDoc->GetUserInfo(QStringLiteral("TrayLock")) == QLatin1String("1")) {
         m_showPromptOpen = true;
         const BOOL accepted = CallCheckProgramPassword(QString(), FALSE);
@@ -692,6 +699,13 @@ void CTrellaneFrame::OnTimer(UINT id)
         SetTimer(TIMER_ALARM_SCAN, 3600000);
         break;
     case TIMER_INCOMPLETE_TASK_IMPORT: {
+        // The last day it ran is a stored setting: while work holds the
+        // store, the check comes again once that work has ended.
+        if (theDoc->DeferWhileHeld("carry-over check", [frame = QPointer(this)] {
+                if (frame)
+                    frame->SetTimer(TIMER_INCOMPLETE_TASK_IMPORT, 10);
+            }))
+            break;
         const int today = static_cast<int>(std::floor(CClock::Current().Now().m_dt));
         const int last = theDoc->GetUserInfo(QStringLiteral("IncompletePrimaryTaskImportLastDate")).toInt();
         if (last < today) {

@@ -9,7 +9,7 @@
 // after its first year and again after its fourth.
 //
 // Goals, as the 4-year time over the 1-year time of the same run: full
-// restore <= 6, backup export <= 6, quit with nothing deleted <= 2; the
+// restore <= 5, backup export <= 6, quit with nothing deleted <= 2; the
 // 4-year restore gives every table the source's row count and keeps the
 // bodies where the target's setting says. The quit is the planner's own:
 // the program this build made is started on the set (offscreen, in private
@@ -22,12 +22,15 @@
 // copy of the general file and the document's close. The list export of
 // all tasks and contacts of the 4-year set, run in a process of its own,
 // may grow the memory over the open document by at most 3 times the
-// workbook's size.
+// workbook's size. "--restore-years N" times one restore of N years with
+// the attachments in the folder, and nothing else.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <cstdlib>
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -325,9 +328,9 @@ bool MeasureProcessQuit(const QString& root, Times& t)
     return true;
 }
 
-// Export, restore into a blank store of the same setting, and the quit's
-// data parts, on the set in folder.
-bool Measure(const QString& folder, int storage, const QString& work, Times& t)
+// Export, restore into a blank store of the same setting, and (with
+// quitParts) the quit's data parts, on the set in folder.
+bool Measure(const QString& folder, int storage, const QString& work, Times& t, bool quitParts = true)
 {
     const QString archive = work + QStringLiteral("/backup.mbk");
     {
@@ -342,7 +345,7 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t)
     // The quit's two data parts alone: the frame closes the connections
     // and copies the general file as its backup, then the document is
     // destroyed; the median of five each.
-    {
+    if (quitParts) {
         std::vector<double> closes;
         std::vector<double> copies;
         for (int i = 0; i < 5; ++i) {
@@ -443,6 +446,34 @@ int main(int argc, char** argv)
 
     QTemporaryDir home;
     bench::UsePrivateFolders(home);
+    // "--restore-years N": only the restore of N years with the
+    // attachments in the folder, timed once (no goal; the time is printed).
+    if (argc == 3 && std::strcmp(argv[1], "--restore-years") == 0) {
+        const int years = std::atoi(argv[2]);
+        const QString folder = home.filePath(QStringLiteral("set"));
+        const QString work = home.filePath(QStringLiteral("work"));
+        QDir().mkpath(work);
+        if (years < 1 || !bench::CopyBlankDataFiles(folder))
+            return 2;
+        QElapsedTimer build;
+        build.start();
+        {
+            CTrellaneDoc doc(CDocPaths::InFolder(folder));
+            doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2"));
+            for (int year = 0; year < years; ++year) {
+                if (!AddYear(doc, year, work))
+                    return 2;
+            }
+        }
+        std::printf("folder, %d year(s): built in %.1f s\n", years, Ms(build) / 1000);
+        Times t;
+        if (!Measure(folder, 2, work, t, false))
+            return 2;
+        std::printf("restore folder %d years %9.1f ms (export %9.1f ms); every table's rows and the bodies in the "
+                    "folder: %s\n",
+                    years, t.restoreMs, t.exportMs, t.restoredWhole ? "yes" : "no");
+        return t.restoredWhole ? 0 : 1;
+    }
     bool pass = true;
     const auto ratioRow = [&](const char* what, const char* set, double one, double four, double goal) {
         const double ratio = four / one;
@@ -481,7 +512,7 @@ int main(int argc, char** argv)
             if (!MeasureProcessQuit(root, t[pass4]) || !Measure(folder, storage, work, t[pass4]))
                 return 2;
         }
-        ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 6);
+        ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 5);
         ratioRow("export", set, t[0].exportMs, t[1].exportMs, 6);
         ratioRow("quit", set, t[0].quitMs, t[1].quitMs, 2);
         std::printf("         (the planner process from SIGTERM to its end; asked by \"MAINAPP_CLOSE\" instead: "

@@ -14,12 +14,25 @@
 
 #include "common/QDRegistry.h"
 #include "data/BlobStream.h"
+#include "data/Schedule.h"
 #include "data/MainTask.h"
 #include "data/Plog.h"
 #include "data/PlogFile.h"
 #include "exchange/Unzipper.h"
 #include "exchange/Zipper.h"
+#include "platform/Ids.h"
 #include "platform/Paths.h"
+#include "platform/gui/ScreenList.h"
+#include "shell/TrellaneFrame.h"
+#include "ui/ShellHooks.h"
+
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -1010,6 +1023,127 @@ TEST_F(ArchiveTest, ARestoreStreamsA64MiBAttachmentInEitherStorage)
         Exec(QStringLiteral("Delete From Plog"));
         QDir(m_attachments).removeRecursively();
     }
+}
+
+// From its first write to its end a restore holds the live files, and a
+// read through the document's connection would wait out its busy time
+// behind it. The window's reads that can wait (the hourly alarm rescan,
+// the frame's settings reads) return at once and run when it has ended.
+TEST_F(ArchiveTest, TheWindowsReadsWaitForTheEndOfARestoreInsteadOfBlocking)
+{
+    // Enough rows that the restore's transaction spills pages into the
+    // file, which shuts every reader out until it ends.
+    constexpr int kTasks = 12000;
+    Exec(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < ?) "
+                        "Insert Into Primarytask (GUIDKey, CreateTime, ModifyTime, Content, Status, Priority, "
+                        "TaskDate, IsDelete) Select 'T' || i, ?, ?, printf('%.400c', 'x') || i, 0, 0, ?, 0 From n"),
+         {kTasks, CSqlValue(kT), CSqlValue(kT), CSqlValue(kT)});
+    const COleDateTime soon = TestNow() + COleDateTimeSpan(0, 2, 0, 0);
+    Exec(QStringLiteral("Insert Into Schedule (GUIDKey, CreateTime, ModifyTime, Content, StartTime, EndTime, Alarm, "
+                        "Repeat, IsDelete) Values ('S', ?, ?, 'meeting', ?, ?, 1, 0, 0)"),
+         {CSqlValue(kT), CSqlValue(kT), CSqlValue(soon), CSqlValue(soon + COleDateTimeSpan(0, 1, 0, 0))});
+    ASSERT_EQ(Export(kAllCategories), 1);
+    Exec(QStringLiteral("Delete From Primarytask"));
+    Exec(QStringLiteral("Delete From Schedule"));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("TrayLock"), QStringLiteral("0")));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("IncompletePrimaryTaskImport"), QStringLiteral("1")));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("IncompletePrimaryTaskImportLastDate"), QStringLiteral("0")));
+
+    CFakeScreenList screens;
+    screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
+    CScreenList::Install(&screens);
+    ShellHooks() = CShellHooks{};
+    ShellHooks().trayAvailable = [] { return true; };
+    int carryOvers = 0;
+    ShellHooks().runIncompleteTaskImport = [&carryOvers](QWidget*, int, BOOL) {
+        ++carryOvers;
+        return IDCANCEL;
+    };
+    auto frame = std::make_unique<CTrellaneFrame>();
+    frame->Create(); // hidden; the carry-over check is due in 10 ms
+    // An entry the next rescan drops: the sign that it has run.
+    auto* stale = new CSchedule;
+    m_doc->GetAlarmList().AddTail(stale);
+
+    // The restore, held once its tasks are in.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool go = false;
+    CMergeDB merge(*m_doc);
+    merge.SetProgress([&](qint64 done, qint64) {
+        std::unique_lock lock(mutex);
+        if (held || done <= kTasks)
+            return;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    int result = -1;
+    std::thread worker([&] { result = merge.ImportBackup(kAllCategories, m_archive); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::minutes(2), [&] { return held; });
+    }
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+        worker.join();
+    };
+    if (!held) {
+        release();
+        FAIL() << "the restore never came to its tasks' end";
+    }
+
+    // A reader of its own really is shut out now.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dataPath).constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const int readRc = sqlite3_exec(reader, "Select count(*) From UserInfo", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    QElapsedTimer timer;
+    timer.start();
+    m_doc->GetAlarmData();
+    const qint64 rescanMs = timer.restart();
+    frame->ShowGuarded();
+    const qint64 showMs = timer.restart();
+    m_clock->Advance(20);
+    const qint64 carryOverMs = timer.elapsed();
+    const bool staleKept = m_doc->GetAlarmList().GetCount() == 1 && m_doc->GetAlarmList().GetHead() == stale;
+    const bool shownMeanwhile = frame->isVisible();
+    const int carryOversMeanwhile = carryOvers;
+    release();
+
+    EXPECT_EQ(readRc, SQLITE_BUSY);
+    // The busy time is 5 s: anything well under it did not wait.
+    EXPECT_LT(rescanMs, 2000);
+    EXPECT_LT(showMs, 2000);
+    EXPECT_LT(carryOverMs, 2000);
+    EXPECT_TRUE(staleKept);
+    EXPECT_FALSE(shownMeanwhile);
+    EXPECT_EQ(carryOversMeanwhile, 0);
+    ASSERT_EQ(result, 1);
+
+    // Once it has ended, each runs.
+    QCoreApplication::processEvents();
+    m_clock->Advance(20);
+    QCoreApplication::processEvents();
+    QStringList listed;
+    for (const CBaseData* entry : m_doc->GetAlarmList())
+        listed << entry->GetGUIDKey();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("S")});
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(carryOvers, 1);
+    EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("IncompletePrimaryTaskImportLastDate")),
+              QString::number(int(TestNow().m_dt)));
+    EXPECT_EQ(Value(QStringLiteral("Select count(*) From Primarytask")), QString::number(kTasks));
+
+    frame.reset();
+    ShellHooks() = CShellHooks{};
+    CScreenList::Install(nullptr);
 }
 
 } // namespace
