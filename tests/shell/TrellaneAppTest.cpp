@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -233,7 +234,14 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
             ASSERT_TRUE(app.InitInstance());
             auto* frame = qobject_cast<CTrellaneFrame*>(app.MainWindow());
             ASSERT_TRUE(frame);
-            SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT);
+            // The quit ends the application's event loop, as in the program;
+            // asked outside a running loop it would end the next one at once.
+            QTimer::singleShot(0, frame, [frame] { SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT); });
+            QTimer stuck;
+            stuck.setSingleShot(true);
+            QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            stuck.start(60000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
             app.ExitInstance(0);
         }
         ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
