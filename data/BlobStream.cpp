@@ -1,4 +1,5 @@
 #include "data/BlobStream.h"
+#include "data/FileStore.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -91,21 +91,15 @@ bool WriteWhole(int fd, const char* data, int size)
 
 } // namespace
 
-bool CopyBlobToNewFile(sqlite3* db, const char* table, const char* column, qint64 rowid, const QString& targetPath)
+bool CopyBlobInto(sqlite3* db, const char* table, const char* column, qint64 rowid, int fd)
 {
     const BlobHandle blob(db, table, column, rowid, false);
-    if (!blob.get())
-        return false;
-    const QByteArray target = QFile::encodeName(targetPath);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ReadBlobPieces(blob, [fd](const char* data, int n) { return WriteWhole(fd, data, n); });
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(target.constData());
-    return ok;
+    return ReadBlobPieces(blob, [fd](const char* data, int n) { return WriteWhole(fd, data, n); });
+}
+
+bool CopyBlobToNewFile(sqlite3* db, const char* table, const char* column, qint64 rowid, const QString& targetPath)
+{
+    return WriteBodyToNewFile(targetPath, [&](int fd) { return CopyBlobInto(db, table, column, rowid, fd); });
 }
 
 bool WriteFileIntoBlob(sqlite3* db, const char* table, const char* column, qint64 rowid, const QString& sourcePath)

@@ -19,6 +19,9 @@ struct BodyDigest
 // targetPath (created exclusively, 0600). False, with nothing left, when
 // a read or write failed.
 bool CopyBlobToNewFile(sqlite3* db, const char* table, const char* column, qint64 rowid, const QString& targetPath);
+// The same into the open file fd, at its current offset; on a failure the
+// caller removes what was written.
+bool CopyBlobInto(sqlite3* db, const char* table, const char* column, qint64 rowid, int fd);
 // Writes the file at sourcePath into the blob of column in row rowid, which
 // must already hold exactly the file's size (zeroblob). False when a read or
 // write failed or the sizes differ.

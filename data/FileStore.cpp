@@ -159,6 +159,12 @@ QString CopyToUniqueFile(const QString& folder, const QString& fileName, const Q
     return CreateUnique(folder, fileName, created, [&sourcePath](int fd) { return CopyInto(fd, sourcePath); });
 }
 
+QString WriteBodyToUniqueFile(const QString& folder, const QString& fileName, const BodyWriter& write,
+                              const FileCreated& created)
+{
+    return CreateUnique(folder, fileName, created, [&write](int fd) { return write && write(fd); });
+}
+
 bool FlushPlacedFile(const QString& path, quint64 inode)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -187,4 +193,17 @@ bool CopyToNewFile(const QString& sourcePath, const QString& targetPath)
     if (fd < 0)
         return false;
     return Fill(fd, targetPath, [&sourcePath](int out) { return CopyInto(out, sourcePath); });
+}
+
+bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write)
+{
+    const int fd = CreateExclusive(targetPath);
+    if (fd < 0)
+        return false;
+    bool ok = write && write(fd);
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(QFile::encodeName(targetPath).constData());
+    return ok;
 }

@@ -36,6 +36,10 @@ inline constexpr const char* kPlacingTemplate = ".placing-XXXXXX";
 // The names it makes, as a pattern for EntriesMatching (platform/Paths.h).
 inline constexpr const char* kPlacingNames = "\\.placing-[A-Za-z0-9]{6}";
 
+// Fills the open, empty file fd with a body; false when the body could not
+// be written whole (the caller then removes the file).
+using BodyWriter = std::function<bool(int fd)>;
+
 // Creates a new file in folder named fileName or, while that is taken,
 // "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of
 // the file, or "" when nothing could be written (nothing is left then).
@@ -44,6 +48,10 @@ QString WriteUniqueFile(const QString& folder, const QString& fileName, const QB
 // The same with the contents of the file at sourcePath.
 QString CopyToUniqueFile(const QString& folder, const QString& fileName, const QString& sourcePath,
                          const FileCreated& created = {});
+// The same with what write puts into it: a body written straight into its
+// place, without a copy of its own on the way.
+QString WriteBodyToUniqueFile(const QString& folder, const QString& fileName, const BodyWriter& write,
+                              const FileCreated& created = {});
 // Waits until the file at path is on disk, when it is the file of that
 // inode; a name that holds another file or none is passed over. False when
 // the flush failed.
@@ -52,3 +60,6 @@ bool FlushPlacedFile(const QString& path, quint64 inode);
 bool FlushFolder(const QString& folder);
 // Copies sourcePath into a new file at targetPath, which must not exist.
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);
+// Writes a body into a new file at targetPath, which must not exist; not
+// flushed (a file of passage). False, with nothing left, on a failure.
+bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write);

@@ -349,9 +349,12 @@ public:
     QString AttachmentFolder();
     QString AttachmentFolder(const AttachmentSettings& settings) const;
     // settings: as read before (null: read now through the document's
-    // connection; a failed read stores nothing and gives 0).
+    // connection; a failed read stores nothing and gives 0). body: when
+    // given, writes the body in place of FileStream and FilePath, straight
+    // into the file it is kept in.
     int SetFileData(CPlogFile* file, CQDDatabase* db = nullptr,
-                    const FileCreated& fileCreated = {}, const AttachmentSettings* settings = nullptr);
+                    const FileCreated& fileCreated = {}, const AttachmentSettings* settings = nullptr,
+                    const BodyWriter& body = {});
     // What code 3 of UpdatePlogFile does with the attachment's file.
     enum LocalFileAction : int {
         LocalFileBySetting = -1, // deleted when attachments go to a folder
@@ -548,7 +551,7 @@ private:
 
     // Attachments (TrellaneDocFiles.cpp).
     int StoreAttachment(CPlogFile* file, CQDDatabase& db, const QString& folder, bool toFolder, bool moveSource,
-                        bool pathOnly = false, const FileCreated& fileCreated = {});
+                        bool pathOnly = false, const FileCreated& fileCreated = {}, const BodyWriter& bodyWriter = {});
     bool IsInsideAttachmentFolders(const QString& path);
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "common/LogWriter.h"
 #include "data/BlobStream.h"
@@ -86,7 +87,7 @@ bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
 }
 
 int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreated& fileCreated,
-                              const AttachmentSettings* settings)
+                              const AttachmentSettings* settings, const BodyWriter& body)
 {
     if (!file)
         return 0;
@@ -122,7 +123,7 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
     bool toFolder = (locationType & (kCopyIntoFolder | kMoveIntoFolder)) != 0;
     bool moveSource = toFolder && (locationType & kMoveIntoFolder) != 0;
     const bool pathOnly = locationType != 0 && !toFolder && file->State != CPlogFile::StateRestored
-                          && !file->HasContent();
+                          && !file->HasContent() && !body;
     if (pathOnly)
         return StoreAttachment(file, target, QString(), false, false, true);
 
@@ -137,16 +138,18 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
             moveSource = false;
         }
     }
-    return StoreAttachment(file, target, AttachmentFolder(*settings), toFolder, moveSource, false, fileCreated);
+    return StoreAttachment(file, target, AttachmentFolder(*settings), toFolder, moveSource, false, fileCreated, body);
 }
 
 int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QString& folder, bool toFolder,
-                                  bool moveSource, bool pathOnly, const FileCreated& fileCreated)
+                                  bool moveSource, bool pathOnly, const FileCreated& fileCreated,
+                                  const BodyWriter& bodyWriter)
 {
     QByteArray body;
     QString storedPath = file->FilePath;
     QString madeFile;
     QString bodyFile; // a body streamed from this file into the blob
+    std::unique_ptr<QTemporaryFile> passage;
     qint64 length = 0;
     if (pathOnly) {
         const QFileInfo source(file->FilePath);
@@ -164,7 +167,9 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
             theLog.Log("CTrellaneDoc::SetFileData", __LINE__, 3, "No usable file name");
             return 0;
         }
-        if (file->HasContent())
+        if (bodyWriter)
+            madeFile = WriteBodyToUniqueFile(folder, file->FileName, bodyWriter, fileCreated);
+        else if (file->HasContent())
             madeFile = WriteUniqueFile(folder, file->FileName, file->FileStream, fileCreated);
         else if (!file->FilePath.isEmpty())
             madeFile = CopyToUniqueFile(folder, file->FileName, file->FilePath, fileCreated);
@@ -176,7 +181,18 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         storedPath = madeFile;
         length = QFileInfo(madeFile).size();
     } else {
-        if (file->HasContent()) {
+        if (bodyWriter) {
+            // Written to a file of passage, then streamed into the blob.
+            const QString temp = GetPrivateTempFolder();
+            passage = std::make_unique<QTemporaryFile>(temp + QStringLiteral("body-XXXXXX"));
+            if (temp.isEmpty() || !passage->open() || !bodyWriter(passage->handle())) {
+                theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
+                            QStringLiteral("no body [") + file->FileName + u']');
+                return 0;
+            }
+            bodyFile = passage->fileName();
+            length = QFileInfo(bodyFile).size();
+        } else if (file->HasContent()) {
             body = file->FileStream;
         } else {
             // Only a path: the body is streamed from it after the row is

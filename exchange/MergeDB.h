@@ -321,7 +321,9 @@ private:
     int RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
                          const AttachmentSettings& storage, const FileCreated& placed);
     // True when the live store holds the attachment of that key, not
-    // deleted, with the very bytes of the file at bodyPath.
+    // deleted (a failed read answers true: the body is then compared).
+    bool HasLiveAttachment(const QString& key);
+    // True when it does, with the very bytes of the file at bodyPath.
     bool IsLiveAttachment(const QString& key, const QString& bodyPath);
     bool ValidateBackup(CQDDatabase& backup, int mask);
     qint64 CountIncoming(CQDDatabase& backup, int mask);

@@ -554,45 +554,66 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         if (!m_doc.SetRSToBaseData(rs.get(), file.get(), FALSE, FALSE, TRUE, 0, &files))
             return ResultFailed;
 
-        // Each body goes to a file of this run's own name first.
-        const QString body = bodyFolder + QString::number(++bodies);
-        if (hasBody) {
-            if (!CopyBlobToNewFile(files.GetConnection(), "PlogFile", "FileStream", row, body)) {
-                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Body cannot be read [") + file->FileName + u']');
-                return ResultFailed;
-            }
-        } else {
-            // The body is the member the export named in the row.
-            const QString member = RowMemberName(file->FilePath);
+        // The body: the blob of the row, or the member the export named in
+        // the row.
+        QString member;
+        if (!hasBody) {
+            member = RowMemberName(file->FilePath);
             if (member.isEmpty() || !unzipper.HasFile(member)) {
                 theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("No member for [") + file->FileName + u']');
                 continue;
             }
-            if (!unzipper.UnzipFile(member, body)) {
-                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
-                return ResultFailed;
-            }
             if (file->FileName.isEmpty())
                 file->FileName = member;
         }
-        // The same attachment with the same bytes is there already.
-        if (IsLiveAttachment(file->GetGUIDKey(), body)) {
-            QFile::remove(body);
-            continue;
+        bool bodyRead = true;
+        const BodyWriter writeBody = [&](int fd) {
+            bodyRead = hasBody ? CopyBlobInto(files.GetConnection(), "PlogFile", "FileStream", row, fd)
+                               : unzipper.UnzipInto(member, fd);
+            return bodyRead;
+        };
+        const auto bodyFailed = [&]() {
+            if (hasBody)
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Body cannot be read [") + file->FileName + u']');
+            else
+                theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("Member cannot be extracted [") + member + u']');
+            return ResultFailed;
+        };
+        // A body whose key has a live row is set down first, under a name
+        // of this run's own, to be compared with it: the same attachment
+        // with the same bytes is there already. Any other body is written
+        // straight into the place the storage setting gives it.
+        QString passage;
+        if (HasLiveAttachment(file->GetGUIDKey())) {
+            passage = bodyFolder + QString::number(++bodies);
+            if (!WriteBodyToNewFile(passage, writeBody))
+                return bodyFailed();
+            if (IsLiveAttachment(file->GetGUIDKey(), passage)) {
+                QFile::remove(passage);
+                continue;
+            }
         }
         // Placed by the storage setting, under a name of its own.
-        file->FilePath = body;
+        file->FilePath = passage;
         file->FileStream = QByteArray();
         file->SetModifyTime(m_mergeTime);
         file->State = CPlogFile::StateRestored;
-        // Listed as soon as it exists: a restore killed while copying it
+        // Listed as soon as it exists: a restore killed while writing it
         // leaves nothing the next one does not know of.
-        const int stored = m_doc.SetFileData(file.get(), &FileDb(), placed, &storage);
-        QFile::remove(body);
+        const int stored =
+            m_doc.SetFileData(file.get(), &FileDb(), placed, &storage, passage.isEmpty() ? writeBody : BodyWriter());
+        if (!passage.isEmpty())
+            QFile::remove(passage);
         if (stored != 1)
-            return ResultFailed;
+            return bodyRead ? ResultFailed : bodyFailed();
     }
     return ResultDone;
+}
+
+bool CMergeDB::HasLiveAttachment(const QString& key)
+{
+    CQDRecordsetPtr rs = FileDb().Select(QStringLiteral("Select 1 From PlogFile Where GUIDKey = ? And IsDelete = 0"), {key});
+    return !rs || !rs->IsEOF(); // a failed read compares, as a live row would
 }
 
 bool CMergeDB::IsLiveAttachment(const QString& key, const QString& bodyPath)

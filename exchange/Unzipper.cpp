@@ -8,6 +8,7 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int kPiece = 2048;
+constexpr size_t kRun = 1 << 16;
 
 unzFile Handle(void* unzip)
 {
@@ -50,7 +52,7 @@ constexpr uint64_t kDeflateSlack = 1024;
 
 } // namespace
 
-bool CUnzipper::IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFolder)
+bool CUnzipper::IsPlausibleSize(const UZ_FileInfo& info, int fd)
 {
     const uint64_t bound = info.compressionMethod == 0
                                ? info.compressedSize
@@ -59,7 +61,7 @@ bool CUnzipper::IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFo
         return false;
     // Nothing is begun that cannot be written whole.
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(targetFolder).constData(), &fs) == 0
+    if (::fstatvfs(fd, &fs) == 0
         && info.uncompressedSize > uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize))
         return false;
     return true;
@@ -173,23 +175,44 @@ bool CUnzipper::UnzipFile(const QString& entryName, const QString& targetPath)
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
     UZ_FileInfo info;
-    if (!FindFile(entryName, info) || !IsPlausibleSize(info, folder))
+    if (!FindFile(entryName, info))
         return false;
-
-    const int fd = ::open(QFile::encodeName(targetPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const QByteArray target = QFile::encodeName(targetPath);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    if (unzOpenCurrentFile(Handle(m_unzip)) != UNZ_OK) {
-        ::close(fd);
-        ::unlink(QFile::encodeName(targetPath).constData());
+    bool ok = UnzipInto(entryName, fd);
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(target.constData());
         return false;
     }
+    QFile written(targetPath);
+    if (written.open(QIODevice::ReadWrite)) {
+        const QDateTime stamp = DosDateTime(info.dosDate);
+        if (stamp.isValid())
+            written.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
+bool CUnzipper::UnzipInto(const QString& entryName, int fd)
+{
+    UZ_FileInfo info;
+    if (!m_unzip || fd < 0 || !FindFile(entryName, info) || !IsPlausibleSize(info, fd))
+        return false;
+    if (unzOpenCurrentFile(Handle(m_unzip)) != UNZ_OK)
+        return false;
 
     bool ok = true;
     uint64_t total = 0;
     CQDCrypto crypto;
     unsigned char buffer[kPiece];
+    // Deciphered pieces are gathered and written in runs: a write per
+    // 2048-byte piece would cost a system call each.
+    std::vector<unsigned char> run;
+    run.reserve(kRun);
     bool end = false;
     while (ok && !end) {
         // Each enciphered piece is whole only when the buffer is filled (or
@@ -215,25 +238,20 @@ bool CUnzipper::UnzipFile(const QString& entryName, const QString& targetPath)
             break;
         }
         DWORD length = DWORD(filled);
-        if (!crypto.Decrypt(buffer, length, TRUE) || !WriteAll(fd, buffer, length))
+        if (!crypto.Decrypt(buffer, length, TRUE)) {
             ok = false;
+            break;
+        }
+        run.insert(run.end(), buffer, buffer + length);
+        if (run.size() + kPiece > kRun) {
+            ok = WriteAll(fd, run.data(), run.size());
+            run.clear();
+        }
     }
+    if (ok && !run.empty())
+        ok = WriteAll(fd, run.data(), run.size());
     // The checksum is checked when the member is closed.
     if (unzCloseCurrentFile(Handle(m_unzip)) != UNZ_OK)
         ok = false;
-    if (total != info.uncompressedSize)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(QFile::encodeName(targetPath).constData());
-        return false;
-    }
-    QFile target(targetPath);
-    if (target.open(QIODevice::ReadWrite)) {
-        const QDateTime stamp = DosDateTime(info.dosDate);
-        if (stamp.isValid())
-            target.setFileTime(stamp, QFileDevice::FileModificationTime);
-    }
-    return true;
+    return ok && total == info.uncompressedSize;
 }

@@ -48,6 +48,9 @@ public:
     // reach, or that the target's file system has no room for, is refused
     // before anything is written.
     bool UnzipFile(const QString& entryName, const QString& targetPath);
+    // The same into the open, empty file fd (its file system's room is
+    // checked first); on a failure the caller removes the file.
+    bool UnzipInto(const QString& entryName, int fd);
     // True when the archive holds a member of that name.
     bool HasFile(const QString& entryName);
 
@@ -57,7 +60,9 @@ public:
     bool GetFileInfo(UZ_FileInfo& info);
 
 private:
-    static bool IsPlausibleSize(const UZ_FileInfo& info, const QString& targetFolder);
+    // The declared size: one deflate can reach from the stored size, and
+    // that the file system of fd has room for.
+    static bool IsPlausibleSize(const UZ_FileInfo& info, int fd);
     bool FindFile(const QString& entryName, UZ_FileInfo& info);
 
     // Where each member's directory entry lies, by its case-folded name (the

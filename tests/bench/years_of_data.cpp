@@ -9,21 +9,21 @@
 // after its first year and again after its fourth.
 //
 // Goals, as the 4-year time over the 1-year time of the same run: full
-// restore <= 5, backup export <= 6, quit with nothing deleted <= 2; the
-// 4-year restore gives every table the source's row count and keeps the
-// bodies where the target's setting says. The quit is the planner's own:
-// the program this build made is started on the set (offscreen, in private
-// per-user folders whose data folder holds the set), left to settle after
-// its first paint, and sent SIGTERM as a log-out does; the time from the
-// signal to the process's end, the median of five. Printed beside it: the
-// same quit asked for over the instance channel ("MAINAPP_CLOSE", the path
-// of the menu's quit, which does not wait for the calendar sync to stop),
-// and the quit's data parts measured in this process, the frame's backup
-// copy of the general file and the document's close. The list export of
-// all tasks and contacts of the 4-year set, run in a process of its own,
-// may grow the memory over the open document by at most 3 times the
-// workbook's size. "--restore-years N" times one restore of N years with
-// the attachments in the folder, and nothing else.
+// restore (the median of five) <= 5, backup export <= 6, quit with nothing
+// deleted <= 2; the 4-year restore gives every table the source's row count
+// and keeps the bodies where the target's setting says. The quit is the
+// planner's own: the program this build made is started on the set
+// (offscreen, in private per-user folders whose data folder holds the set),
+// left to settle after its first paint, and sent SIGTERM as a log-out does;
+// the time from the signal to the process's end, the median of five.
+// Printed beside it: the same quit asked for over the instance channel
+// ("MAINAPP_CLOSE", the path of the menu's quit, which does not wait for the
+// calendar sync to stop), and the quit's data parts measured in this
+// process, the frame's backup copy of the general file and the document's
+// close. The list export of all tasks and contacts of the 4-year set, run in
+// a process of its own, may grow the memory over the open document by at
+// most 3 times the workbook's size. "--restore-years N" times the restore of
+// N years with the attachments in the folder, and nothing else.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -33,7 +33,9 @@
 #include <cstdlib>
 
 #include <malloc.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "BenchUtil.h"
 #include "data/AddressBook.h"
@@ -64,6 +66,7 @@ constexpr int kGoals = 50;
 constexpr int kSteps = 3;
 constexpr double kFirstDay = 43831.0; // 2020-01-01
 constexpr int kQuits = 5; // median of
+constexpr int kRestores = 5; // median of
 // After its first paint the planner checks and scans the alarms (a second
 // after the start): the quit comes once that is over, as a user's would.
 constexpr int kSettleMs = 2000;
@@ -328,6 +331,16 @@ bool MeasureProcessQuit(const QString& root, Times& t)
     return true;
 }
 
+// Waits until what was written to the file system of folder is on disk.
+bool SettleDisk(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok || Fail("the disk cannot be settled");
+}
+
 // Export, restore into a blank store of the same setting, and (with
 // quitParts) the quit's data parts, on the set in folder.
 bool Measure(const QString& folder, int storage, const QString& work, Times& t, bool quitParts = true)
@@ -364,11 +377,17 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t, 
         t.closeMs = bench::Median(closes);
         t.backupMs = bench::Median(copies);
     }
+    // Each restore goes into a blank store of its own; the median of five,
+    // as a one-off disk wait weighs on one restore of a year far more than
+    // on one of four. What this process wrote before (the archive, the set)
+    // is on disk first: a user's restore does not start while the disk is
+    // still taking the archive it reads.
     const QString target = work + QStringLiteral("/target");
-    QDir(target).removeRecursively();
-    if (!bench::CopyBlankDataFiles(target))
-        return false;
-    {
+    std::vector<double> restores;
+    for (int i = 0; i < kRestores; ++i) {
+        QDir(target).removeRecursively();
+        if (!bench::CopyBlankDataFiles(target) || !SettleDisk(work))
+            return false;
         CTrellaneDoc doc(CDocPaths::InFolder(target));
         doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(storage));
         CMergeDB merge(doc);
@@ -376,8 +395,9 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t, 
         timer.start();
         if (merge.ImportBackup(kAllCategories, archive) != 1)
             return Fail("restore");
-        t.restoreMs = Ms(timer);
+        restores.push_back(Ms(timer));
     }
+    t.restoreMs = bench::Median(restores);
     const QString source = RowCounts(folder);
     const QString restored = RowCounts(target);
     const QString targetFiles = target + QStringLiteral("/KVEFile.vdb");

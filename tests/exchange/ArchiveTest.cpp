@@ -776,6 +776,41 @@ TEST_F(ArchiveTest, AnArchiveThisProgramCannotReadWhollyIsRefusedWithTheLiveData
         EXPECT_EQ(LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask")), before);
         EXPECT_EQ(PrivateTempLeft(), QString());
     }
+
+    // With no live row of its key, a body is written straight into its
+    // place: a damaged member leaves nothing there, in either storage.
+    QByteArray flipped = good;
+    const qsizetype header = flipped.indexOf(QByteArray("PK\x03\x04", 4));
+    for (qsizetype at = header; at >= 0; at = flipped.indexOf(QByteArray("PK\x03\x04", 4), at + 4)) {
+        const int nameLength = uchar(flipped[at + 26]) | uchar(flipped[at + 27]) << 8;
+        const int extraLength = uchar(flipped[at + 28]) | uchar(flipped[at + 29]) << 8;
+        if (flipped.mid(at + 30, nameLength) == "x.txt") {
+            flipped[at + 30 + nameLength + extraLength + 40] ^= 0x55;
+            break;
+        }
+    }
+    ASSERT_NE(flipped, good);
+    ASSERT_TRUE(m_doc->GetFileDatabase().QueryExecute(QStringLiteral("Delete From PlogFile")));
+    QDir(m_attachments).removeRecursively();
+    const QString blank = LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask"));
+    for (const int storage : {2, 0}) {
+        Storage(storage);
+        for (const auto& [name, archive] :
+             {std::pair{"a size below the body", patchSizes("x.txt", 16)}, std::pair{"a changed byte", flipped}}) {
+            SCOPED_TRACE(std::to_string(storage) + " " + name);
+            ASSERT_TRUE(WriteBytes(m_archive, archive));
+            EXPECT_EQ(Restore(kAllCategories), 0);
+            EXPECT_EQ(LiveState() + Value(QStringLiteral("Select group_concat(Content) From MainTask")), blank);
+            EXPECT_EQ(FilesIn(m_attachments), QStringList());
+            EXPECT_EQ(PrivateTempLeft(), QString());
+        }
+    }
+    // The archive unharmed restores the body.
+    ASSERT_TRUE(WriteBytes(m_archive, good));
+    EXPECT_EQ(Restore(kAllCategories), 1);
+    CQDRecordsetPtr body = m_doc->GetFileDatabase().Select(QStringLiteral("Select length(FileStream) From PlogFile"));
+    ASSERT_TRUE(body && !body->IsEOF());
+    EXPECT_EQ(body->GetValueAt(0).ToInt64(), 5000);
 }
 
 TEST_F(ArchiveTest, ARolledBackRestoreLeavesNoAlarmOfItsRows)

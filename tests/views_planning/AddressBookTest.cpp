@@ -2,6 +2,7 @@
 // the view's add, and the card dialog, group editor and column chooser.
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include "../bench/AddressCards.h"
 #include "PlogTestKit.h"
@@ -247,6 +250,39 @@ TEST_F(AddressTest, TheFilterPagesAndRefreshes)
     QCoreApplication::processEvents();
     pane->Refresh(FALSE);
     EXPECT_EQ(pane->List()->GetRowCount(), before + 5);
+}
+
+TEST_F(AddressTest, APollWhileARestoreHoldsTheFilesWaitsForItsEnd)
+{
+    for (int i = 0; i < 25; ++i)
+        AddCard(QStringLiteral("김%1").arg(i, 2, 10, QLatin1Char('0')));
+    CAddressWnd* pane = Open(10);
+    ASSERT_EQ(pane->List()->GetRowCount(), 10);
+    const QStringList shown = Column();
+
+    // A restore's transaction holds the general file; the window grows.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_doc->GetPaths().dataFilePath).constData(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const CTrellaneDoc::CHoldingWork holding(*m_doc);
+        QElapsedTimer timer;
+        timer.start();
+        m_view->resize(m_view->width(), m_view->height() + 5 * 25);
+        QCoreApplication::processEvents();
+        m_clock->Advance(3 * CAddressWnd::kPollMs);
+        // The polls answered at once and kept what the list showed.
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(Column(), shown);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+    // The first poll after the work reads the rows that now fit.
+    QCoreApplication::processEvents();
+    m_clock->Advance(CAddressWnd::kPollMs);
+    EXPECT_EQ(pane->List()->GetRowCount(), 15);
 }
 
 TEST_F(AddressTest, DeletingTheLastPageMovesToTheNewLastPage)

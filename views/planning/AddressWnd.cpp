@@ -356,7 +356,11 @@ void CAddressWnd::OnTimer(UINT id)
     if (id != TIMER_ADDRESS_POLL)
         return;
     KillTimer(TIMER_ADDRESS_POLL);
-    Refresh(FALSE);
+    // While a restore or a merge holds the data files a read would wait out
+    // its busy time (the window frozen) and then fail, leaving the list
+    // empty: the first poll after the work brings the list up to date.
+    if (!theDoc || !theDoc->IsHeldByWork())
+        Refresh(FALSE);
     SetTimer(TIMER_ADDRESS_POLL, kPollMs);
 }
 
