@@ -803,6 +803,9 @@ int CMergeDB::ApplySyncChanges(CQDDatabase& db)
     m_syncChanges = CSyncChangeList();
     int result = ResultDone;
     {
+        // Until the transaction ends it holds the data file: the UI thread's
+        // reads that can wait are put off meanwhile.
+        const CTrellaneDoc::CHoldingWork holding(m_doc);
         CQDTransaction transaction(db);
         if (!transaction.IsActive())
             return ResultFailed;
