@@ -6,10 +6,11 @@
 // writes them (one outer transaction per year, so that building the set
 // does not cost a disk flush per record). The set is built once with the
 // attachments as blobs and once in the attachment folder; each is measured
-// after its first year and again after its fourth.
+// after its first year and again after its fourth (the 1-year archive is
+// kept, and the restores of both sizes are taken in turns at the end).
 //
 // Goals, as the 4-year time over the 1-year time of the same run: full
-// restore (the median of five) <= 5, backup export <= 6, quit with nothing
+// restore (the median of five each) <= 5, backup export <= 6, quit with nothing
 // deleted <= 2; the 4-year restore gives every table the source's row count
 // and keeps the bodies where the target's setting says. The quit is the
 // planner's own: the program this build made is started on the set
@@ -224,6 +225,8 @@ double Ms(const QElapsedTimer& timer)
 struct Times {
     double exportMs = 0;
     double restoreMs = 0;
+    QString archive;    // the export, kept for the restores
+    QString sourceRows; // the set's rows, table by table, when exported
     double quitMs = 0;   // the planner process, from SIGTERM to its end
     double closeRequestMs = 0; // the same, from the close request
     double closeMs = 0;  // the document's close alone
@@ -341,17 +344,18 @@ bool SettleDisk(const QString& folder)
     return ok || Fail("the disk cannot be settled");
 }
 
-// Export, restore into a blank store of the same setting, and (with
-// quitParts) the quit's data parts, on the set in folder.
-bool Measure(const QString& folder, int storage, const QString& work, Times& t, bool quitParts = true)
+// Export (into t.archive, kept for the restores) and (with quitParts) the
+// quit's data parts, on the set in folder.
+bool Measure(const QString& folder, const QString& work, Times& t, bool quitParts = true)
 {
-    const QString archive = work + QStringLiteral("/backup.mbk");
+    t.archive = work + QStringLiteral("/backup-%1.mbk").arg(QDir(work).entryList({QStringLiteral("*.mbk")}).size());
+    t.sourceRows = RowCounts(folder);
     {
         CTrellaneDoc doc(CDocPaths::InFolder(folder));
         CMergeDB merge(doc);
         QElapsedTimer timer;
         timer.start();
-        if (merge.Export(kAllCategories, archive, 0, 0) != 1)
+        if (merge.Export(kAllCategories, t.archive, 0, 0) != 1)
             return Fail("export");
         t.exportMs = Ms(timer);
     }
@@ -377,40 +381,68 @@ bool Measure(const QString& folder, int storage, const QString& work, Times& t, 
         t.closeMs = bench::Median(closes);
         t.backupMs = bench::Median(copies);
     }
-    // Each restore goes into a blank store of its own; the median of five,
-    // as a one-off disk wait weighs on one restore of a year far more than
-    // on one of four. What this process wrote before (the archive, the set)
-    // is on disk first: a user's restore does not start while the disk is
-    // still taking the archive it reads.
+    return true;
+}
+
+// One restore of t.archive into a blank store of the storage setting: its
+// time, and whether it gave every table the source's rows and the bodies
+// where the setting says. What this process wrote before (the archive, the
+// set) is on disk first: a user's restore does not start while the disk is
+// still taking the archive it reads.
+bool Restore(int storage, const QString& work, Times& t, double& ms)
+{
     const QString target = work + QStringLiteral("/target");
-    std::vector<double> restores;
-    for (int i = 0; i < kRestores; ++i) {
-        QDir(target).removeRecursively();
-        if (!bench::CopyBlankDataFiles(target) || !SettleDisk(work))
-            return false;
+    QDir(target).removeRecursively();
+    if (!bench::CopyBlankDataFiles(target) || !SettleDisk(work))
+        return false;
+    {
         CTrellaneDoc doc(CDocPaths::InFolder(target));
         doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(storage));
         CMergeDB merge(doc);
         QElapsedTimer timer;
         timer.start();
-        if (merge.ImportBackup(kAllCategories, archive) != 1)
+        if (merge.ImportBackup(kAllCategories, t.archive) != 1)
             return Fail("restore");
-        restores.push_back(Ms(timer));
+        ms = Ms(timer);
     }
-    t.restoreMs = bench::Median(restores);
-    const QString source = RowCounts(folder);
     const QString restored = RowCounts(target);
     const QString targetFiles = target + QStringLiteral("/KVEFile.vdb");
     const qint64 inBlobs = Count(targetFiles, QStringLiteral("Select count(*) From PlogFile Where FileStream Is Not Null"));
     const qint64 rows = Count(targetFiles, QStringLiteral("Select count(*) From PlogFile"));
     const qint64 inFolder = QDir(target + QStringLiteral("/KVEData")).entryList(QDir::Files).size();
     const bool placed = storage == 0 ? inBlobs == rows && inFolder == 0 : inBlobs == 0 && inFolder == rows;
-    t.restoredWhole = source == restored && placed;
-    if (!t.restoredWhole)
-        std::printf("  source   %s\n  restored %s\n  bodies: %lld in blobs, %lld in the folder\n", qPrintable(source),
-                    qPrintable(restored), static_cast<long long>(inBlobs), static_cast<long long>(inFolder));
-    QFile::remove(archive);
+    const bool whole = t.sourceRows == restored && placed;
+    if (!whole)
+        std::printf("  source   %s\n  restored %s\n  bodies: %lld in blobs, %lld in the folder\n",
+                    qPrintable(t.sourceRows), qPrintable(restored), static_cast<long long>(inBlobs),
+                    static_cast<long long>(inFolder));
+    t.restoredWhole = t.restoredWhole && whole;
     QDir(target).removeRecursively();
+    return true;
+}
+
+// The restore times of the sets in sets: the median of kRestores restores
+// each, taken in turns (one of each set per round, the first set changing
+// from round to round), so that whatever else the machine does weighs on
+// every set alike rather than on whichever was restored while it ran.
+bool MeasureRestores(int storage, const QString& work, std::vector<Times*> sets)
+{
+    std::vector<std::vector<double>> times(sets.size());
+    for (Times* t : sets)
+        t->restoredWhole = true;
+    for (int round = 0; round < kRestores; ++round) {
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const size_t which = (i + size_t(round)) % sets.size();
+            double ms = 0;
+            if (!Restore(storage, work, *sets[which], ms))
+                return false;
+            times[which].push_back(ms);
+        }
+    }
+    for (size_t i = 0; i < sets.size(); ++i) {
+        sets[i]->restoreMs = bench::Median(times[i]);
+        QFile::remove(sets[i]->archive);
+    }
     return true;
 }
 
@@ -487,7 +519,7 @@ int main(int argc, char** argv)
         }
         std::printf("folder, %d year(s): built in %.1f s\n", years, Ms(build) / 1000);
         Times t;
-        if (!Measure(folder, 2, work, t, false))
+        if (!Measure(folder, work, t, false) || !MeasureRestores(2, work, {&t}))
             return 2;
         std::printf("restore folder %d years %9.1f ms (export %9.1f ms); every table's rows and the bodies in the "
                     "folder: %s\n",
@@ -529,9 +561,11 @@ int main(int argc, char** argv)
                                 + QFileInfo(folder + QStringLiteral("/KVEData.vdb")).size();
             std::printf("%s, %d year(s): built in %.1f s, data files %.1f MB\n", set, pass4 == 0 ? 1 : 4,
                         Ms(build) / 1000, double(size) / 1e6);
-            if (!MeasureProcessQuit(root, t[pass4]) || !Measure(folder, storage, work, t[pass4]))
+            if (!MeasureProcessQuit(root, t[pass4]) || !Measure(folder, work, t[pass4]))
                 return 2;
         }
+        if (!MeasureRestores(storage, work, {&t[0], &t[1]}))
+            return 2;
         ratioRow("restore", set, t[0].restoreMs, t[1].restoreMs, 5);
         ratioRow("export", set, t[0].exportMs, t[1].exportMs, 6);
         ratioRow("quit", set, t[0].quitMs, t[1].quitMs, 2);
