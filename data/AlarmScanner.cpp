@@ -199,7 +199,11 @@ void CAlarmScanner::Offer(const CSchedule& schedule)
 
 void CAlarmScanner::CheckAlarmTime()
 {
-    const COleDateTime clockNow = m_doc.Now();
+    CheckAlarmMinute(m_doc.Now());
+}
+
+void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOnly)
+{
     const COleDateTime now = MakeDateTime(clockNow, clockNow.GetHour(), clockNow.GetMinute(), 0);
     if (!IsValid(now))
         return;
@@ -209,11 +213,12 @@ void CAlarmScanner::CheckAlarmTime()
     // The pop-ups are opened once the list has been walked, so nothing they
     // cause can change the list under the walk.
     QStringList due;
+    bool heldBack = false;
     for (CBaseData* entry : m_doc.GetAlarmList()) {
         if (!IsScheduleKind(entry))
             continue;
         const auto* schedule = static_cast<const CSchedule*>(entry);
-        if (!IsKnownCode(schedule->Alarm))
+        if (!IsKnownCode(schedule->Alarm) || (seriesOnly && schedule->Repeat == 0))
             continue;
         if (fired.FindByKey(schedule) != 0)
             continue;
@@ -229,10 +234,16 @@ void CAlarmScanner::CheckAlarmTime()
         if (schedule->Repeat != 0) {
             // Due: make sure that occurrence is not hidden by an exception.
             std::vector<MaskSpan> masks;
-            if (m_masks)
+            if (m_masks) {
                 m_masks->LoadMasks(*schedule, masks);
-            else
+            } else if (m_doc.IsHeldByWork()) {
+                // The read would wait behind the work (and, failing, show
+                // an alarm its exception hides): checked again after it.
+                heldBack = true;
+                continue;
+            } else {
                 CDocMaskSource(m_doc).LoadMasks(*schedule, masks);
+            }
             if (!FindAlarmMoment(*schedule, now, minuteEnd, &masks, moment))
                 continue;
         }
@@ -242,4 +253,13 @@ void CAlarmScanner::CheckAlarmTime()
     }
     for (const QString& text : due)
         m_doc.ShowAlarmMessage(text, kAlarmShowCommand);
+    if (heldBack) {
+        // One retry per minute held back, of the series alone: the other
+        // alarms of the minute have been shown (and a rescan meanwhile
+        // would forget that they were).
+        const QByteArray name = "alarm check " + QByteArray::number(now.m_dt, 'f', 6);
+        CTrellaneDoc* const doc = &m_doc;
+        if (!m_doc.DeferWhileHeld(name.constData(), [doc, now] { doc->CheckAlarmTime(now); }))
+            CheckAlarmMinute(now, true); // the work ended meanwhile
+    }
 }

@@ -42,6 +42,11 @@ public:
     // Shows every alarm due in the current minute (the document's clock)
     // through the document's alarm message, and remembers it as fired.
     void CheckAlarmTime();
+    // The same for the minute of at (seriesOnly: its repeating appointments
+    // alone). While work holds the data files, a series due in it, whose
+    // exception rows must be read, is checked again for that minute, alone,
+    // once the work has ended.
+    void CheckAlarmMinute(const COleDateTime& at, bool seriesOnly = false);
 
     // The candidate rule, for today at 00:00.
     static BOOL IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today);

@@ -400,6 +400,9 @@ public:
     void GetAlarmData(CSchedule* added = nullptr);
     // Shows the alarms due in the current minute; run every 20 seconds.
     void CheckAlarmTime();
+    // The repeating appointments' alarms of the minute of minute: the part
+    // of a check that work holding the data files put off.
+    void CheckAlarmTime(const COleDateTime& minute);
     // The record's summary for tool tips.
     void GetDataTooltipText(CBaseData* record, QString& text);
     // Candidates of the alarm check, and the alarms shown since the last rescan.

@@ -208,6 +208,12 @@ void CTrellaneDoc::CheckAlarmTime()
     CAlarmScanner(*this).CheckAlarmTime();
 }
 
+void CTrellaneDoc::CheckAlarmTime(const COleDateTime& minute)
+{
+    std::lock_guard lock(m_sharedMutex);
+    CAlarmScanner(*this).CheckAlarmMinute(minute, true);
+}
+
 void CTrellaneDoc::GetDataTooltipText(CBaseData* record, QString& text)
 {
     GetRecordSummaryText(record, text);

@@ -1,8 +1,12 @@
 // Alarms on a fake clock: which appointments the rescan keeps, and in which
 // minute the check shows each alarm through the scripted prompt.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 #include "DocKit.h"
 #include "DocTestSupport.h"
@@ -186,6 +190,49 @@ TEST_F(AlarmTest, MaskedOccurrenceHasNoAlarm)
     RescanAt(At(2025, 3, 10, 0, 0));
     EXPECT_TRUE(CheckAt(At(2025, 3, 10, 10, 0)).isEmpty());
     EXPECT_EQ(CheckAt(At(2025, 3, 11, 10, 0)), QStringList{QStringLiteral("daily")});
+}
+
+TEST_F(AlarmTest, ASeriesDueWhileWorkHoldsTheFilesIsCheckedOnceItEnds)
+{
+    CSchedule* daily = Store(QStringLiteral("daily"), At(2025, 3, 1, 10, 0), 1, 2);
+    Save(daily);
+    Save(Store(QStringLiteral("once"), At(2025, 3, 10, 10, 0), 1));
+    CMask mask;
+    mask.RecordType = MASK_SCHEDULE;
+    mask.RepeatFK = daily->GetGUIDKey();
+    mask.StartDay = At(2025, 3, 11, 10, 0);
+    mask.EndDay = At(2025, 3, 11, 11, 0);
+    ASSERT_EQ(m_doc->NewData(&mask), 0);
+    RescanAt(At(2025, 3, 10, 0, 0));
+
+    // A restore's transaction holds the general file: reading the series'
+    // exception rows would wait out the busy time.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dataPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const CTrellaneDoc::CHoldingWork holding(*m_doc);
+        QElapsedTimer timer;
+        timer.start();
+        // What needs no read is shown in its minute; the series waits.
+        EXPECT_EQ(CheckAt(At(2025, 3, 10, 10, 0)), QStringList{QStringLiteral("once")});
+        EXPECT_TRUE(CheckAt(At(2025, 3, 11, 10, 0)).isEmpty());
+        // The hourly rescan, put off too, forgets what fired when it runs.
+        m_doc->GetAlarmData();
+        EXPECT_LT(timer.elapsed(), 1000);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+
+    // Once the work ends: the series in the minute it was due, not where
+    // its exception hides it, and nothing shown twice.
+    testsupport::Prompt().Reset();
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+        shown << call.text;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("daily")});
 }
 
 TEST_F(AlarmTest, InvalidMomentIsLoggedAndOthersStillFire)
