@@ -9,11 +9,11 @@
 
 #include <cstring>
 #include <vector>
-#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "common/QDCrypto.h"
+#include "data/FileStore.h"
 
 namespace {
 
@@ -177,17 +177,8 @@ bool CUnzipper::UnzipFile(const QString& entryName, const QString& targetPath)
     UZ_FileInfo info;
     if (!FindFile(entryName, info))
         return false;
-    const QByteArray target = QFile::encodeName(targetPath);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (!WriteBodyToNewFile(targetPath, [&](int fd) { return UnzipInto(entryName, fd); }))
         return false;
-    bool ok = UnzipInto(entryName, fd);
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(target.constData());
-        return false;
-    }
     QFile written(targetPath);
     if (written.open(QIODevice::ReadWrite)) {
         const QDateTime stamp = DosDateTime(info.dosDate);

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
 #include "DocKit.h"
 #include "DocTestSupport.h"
 #include "common/DateUtil.h"
@@ -15,6 +13,7 @@
 #include "data/AlarmScanner.h"
 #include "data/Mask.h"
 #include "data/Schedule.h"
+#include "support/ExclusiveHold.h"
 
 using namespace doctest;
 
@@ -64,6 +63,17 @@ protected:
     }
 
     void ClearSchedules() { ASSERT_TRUE(Db().QueryExecute(QStringLiteral("Delete From Schedule"))); }
+
+    // Stores an exception hiding the series' occurrence of an hour from start.
+    void Except(const CSchedule* series, const COleDateTime& start)
+    {
+        CMask mask;
+        mask.RecordType = MASK_SCHEDULE;
+        mask.RepeatFK = series->GetGUIDKey();
+        mask.StartDay = start;
+        mask.EndDay = start + COleDateTimeSpan(0, 1, 0, 0);
+        ASSERT_EQ(m_doc->NewData(&mask), 0);
+    }
 
     std::vector<std::unique_ptr<CSchedule>> m_keep;
 };
@@ -181,12 +191,7 @@ TEST_F(AlarmTest, MaskedOccurrenceHasNoAlarm)
 {
     CSchedule* daily = Store(QStringLiteral("daily"), At(2025, 3, 1, 10, 0), 1, 2);
     Save(daily);
-    CMask mask;
-    mask.RecordType = MASK_SCHEDULE;
-    mask.RepeatFK = daily->GetGUIDKey();
-    mask.StartDay = At(2025, 3, 10, 10, 0);
-    mask.EndDay = At(2025, 3, 10, 11, 0);
-    ASSERT_EQ(m_doc->NewData(&mask), 0);
+    Except(daily, At(2025, 3, 10, 10, 0));
     RescanAt(At(2025, 3, 10, 0, 0));
     EXPECT_TRUE(CheckAt(At(2025, 3, 10, 10, 0)).isEmpty());
     EXPECT_EQ(CheckAt(At(2025, 3, 11, 10, 0)), QStringList{QStringLiteral("daily")});
@@ -197,20 +202,13 @@ TEST_F(AlarmTest, ASeriesDueWhileWorkHoldsTheFilesIsCheckedOnceItEnds)
     CSchedule* daily = Store(QStringLiteral("daily"), At(2025, 3, 1, 10, 0), 1, 2);
     Save(daily);
     Save(Store(QStringLiteral("once"), At(2025, 3, 10, 10, 0), 1));
-    CMask mask;
-    mask.RecordType = MASK_SCHEDULE;
-    mask.RepeatFK = daily->GetGUIDKey();
-    mask.StartDay = At(2025, 3, 11, 10, 0);
-    mask.EndDay = At(2025, 3, 11, 11, 0);
-    ASSERT_EQ(m_doc->NewData(&mask), 0);
+    Except(daily, At(2025, 3, 11, 10, 0));
     RescanAt(At(2025, 3, 10, 0, 0));
 
     // A restore's transaction holds the general file: reading the series'
     // exception rows would wait out the busy time.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_dataPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testsupport::CExclusiveHold other(m_dataPath);
+    ASSERT_TRUE(other.IsHeld());
     {
         const CTrellaneDoc::CHoldingWork holding(*m_doc);
         QElapsedTimer timer;
@@ -221,9 +219,8 @@ TEST_F(AlarmTest, ASeriesDueWhileWorkHoldsTheFilesIsCheckedOnceItEnds)
         // The hourly rescan, put off too, forgets what fired when it runs.
         m_doc->GetAlarmData();
         EXPECT_LT(timer.elapsed(), 1000);
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        other.Release();
     }
-    sqlite3_close(other);
 
     // Once the work ends: the series in the minute it was due, not where
     // its exception hides it, and nothing shown twice.

@@ -13,6 +13,7 @@
 #include "common/LogWriter.h"
 #include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
+#include "support/ExclusiveHold.h"
 
 namespace {
 
@@ -399,13 +400,11 @@ TEST(DatabaseOpenTest, ALockedFileFailsWithTheBusyCodeKept)
     ASSERT_TRUE(db.OpenFile(path, QString(), CQDDatabase::CreateNew));
     ASSERT_TRUE(db.QueryExecute(QStringLiteral("Create Table R (A int)")));
 
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testsupport::CExclusiveHold other(path);
+    ASSERT_TRUE(other.IsHeld());
     EXPECT_EQ(db.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {1}), 0);
     EXPECT_EQ(db.GetLastErrorCode(), SQLITE_BUSY);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.Release();
     EXPECT_EQ(db.QueryExecute(QStringLiteral("Insert Into R Values (?)"), {1}), 1);
 }
 

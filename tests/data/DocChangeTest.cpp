@@ -18,6 +18,7 @@
 #include "data/Schedule.h"
 #include "data/WLLink.h"
 #include "data/WLRole.h"
+#include "support/ExclusiveHold.h"
 
 using namespace doctest;
 
@@ -428,15 +429,10 @@ TEST_F(DocChangeTest, ChangesOnALockedFileFailAfterTheWaitAndKeepTheRows)
     const QString file = Attach(plog.GetGUIDKey());
 
     // Another program holds each file in an exclusive transaction.
-    auto lock = [](const QString& path) {
-        sqlite3* other = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        return other;
-    };
-    sqlite3* general = lock(m_dataPath);
-    sqlite3* files = lock(m_filePath);
+    testsupport::CExclusiveHold general(m_dataPath);
+    testsupport::CExclusiveHold files(m_filePath);
+    EXPECT_TRUE(general.IsHeld());
+    EXPECT_TRUE(files.IsHeld());
 
     CMainTask added;
     Expect(IDS_10187);
@@ -453,10 +449,8 @@ TEST_F(DocChangeTest, ChangesOnALockedFileFailAfterTheWaitAndKeepTheRows)
     Expect(IDS_10058);
     EXPECT_EQ(m_doc->RemovePlogFiles(&plog), -1);
 
-    sqlite3_exec(general, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(files, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(general);
-    sqlite3_close(files);
+    general.Release();
+    files.Release();
     EXPECT_EQ(Value(QStringLiteral("Select Content || '/' || IsDelete From MainTask")), QStringLiteral("stays/0"));
     EXPECT_EQ(FileValue(QStringLiteral("Select IsDelete From PlogFile Where GUIDKey = ?"), {file}), QStringLiteral("0"));
 }

@@ -11,14 +11,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <sqlite3.h>
-
 #include "../bench/AddressCards.h"
 #include "PlogTestKit.h"
 #include "data/QueryCondition.h"
 #include "data/AddressBook.h"
 #include "ui/ShellHooks.h"
 #include "ui/ImageRgnButton.h"
+#include "support/ExclusiveHold.h"
 #include "support/TestSupport.h"
 #include "ui/ItemData.h"
 #include "ui/PageButton.h"
@@ -261,11 +260,8 @@ TEST_F(AddressTest, APollWhileARestoreHoldsTheFilesWaitsForItsEnd)
     const QStringList shown = Column();
 
     // A restore's transaction holds the general file; the window grows.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_doc->GetPaths().dataFilePath).constData(), &other,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testsupport::CExclusiveHold other(m_doc->GetPaths().dataFilePath);
+    ASSERT_TRUE(other.IsHeld());
     {
         const CTrellaneDoc::CHoldingWork holding(*m_doc);
         QElapsedTimer timer;
@@ -276,9 +272,8 @@ TEST_F(AddressTest, APollWhileARestoreHoldsTheFilesWaitsForItsEnd)
         // The polls answered at once and kept what the list showed.
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(Column(), shown);
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        other.Release();
     }
-    sqlite3_close(other);
     // The first poll after the work reads the rows that now fit.
     QCoreApplication::processEvents();
     m_clock->Advance(CAddressWnd::kPollMs);
