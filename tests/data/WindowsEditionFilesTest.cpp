@@ -314,6 +314,7 @@ enum class Damage {
     RenamedLayoutColumn,
     ZeroedLongValuePage,
     OddLengthText,
+    VariableColumnPastItsRow,
     DisplacedLongValueHeader,
     LoneSurrogateInAMemo,
 };
@@ -348,9 +349,9 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
         }
         return -1;
     };
-    const auto raise = [&](qint64 at) {
+    const auto raise = [&](qint64 at, int by) {
         if (at >= 0)
-            data[at] = char(data.at(at) + 1);
+            data[at] = char(data.at(at) + by);
     };
     switch (damage) {
     case Damage::ZeroedDataPage:
@@ -421,13 +422,21 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
         // byte late: 5 bytes are left of "김민준".
         raise(varOffset("AddressBook", "Name", [&](qint64 begin, qint64 end) {
             return end - begin >= 2 && quint8(data.at(begin)) != 0xff;
-        }));
+        }), 1);
         break;
+    case Damage::VariableColumnPastItsRow: {
+        // The end of the row's variable data (the offset after its last
+        // column) raised by two: the key would take the first offset of
+        // the row's offset table as one more character.
+        const qint64 at = varOffset("WLLink", "RoleGUIDKey", [](qint64 begin, qint64 end) { return end > begin; });
+        raise(at < 0 ? at : at - 2, 2);
+        break;
+    }
     case Damage::DisplacedLongValueHeader:
         // A memo kept in its row whose 12-byte header is read a byte late.
         raise(varOffset("Primarytask", "Content", [&](qint64 begin, qint64 end) {
             return end - begin > 12 && (quint8(data.at(begin + 3)) & 0x80);
-        }));
+        }), 1);
         break;
     case Damage::LoneSurrogateInAMemo: {
         // One changed byte of the emoji in "화분 물 주기 🌱" (D83C DF31)
@@ -475,6 +484,8 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         {"a text of odd length", Damage::OddLengthText, IDS_19033,
          "a text of 5 bytes is not whole UTF-16 characters (table [AddressBook], column [Name], row [",
          "[AddressBook.Name, "},
+        {"a variable column read past its row", Damage::VariableColumnPastItsRow, IDS_19033,
+         "run backwards or past the row (table [WLLink], column [RoleGUIDKey], row [", "[WLLink.RoleGUIDKey, "},
         {"a displaced long-value header", Damage::DisplacedLongValueHeader, IDS_19035,
          "(table [Primarytask], column [Content], row [", "[Primarytask.Content, "},
         {"half a surrogate pair in a memo", Damage::LoneSurrogateInAMemo, 0,
