@@ -80,6 +80,22 @@ QString ExpandTabs(const QString& text)
     return out.replace(u'\t', QStringLiteral("    "));
 }
 
+qsizetype ReplaceBrokenSurrogates(QString& text)
+{
+    if (QStringView(text).isValidUtf16())
+        return 0;
+    qsizetype replaced = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (text.at(i).isSurrogate()) {
+            text[i] = QChar::ReplacementCharacter;
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
 QString GetTableName(int dataType)
 {
     if (dataType == 0)

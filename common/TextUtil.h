@@ -26,6 +26,10 @@ QString EscapeSqlQuotes(const QString& text);
 QString ReplaceLineBreaks(const QString& text);
 // Every tab replaced by four blanks.
 QString ExpandTabs(const QString& text);
+// Every half of a broken surrogate pair (a lone high or low surrogate)
+// replaced by U+FFFD, which is what UTF-8 can carry in its place; the
+// count replaced.
+qsizetype ReplaceBrokenSurrogates(QString& text);
 
 // The table that holds records of a DataType ("Mask" serves five of them);
 // "" for a code that has no table.

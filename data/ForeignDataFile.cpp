@@ -163,6 +163,7 @@ QString ForeignFaultMessage(const ForeignFault& fault)
     case ForeignFault::OtherColumnKind: id = IDS_19034; break;
     case ForeignFault::ValueTooLong: id = IDS_19031; break;
     case ForeignFault::UnknownVersion: id = IDS_19032; break;
+    case ForeignFault::DamagedLongValue: id = IDS_19035; break;
     case ForeignFault::None:
     case ForeignFault::Damaged: break;
     }
@@ -539,14 +540,16 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
                 fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), name);
             expected.append({name, rows});
         }
-        // An attachment body must be as long as the row says it is.
+        // An attachment body must be as long as the row says it is. The
+        // reader has read every body whole by then, so a difference is a
+        // damaged header or row, not a cut file.
         if (ok && file == SchemaFileDataFile) {
             CQDRecordsetPtr cut = db.Select(QStringLiteral(
                 "Select GUIDKey From PlogFile Where FileStream Is Not Null And length(FileStream) <> FileLength"));
             if (!cut) {
                 ok = false;
             } else if (!cut->IsEOF()) {
-                fault = ForeignFault::Make(ForeignFault::CutShort,
+                fault = ForeignFault::Make(ForeignFault::DamagedLongValue,
                                            QStringLiteral("an attachment body differs in length from its FileLength"),
                                            QStringLiteral("PlogFile"), QStringLiteral("FileStream"),
                                            cut->GetString("GUIDKey"));

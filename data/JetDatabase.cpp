@@ -21,6 +21,7 @@
 #include <mdbtools.h>
 
 #include "common/LogWriter.h"
+#include "common/TextUtil.h"
 #include "platform/Isolation.h"
 #include "platform/Paths.h"
 
@@ -43,6 +44,9 @@ constexpr qint64 kJetValueLimit = qint64(256) << 20;
 // steps over a row whose deleted bit is set.
 constexpr int kJetOffsetMask = 0x1fff;
 constexpr int kJetDeletedRow = 0x4000;
+// Cells of one table named in the log for half a surrogate pair read as
+// U+FFFD; the rest are counted.
+constexpr qint64 kJetNamedBrokenCells = 20;
 
 ForeignColumnKind JetColumnKind(const MdbColumn* col)
 {
@@ -246,11 +250,14 @@ struct JetReader
 };
 
 // Jet 4 text: UTF-16LE, or "compressed" (FF FE, then runs of one-byte
-// Latin-1 characters and two-byte units, switched by a zero byte).
-QString JetUnicodeText(const unsigned char* p, size_t n)
+// Latin-1 characters and two-byte units, switched by a zero byte). Text
+// that is not compressed is whole UTF-16 units, so an odd length is damage
+// (a moved column offset or long-value pointer): false then, rather than a
+// text read a byte short and off by one.
+bool JetUnicodeText(const unsigned char* p, size_t n, QString& out)
 {
+    out = QStringLiteral("");
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
-        QString out = QStringLiteral("");
         out.reserve(qsizetype(n));
         bool compressed = true;
         for (size_t i = 2; i < n;) {
@@ -267,13 +274,14 @@ QString JetUnicodeText(const unsigned char* p, size_t n)
                 break;
             }
         }
-        return out;
+        return true;
     }
-    QString out = QStringLiteral("");
+    if (n % 2 != 0)
+        return false;
     out.resize(qsizetype(n / 2));
     for (size_t i = 0; i + 1 < n; i += 2)
         out[qsizetype(i / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
-    return out;
+    return true;
 }
 
 // Jet 3 text in the file's code page; a byte it does not map becomes '?'.
@@ -304,9 +312,12 @@ QString JetCodePageText(iconv_t cd, const unsigned char* p, size_t n)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QString JetText(const JetReader& r, const unsigned char* p, size_t n)
+bool JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out)
 {
-    return r.jet3 ? JetCodePageText(r.codePage, p, n) : JetUnicodeText(p, n);
+    if (!r.jet3)
+        return JetUnicodeText(p, n, out);
+    out = JetCodePageText(r.codePage, p, n);
+    return true;
 }
 
 // Opens path with libmdb, sets the text converters and reads and checks
@@ -694,7 +705,7 @@ QDataStream& operator>>(QDataStream& in, ForeignFault& f)
 {
     quint8 kind = 0;
     in >> kind >> f.table >> f.column >> f.rowKey >> f.detail;
-    f.kind = kind <= ForeignFault::UnknownVersion ? ForeignFault::Kind(kind) : ForeignFault::Damaged;
+    f.kind = kind <= ForeignFault::DamagedLongValue ? ForeignFault::Kind(kind) : ForeignFault::Damaged;
     return in;
 }
 
@@ -706,10 +717,17 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
     QStringList names;
     QList<quint8> kinds;
     ForeignFault fault;
+    // Cells read with half a surrogate pair replaced: the first few named.
+    QStringList warnings;
+    qint64 brokenCells = 0;
     const auto finish = [&](bool rowsWritten) {
         if (!rowsWritten)
             out << names << kinds;
-        out << quint8(0) << (fault.kind == ForeignFault::None) << fault;
+        if (brokenCells > kJetNamedBrokenCells)
+            warnings << QString::number(brokenCells - kJetNamedBrokenCells)
+                            + QStringLiteral(" more cells with half a surrogate pair read as U+FFFD (table [") + name
+                            + QStringLiteral("])");
+        out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings;
     };
     const auto damaged = [&](const QString& detail) {
         fault = ForeignFault::Make(ForeignFault::Damaged, detail, name);
@@ -809,7 +827,17 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             return finish(true);
         }
         const unsigned char* mask = pg + end - maskBytes;
+        // The values of the variable columns end below the row's table of
+        // their offsets: a count, and one offset more than it counts (Jet
+        // 4: two bytes each; Jet 3: one byte each, and jumps below them).
+        int varEnd = end - maskBytes;
+        if (table->num_var_cols > 0) {
+            const int countAt = end - maskBytes - width;
+            const int varCols = countAt < begin + width ? 0 : r.jet3 ? pg[countAt] : JetGet16(pg + countAt);
+            varEnd = countAt - width * (varCols + 1);
+        }
         QString rowKey;
+        QStringList brokenColumns;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
             const ForeignColumnKind kind = colKinds[size_t(c)];
@@ -829,11 +857,33 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 continue;
             const int start = col->cur_value_start;
             const int len = col->cur_value_len;
+            // Offsets that run backwards or past the row would read another
+            // column's bytes (or another row's) as this value.
+            if (!col->is_fixed && len != 0 && (len < 0 || start < begin + width || start + len > varEnd)) {
+                valueFault(ForeignFault::Damaged,
+                           QStringLiteral("the offsets of a variable column run backwards or past the row"));
+                return finish(true);
+            }
             if (start < 0 || len < 0 || start + len > pageSize) {
                 valueFault(ForeignFault::Damaged, QStringLiteral("a value lies past its page"));
                 return finish(true);
             }
             const unsigned char* p = pg + start;
+            // A text is read whole or refuses the pair. Half a surrogate
+            // pair (a changed byte, or a text a sound file cut inside an
+            // emoji) reads as U+FFFD and is named in the log.
+            const auto text = [&](const unsigned char* bytes, size_t n) {
+                QString t;
+                if (!JetText(r, bytes, n, t)) {
+                    valueFault(ForeignFault::Damaged, QStringLiteral("a text of ") + QString::number(n)
+                                                          + QStringLiteral(" bytes is not whole UTF-16 characters"));
+                    return false;
+                }
+                if (ReplaceBrokenSurrogates(t) > 0)
+                    brokenColumns << names.at(c);
+                v = CSqlValue(std::move(t));
+                return true;
+            };
             const auto fixed = [&](int size) {
                 if (len >= size)
                     return true;
@@ -898,7 +948,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 v = CSqlValue(QByteArray(reinterpret_cast<const char*>(p), len));
                 break;
             case ForeignColumnKind::Text:
-                v = CSqlValue(JetText(r, p, size_t(len)));
+                if (!text(p, size_t(len)))
+                    return finish(true);
                 break;
             case ForeignColumnKind::Memo:
             case ForeignColumnKind::LongBinary: {
@@ -911,20 +962,22 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                     valueFault(ForeignFault::CutShort, QStringLiteral("a long value points past the end of the file"));
                     return finish(true);
                 case JetLong::Short:
-                    valueFault(ForeignFault::CutShort, QStringLiteral("a long value reads shorter than its stored length"));
+                    // Its pages lie inside the file: its header or chain
+                    // is damaged, the file is not cut.
+                    valueFault(ForeignFault::DamagedLongValue,
+                               QStringLiteral("a long value reads shorter than its stored length"));
                     return finish(true);
                 case JetLong::TooLong:
                     valueFault(ForeignFault::ValueTooLong, QStringLiteral("a value is longer than this reader may hold"));
                     return finish(true);
                 case JetLong::Damaged:
-                    valueFault(ForeignFault::Damaged, QStringLiteral("a long value is damaged"));
+                    valueFault(ForeignFault::DamagedLongValue, QStringLiteral("a long value is damaged"));
                     return finish(true);
                 }
-                if (kind == ForeignColumnKind::Memo)
-                    v = CSqlValue(JetText(r, reinterpret_cast<const unsigned char*>(bytesRead.constData()),
-                                          size_t(bytesRead.size())));
-                else
+                if (kind != ForeignColumnKind::Memo)
                     v = CSqlValue(bytesRead);
+                else if (!text(reinterpret_cast<const unsigned char*>(bytesRead.constData()), size_t(bytesRead.size())))
+                    return finish(true);
                 break;
             }
             default:
@@ -932,6 +985,12 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             }
             if (c == keyColumn && v.GetType() == CSqlValue::Text)
                 rowKey = v.TextValue();
+        }
+        for (const QString& column : std::as_const(brokenColumns)) {
+            if (++brokenCells <= kJetNamedBrokenCells)
+                warnings << ForeignFault::Make(ForeignFault::None, QStringLiteral("half a surrogate pair read as U+FFFD"),
+                                               name, column, rowKey.isEmpty() ? QStringLiteral("row ") + QString::number(rows) : rowKey)
+                                .LogText();
         }
         out << quint8(1);
         for (const CSqlValue& value : row)
@@ -1058,10 +1117,13 @@ bool CJetDatabase::Open(const QString& path)
     if (!ok)
         return fail(fault);
     QStringList warnings;
+    const auto logWarnings = [&] {
+        for (const QString& warning : std::as_const(warnings))
+            theLog.LogW("CJetDatabase::Open", __LINE__, 2,
+                        QStringLiteral("Jet file [") + path + QStringLiteral("]: ") + warning);
+    };
     in >> m_version >> warnings >> m_tables;
-    for (const QString& warning : std::as_const(warnings))
-        theLog.LogW("CJetDatabase::Open", __LINE__, 2,
-                    QStringLiteral("Jet file [") + path + QStringLiteral("]: ") + warning);
+    logWarnings();
     // Every table comes back whole or the file is refused: a table the
     // catalogue lists but that cannot be read is damage, not absence. Here
     // only where each table's rows begin is noted.
@@ -1083,9 +1145,10 @@ bool CJetDatabase::Open(const QString& path)
         }
         bool read = false;
         ForeignFault tableFault;
-        in >> read >> tableFault;
+        in >> read >> tableFault >> warnings;
         if (in.status() != QDataStream::Ok || more != 0 || table.kinds.size() != table.names.size())
             return fail(badAnswer);
+        logWarnings();
         if (!read)
             return fail(tableFault);
         m_blocks.insert(m_tables.at(i).toLower(), std::move(table));

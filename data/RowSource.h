@@ -49,6 +49,7 @@ struct ForeignFault
         OtherColumnKind,
         ValueTooLong,
         UnknownVersion,
+        DamagedLongValue, // a memo or long binary whose header or pages do not hold it
     };
     Kind kind = None;
     QString table;

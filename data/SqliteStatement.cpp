@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "common/TextUtil.h"
+
 CSqliteStatement::~CSqliteStatement()
 {
     Finalize();
@@ -99,7 +101,11 @@ int CSqliteStatement::Bind(int index, const CSqlValue& value)
         rc = sqlite3_bind_double(m_stmt, index, value.RealValue());
         break;
     case CSqlValue::Text: {
-        const QByteArray utf8 = value.TextValue().toUtf8();
+        // toUtf8() writes half a surrogate pair as "?", a character the
+        // text never held; U+FFFD says a character was lost.
+        QString text = value.TextValue();
+        ReplaceBrokenSurrogates(text);
+        const QByteArray utf8 = text.toUtf8();
         rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
                                  SQLITE_TRANSIENT, SQLITE_UTF8);
         break;

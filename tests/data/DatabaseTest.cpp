@@ -188,6 +188,14 @@ TEST_F(DatabaseTest, ValuesAreBoundAndMatchedLiterally)
     // Text comparison ignores case, as the Jet files did.
     rs = m_db.Select(QStringLiteral("Select * From T Where Content = ?"), {QStringLiteral("o'brien")});
     EXPECT_EQ(rs->GetRecordCount(), 1);
+
+    // UTF-8 has no form for half a surrogate pair: it is stored as U+FFFD,
+    // not as a "?" the text never held; a whole pair stays as it is.
+    const QString halves = QString(QChar(0xD83C)) + u'a' + QChar(0xDF31) + QStringLiteral("🌱");
+    Insert(QStringLiteral("B"), halves);
+    rs = m_db.Select(QStringLiteral("Select Content From T Where GUIDKey = 'B'"));
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+    EXPECT_EQ(rs->GetString("Content"), QStringLiteral("\uFFFDa\uFFFD🌱"));
 }
 
 TEST_F(DatabaseTest, RecordsAffectedIsThatOfTheLastStatement)

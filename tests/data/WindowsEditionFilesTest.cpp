@@ -269,8 +269,10 @@ int Get16(const QByteArray& bytes, qint64 at)
 }
 
 // The definition page of a table of the Jet file at path and the data
-// pages its usage map names, as libmdb finds them.
-quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPages)
+// pages its usage map names, as libmdb finds them; where column is given,
+// varColumn is set to that column's place among the row's variable columns.
+quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPages, const char* column = nullptr,
+                   int* varColumn = nullptr)
 {
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     quint32 definition = 0;
@@ -283,6 +285,13 @@ quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPa
             continue;
         definition = quint32(entry->table_pg);
         MdbTableDef* table = mdb_read_table(entry);
+        if (table && column && varColumn && mdb_read_columns(table)) {
+            for (unsigned int c = 0; c < table->num_cols; ++c) {
+                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+                if (std::strcmp(col->name, column) == 0)
+                    *varColumn = col->var_col_num;
+            }
+        }
         for (gint32 page = 0; table;) {
             page = mdb_map_find_next(mdb, table->usage_map, guint32(table->map_sz), guint32(page));
             if (page <= 0)
@@ -304,6 +313,10 @@ enum class Damage {
     FileDataSignature,
     RenamedLayoutColumn,
     ZeroedLongValuePage,
+    OddLengthText,
+    VariableColumnPastItsRow,
+    DisplacedLongValueHeader,
+    LoneSurrogateInAMemo,
 };
 
 // The Access 2000 pair (general data, file data) with one damage done, as
@@ -319,6 +332,26 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
     const auto rowOffset = [&](const char* table) {
         TablePages(dataPath, table, pages);
         return qint64(pages.value(0)) * kPage + 14 + 2 * 1;
+    };
+    // Where the offset of a variable column lies in the first row of the
+    // table's first data page that passes keep: the offsets lie below the
+    // count of variable columns and the null mask at the row's end.
+    const auto varOffset = [&](const char* table, const char* column, const auto& keep) -> qint64 {
+        int var = -1;
+        TablePages(dataPath, table, pages, column, &var);
+        const qint64 page = qint64(pages.value(0)) * kPage;
+        for (int r = 0, end = int(kPage); var >= 0 && r < Get16(data, page + 12); ++r) {
+            const int begin = Get16(data, page + 14 + 2 * r) & 0x1fff;
+            const qint64 at = page + end - (Get16(data, page + begin) + 7) / 8 - 2 - 2 * (var + 1);
+            if (keep(page + begin + Get16(data, at), page + begin + Get16(data, at - 2)))
+                return at;
+            end = begin;
+        }
+        return -1;
+    };
+    const auto raise = [&](qint64 at, int by) {
+        if (at >= 0)
+            data[at] = char(data.at(at) + by);
     };
     switch (damage) {
     case Damage::ZeroedDataPage:
@@ -384,33 +417,79 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
         }
         break;
     }
+    case Damage::OddLengthText:
+        // A name of Hangul (whole UTF-16 units, not compressed) begins a
+        // byte late: 5 bytes are left of "김민준".
+        raise(varOffset("AddressBook", "Name", [&](qint64 begin, qint64 end) {
+            return end - begin >= 2 && quint8(data.at(begin)) != 0xff;
+        }), 1);
+        break;
+    case Damage::VariableColumnPastItsRow: {
+        // The end of the row's variable data (the offset after its last
+        // column) raised by two: the key would take the first offset of
+        // the row's offset table as one more character.
+        const qint64 at = varOffset("WLLink", "RoleGUIDKey", [](qint64 begin, qint64 end) { return end > begin; });
+        raise(at < 0 ? at : at - 2, 2);
+        break;
+    }
+    case Damage::DisplacedLongValueHeader:
+        // A memo kept in its row whose 12-byte header is read a byte late.
+        raise(varOffset("Primarytask", "Content", [&](qint64 begin, qint64 end) {
+            return end - begin > 12 && (quint8(data.at(begin + 3)) & 0x80);
+        }), 1);
+        break;
+    case Damage::LoneSurrogateInAMemo: {
+        // One changed byte of the emoji in "화분 물 주기 🌱" (D83C DF31)
+        // leaves its high half alone before a "1".
+        TablePages(dataPath, "Primarytask", pages);
+        const QString text = QStringLiteral("화분 물 주기 🌱");
+        const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const qint64 page = qint64(pages.value(0)) * kPage;
+        const qint64 at = data.mid(page, kPage).indexOf(bytes);
+        if (at >= 0)
+            data[page + at + bytes.size() - 1] = '\0';
+        break;
+    }
     }
     return {data, file};
 }
 
-// A damaged page, row, signature, column name or long value in either
+// A damaged page, row, signature, column name, text or long value in either
 // file of the pair refuses the pair whole: nothing converted, both files
 // as they were, the Korean reason shown and the English detail (table,
-// column, counts) in the Error line.
+// column, counts) in the Error line. Half a surrogate pair, which a sound
+// file may hold too, comes across as U+FFFD and is named in the log.
 TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
 {
     const struct
     {
         const char* name;
         Damage damage;
+        int reason; // 0 when the pair converts
         const char* logged;
-        const char* told;
+        const char* told; // for a pair that converts: Primarytask.Content of the damaged row
     } cases[] = {
-        {"a zeroed data page", Damage::ZeroedDataPage, "gives 91 rows, ", "[AddressBook]"},
-        {"a data page swapped with an index page", Damage::DataPageSwappedWithIndexPage, "gives 162 rows", "[Primarytask]"},
-        {"a row offset past its page", Damage::RowOffsetPastItsPage, "gives 323 rows", "[Schedule]"},
-        {"a live row marked deleted", Damage::LiveRowMarkedDeleted, "gives 31 rows, 30 on its sound data pages", "[Mask]"},
-        {"the general-data file's signature", Damage::GeneralFileSignature, "KVEData.vdb]: damaged", ""},
-        {"the file-data file's signature", Damage::FileDataSignature, "KVEFile.vdb]: damaged", ""},
-        {"a renamed layout column", Damage::RenamedLayoutColumn, "(table [Plog], column [IsDelete])",
+        {"a zeroed data page", Damage::ZeroedDataPage, IDS_19033, "gives 91 rows, ", "[AddressBook]"},
+        {"a data page swapped with an index page", Damage::DataPageSwappedWithIndexPage, IDS_19033, "gives 162 rows",
+         "[Primarytask]"},
+        {"a row offset past its page", Damage::RowOffsetPastItsPage, IDS_19033, "gives 323 rows", "[Schedule]"},
+        {"a live row marked deleted", Damage::LiveRowMarkedDeleted, IDS_19033,
+         "gives 31 rows, 30 on its sound data pages", "[Mask]"},
+        {"the general-data file's signature", Damage::GeneralFileSignature, IDS_19033, "KVEData.vdb]: damaged", ""},
+        {"the file-data file's signature", Damage::FileDataSignature, IDS_19033, "KVEFile.vdb]: damaged", ""},
+        {"a renamed layout column", Damage::RenamedLayoutColumn, IDS_19033, "(table [Plog], column [IsDelete])",
          "[Plog.IsDelete]"},
-        {"a zeroed long-value page", Damage::ZeroedLongValuePage, "(table [PlogFile], column [FileStream], row [",
-         "[PlogFile.FileStream, "},
+        {"a zeroed long-value page", Damage::ZeroedLongValuePage, IDS_19035,
+         "(table [PlogFile], column [FileStream], row [", "[PlogFile.FileStream, "},
+        {"a text of odd length", Damage::OddLengthText, IDS_19033,
+         "a text of 5 bytes is not whole UTF-16 characters (table [AddressBook], column [Name], row [",
+         "[AddressBook.Name, "},
+        {"a variable column read past its row", Damage::VariableColumnPastItsRow, IDS_19033,
+         "run backwards or past the row (table [WLLink], column [RoleGUIDKey], row [", "[WLLink.RoleGUIDKey, "},
+        {"a displaced long-value header", Damage::DisplacedLongValueHeader, IDS_19035,
+         "(table [Primarytask], column [Content], row [", "[Primarytask.Content, "},
+        {"half a surrogate pair in a memo", Damage::LoneSurrogateInAMemo, 0,
+         "half a surrogate pair read as U+FFFD (table [Primarytask], column [Content], row [", "화분 물 주기 \uFFFD1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,23 +499,35 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
             QFile::remove(m_folder + entry);
         Place(m_data, data);
         Place(m_file, file);
-        testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        if (c.reason != 0)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
         LogSince log;
         {
             CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
-            EXPECT_FALSE(doc.IsDatabaseOpen(0));
+            EXPECT_EQ(doc.IsDatabaseOpen(0), c.reason == 0);
+        }
+        const QString text = log.Text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
+        if (c.reason == 0) {
+            EXPECT_TRUE(AskedMessages().isEmpty());
+            CQDDatabase db;
+            ASSERT_TRUE(db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted));
+            CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey From Primarytask Where Content = ?"),
+                                           {CSqlValue(QString::fromUtf8(c.told))});
+            ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged) + rs->GetString("GUIDKey") + QStringLiteral("])")))
+                << text.toStdString();
+            continue;
         }
         EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
         const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
-        EXPECT_TRUE(told.startsWith(StringTableText(IDS_19033))) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(StringTableText(c.reason))) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
         EXPECT_EQ(FilesIn(m_folder), (QStringList{QStringLiteral("KVEData.vdb"), QStringLiteral("KVEFile.vdb")}));
         EXPECT_TRUE(FileBytes(m_data) == data);
         EXPECT_TRUE(FileBytes(m_file) == file);
-        const QString text = log.Text();
         EXPECT_TRUE(text.contains(QStringLiteral("Error")) && text.contains(QStringLiteral("Cannot convert the Windows data file [")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
     }
 }
 
