@@ -10,7 +10,11 @@
 // Recovery only ever adds files: the damaged file is renamed aside under a
 // time-stamped name that replaces nothing, and the backup is copied (not
 // moved) into place through a temporary file, so it survives. A file that
-// is merely locked, busy or inaccessible is never touched.
+// is merely locked, busy or inaccessible is never touched. A backup is taken
+// only when it passes what the open requires; one no start could open (an
+// empty file, a database without the planner's tables) is kept once under a
+// dated name when the data file is missing, and the start goes on with the
+// blank file.
 #include "data/TrellaneDoc.h"
 
 #include <QFile>
