@@ -97,6 +97,7 @@ CLogWriter::CLogWriter(const QString& folder, qint64 sizeLimit, qint64 trimBytes
     , m_target(held ? Target::Held : Target::File)
 {
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    m_nativeFolder = QFile::encodeName(dir).toStdString();
     m_path = dir + QLatin1String(kBaseName) + QStringLiteral(".log");
     m_nativePath = QFile::encodeName(m_path).toStdString();
     m_nativeTempPath = QFile::encodeName(dir + QLatin1String(kBaseName) + QStringLiteral(".temp")).toStdString();
@@ -148,12 +149,37 @@ void CLogWriter::ReleaseLines(bool toFile)
     }
     m_target = Target::File;
     TrimFile();
-    const int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenForAppend();
     if (fd < 0)
         return;
     while (!m_pending.empty() && WriteAll(fd, m_pending.front().data(), m_pending.front().size()))
         m_pending.pop_front();
     ::close(fd);
+}
+
+int CLogWriter::OpenForAppend()
+{
+    int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // In a folder a group shares (one the group may write), the log is
+        // the group's to write too, whatever the umask: every login that
+        // shares the data logs into it. Elsewhere it is the user's alone.
+        struct stat folder {};
+        const bool shared = ::stat(m_nativeFolder.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0;
+        const mode_t mode = shared ? 0660 : 0600;
+        fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            ::fchmod(fd, mode);
+        else if (errno == EEXIST)
+            fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0 && !m_unwritableSaid.exchange(true)) {
+        // Said once: its lines wait in memory for the file.
+        const std::string text = std::string(kBaseName) + ".log cannot be written [" + m_nativePath + "] ["
+                                 + std::strerror(errno) + "]\n";
+        WriteAll(STDERR_FILENO, text.data(), text.size());
+    }
+    return fd;
 }
 
 std::size_t CLogWriter::GetPendingCount() const
@@ -179,6 +205,11 @@ void CLogWriter::TrimFile()
         std::fclose(in);
         return;
     }
+    // The trimmed log is written by whoever could write the old one.
+    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+        // Not one of this user's groups: the folder's stays.
+    }
+    ::fchmod(fd, st.st_mode & 0660);
     bool ok = true;
     qint64 dropped = 0;
     char* line = nullptr;
@@ -303,7 +334,7 @@ void CLogWriter::WriteLine(const char* line, std::size_t length)
         }
     }
 
-    const int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenForAppend();
     if (fd < 0) {
         queue();
         return;

@@ -12,7 +12,9 @@
 // is queued and goes out, in order, ahead of the next line that can be
 // written. The file is trimmed from the front once per construction (for a
 // held writer, once its lines are released to the file) when it has reached
-// the size limit. Nothing is ever shown to the user.
+// the size limit. Nothing is ever shown to the user; a log that cannot be
+// written says so once on stderr. In a folder that a group may write (a
+// data folder two logins share) the log is made group-writable.
 //
 // Never log secrets (passwords, keys, tokens, credentials), not even inside
 // logged SQL.
@@ -75,12 +77,16 @@ public:
 
 private:
     void TrimFile();
+    // The log opened for appending, made when missing; -1 (and one line on
+    // stderr for the first failure) when it cannot be.
+    int OpenForAppend();
     void WriteEntry(const char* functionName, int line, int level, const char* text, std::size_t length);
     void WriteLine(const char* line, std::size_t length);
 
     enum class Target { File, Held, Stderr };
 
     QString m_path;
+    std::string m_nativeFolder;
     std::string m_nativePath;
     std::string m_nativeTempPath;
     qint64 m_sizeLimit;
@@ -88,6 +94,7 @@ private:
     mutable std::timed_mutex m_mutex;
     std::deque<std::string> m_pending;
     std::atomic<Target> m_target = Target::File;
+    std::atomic<bool> m_unwritableSaid{false};
 };
 
 #define theLog (CLogWriter::Instance())

@@ -117,11 +117,6 @@ bool IsDamageCode(int code)
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
-bool IsSoundDataFile(const QString& path)
-{
-    return CheckCopy(QFile::encodeName(path)) == SQLITE_OK;
-}
-
 CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
                             const char* logFunction, CopyKind kind)
 {
@@ -191,12 +186,9 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         }
         return fail(__LINE__, "check");
     }
-    struct stat replaced {};
-    const bool replacing = replace && ::stat(target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    if (replacing)
-        TakeOwnerAndMode(file, tempFile);
-    else if (::chmod(temp.constData(), 0600) != 0)
-        return fail(__LINE__, "mode");
+    // Whoever may open the data file may open its copy, and nobody else: on
+    // a folder that two logins of one group share, both read the backup.
+    TakeOwnerAndMode(sourcePath, tempFile);
     if (!SyncPath(temp, O_RDONLY))
         return fail(__LINE__, "sync");
     if (replace) {
@@ -299,10 +291,17 @@ QString LinkAsideDated(const QString& linkOrFile, const COleDateTime& now)
     return QString();
 }
 
-bool HoldsRecords(sqlite3* db)
+namespace {
+
+enum class Records { None, Some, Unknown };
+
+// Whether the general-data file open on db holds a record of the user's.
+// Unknown where a table could not be read: another program's lock, damage,
+// or a file this user may not read.
+Records RecordsIn(sqlite3* db)
 {
     if (!db)
-        return false;
+        return Records::Unknown;
     for (const SchemaTable& table : GetSchemaTables()) {
         if (table.file != SchemaGeneralFile || table.dataType == 0 || table.dataType == DT_ADDRESSGROUP
             || table.dataType == DT_PLOGGROUP)
@@ -311,24 +310,63 @@ bool HoldsRecords(sqlite3* db)
         // name is the schema's own; a table an older file lacks holds nothing.
         const QByteArray query = QByteArray("Select 1 From \"") + table.name + "\" Limit 1";
         sqlite3_stmt* statement = nullptr;
-        bool row = false;
-        if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK)
-            row = sqlite3_step(statement) == SQLITE_ROW;
+        int rc = sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(statement);
+        else if ((rc & 0xFF) == SQLITE_ERROR && sqlite3_errmsg(db)
+                 && std::strncmp(sqlite3_errmsg(db), "no such table", 13) == 0)
+            rc = SQLITE_DONE;
         sqlite3_finalize(statement);
-        if (row)
-            return true;
+        if (rc == SQLITE_ROW)
+            return Records::Some;
+        if (rc != SQLITE_DONE)
+            return Records::Unknown;
     }
-    return false;
+    return Records::None;
+}
+
+} // namespace
+
+bool HoldsRecords(sqlite3* db)
+{
+    return RecordsIn(db) == Records::Some;
 }
 
 bool HoldsRecords(const QString& path)
 {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    // Only a file can be replaced by a copy; an empty one holds nothing.
+    if (!S_ISREG(st.st_mode) || st.st_size == 0)
+        return false;
     sqlite3* db = nullptr;
-    bool holds = false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        holds = HoldsRecords(db);
+    Records records = Records::Unknown;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // A database with tables of its own but none of the planner's is
+        // someone else's data: kept as if it held records.
+        sqlite3_stmt* statement = nullptr;
+        int tables = -1;
+        bool settings = false;
+        if (sqlite3_prepare_v2(db,
+                               "Select count(*), sum(name = 'UserInfo' COLLATE NOCASE) From sqlite_schema "
+                               "Where type = 'table'",
+                               -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            tables = sqlite3_column_int(statement, 0);
+            settings = sqlite3_column_int(statement, 1) > 0;
+        }
+        sqlite3_finalize(statement);
+        if (tables == 0)
+            records = Records::None;
+        else if (tables > 0 && settings)
+            records = RecordsIn(db);
+    }
     sqlite3_close_v2(db);
-    return holds;
+    // A backup this user cannot read, or cannot tell about, may hold every
+    // record there is: it counts as holding them.
+    return records != Records::None;
 }
 
 bool PlaceBlankDataFile(const QString& blankPath, const QString& path, const QString& backupPath,

@@ -11,8 +11,8 @@
 // passed is synced and renamed onto the target. So a damaged file never
 // replaces a good copy: on any failure the target stays exactly as it was
 // and the temporary file is removed. A target that is a symbolic link is
-// replaced where the link leads (the link stays), and a replaced file's
-// owner, group and mode go to its replacement.
+// replaced where the link leads (the link stays). The copy gets the owner,
+// group and mode of the file it copies, as far as this user may set them.
 #include <QString>
 
 struct sqlite3;
@@ -42,8 +42,6 @@ enum QuickCheckMode { QuickCheckRead, QuickCheckMapped };
 int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode = QuickCheckRead);
 // True for the codes that mean a damaged file.
 bool IsDamageCode(int code);
-// True when the file at path opens read-only and passes the check.
-bool IsSoundDataFile(const QString& path);
 
 // The copy of the file open in source, written to tempPath (which must not
 // exist) and renamed to targetPath: over an older file when replace, else
@@ -82,7 +80,10 @@ QString LinkAsideDated(const QString& path, const COleDateTime& now);
 // a row in any table the blank file has none in (the settings and the
 // built-in groups do not count).
 bool HoldsRecords(sqlite3* db);
-// The same for the file at path, opened read-only for the question.
+// The same for the file at path, opened read-only for the question. Only a
+// missing or empty file, what is no file, a database without tables and a planner file
+// without records answer false: a file this user cannot read, a damaged one
+// and another program's database count as holding records.
 bool HoldsRecords(const QString& path);
 
 // Puts a copy of the blank data file blankPath at path (private to the

@@ -560,11 +560,24 @@ private:
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).
     // Tells the user that a Windows edition's data file cannot be read.
     void WindowsFileMessage(const QString& reason);
+    // A message with detail (names, paths) in the entry's "%1".
+    void MessageDetail(int stringId, const QString& detail);
+    // 10244 for a read that failed, unless it failed on a general-data file
+    // that the start already told the user could not be opened.
+    void ReadFailureMessage(const CQDDatabase& source);
     enum OpenOutcome { OpenedFile = 0, DamagedFile = 1, UnavailableFile = 2 };
     int OpenGeneralFile();
-    bool RecoverGeneralFile();
-    // Recovery with its log line and, when it fails, message 10242.
-    bool RecoverAfterDamage();
+    // Recovered: the backup is in the data file's place and open. Otherwise
+    // fault names the file that stood in the way and why (for the user), or
+    // is empty. UnusableBackup: a sound database without the planner's
+    // settings table (an empty file, say), which no start can open.
+    enum RecoveryOutcome { Recovered, NoBackup, UnusableBackup, NotRecovered };
+    int RecoverGeneralFile(QString& fault);
+    // Recovery with its log line. When it fails: 10242, or, where the data
+    // file was missing, one message naming it and what is wrong with the
+    // backup; an unusable backup is set aside then and a blank file opened.
+    bool RecoverAfterDamage(bool missing);
+    bool StartWithBlankFile();
     int ReadDatabaseVersion(bool& ok);
     bool RunStep(int version, bool (CTrellaneDoc::*step)());
     bool TableExists(const QString& table);
@@ -604,6 +617,7 @@ private:
     bool m_restoredFromBackup = false;
     bool m_startRecordsKnown = false;
     bool m_beganWithoutRecords = false;
+    bool m_generalFileReported = false;
     mutable std::recursive_mutex m_sharedMutex;
     // Work holding the files, and what waits for its end (both under
     // m_sharedMutex); m_alive lets a posted retry see the document is gone.

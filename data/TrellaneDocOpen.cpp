@@ -10,14 +10,21 @@
 // Recovery only ever adds files: the damaged file is renamed aside under a
 // time-stamped name that replaces nothing, and the backup is copied (not
 // moved) into place through a temporary file, so it survives. A file that
-// is merely locked, busy or inaccessible is never touched.
+// is merely locked, busy or inaccessible is never touched. A backup is taken
+// only when it passes what the open requires; one no start could open (an
+// empty file, a database without the planner's tables) is kept once under a
+// dated name when the data file is missing, and the start goes on with the
+// blank file.
 #include "data/TrellaneDoc.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -26,8 +33,62 @@
 #include "data/FileStore.h"
 #include "data/ForeignDataFile.h"
 #include "data/QDRecordset.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
+
+namespace {
+
+// What a start needs of a general-data file: every page passes the check,
+// and the settings table is there and readable. An empty file opens as an
+// empty database, and a damaged one may open too.
+int CheckGeneralFile(sqlite3* db)
+{
+    int rc = QuickCheckDatabase(db, QuickCheckMapped);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v2(db, "Select VariableName From UserInfo Limit 1", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+// True when a database file is shorter than the pages its header counts
+// (or ends inside the header).
+bool IsCutShort(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(100);
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (head.size() < 100)
+        return !head.isEmpty() && magic.startsWith(head.left(16));
+    if (!head.startsWith(magic))
+        return false;
+    const auto number = [&head](int at) {
+        return quint32(quint8(head[at])) << 24 | quint32(quint8(head[at + 1])) << 16
+               | quint32(quint8(head[at + 2])) << 8 | quint32(quint8(head[at + 3]));
+    };
+    const quint32 pageSize = quint32(quint8(head[16])) << 8 | quint8(head[17]);
+    // The page count is valid while the change counter matches its copy.
+    if (number(24) != number(92))
+        return false;
+    return qint64(pageSize == 1 ? 65536 : pageSize) * number(28) > file.size();
+}
+
+// One line of a message's detail: a file and what is wrong with it.
+QString FaultLine(const QString& path, int reasonId)
+{
+    return path + QStringLiteral(": ") + StringTableText(reasonId);
+}
+
+} // namespace
 
 int CTrellaneDoc::InItDB(BOOL checkVersion)
 {
@@ -74,7 +135,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
                     // A file that went missing (moved away by another
                     // program, say) is recovered as a damaged one is, and
                     // the user is told: the data are the backup's.
-                    if (RecoverAfterDamage() && missing) {
+                    if (RecoverAfterDamage(missing) && missing) {
                         // The copies kept while the file was missing are
                         // leftovers now.
                         removeStaleCopies();
@@ -130,7 +191,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                     QStringLiteral("database damaged [") + m_paths.dataFilePath + u']');
         m_db.Close();
-        if (!RecoverAfterDamage())
+        if (!RecoverAfterDamage(false))
             return 0;
         return DataBaseVersionCheck();
     }
@@ -139,18 +200,57 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
 
 void CTrellaneDoc::WindowsFileMessage(const QString& reason)
 {
-    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
-    prompt->ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
+    MessageDetail(IDS_19025, reason);
 }
 
-bool CTrellaneDoc::RecoverAfterDamage()
+void CTrellaneDoc::MessageDetail(int stringId, const QString& detail)
 {
-    const bool recovered = RecoverGeneralFile();
+    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
+    prompt->ShowMessageDetail(stringId, detail, CUserPrompt::LayoutOk);
+}
+
+bool CTrellaneDoc::RecoverAfterDamage(bool missing)
+{
+    QString fault;
+    const int outcome = RecoverGeneralFile(fault);
+    const bool recovered = outcome == Recovered;
     theLog.Log("CTrellaneDoc::InItDB", __LINE__, 3, "database recovery [%d]", recovered ? 1 : 0);
-    if (!recovered)
-        Message(IDS_10242, CUserPrompt::LayoutOk);
     m_restoredFromBackup = m_restoredFromBackup || recovered;
-    return recovered;
+    if (recovered)
+        return true;
+    if (!missing || fault.isEmpty()) {
+        Message(IDS_10242, CUserPrompt::LayoutOk);
+        return false;
+    }
+    // One message names both files; the reads that find no file after it
+    // say nothing more.
+    const QString detail = FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault;
+    if (outcome == UnusableBackup && StartWithBlankFile()) {
+        MessageDetail(IDS_19060, detail);
+        return false;
+    }
+    m_generalFileReported = true;
+    MessageDetail(IDS_19061, detail);
+    return false;
+}
+
+bool CTrellaneDoc::StartWithBlankFile()
+{
+    // A backup no start can open is kept once under a dated name, out of
+    // the way: the next start finds the blank file and no backup to try.
+    const QString backup = m_paths.BackupPath();
+    const QString aside = LinkAsideDated(backup, Now());
+    if (aside.isEmpty() || ::unlink(QFile::encodeName(backup).constData()) != 0)
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("unusable backup not set aside [") + backup + u']');
+    else
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                    QStringLiteral("unusable backup kept as [") + aside + QStringLiteral("]"));
+    if (!PlaceBlankDataFile(GetProgramFolder() + QStringLiteral("KVEData.vdb"), m_paths.dataFilePath, QString(),
+                            "CTrellaneDoc::InItDB"))
+        return false;
+    theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                QStringLiteral("blank data file placed [") + m_paths.dataFilePath + u']');
+    return OpenGeneralFile() == OpenedFile;
 }
 
 int CTrellaneDoc::OpenGeneralFile()
@@ -166,21 +266,7 @@ int CTrellaneDoc::OpenGeneralFile()
         return UnavailableFile;
     }
 
-    // An empty file opens as an empty database, and a damaged one may open
-    // too: every page must pass the check, and the settings table must be
-    // there and readable.
-    int rc = QuickCheckDatabase(m_db.GetConnection(), QuickCheckMapped);
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        rc = sqlite3_prepare_v2(m_db.GetConnection(), "Select VariableName From UserInfo Limit 1", -1, &statement,
-                                nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(statement);
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
-        sqlite3_finalize(statement);
-    }
+    const int rc = CheckGeneralFile(m_db.GetConnection());
     const QString message = rc == SQLITE_CORRUPT ? QStringLiteral("quick_check found damage")
                                                  : QString::fromUtf8(sqlite3_errmsg(m_db.GetConnection()));
     if (rc == SQLITE_OK)
@@ -194,15 +280,38 @@ int CTrellaneDoc::OpenGeneralFile()
                : DamagedFile;
 }
 
-bool CTrellaneDoc::RecoverGeneralFile()
+int CTrellaneDoc::RecoverGeneralFile(QString& fault)
 {
     const QString backup = m_paths.BackupPath();
-    if (!QFileInfo(backup).isFile()) {
+    const QByteArray backupName = QFile::encodeName(backup);
+    struct stat entry {};
+    struct stat backupFile {};
+    if (::lstat(backupName.constData(), &entry) != 0) {
         // Without a backup the damaged file stays where it is: setting it
         // aside would only make the next start copy a blank template.
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("no backup [") + backup + u']');
-        return false;
+        return NoBackup;
     }
+    const int reached = ::stat(backupName.constData(), &backupFile) == 0 ? 0 : errno;
+    const auto unusable = [&](int reasonId, const char* why, const QString& path) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                    QStringLiteral("backup not usable [") + path + QStringLiteral("] [") + QLatin1String(why) + u']');
+        fault = FaultLine(path, reasonId);
+        return NotRecovered;
+    };
+    if (reached != 0)
+        return reached == ENOENT && S_ISLNK(entry.st_mode) ? unusable(IDS_19066, "dangling link", backup)
+                                                           : unusable(IDS_19067, std::strerror(reached), backup);
+    if (S_ISDIR(backupFile.st_mode))
+        return unusable(IDS_19065, "a folder", backup);
+    if (!S_ISREG(backupFile.st_mode))
+        return unusable(IDS_19069, "not a plain file", backup);
+    // Opened without waiting: a backup this user may not read is no fault
+    // of the folder the copy goes to.
+    const int readable = ::open(backupName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0)
+        return unusable(IDS_19067, std::strerror(errno), backup);
+    ::close(readable);
     // Where the data path is a link, the file it leads to is replaced and
     // the link stays.
     const QString dataPath = ResolvedFilePath(m_paths.dataFilePath);
@@ -215,15 +324,33 @@ bool CTrellaneDoc::RecoverGeneralFile()
     const QString temp = CopyTempPath(dataPath);
     if (!CopyToNewFile(backup, temp)) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("backup copy failed [") + temp + u']');
-        return false;
+        fault = FaultLine(QFileInfo(dataPath).absolutePath(), IDS_19068);
+        return NotRecovered;
     }
-    if (!IsSoundDataFile(temp)) {
-        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("damaged backup not used [") + backup + u']');
+    // The backup must pass what the open requires: a sound database without
+    // the planner's tables would fail there at every start.
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &copy, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = CheckGeneralFile(copy);
+    const QString error = QString::fromUtf8(copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
+    sqlite3_close_v2(copy);
+    if (rc != SQLITE_OK) {
         QFile::remove(temp);
-        return false;
+        if (IsDamageCode(rc)) {
+            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                        QStringLiteral("damaged backup not used [") + backup + u']');
+            fault = FaultLine(backup, IsCutShort(backup) ? IDS_19028 : IDS_19033);
+            return NotRecovered;
+        }
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                    QStringLiteral("backup not usable [") + backup + QStringLiteral("] [") + error + u']');
+        fault = FaultLine(backup, backupFile.st_size == 0 ? IDS_19064 : IDS_19029);
+        return (rc & 0xFF) == SQLITE_ERROR ? UnusableBackup : NotRecovered;
     }
-    if (present)
-        TakeOwnerAndMode(dataPath, temp);
+    // A data file that went missing is made as its backup is (who may open
+    // it), a replaced one keeps its own owner and mode.
+    TakeOwnerAndMode(present ? dataPath : backup, temp);
 
     // 2. The damaged file kept under a second, time-stamped name; its path
     //    stays taken, so a run killed from here on finds it again and
@@ -234,7 +361,7 @@ bool CTrellaneDoc::RecoverGeneralFile()
         if (aside.isEmpty()) {
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("set aside failed [") + dataPath + u']');
             QFile::remove(temp);
-            return false;
+            return NotRecovered;
         }
         // A journal left beside the damaged file belongs to it: applied to
         // the backup copy it would damage that too.
@@ -251,11 +378,12 @@ bool CTrellaneDoc::RecoverGeneralFile()
     if (!placed) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("restore failed [") + dataPath + u']');
         QFile::remove(temp);
-        return false;
+        fault = FaultLine(QFileInfo(dataPath).absolutePath(), IDS_19068);
+        return NotRecovered;
     }
     // What the damaged file's connection saw is no longer true of the file.
     m_db.ClearDamageSeen();
-    return OpenGeneralFile() == OpenedFile;
+    return OpenGeneralFile() == OpenedFile ? Recovered : NotRecovered;
 }
 
 int CTrellaneDoc::MergeOtherEditionDB(int mode)

@@ -457,15 +457,23 @@ int CTrellaneDoc::ForEachData(int dataType, const CQueryCondition& condition,
         }
         return 0;
     }
-    if (ReadRecordsInBatches(dataType, plan.sql, plan.params, Connection(dataType, nullptr), plan.joined, kBatchRows,
-                             visit)
-        != 0) {
+    CQDDatabase& source = Connection(dataType, nullptr);
+    if (ReadRecordsInBatches(dataType, plan.sql, plan.params, source, plan.joined, kBatchRows, visit) != 0) {
         theLog.LogW("CTrellaneDoc::GetData", __LINE__, 3,
                     QStringLiteral("Type [%1] Where [%2]").arg(QString::number(dataType), plan.condition));
-        Message(IDS_10244, CUserPrompt::LayoutOk);
+        ReadFailureMessage(source);
         return -1;
     }
     return 0;
+}
+
+void CTrellaneDoc::ReadFailureMessage(const CQDDatabase& source)
+{
+    // The start named the general-data file it could not open: every read
+    // of it would only say so again.
+    if (m_generalFileReported && &source == &m_db && !m_db.IsOpen())
+        return;
+    Message(IDS_10244, CUserPrompt::LayoutOk);
 }
 
 int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, const CQueryCondition& condition)
@@ -488,7 +496,7 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
         // The statement text only: values are never logged.
         theLog.LogW("CTrellaneDoc::GetData", __LINE__, 3,
                     QStringLiteral("Type [%1] Where [%2]").arg(QString::number(dataType), where));
-        Message(IDS_10244, CUserPrompt::LayoutOk);
+        ReadFailureMessage(source);
         return -1;
     }
     return 0;

@@ -219,6 +219,8 @@ BOOL CTrellaneApp::InitInstance()
             day->OnInitialUpdate();
     }
 
+    if (m_blankFileDataPlaced && !m_terminating)
+        CUserPrompt::Current().ShowMessageDetail(IDS_19062, m_strFileDatabasePath, CUserPrompt::LayoutOk);
     if (m_terminating)
         return EndTerminatedStart();
     if (m_doc->MergeOtherEditionDB(0) != 0 && !m_terminating)
@@ -417,8 +419,18 @@ bool CTrellaneApp::InitDataFolders()
     theLog.ReleaseLines(true);
     for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
+    const QFileInfo generalFile(m_strDatabasePath);
+    const bool generalFileThere = m_strDatabasePath == m_strDataDir + QStringLiteral("KVEData.vdb")
+                                  && (generalFile.exists() || generalFile.isSymLink());
     PlaceTemplate(QStringLiteral("KVEData.vdb"), m_strDatabasePath);
-    PlaceTemplate(QStringLiteral("KVEFile.vdb"), m_strFileDatabasePath);
+    m_blankFileDataPlaced = PlaceTemplate(QStringLiteral("KVEFile.vdb"), m_strFileDatabasePath) && generalFileThere;
+    if (m_blankFileDataPlaced) {
+        // Not a first start: the attachments the general-data file names
+        // were in the file that is gone. The user is told once the window
+        // is there.
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
+                    QStringLiteral("File data file missing, a blank one placed [") + m_strFileDatabasePath + u']');
+    }
     // The placed files are claimed as well.
     return HoldDataClaim() == CDataFolderLock::Held;
 }
@@ -480,14 +492,14 @@ void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileN
         path = m_strDataDir + fileName;
 }
 
-void CTrellaneApp::PlaceTemplate(const QString& fileName, const QString& path)
+bool CTrellaneApp::PlaceTemplate(const QString& fileName, const QString& path)
 {
     if (path != m_strDataDir + fileName)
-        return;
+        return false;
     // A general-data file gone missing beside its backup is recovered from
     // the backup when the document opens, never replaced by a blank one.
     const QString backup = fileName == QLatin1String("KVEData.vdb") ? m_strDataDir + "KVEBack.bvdb" : QString();
-    PlaceBlankDataFile(m_strProgramDir + fileName, path, backup, "CTrellaneApp::PlaceDataFile");
+    return PlaceBlankDataFile(m_strProgramDir + fileName, path, backup, "CTrellaneApp::PlaceDataFile");
 }
 
 UINT CTrellaneApp::ShowMessage(UINT stringId, UINT layout)

@@ -119,11 +119,15 @@ private:
     // One data file: the stored location when it names a file, else the
     // default in the data folder.
     void ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage, QString& path);
-    // The default file copied from the template when absent.
-    void PlaceTemplate(const QString& fileName, const QString& path);
+    // The default file copied from the template when absent; true when it
+    // was placed.
+    bool PlaceTemplate(const QString& fileName, const QString& path);
 
     QStringList m_arguments;
     bool m_skinFromFile = false;
+    // A blank file-data file took the place of a missing one beside the
+    // general-data file at this start.
+    bool m_blankFileDataPlaced = false;
     bool m_showPromptOpen = false;
     bool m_dataInUse = false;
     bool m_claimHeld = false;

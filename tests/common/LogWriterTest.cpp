@@ -57,6 +57,28 @@ QByteArray BigLog(int size)
     return log;
 }
 
+// This process's stderr goes to the file at path while it lives.
+class StderrToFile
+{
+public:
+    explicit StderrToFile(const QString& path)
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        const int err = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(err, 0);
+        ::dup2(err, STDERR_FILENO);
+        ::close(err);
+    }
+    ~StderrToFile()
+    {
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
 } // namespace
 
 TEST_F(LogWriterTest, LineFormatPerLevel)
@@ -200,12 +222,8 @@ TEST_F(LogWriterTest, HeldLinesWaitForTheClaimThenGoToTheLogOrToStderr)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &st), 0);
         const ino_t inode = st.st_ino;
-        const int saved = ::dup(STDERR_FILENO);
-        const int err = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(err, 0);
-        ::dup2(err, STDERR_FILENO);
-        ::close(err);
         {
+            StderrToFile err(errPath);
             CLogWriter log(m_folder, CLogWriter::kSizeLimit, CLogWriter::kTrimBytes, true);
             log.Log("F", 1, 1, "first");
             log.Log("F", 2, 3, "second");
@@ -215,8 +233,6 @@ TEST_F(LogWriterTest, HeldLinesWaitForTheClaimThenGoToTheLogOrToStderr)
             log.ReleaseLines(toFile);
             log.Log("F", 3, 1, "third");
         }
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
         const QByteArray lines = "Info    : F(1) - first\r\n"
                                  "[25/03/07 14:05:09] Error   : F(2) - second\r\n"
                                  "[25/03/07 14:05:09] Info    : F(3) - third\r\n";
@@ -231,4 +247,46 @@ TEST_F(LogWriterTest, HeldLinesWaitForTheClaimThenGoToTheLogOrToStderr)
             EXPECT_TRUE(ReadAll(errPath).endsWith(lines));
         }
     }
+}
+
+// A data folder that two logins of one group share (the group may write
+// it): the log is made, and stays after a trim, one the group can write,
+// whatever the umask. A private folder keeps a private log.
+TEST_F(LogWriterTest, TheLogOfAFolderAGroupSharesIsTheGroupsToWrite)
+{
+    const mode_t umaskBefore = ::umask(077);
+    for (const mode_t folderMode : {02770u, 0700u}) {
+        SCOPED_TRACE(folderMode);
+        QFile::remove(m_path);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), folderMode), 0);
+        const mode_t logMode = folderMode == 0700 ? 0600 : 0660;
+        {
+            CLogWriter log(m_folder);
+            log.Log("F", 1, 1, "made");
+        }
+        EXPECT_EQ(Mode(m_path), logMode);
+        ASSERT_TRUE(WriteAll(m_path, BigLog(1048576)));
+        CLogWriter trimmed(m_folder);
+        EXPECT_LT(QFileInfo(m_path).size(), 1048576);
+        EXPECT_EQ(Mode(m_path), logMode);
+    }
+    ::umask(umaskBefore);
+}
+
+TEST_F(LogWriterTest, ALogThatCannotBeWrittenSaysSoOnceOnStderr)
+{
+    const QString errPath = FreshFolder(QStringLiteral("log-stderr")) + QStringLiteral("stderr");
+    {
+        StderrToFile err(errPath);
+        CLogWriter log(m_folder);
+        ASSERT_TRUE(QDir().mkpath(m_path));
+        for (int i = 1; i <= 3; ++i)
+            log.Log("F", i, 1, "line %d", i);
+        ASSERT_TRUE(QDir(m_path).removeRecursively());
+        log.Log("F", 4, 1, "line %d", 4);
+    }
+    const QByteArray said = ReadAll(errPath);
+    EXPECT_EQ(said.count("cannot be written"), 1) << said.constData();
+    EXPECT_TRUE(said.contains(QFile::encodeName(m_path))) << said.constData();
+    EXPECT_EQ(Lines().size(), 4);
 }

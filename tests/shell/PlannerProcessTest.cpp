@@ -226,17 +226,35 @@ void GiveFolders(const CUserFolders& folders, uid_t uid, gid_t gid)
                                 QFileInfo(folders.Path("home")).absolutePath()});
 }
 
+// The process, once started, runs as uid:gid, and with the umask mask
+// when one is given.
+void AsUser(QProcess& process, uid_t uid, gid_t gid, int mask = -1)
+{
+    process.setChildProcessModifier([uid, gid, mask] {
+        if (mask >= 0)
+            ::umask(mode_t(mask));
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(127);
+    });
+}
+
 // Starts the planner as uid:gid when uid is not 0.
-void StartAs(QProcess& process, const QProcessEnvironment& env, uid_t uid = 0, gid_t gid = 0)
+void StartAs(QProcess& process, const QProcessEnvironment& env, uid_t uid = 0, gid_t gid = 0, int mask = -1)
 {
     process.setProcessEnvironment(env);
-    if (uid != 0) {
-        process.setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-                ::_exit(127);
-        });
-    }
+    if (uid != 0)
+        AsUser(process, uid, gid, mask);
     process.start(shelltest::PlannerPath(), {});
+}
+
+// True when uid:gid can read the file at path.
+bool ReadableBy(const QString& path, uid_t uid, gid_t gid)
+{
+    QProcess reader;
+    AsUser(reader, uid, gid);
+    reader.start("/usr/bin/head", {"-c", "16", path});
+    return reader.waitForFinished(10000) && reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0
+           && reader.readAllStandardOutput().startsWith("SQLite format 3");
 }
 
 // A second planner that must be refused: true when it says the data is in
@@ -638,5 +656,102 @@ TEST(PlannerProcess, ASignalWhileTheMissingFileMessageIsOpenChangesNothing)
         EXPECT_EQ(StoredSetting(folders, "DatabaseLocation"), unmounted);
         EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVEData.vdb"));
         EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVEFile.vdb"));
+    }
+}
+
+// Two logins of one group share their data folder (2770, data files 0660,
+// umask 007), and a blank file comes in place of the data between their
+// runs (a sync client's placeholder, say): the second login's run, which
+// began blank, never replaces a backup holding every record, whether it
+// can read that backup or not, and each login's log lines reach the log.
+// A backup only the other login may read, beside a missing data file, is
+// named instead of an empty planner opening in silence.
+TEST(PlannerProcess, TwoLoginsOnAGroupSharedDataFolderKeepEveryRecord)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planners as two users";
+    const gid_t group = 61200;
+    const uid_t users[] = {61201, 61202};
+    enum Backup { MadeByTheFirstLoginsRun, OnlyTheFirstLoginMayRead, OnlyTheOtherMayReadAndNoDataFile };
+    const struct {
+        const char* name;
+        Backup backup;
+    } cases[] = {
+        {"the backup the first login's run made", MadeByTheFirstLoginsRun},
+        {"an older backup only the first login may read", OnlyTheFirstLoginMayRead},
+        {"the data file missing, the backup only the other login's", OnlyTheOtherMayReadAndNoDataFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders one;
+        CUserFolders two;
+        const QString data = one.DataFolder();
+        const QString backup = data + "KVEBack.bvdb";
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_TRUE(shelltest::WriteDataWithRecords(data + "KVEData.vdb", 2500));
+        ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
+        GiveFolders(one, users[0], group);
+        GiveFolders(two, users[1], group);
+        for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
+            ::chmod(QFile::encodeName(folder).constData(), 0711);
+        ::chmod(QFile::encodeName(data).constData(), 02770);
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+            ::chmod(QFile::encodeName(data + name).constData(), 0660);
+        // The second login: folders of its own, the data folder shared.
+        QProcessEnvironment second = two.Environment();
+        second.insert("XDG_DATA_HOME", one.Path("data"));
+        const auto run = [&](int who, const char* until) {
+            QProcess planner;
+            PlannerKiller killer{planner};
+            const qsizetype seen = one.LogText().count(QLatin1String(until));
+            StartAs(planner, who == 0 ? one.Environment() : second, users[who], group, 007);
+            EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
+                << one.LogText().toStdString();
+            planner.terminate();
+            ASSERT_TRUE(planner.waitForFinished(20000));
+            EXPECT_EQ(planner.exitCode(), 0);
+        };
+        const auto placeBlankData = [&] {
+            ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
+            ::chown(QFile::encodeName(data + "KVEData.vdb").constData(), users[0], group);
+            ::chmod(QFile::encodeName(data + "KVEData.vdb").constData(), 0660);
+        };
+
+        if (c.backup == OnlyTheOtherMayReadAndNoDataFile) {
+            ASSERT_TRUE(QFile::rename(data + "KVEData.vdb", backup));
+            ::chown(QFile::encodeName(backup).constData(), users[1], group);
+            ::chmod(QFile::encodeName(backup).constData(), 0600);
+            run(0, "backup not usable [");
+            EXPECT_TRUE(one.LogText().contains("backup not usable [" + backup + "]")) << one.LogText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(data + "KVEData.vdb"));
+            EXPECT_EQ(shelltest::CountIn(backup, "select count(*) from Schedule"), "2500");
+            continue;
+        }
+        if (c.backup == MadeByTheFirstLoginsRun) {
+            run(0, "Main window created");
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 0777, 0660u);
+        } else {
+            ASSERT_TRUE(QFile::copy(data + "KVEData.vdb", backup));
+            ::chown(QFile::encodeName(backup).constData(), users[0], group);
+            ::chmod(QFile::encodeName(backup).constData(), 0600);
+        }
+        placeBlankData();
+        run(1, "Main window created");
+
+        QStringList holding;
+        for (const QString& name : QDir(data).entryList({"*KVEBack*.bvdb"}, QDir::Files)) {
+            if (shelltest::CountIn(data + name, "select count(*) from Schedule") == "2500")
+                holding << name;
+        }
+        EXPECT_FALSE(holding.isEmpty()) << QDir(data).entryList().join(' ').toStdString();
+        if (c.backup == MadeByTheFirstLoginsRun) {
+            for (const uid_t user : users)
+                EXPECT_TRUE(ReadableBy(backup, user, group)) << user;
+            // Both runs' lines are in the one log.
+            EXPECT_EQ(one.LogText().count("Program Close"), 2) << one.LogText().toStdString();
+        }
     }
 }

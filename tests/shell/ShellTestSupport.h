@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "common/LogWriter.h"
@@ -103,6 +104,42 @@ inline QString CopyTemplate(const char* name, const QString& folder)
         return QString();
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+// A general-data file (from the blank template) holding count appointments.
+inline bool WriteDataWithRecords(const QString& path, int count)
+{
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/KVEData.vdb", path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char* sql = sqlite3_mprintf("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                                "Insert Into Schedule (GUIDKey, Content, IsDelete) "
+                                "SELECT 'S'||i, 'appointment '||i, 0 FROM n",
+                                count);
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_free(sql);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The first value query gives on the file at path (read-only unless
+// readOnly is false).
+inline QString CountIn(const QString& path, const char* query, bool readOnly = true)
+{
+    sqlite3* db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 inline QString PlannerPath()

@@ -16,7 +16,9 @@
 #include "shell/TrellaneApp.h"
 #include "support/ScriptedPrompt.h"
 
+using shelltest::CountIn;
 using shelltest::CUserFolders;
+using shelltest::WriteDataWithRecords;
 
 namespace {
 
@@ -157,36 +159,53 @@ TEST(TrellaneApp, DataLocationNeedsAnAbsoluteFolder)
 
 namespace {
 
-// A general-data file (from the blank template) holding count appointments.
-bool WriteDataWithRecords(const QString& path, int count)
+// What a whole start of the application needs here: one screen, a tray,
+// and the password check answered.
+struct StartScope {
+    StartScope()
+    {
+        screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
+        CScreenList::Install(&screens);
+        ShellHooks() = CShellHooks{};
+        ShellHooks().trayAvailable = [] { return true; };
+        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+    }
+    ~StartScope()
+    {
+        ShellHooks() = CShellHooks{};
+        CScreenList::Install(nullptr);
+    }
+    CFakeScreenList screens;
+};
+
+// The data folder of a case's own folders, made, with the folders applied
+// and the prompt's earlier calls forgotten.
+QString FreshDataFolder(const CUserFolders& folders)
 {
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/KVEData.vdb", path))
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    char* sql = sqlite3_mprintf("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
-                                "Insert Into Schedule (GUIDKey, Content, IsDelete) "
-                                "SELECT 'S'||i, 'appointment '||i, 0 FROM n",
-                                count);
-    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_free(sql);
-    sqlite3_close(db);
-    return ok;
+    testsupport::Prompt().Reset();
+    folders.Apply();
+    const QString data = folders.DataFolder();
+    EXPECT_TRUE(QDir().mkpath(data));
+    return data;
 }
 
-QString CountIn(const QString& path, const char* query)
+// One start of the program on the folders applied, ended at once by the
+// tray menu's quit.
+void StartAndQuit()
 {
-    sqlite3* db = nullptr;
-    QString value;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
+    CTrellaneApp app({});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = qobject_cast<CTrellaneFrame*>(app.MainWindow());
+    ASSERT_TRUE(frame);
+    // The quit ends the application's event loop, as in the program;
+    // asked outside a running loop it would end the next one at once.
+    QTimer::singleShot(0, frame, [frame] { SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT); });
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(60000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    app.ExitInstance(0);
 }
 
 } // namespace
@@ -205,19 +224,11 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
         {"the settings reset after both files moved to another folder", false, false},
         {"a recovery killed between setting the damaged file aside and its copy's rename", true, true},
     };
-    CFakeScreenList screens;
-    screens.SetSingle(QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040));
-    CScreenList::Install(&screens);
-    ShellHooks() = CShellHooks{};
-    ShellHooks().trayAvailable = [] { return true; };
-    ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+    StartScope scope;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::Prompt().Reset();
         CUserFolders folders;
-        folders.Apply();
-        const QString data = folders.DataFolder();
-        ASSERT_TRUE(QDir().mkpath(data));
+        const QString data = FreshDataFolder(folders);
         ASSERT_TRUE(WriteDataWithRecords(data + "KVEBack.bvdb", 2500));
         if (c.fileData)
             ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", data + "KVEFile.vdb"));
@@ -229,21 +240,7 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
         }
         testsupport::Prompt().QueueAnswer(IDOK, IDS_19047);
         const qsizetype logStart = shelltest::ProcessLogText().size();
-        {
-            CTrellaneApp app({});
-            ASSERT_TRUE(app.InitInstance());
-            auto* frame = qobject_cast<CTrellaneFrame*>(app.MainWindow());
-            ASSERT_TRUE(frame);
-            // The quit ends the application's event loop, as in the program;
-            // asked outside a running loop it would end the next one at once.
-            QTimer::singleShot(0, frame, [frame] { SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT); });
-            QTimer stuck;
-            stuck.setSingleShot(true);
-            QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-            stuck.start(60000);
-            EXPECT_EQ(QCoreApplication::exec(), 0);
-            app.ExitInstance(0);
-        }
+        StartAndQuit();
         ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
         EXPECT_EQ(testsupport::Prompt().Calls()[0].id, IDS_19047);
         EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from Schedule"), "2500");
@@ -253,6 +250,72 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
         EXPECT_TRUE(log.contains("database open failed [" + data + "KVEData.vdb]")) << log.toStdString();
         EXPECT_TRUE(log.contains("database recovery [1]"));
     }
-    ShellHooks() = CShellHooks{};
-    CScreenList::Install(nullptr);
+}
+
+// A general-data file gone beside a backup no start can open (empty, or
+// without the planner's tables): the first start sets the backup aside,
+// places the blank file and opens normally, telling the user once; the
+// second start sets nothing more aside and says nothing.
+TEST(TrellaneApp, AnEmptyBackupBesideAMissingDataFileLeavesNothingStuck)
+{
+    const struct {
+        const char* name;
+        const char* statement; // made into a database by it; none: 0 bytes
+    } cases[] = {
+        {"an empty backup", nullptr},
+        {"a backup without the planner's tables", "Create Table Notes (x)"},
+    };
+    StartScope scope;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        const QString data = FreshDataFolder(folders);
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", data + "KVEFile.vdb"));
+        QFile empty(data + "KVEBack.bvdb");
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        if (c.statement)
+            EXPECT_EQ(CountIn(data + "KVEBack.bvdb", c.statement, false), "");
+        const QStringList asideNames = {"*KVEBack*.bvdb"};
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19060);
+        StartAndQuit();
+        EXPECT_EQ(testsupport::Prompt().Calls().size(), 1);
+        const QStringList aside = QDir(data).entryList(asideNames, QDir::Files);
+        // The one set aside, and the backup of the run that began blank.
+        EXPECT_EQ(aside.size(), 2) << aside.join(' ').toStdString();
+        EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from UserInfo where VariableName = 'DatabaseVersion'"),
+                  "1");
+        EXPECT_EQ(CountIn(data + "KVEBack.bvdb", "pragma integrity_check"), "ok");
+
+        testsupport::Prompt().Reset();
+        StartAndQuit();
+        EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
+        EXPECT_EQ(QDir(data).entryList(asideNames, QDir::Files), aside);
+    }
+}
+
+// The general-data file is there, its file-data file is gone: a blank one
+// takes its place, the user is told which file was missing (once, with a
+// Warning line), and the rows of the general-data file stay as they are.
+TEST(TrellaneApp, AMissingFileDataFileBesideTheDataIsNamed)
+{
+    StartScope scope;
+    CUserFolders folders;
+    const QString data = FreshDataFolder(folders);
+    ASSERT_TRUE(WriteDataWithRecords(data + "KVEData.vdb", 25));
+    EXPECT_EQ(CountIn(data + "KVEData.vdb",
+                      "Insert Into Plog (GUIDKey, Content, IsDelete) Values ('P1', 'with an attachment', 0)", false),
+              "");
+    const QString file = data + "KVEFile.vdb";
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19062);
+    const qsizetype logStart = shelltest::ProcessLogText().size();
+    StartAndQuit();
+    ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
+    EXPECT_EQ(testsupport::Prompt().Calls()[0].text, file);
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    const QString log = shelltest::ProcessLogText().mid(logStart);
+    EXPECT_EQ(log.count("Warning : CTrellaneApp::InitInstance"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("File data file missing, a blank one placed [" + file + "]"));
+    EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from Schedule"), "25");
+    EXPECT_EQ(CountIn(data + "KVEData.vdb", "select Content from Plog where GUIDKey = 'P1'"), "with an attachment");
 }
