@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/gui/InputMethodFocus.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
     // A Hangul syllable still being composed when the user clicks into
     // another field ends once, in the field it was typed in.
     InstallInputMethodFocusCommit();
+    // Dialogs opened without a parent belong to the window they were opened
+    // from, which keeps them off the taskbar.
+    InstallDialogOwners();
     // Messages and pickers are the program's own dialogs.
     static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);
