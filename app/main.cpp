@@ -64,8 +64,13 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("trellane"));
     // Qt's own dialogs (file pickers, button boxes) speak the program's
     // language, or the desktop's when that is Korean.
-    if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean)
-        InstallQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // Their calendars name months and days in Korean and start the week on
+    // Sunday, as the planner's own calendars do.
+    if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean) {
+        const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+        UseLocaleForQtWidgets(korean);
+        InstallQtTranslations(korean);
+    }
     // A Hangul syllable still being composed when the user clicks into
     // another field ends once, in the field it was typed in.
     InstallInputMethodFocusCommit();
