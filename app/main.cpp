@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/gui/InputMethodFocus.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
 #include "dialogs/ScheduleSettingDlg.h"
@@ -63,11 +64,19 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("trellane"));
     // Qt's own dialogs (file pickers, button boxes) speak the program's
     // language, or the desktop's when that is Korean.
-    if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean)
-        InstallQtTranslations(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // Their calendars name months and days in Korean and start the week on
+    // Sunday, as the planner's own calendars do.
+    if (UILanguageId() == kLanguageKorean || QLocale::system().language() == QLocale::Korean) {
+        const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+        UseLocaleForQtWidgets(korean);
+        InstallQtTranslations(korean);
+    }
     // A Hangul syllable still being composed when the user clicks into
     // another field ends once, in the field it was typed in.
     InstallInputMethodFocusCommit();
+    // Dialogs opened without a parent belong to the window they were opened
+    // from, which keeps them off the taskbar.
+    InstallDialogOwners();
     // Messages and pickers are the program's own dialogs.
     static CShellPrompt prompt;
     CUserPrompt::Install(&prompt);

@@ -30,6 +30,9 @@ PACKAGES=(
   # test-only: tool windows are checked on a private X server under a real
   # window manager, their states read with xprop.
   xvfb openbox x11-utils
+  # test-only: Hangul is typed through a real input method (ibus-daemon with
+  # ibus-hangul on a D-Bus session), keys and clicks sent with xdotool.
+  dbus-x11 ibus ibus-hangul xdotool
   # The Debian package (cpack -G DEB): dpkg-shlibdeps finds its dependencies
   # among the ELF files that file(1) picks out.
   dpkg-dev file

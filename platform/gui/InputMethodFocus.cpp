@@ -12,8 +12,9 @@
 namespace {
 
 // How long a commit of the same text is taken for the input method's
-// repeat after a focus change: a round trip to the input-method daemon.
-constexpr int kRepeatWaitMs = 1000;
+// repeat after a focus change: a round trip to the input-method daemon,
+// which a busy machine may stretch. The wait ends sooner at anything typed.
+constexpr int kRepeatWaitMs = 3000;
 
 const QString kName = QStringLiteral("trellane_input_method_focus_commit");
 
@@ -54,15 +55,23 @@ private:
     bool OnInputMethod(QObject* target, QInputMethodEvent* event)
     {
         const bool commitOnly = event->preeditString().isEmpty() && event->replacementLength() == 0;
-        if (!m_repeat.isEmpty() && !m_sending && commitOnly && event->commitString() == m_repeat) {
-            // The composition was committed once already, where it was typed.
+        // IBus clears the (already empty) preedit of the field that now has
+        // the focus before and after it commits again: such an event carries
+        // nothing typed, so the repeat may still follow it.
+        const bool carriesNothing = commitOnly && event->commitString().isEmpty();
+        if (!m_repeat.isEmpty() && !m_sending && !carriesNothing) {
+            if (commitOnly && event->commitString() == m_repeat) {
+                // The composition was committed once already, where it was typed.
+                m_repeat.clear();
+                m_repeatTimer.stop();
+                return true;
+            }
+            // Something new was typed: the input method's repeat comes before
+            // anything typed after it, so it is not coming any more.
             m_repeat.clear();
-            m_repeatTimer.stop();
-            return true;
         }
-        if (!m_sending)
-            m_repeat.clear();
-        m_committed.clear();
+        if (!carriesNothing)
+            m_committed.clear();
         if (!event->preeditString().isEmpty()) {
             m_composing = target;
             m_preedit = event->preeditString();

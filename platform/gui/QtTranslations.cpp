@@ -18,6 +18,14 @@ QLocale QtTranslationsLocale()
     return InstalledLocale();
 }
 
+void UseLocaleForQtWidgets(const QLocale& locale)
+{
+    // A pop-up window does not take the locale of the widget it drops down
+    // from, only the default one; machine-read text never goes through it
+    // (Qt formats those in the C locale).
+    QLocale::setDefault(locale);
+}
+
 bool InstallQtTranslations(const QLocale& locale)
 {
     auto* app = QCoreApplication::instance();

@@ -9,6 +9,12 @@ class QLocale;
 // Installing twice for one language adds nothing.
 bool InstallQtTranslations(const QLocale& locale);
 
+// Qt's own widgets that show dates (the calendar that drops down from a
+// date picker, the day names in its header, the first day of its week)
+// take the locale's: it becomes the program's default locale. Call it
+// before the widgets are made.
+void UseLocaleForQtWidgets(const QLocale& locale);
+
 // The locale whose translations were installed last, else the system's:
 // the language Qt's own dialogs speak, for the dates and names they show
 // beside their translated texts.

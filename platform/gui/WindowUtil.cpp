@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMutex>
@@ -274,6 +275,15 @@ void AskToSkipTaskbar(QWindow* window)
 #endif
 }
 
+// Asks as the window is about to be shown, and once more after it is
+// mapped, should the window manager have taken it on before the list was
+// written.
+void AskToSkipTaskbarAsItShows(QWindow* window)
+{
+    AskToSkipTaskbar(window);
+    QMetaObject::invokeMethod(window, [window] { AskToSkipTaskbar(window); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 void MakeToolWindowOf(QWidget* window, QWidget* owner)
@@ -297,12 +307,91 @@ void MakeToolWindowOf(QWidget* window, QWidget* owner)
     if (!handle->property("trellaneSkipsTaskbar").toBool()) {
         handle->setProperty("trellaneSkipsTaskbar", true);
         QObject::connect(handle, &QWindow::visibleChanged, handle, [handle](bool visible) {
-            if (!visible)
-                return;
-            AskToSkipTaskbar(handle);
-            // Once the window is mapped, by message as well: should the
-            // window manager have taken it on before the list was written.
-            QMetaObject::invokeMethod(handle, [handle] { AskToSkipTaskbar(handle); }, Qt::QueuedConnection);
+            if (visible)
+                AskToSkipTaskbarAsItShows(handle);
         });
     }
+}
+
+namespace {
+
+const QString kDialogOwnersName = QStringLiteral("trellane_dialog_owners");
+
+// A window that can own a dialog: shown, and a window or a dialog (a pop-up
+// or a tool window closes as soon as the user leaves it).
+bool CanOwn(const QWidget* window, const QWidget* dialog)
+{
+    if (!window || window == dialog || !window->isVisible())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+class CDialogOwners : public QObject
+{
+public:
+    explicit CDialogOwners(QObject* parent)
+        : QObject(parent)
+    {
+        setObjectName(kDialogOwnersName);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes before the window is mapped, when the window
+        // manager is told whose window it is.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet))
+                GiveOwner(widget);
+        }
+        return false;
+    }
+
+private:
+    static void GiveOwner(QWidget* dialog)
+    {
+        QWindow* handle = dialog->windowHandle();
+        if (!handle)
+            return;
+        QWidget* owner = DialogOwnerOf(dialog);
+        QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+        if (!ownerHandle)
+            return; // no window of the program is shown: the taskbar shows this one
+        if (handle->transientParent() != ownerHandle)
+            handle->setTransientParent(ownerHandle);
+        // A taskbar may list a dialog that the window manager keeps with its
+        // owner (tint2 does, unless the dialog is modal); it never lists one
+        // that asks to be left off.
+        AskToSkipTaskbarAsItShows(handle);
+    }
+};
+
+} // namespace
+
+QWidget* DialogOwnerOf(const QWidget* dialog)
+{
+    if (!dialog)
+        return nullptr;
+    // The parent's window, or, once that has closed, the window it belonged to.
+    for (QWidget* parent = dialog->parentWidget(); parent; parent = parent->window()->parentWidget()) {
+        if (CanOwn(parent->window(), dialog))
+            return parent->window();
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); CanOwn(modal, dialog))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); CanOwn(active, dialog))
+        return active;
+    QWidget* main = GetMainWindow();
+    return CanOwn(main, dialog) ? main : nullptr;
+}
+
+void InstallDialogOwners()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || app->findChild<QObject*>(kDialogOwnersName, Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new CDialogOwners(app));
 }

@@ -16,6 +16,21 @@ QWidget* GetMainWindow();
 // clears it.
 void SetMainWindow(QWidget* window);
 
+// Gives each dialog and message box, as it is shown, the window it belongs
+// to as its owner (its transient parent), and asks an X11 window manager to
+// keep it off the taskbar: a dialog opened without a parent, or from a
+// window that has closed since, would otherwise belong to no window of the
+// program and get a taskbar entry of its own. The owner is the window of
+// its parent while that is shown, else the window the user works in (the
+// open modal dialog, else the active window), else the main window; with no
+// window of the program shown, the dialog keeps its own entry. Installs a
+// watcher on the application, once; later calls do nothing. Call it after
+// the QApplication exists.
+void InstallDialogOwners();
+// The window a dialog about to be shown belongs to, as above; null when no
+// window of the program is shown.
+QWidget* DialogOwnerOf(const QWidget* dialog);
+
 // Makes a pop-up a tool window of its owner's top-level window (of the main
 // window without an owner): it has no taskbar entry of its own and stays
 // with its owner. The window's other flags are kept. Call it before the

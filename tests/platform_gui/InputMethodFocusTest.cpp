@@ -24,13 +24,21 @@ void Compose(QWidget* field, const QString& preedit)
 
 // What IBus does after a focus change: the reset that follows Qt's commit
 // makes the engine commit its composition again, and that commit reaches
-// whatever has the focus by then.
-void InputMethodCommitsOnReset(const QString& text)
+// whatever has the focus by then. ibus-hangul clears the preedit before and
+// after that commit (events that carry nothing).
+void InputMethodCommitsOnReset(const QString& text, bool clearsPreedit = false)
 {
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return;
+    QInputMethodEvent clear(QString(), {});
+    if (clearsPreedit)
+        QCoreApplication::sendEvent(focus, &clear);
     QInputMethodEvent event;
     event.setCommitString(text);
-    if (QObject* focus = QGuiApplication::focusObject())
-        QCoreApplication::sendEvent(focus, &event);
+    QCoreApplication::sendEvent(focus, &event);
+    if (clearsPreedit)
+        QCoreApplication::sendEvent(focus, &clear);
 }
 
 QString TextOf(QWidget* field)
@@ -65,12 +73,15 @@ TEST(InputMethodFocus, ComposedSyllableEndsOnceInItsFieldWhenTheUserClicksAnothe
         QString preedit; // the syllable being composed
         QWidget* to;
         bool resetCommits; // the input method sends the syllable again
+        bool clearsPreedit = false; // and clears the preedit around it
     };
     const Case cases[] = {
         {"line edit to line edit", name, QStringLiteral("김철"), QStringLiteral("수"), phone, true},
         {"text box to line edit", memo, QStringLiteral("운"), QStringLiteral("동"), name, true},
         {"line edit to text box", phone, QStringLiteral("수"), QStringLiteral("희"), memo, true},
         {"no commit on reset", name, QString(), QStringLiteral("자"), phone, false},
+        {"preedit cleared around the repeat", phone, QStringLiteral("홍길"), QStringLiteral("동"), name, true, true},
+        {"text box, preedit cleared", memo, QStringLiteral("목"), QStringLiteral("표"), phone, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +103,7 @@ TEST(InputMethodFocus, ComposedSyllableEndsOnceInItsFieldWhenTheUserClicksAnothe
         QTest::mouseClick(c.to, Qt::LeftButton);
         ASSERT_TRUE(c.to->hasFocus());
         if (c.resetCommits)
-            InputMethodCommitsOnReset(c.preedit);
+            InputMethodCommitsOnReset(c.preedit, c.clearsPreedit);
         QCoreApplication::processEvents();
 
         EXPECT_EQ(TextOf(c.from), c.typed + c.preedit);

@@ -1,5 +1,9 @@
 // The setup dialog driven with real clicks and keys.
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QPainter>
+#include <QTableView>
+#include <QToolButton>
 #include <QDateEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -8,6 +12,7 @@
 
 #include "PrintTestKit.h"
 #include "print/QDPrintManager.h"
+#include "platform/gui/QtTranslations.h"
 #include "print/QDSelectPrintDataWnd.h"
 #include "support/FakeClockScope.h"
 #include "support/TestSupport.h"
@@ -140,6 +145,49 @@ TEST_F(PrintDialog, TabAndShiftTabFollowTheirTable)
     EXPECT_EQ(d->NextTabStop(2011, true), 1010);
     EXPECT_EQ(d->NextTabStop(2003, true), 2016);
     EXPECT_EQ(d->NextTabStop(2016, false), 2003);
+}
+
+// The date's drop-down calendar speaks the program's language, as the
+// program sets it up at its start: Korean month and day names, the week
+// from Sunday, whatever the desktop's language.
+TEST_F(PrintDialog, TheDropDownCalendarIsKoreanWithTheWeekFromSunday)
+{
+    const QLocale before;
+    UseLocaleForQtWidgets(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    auto d = Open(TRUE);
+    Click(*d, 1008);
+    auto* start = qobject_cast<QDateEdit*>(d->Control(1011));
+    start->setDate(QDate(2026, 12, 15));
+    // A click on the drop-down arrow.
+    QTest::mousePress(start, Qt::LeftButton, {}, QPoint(start->width() - 6, start->height() / 2));
+    QCalendarWidget* calendar = start->calendarWidget();
+    ASSERT_TRUE(calendar && calendar->isVisible());
+
+    EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_TRUE(days);
+    QStringList header;
+    for (int column = 0; column < 7; ++column)
+        header << days->model()->index(0, column).data().toString();
+    EXPECT_EQ(header.join(u' ').toStdString(), "일 월 화 수 목 금 토");
+    QStringList navigation;
+    for (QToolButton* button : calendar->findChildren<QToolButton*>())
+        if (button->isVisible() && !button->text().isEmpty())
+            navigation << button->text();
+    EXPECT_TRUE(navigation.contains(QStringLiteral("12월"))) << navigation.join(u'|').toStdString();
+    // The dialog with the calendar dropped down over it.
+    QWidget* popup = calendar->window();
+    QImage shot(d->size().expandedTo(QSize(popup->geometry().right() - d->geometry().left() + 1,
+                                            popup->geometry().bottom() - d->geometry().top() + 1)),
+                QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    QPainter painter(&shot);
+    painter.drawImage(0, 0, d->grab().toImage());
+    painter.drawImage(popup->geometry().topLeft() - d->geometry().topLeft(), popup->grab().toImage());
+    painter.end();
+    testsupport::SaveShot(shot, QStringLiteral("print-date-calendar"));
+    popup->hide();
+    QLocale::setDefault(before);
 }
 
 // No print queue is no reason to refuse: both runs open the dialog (the

@@ -19,33 +19,15 @@
 #include "platform/gui/WindowUtil.h"
 #include "support/TestSupport.h"
 #include "views/calendar/TaskStatusWnd.h"
+#include "X11Props.h"
 
 namespace {
 
-// The window's state list as the window manager keeps it.
+using x11test::StateOnceSettled;
+
 QString NetWmState(QWidget* window)
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
-    xprop.waitForFinished(10000);
-    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
-}
-
-// Waits (up to 5 s, the window manager works at its own pace) until the
-// state list holds the state or not, and returns the list.
-QString StateOnceSettled(QWidget* window, bool wantSkip)
-{
-    QString state;
-    const QDeadlineTimer deadline(5000);
-    do {
-        QCoreApplication::processEvents();
-        state = NetWmState(window);
-        if (state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) == wantSkip)
-            break;
-        QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    return state;
+    return x11test::XProp(window, "_NET_WM_STATE");
 }
 
 class ToolWindowTaskbar : public ::testing::Test
@@ -60,15 +42,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main));
     }
     void TearDown() override { SetMainWindow(nullptr); }
-
-    // The desktop as it looks, taskbar included.
-    void Shot(const QString& name)
-    {
-        if (!qEnvironmentVariableIsSet("TRELLANE_TEST_TASKBAR"))
-            return;
-        QTest::qWait(300); // the taskbar redraws at its own pace
-        testsupport::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
-    }
 
     QWidget m_main;
 };
@@ -124,9 +97,9 @@ TEST_F(ToolWindowTaskbar, TaskPopupsStayOffTheTaskbarEachTimeTheyOpen)
             << NetWmState(popup).toStdString();
         EXPECT_FALSE(NetWmState(&m_main).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
         if (c.name == cases[2].name)
-            Shot(QStringLiteral("taskbar-priority-popup"));
+            x11test::DesktopShot(QStringLiteral("taskbar-priority-popup"));
         else if (c.name == cases[0].name)
-            Shot(QStringLiteral("taskbar-status-popup"));
+            x11test::DesktopShot(QStringLiteral("taskbar-status-popup"));
         c.close();
         QCoreApplication::processEvents();
     }
