@@ -53,13 +53,26 @@ public:
     void Release();
     // Whether this claim holds the folder or the file at path.
     bool IsHeld(const QString& path) const;
+    // Whether path still names what this process may write as its own: the
+    // held file or folder, and not another one put at its path (the data
+    // folder renamed aside and a copy made where it was). A process that
+    // claims nothing (a tool, a document opened on its own) has nothing to
+    // compare with: true.
+    bool StillNames(const QString& path) const { return m_held.isEmpty() || IsHeld(path); }
+    // Where the file or folder claimed under path is now, when a rename has
+    // taken it elsewhere; empty when it is gone or was not claimed under
+    // that path.
+    QString WhereNow(const QString& path) const;
 
 private:
     struct Entry {
         QString path;
         bool folder = false;
+        // The paths it is claimed under (WhereNow).
+        QStringList names;
     };
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
+    QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
     QStringList m_unchecked;
     QString m_problem;
 };
