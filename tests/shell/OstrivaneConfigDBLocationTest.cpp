@@ -388,20 +388,7 @@ TEST_F(DBLocationTest, CrossFileSystemCopyLeavesNoPartialFile)
 // left out where the file system or the process cannot set the flag.
 enum class Spoil { None, Removed, FileInItsPlace, ReadOnly, Settings };
 
-bool SetImmutable(const QString& folder, bool on)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
+using testsupport::SetImmutable;
 
 void Unspoil(const QString& folder)
 {
