@@ -698,7 +698,8 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
         // It waits for the user to read where the data is.
         EXPECT_FALSE(first.waitForFinished(1000));
         first.terminate();
-        ASSERT_TRUE(first.waitForFinished(20000));
+        first.waitForFinished(20000);
+        EXPECT_EQ(first.state(), QProcess::NotRunning);
         EXPECT_EQ(first.exitCode(), 0);
         EXPECT_TRUE(files() == before) << files().keys().join(", ").toStdString();
         EXPECT_EQ(folders.LogText().count("Compaction skipped, not the file this planner holds"), 2);
