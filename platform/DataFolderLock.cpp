@@ -56,21 +56,35 @@ bool CDataFolderLock::IsHeld(const QString& path) const
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && m_held.contains(KeyOf(st));
 }
 
-QString CDataFolderLock::WhereNow(const QString& path) const
+QString CDataFolderLock::KeyTakenAs(const QString& path) const
 {
     const QString named = NameOf(path);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (!it.value().contains(named) || !m_held.contains(it.key()))
-            continue;
-        // The descriptor follows its file through renames of it and of the
-        // folders above it.
-        const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_held.value(it.key()))).symLinkTarget();
-        struct stat st {};
-        if (now.isEmpty() || ::stat(QFile::encodeName(now).constData(), &st) != 0 || KeyOf(st) != it.key())
-            return QString();
-        return now;
+        if (it.value().contains(named) && m_held.contains(it.key()))
+            return it.key();
     }
     return QString();
+}
+
+bool CDataFolderLock::StillNames(const QString& path) const
+{
+    const QString key = KeyTakenAs(path);
+    struct stat st {};
+    return key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key);
+}
+
+QString CDataFolderLock::WhereNow(const QString& path) const
+{
+    const QString key = KeyTakenAs(path);
+    if (key.isEmpty())
+        return QString();
+    // The descriptor follows its file through renames of it and of the
+    // folders above it.
+    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_held.value(key))).symLinkTarget();
+    struct stat st {};
+    if (now.isEmpty() || ::stat(QFile::encodeName(now).constData(), &st) != 0 || KeyOf(st) != key)
+        return QString();
+    return now;
 }
 
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)

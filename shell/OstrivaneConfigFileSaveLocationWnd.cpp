@@ -134,8 +134,9 @@ void COstrivaneConfigFileSaveLocationWnd::OnBrowse()
             CUserPrompt::Current().ShowMessage(IDS_10311, CUserPrompt::LayoutOk, this);
             continue;
         }
-        // A folder that cannot take files (missing, not writable, full) is
-        // refused at once, by its cause: attachments would fail there later.
+        // A folder that cannot take files (missing, not writable, no room
+        // left at all) is refused at once, by its cause: attachments would
+        // fail there later.
         const QString folder = QDir::cleanPath(answer);
         QString reason;
         if (const FolderRefusal refusal = CheckFolderTakesFiles(folder, 1, &reason); refusal != FolderRefusal::None) {
