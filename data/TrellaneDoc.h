@@ -526,7 +526,8 @@ private:
     // The same with detail in the entry's "%1".
     int MessageDetail(int stringId, const QString& detail, int layout = 0);
     // Says why a file could not be made in the attachment folder: the
-    // folder's cause when it has one, else the system's word (error).
+    // folder's cause when it has one, else the system's word (error; 0:
+    // nothing is said then).
     void TellAttachmentNotPlaced(const QString& folder, qint64 bytes, int error);
 
     // Reading (TrellaneDocRead.cpp, TrellaneDocQuery.cpp).

@@ -112,7 +112,8 @@ void CTrellaneDoc::TellAttachmentNotPlaced(const QString& folder, qint64 bytes, 
         MessageDetail(AttachmentFolderMessage(refusal), folder, CUserPrompt::LayoutOk);
         return;
     }
-    MessageDetail(IDS_19065, folder + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')',
+    if (error != 0)
+        MessageDetail(IDS_19065, folder + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')',
                   CUserPrompt::LayoutOk);
 }
 
@@ -232,7 +233,9 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
                         QStringLiteral("copy failed [") + file->FileName + QStringLiteral("] Folder [") + folder
                             + QStringLiteral("] ErrorMsg [") + QString::fromLocal8Bit(std::strerror(error)) + u']');
-            TellAttachmentNotPlaced(folder, needed, error);
+            // A body another part writes (a restore's) may itself be what
+            // failed: only a cause the folder has is told then.
+            TellAttachmentNotPlaced(folder, needed, bodyWriter ? 0 : error);
             return 0;
         }
         storedPath = madeFile;
