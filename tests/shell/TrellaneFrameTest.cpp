@@ -853,7 +853,8 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
         testsupport::Prompt().Reset();
         delete m_frame.data();
         m_doc.reset();
-        const QString folder = m_folders.DataFolder();
+        // A data folder of its own: the test process's log stays apart.
+        const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
         QDir(folder).removeRecursively();
         QDir(aside).removeRecursively();
