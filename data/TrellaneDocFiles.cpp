@@ -73,11 +73,11 @@ int CTrellaneDoc::AttachmentFolderMessage(FolderRefusal refusal)
 {
     switch (refusal) {
     case FolderRefusal::Missing:
-        return IDS_19062;
+        return IDS_19072;
     case FolderRefusal::NotWritable:
-        return IDS_19063;
+        return IDS_19073;
     case FolderRefusal::NoRoom:
-        return IDS_19064;
+        return IDS_19074;
     case FolderRefusal::None:
         break;
     }
@@ -113,7 +113,7 @@ void CTrellaneDoc::TellAttachmentNotPlaced(const QString& folder, qint64 bytes, 
         return;
     }
     if (error != 0)
-        MessageDetail(IDS_19065, folder + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')',
+        MessageDetail(IDS_19075, folder + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')',
                   CUserPrompt::LayoutOk);
 }
 

@@ -564,7 +564,7 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup skipped, not the data this planner holds [") + path
                         + QStringLiteral("] Held now at [") + now + u']');
-        CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19061 : IDS_19060, now.isEmpty() ? path : now,
+        CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070, now.isEmpty() ? path : now,
                                                  CUserPrompt::LayoutOk, parent);
         return true;
     }

@@ -538,21 +538,21 @@ TEST_F(ConfigWndTest, ThePickerRefusesAFolderThatCannotTakeFilesWithItsCause)
         int cause;
         bool asUser;
     } cases[] = {
-        {"missing", [](const QString& f) { return QDir(f).removeRecursively(); }, IDS_19062, false},
+        {"missing", [](const QString& f) { return QDir(f).removeRecursively(); }, IDS_19072, false},
         {"a file in its place",
          [](const QString& f) {
              QDir(f).removeRecursively();
              QFile file(f);
              return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
          },
-         IDS_19062, false},
+         IDS_19072, false},
         {"mode 555",
          [&](const QString& f) {
              return (!root || ::chown(QFile::encodeName(f).constData(), user, user) == 0)
                     && ::chmod(QFile::encodeName(f).constData(), 0555) == 0;
          },
-         IDS_19063, root},
-        {"immutable", [](const QString& f) { return testsupport::SetImmutable(f, true); }, IDS_19063, false},
+         IDS_19073, root},
+        {"immutable", [](const QString& f) { return testsupport::SetImmutable(f, true); }, IDS_19073, false},
     };
     // The ordinary user reaches the folders.
     for (const QString& folder : {testsupport::PrivateRoot(), QFileInfo(m_folders.Path("home")).absolutePath(),
@@ -620,9 +620,9 @@ TEST_F(ConfigWndTest, InItsOwnMountNamespaceThePickerRefusesAFullFolder)
     QLineEdit* edit = Ctrl<QLineEdit>(1026);
     const QString before = edit->text();
     testsupport::Prompt().QueuePath(folder);
-    testsupport::Prompt().QueueAnswer(IDOK, IDS_19064);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19074);
     Click(Ctrl<CImageRgnButton>(1192));
-    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{IDS_19064});
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{IDS_19074});
     EXPECT_EQ(LastDetail(), folder);
     EXPECT_EQ(edit->text(), before);
 }

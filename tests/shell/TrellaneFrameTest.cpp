@@ -885,13 +885,13 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
         const QMap<QString, QByteArray> before = FolderBytes(folder);
 
         const qsizetype logBefore = shelltest::ProcessLogText().size();
-        testsupport::Prompt().QueueAnswer(IDOK, IDS_19060);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19070);
         SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
         delete m_frame.data();
         m_doc.reset();
         const QString log = shelltest::ProcessLogText().mid(logBefore);
 
-        EXPECT_EQ(Messages(), QList<int>{IDS_19060});
+        EXPECT_EQ(Messages(), QList<int>{IDS_19070});
         EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, aside + "KVEData.vdb");
         EXPECT_EQ(QFileInfo::exists(folder), c.copiesMade);
         EXPECT_TRUE(FolderBytes(folder) == before) << FolderBytes(folder).keys().join(", ").toStdString();

@@ -574,7 +574,7 @@ TEST_F(AddHistoryTest, AStorageFolderThatCannotTakeTheFilesKeepsTheEntryAndItsAt
     const auto details = [] {
         QStringList found;
         for (const CScriptedPrompt::Call& call : Prompt().Calls())
-            if (call.kind == CScriptedPrompt::Kind::Message && call.id == IDS_19063)
+            if (call.kind == CScriptedPrompt::Kind::Message && call.id == IDS_19073)
                 found << call.text;
         return found;
     };
@@ -587,7 +587,7 @@ TEST_F(AddHistoryTest, AStorageFolderThatCannotTakeTheFilesKeepsTheEntryAndItsAt
     dialog.AddFile(File(QStringLiteral("a.txt")));
     dialog.AddFile(File(QStringLiteral("b.txt")));
     dialog.TextBox()->SetText(QStringLiteral("with files"));
-    Answer(IDS_19063);
+    Answer(IDS_19073);
     SendMessage(&dialog, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Names(dialog), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QString(), QString()}));
@@ -598,7 +598,7 @@ TEST_F(AddHistoryTest, AStorageFolderThatCannotTakeTheFilesKeepsTheEntryAndItsAt
     ASSERT_EQ(late.AttachFile(File(QStringLiteral("c.txt")), 2), 1);
     late.PlogGUID = QStringLiteral("{late}");
     late.FileOrder = 0;
-    Answer(IDS_19063);
+    Answer(IDS_19073);
     EXPECT_EQ(StorePlogFileSlot(*m_doc, late, 2), 0);
     EXPECT_EQ(details(), (QStringList{store + u'/', store + u'/'}));
 
@@ -614,7 +614,7 @@ TEST_F(AddHistoryTest, AStorageFolderThatCannotTakeTheFilesKeepsTheEntryAndItsAt
     for (; rs && !rs->IsEOF(); rs->MoveNext())
         stored << rs->GetValueAt(0).ToString();
     EXPECT_EQ(stored, (QStringList{store + QStringLiteral("/a.txt"), store + QStringLiteral("/b.txt")}));
-    EXPECT_EQ(Messages(), (QList<int>{IDS_19063, IDS_19063}));
+    EXPECT_EQ(Messages(), (QList<int>{IDS_19073, IDS_19073}));
 }
 
 // The attachment picker starts in the documents folder, or at home while
