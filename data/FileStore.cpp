@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "platform/Guid.h"
 
 namespace {
 
@@ -206,4 +210,31 @@ bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write)
     if (!ok)
         ::unlink(QFile::encodeName(targetPath).constData());
     return ok;
+}
+
+FolderRefusal CheckFolderTakesFiles(const QString& folder, qint64 needed, QString* reason)
+{
+    const auto refuse = [reason](FolderRefusal refusal, const QString& why) {
+        if (reason)
+            *reason = why;
+        return refusal;
+    };
+    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QByteArray probe = QFile::encodeName(dir + QStringLiteral(".trellane-probe-") + CreateGuidText(false));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        return refuse(error == ENOENT || error == ENOTDIR ? FolderRefusal::Missing : FolderRefusal::NotWritable, why);
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+
+    struct statvfs room {};
+    if (needed > 0 && ::statvfs(QFile::encodeName(folder).constData(), &room) == 0
+        && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
+        return refuse(FolderRefusal::NoRoom, QStringLiteral("%1 bytes needed, %2 free")
+                                                 .arg(needed)
+                                                 .arg(qint64(room.f_bavail) * qint64(room.f_frsize)));
+    return FolderRefusal::None;
 }

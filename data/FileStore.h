@@ -63,3 +63,16 @@ bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);
 // Writes a body into a new file at targetPath, which must not exist; not
 // flushed (a file of passage). False, with nothing left, on a failure.
 bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write);
+
+// What keeps a folder from taking new files.
+enum class FolderRefusal {
+    None,
+    Missing,     // no folder at the path (nothing there, or not a folder)
+    NotWritable, // no file can be made in it
+    NoRoom,      // less room free than needed
+};
+// Whether new files of needed bytes in all can be made in folder. Found by
+// making one (mode bits tell nothing for root, a read-only mount or an
+// immutable folder), then by the room free to this user; the system's word
+// on a refusal goes into *reason.
+FolderRefusal CheckFolderTakesFiles(const QString& folder, qint64 needed, QString* reason = nullptr);

@@ -14,6 +14,7 @@
 #include "data/RecordFactory.h"
 #include "data/SpecialChars.h"
 #include "platform/Clock.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Guid.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -82,11 +83,19 @@ CTrellaneDoc::~CTrellaneDoc()
     ClearHolidays();
 
     // Compaction needs the files closed, which they now are. A file is
-    // rewritten only when enough of it is free pages.
+    // rewritten only when enough of it is free pages, and only when its path
+    // still names the file this planner holds: a data folder renamed aside
+    // while it ran leaves another file (perhaps another planner's) there.
     const QString password = QString::fromLatin1(kDatabasePassword);
     for (const QString& path : {m_db.GetPath(), m_fileDb.GetPath()}) {
-        if (!path.isEmpty() && QFileInfo(path).isFile()
-            && CCompackDatabase::IsWorthCompacting(path, CCompackDatabase::kCloseFreeShare))
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        if (!CDataFolderLock::Process().StillNames(path)) {
+            theLog.LogW("CTrellaneDoc::~CTrellaneDoc", __LINE__, 3,
+                        QStringLiteral("Compaction skipped, not the file this planner holds [") + path + u']');
+            continue;
+        }
+        if (CCompackDatabase::IsWorthCompacting(path, CCompackDatabase::kCloseFreeShare))
             CCompackDatabase::CompackDatabase(path, password);
     }
 
@@ -108,19 +117,26 @@ COleDateTime CTrellaneDoc::Now() const
 
 int CTrellaneDoc::Message(int stringId, int layout)
 {
+    return MessageDetail(stringId, QString(), layout);
+}
+
+int CTrellaneDoc::MessageDetail(int stringId, const QString& detail, int layout)
+{
     CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
+    const auto show = [prompt, stringId, detail, layout] {
+        return detail.isEmpty() ? prompt->ShowMessage(stringId, layout)
+                                : prompt->ShowMessageDetail(stringId, detail, layout);
+    };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
-        return prompt->ShowMessage(stringId, layout);
+        return show();
     if (layout == CUserPrompt::LayoutOk) {
         // A worker does not wait for the user to read a notice.
-        QMetaObject::invokeMethod(app, [prompt, stringId, layout] { prompt->ShowMessage(stringId, layout); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
         return IDOK;
     }
     int answer = IDCANCEL;
-    QMetaObject::invokeMethod(app, [prompt, stringId, layout] { return prompt->ShowMessage(stringId, layout); },
-                              Qt::BlockingQueuedConnection, &answer);
+    QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection, &answer);
     return answer;
 }
 

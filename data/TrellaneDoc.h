@@ -348,6 +348,13 @@ public:
     // exists, else the data folder's "KVEData/").
     QString AttachmentFolder();
     QString AttachmentFolder(const AttachmentSettings& settings) const;
+    // The message that names why a folder cannot take attachments.
+    static int AttachmentFolderMessage(FolderRefusal refusal);
+    // Whether the attachment folder takes new files of bytes in all, where
+    // the settings copy or move attachments into it (a folder not made yet
+    // is made when the first file goes there). If not, an Error line and
+    // the message naming the folder and the cause.
+    bool AttachmentFolderTakes(qint64 bytes);
     // settings: as read before (null: read now through the document's
     // connection; a failed read stores nothing and gives 0). body: when
     // given, writes the body in place of FileStream and FilePath, straight
@@ -516,6 +523,12 @@ private:
     // worker thread an OK-only message is posted to the UI thread and IDOK
     // returned; a question waits for the UI thread's answer.
     int Message(int stringId, int layout = 0);
+    // The same with detail in the entry's "%1".
+    int MessageDetail(int stringId, const QString& detail, int layout = 0);
+    // Says why a file could not be made in the attachment folder: the
+    // folder's cause when it has one, else the system's word (error; 0:
+    // nothing is said then).
+    void TellAttachmentNotPlaced(const QString& folder, qint64 bytes, int error);
 
     // Reading (TrellaneDocRead.cpp, TrellaneDocQuery.cpp).
     int ReadRecords(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db, BOOL joined,

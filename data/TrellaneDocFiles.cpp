@@ -23,7 +23,9 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -65,6 +67,54 @@ QString CTrellaneDoc::AttachmentFolder()
     AttachmentSettings settings;
     settings.chosenFolder = GetUserInfo(QStringLiteral("FileSaveLocationUserPath"));
     return AttachmentFolder(settings);
+}
+
+int CTrellaneDoc::AttachmentFolderMessage(FolderRefusal refusal)
+{
+    switch (refusal) {
+    case FolderRefusal::Missing:
+        return IDS_19072;
+    case FolderRefusal::NotWritable:
+        return IDS_19073;
+    case FolderRefusal::NoRoom:
+        return IDS_19074;
+    case FolderRefusal::None:
+        break;
+    }
+    return 0;
+}
+
+bool CTrellaneDoc::AttachmentFolderTakes(qint64 bytes)
+{
+    AttachmentSettings settings;
+    // A setting that cannot be read is said by the store itself.
+    if (!ReadAttachmentSettings(settings) || (settings.locationType & (kCopyIntoFolder | kMoveIntoFolder)) == 0)
+        return true;
+    const QString folder = AttachmentFolder(settings);
+    if (!QFileInfo::exists(folder))
+        return true;
+    QString reason;
+    const FolderRefusal refusal = CheckFolderTakesFiles(folder, bytes, &reason);
+    if (refusal == FolderRefusal::None)
+        return true;
+    theLog.LogW("CTrellaneDoc::AttachmentFolderTakes", __LINE__, 3,
+                QStringLiteral("Attachment folder cannot take the files [") + folder + QStringLiteral("] ErrorMsg [")
+                    + reason + u']');
+    MessageDetail(AttachmentFolderMessage(refusal), folder, CUserPrompt::LayoutOk);
+    return false;
+}
+
+void CTrellaneDoc::TellAttachmentNotPlaced(const QString& folder, qint64 bytes, int error)
+{
+    QString reason;
+    const FolderRefusal refusal = CheckFolderTakesFiles(folder, bytes, &reason);
+    if (refusal != FolderRefusal::None) {
+        MessageDetail(AttachmentFolderMessage(refusal), folder, CUserPrompt::LayoutOk);
+        return;
+    }
+    if (error != 0)
+        MessageDetail(IDS_19075, folder + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + u')',
+                  CUserPrompt::LayoutOk);
 }
 
 bool CTrellaneDoc::IsInsideAttachmentFolders(const QString& path)
@@ -159,8 +209,13 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         }
         length = source.size();
     } else if (toFolder) {
+        const qint64 needed = file->HasContent() ? file->FileStream.size() : file->FileLength;
         if (!MakePrivateFolder(folder)) {
-            theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3, QStringLiteral("folder [") + folder + u']');
+            const int error = errno;
+            theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
+                        QStringLiteral("folder [") + folder + QStringLiteral("] ErrorMsg [")
+                            + QString::fromLocal8Bit(std::strerror(error)) + u']');
+            TellAttachmentNotPlaced(folder, needed, error);
             return 0;
         }
         if (SafeBaseName(file->FileName).isEmpty()) {
@@ -174,8 +229,13 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         else if (!file->FilePath.isEmpty())
             madeFile = CopyToUniqueFile(folder, file->FileName, file->FilePath, fileCreated);
         if (madeFile.isEmpty()) {
+            const int error = errno;
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
-                        QStringLiteral("copy failed [") + file->FileName + u']');
+                        QStringLiteral("copy failed [") + file->FileName + QStringLiteral("] Folder [") + folder
+                            + QStringLiteral("] ErrorMsg [") + QString::fromLocal8Bit(std::strerror(error)) + u']');
+            // A body another part writes (a restore's) may itself be what
+            // failed: only a cause the folder has is told then.
+            TellAttachmentNotPlaced(folder, needed, bodyWriter ? 0 : error);
             return 0;
         }
         storedPath = madeFile;

@@ -18,6 +18,12 @@ QString KeyOf(const struct stat& st)
     return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
+// A path as the claim records it: absolute and clean.
+QString NameOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 QString ErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -41,6 +47,7 @@ void CDataFolderLock::Release()
     for (int fd : std::as_const(m_held))
         ::close(fd);
     m_held.clear();
+    m_names.clear();
 }
 
 bool CDataFolderLock::IsHeld(const QString& path) const
@@ -49,31 +56,64 @@ bool CDataFolderLock::IsHeld(const QString& path) const
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && m_held.contains(KeyOf(st));
 }
 
+QString CDataFolderLock::KeyTakenAs(const QString& path) const
+{
+    const QString named = NameOf(path);
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        if (it.value().contains(named) && m_held.contains(it.key()))
+            return it.key();
+    }
+    return QString();
+}
+
+bool CDataFolderLock::StillNames(const QString& path) const
+{
+    const QString key = KeyTakenAs(path);
+    struct stat st {};
+    return key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key);
+}
+
+QString CDataFolderLock::WhereNow(const QString& path) const
+{
+    const QString key = KeyTakenAs(path);
+    if (key.isEmpty())
+        return QString();
+    // The descriptor follows its file through renames of it and of the
+    // folders above it.
+    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_held.value(key))).symLinkTarget();
+    struct stat st {};
+    if (now.isEmpty() || ::stat(QFile::encodeName(now).constData(), &st) != 0 || KeyOf(st) != key)
+        return QString();
+    return now;
+}
+
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)
 {
     QList<Entry> wanted;
     for (const QString& folder : folders) {
         if (!folder.isEmpty())
-            wanted.append({folder, true});
+            wanted.append({folder, true, {NameOf(folder)}});
     }
     for (const QString& file : files) {
         if (file.isEmpty())
             continue;
         const QFileInfo given(file);
-        wanted.append({given.absolutePath(), true});
+        wanted.append({given.absolutePath(), true, {NameOf(given.absolutePath())}});
         // A link (a symbolic one, or one in the path's folders) names
         // another folder's file: that folder and the file itself are claimed.
         const QString resolved = given.canonicalFilePath();
         if (resolved.isEmpty())
             continue;
-        wanted.append({QFileInfo(resolved).absolutePath(), true});
-        wanted.append({resolved, false});
+        const QString resolvedFolder = QFileInfo(resolved).absolutePath();
+        wanted.append({resolvedFolder, true, {NameOf(resolvedFolder)}});
+        wanted.append({resolved, false, {NameOf(file), NameOf(resolved)}});
     }
 
     m_unchecked.clear();
     m_problem.clear();
     QMap<QString, int> taken;
     QStringList keys;
+    QMap<QString, QStringList> names;
     const auto giveBack = [&taken] {
         for (int fd : std::as_const(taken))
             ::close(fd);
@@ -91,6 +131,7 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
             if (entry.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
                 continue;
             const QString key = KeyOf(st);
+            names[key] << entry.names;
             if (keys.contains(key))
                 continue;
             keys << key;
@@ -138,5 +179,6 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         it = m_held.erase(it);
     }
     m_held.insert(taken);
+    m_names = names;
     return Held;
 }

@@ -53,13 +53,29 @@ public:
     void Release();
     // Whether this claim holds the folder or the file at path.
     bool IsHeld(const QString& path) const;
+    // Whether path still names the file or folder this claim took under it,
+    // and not another one put there since (the data folder renamed aside and
+    // a copy made where it was). Nothing taken under the path (a process
+    // that claims nothing, such as a tool or a document opened on its own; a
+    // folder it cannot write at all) leaves nothing to compare: true.
+    bool StillNames(const QString& path) const;
+    // Where the file or folder claimed under path is now, when a rename has
+    // taken it elsewhere; empty when it is gone or was not claimed under
+    // that path.
+    QString WhereNow(const QString& path) const;
 
 private:
+    // The "device:inode" of what was taken under path; empty when nothing was.
+    QString KeyTakenAs(const QString& path) const;
+
     struct Entry {
         QString path;
         bool folder = false;
+        // The paths it is claimed under (WhereNow).
+        QStringList names;
     };
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
+    QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
     QStringList m_unchecked;
     QString m_problem;
 };

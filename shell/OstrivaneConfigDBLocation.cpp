@@ -11,10 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
@@ -282,32 +279,19 @@ int COstrivaneConfigDBLocation::CheckMoveTarget(const QString& source, const QSt
                                                 QString* reason)
 {
     const QString folder = QFileInfo(target).absolutePath();
-    const auto refuse = [&](int id, const QString& why) {
-        if (reason)
-            *reason = why;
-        return id;
-    };
-    // Whether a file can be made there is found by making one: mode bits
-    // tell nothing for root, a read-only mount or an immutable folder.
-    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.trellane-probe-") + CreateGuidText(false));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        const QString why = QString::fromLocal8Bit(strerror(error));
-        return refuse(error == ENOENT || error == ENOTDIR ? IDS_19044 : IDS_19045, why);
-    }
-    ::close(fd);
-    ::unlink(probe.constData());
-
     // A rename within one file system needs no room; a copy needs the file.
     const dev_t from = DeviceOf(source);
     const qint64 needed = (from == DeviceOf(folder) ? 0 : QFileInfo(source).size()) + alsoNeeded;
-    struct statvfs room {};
-    if (needed > 0 && ::statvfs(QFile::encodeName(folder).constData(), &room) == 0
-        && qint64(room.f_bavail) * qint64(room.f_frsize) < needed)
-        return refuse(IDS_19046, QStringLiteral("%1 bytes needed, %2 free")
-                                     .arg(needed)
-                                     .arg(qint64(room.f_bavail) * qint64(room.f_frsize)));
+    switch (CheckFolderTakesFiles(folder, needed, reason)) {
+    case FolderRefusal::Missing:
+        return IDS_19044;
+    case FolderRefusal::NotWritable:
+        return IDS_19045;
+    case FolderRefusal::NoRoom:
+        return IDS_19046;
+    case FolderRefusal::None:
+        break;
+    }
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "common/LogWriter.h"
+#include "data/FileStore.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/gui/WindowUtil.h"
@@ -128,11 +130,24 @@ void COstrivaneConfigFileSaveLocationWnd::OnBrowse()
         if (answer.isEmpty())
             return;
         // Only a folder of the local file system will do.
-        if (!QDir::isAbsolutePath(answer) || !QFileInfo(answer).isDir()) {
+        if (!QDir::isAbsolutePath(answer)) {
             CUserPrompt::Current().ShowMessage(IDS_10311, CUserPrompt::LayoutOk, this);
             continue;
         }
-        m_folder = QDir::cleanPath(answer);
+        // A folder that cannot take files (missing, not writable, no room
+        // left at all) is refused at once, by its cause: attachments would
+        // fail there later.
+        const QString folder = QDir::cleanPath(answer);
+        QString reason;
+        if (const FolderRefusal refusal = CheckFolderTakesFiles(folder, 1, &reason); refusal != FolderRefusal::None) {
+            theLog.LogW("COstrivaneConfigFileSaveLocationWnd::OnBrowse", __LINE__, 3,
+                        QStringLiteral("Folder cannot take attachments [") + folder + QStringLiteral("] ErrorMsg [")
+                            + reason + u']');
+            CUserPrompt::Current().ShowMessageDetail(CTrellaneDoc::AttachmentFolderMessage(refusal), folder,
+                                                     CUserPrompt::LayoutOk, this);
+            return;
+        }
+        m_folder = folder;
         if (!m_folder.endsWith(u'/'))
             m_folder += u'/';
         m_folderChosen = true;

@@ -40,6 +40,7 @@
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
@@ -545,6 +546,33 @@ void CTrellaneFrame::ShutDown()
     }
 }
 
+namespace {
+
+// Whether the data folder or a data file was taken away while the planner
+// ran (renamed aside, say, and a copy made at its path, which another
+// planner may have open since): what the path names now is not this
+// planner's to copy or compact. The document skips its compaction by the
+// same rule. Said in an Error line and, once, to the user, with the place
+// this run's data went to.
+bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
+{
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    for (const QString& path : {paths.dataFilePath, paths.fileDataFilePath, paths.dataFolder}) {
+        if (path.isEmpty() || claim.StillNames(path))
+            continue;
+        const QString now = claim.WhereNow(path);
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                    QStringLiteral("Backup skipped, not the data this planner holds [") + path
+                        + QStringLiteral("] Held now at [") + now + u']');
+        CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070, now.isEmpty() ? path : now,
+                                                 CUserPrompt::LayoutOk, parent);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CTrellaneFrame::BackupInAppDataFolder()
 {
     theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 1, "Backup");
@@ -555,6 +583,8 @@ void CTrellaneFrame::BackupInAppDataFolder()
         return;
     if (!dataDir.endsWith('/'))
         dataDir += '/';
+    if (DataTakenAway(theDoc->GetPaths(), this))
+        return;
     if (!QFileInfo::exists(dataDir))
         MakePrivateFolder(dataDir);
     const QString source = theDoc->GetPaths().dataFilePath;

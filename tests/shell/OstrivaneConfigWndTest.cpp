@@ -15,7 +15,14 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <functional>
+#include <iostream>
 #include <memory>
+
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/OstrivaneConfig.h"
 #include "data/QDCalender.h"
@@ -501,6 +508,123 @@ TEST_F(ConfigWndTest, AttachmentFolderComesOnlyFromLocalFolderPicker)
     ClickOk();
     EXPECT_EQ(Info("FileSaveLocationType"), "2");
     EXPECT_EQ(Info("FileSaveLocationUserPath"), chosen + "/");
+}
+
+namespace {
+
+// The detail of the last message asked with a detail.
+QString LastDetail()
+{
+    QString detail;
+    for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+        if (call.kind == CScriptedPrompt::Kind::Message && !call.text.isEmpty())
+            detail = call.text;
+    return detail;
+}
+
+} // namespace
+
+// A folder that cannot take files is refused by the picker at once, by its
+// cause; the folder in force stays and nothing is stored. Root writes into
+// any folder whatever its mode: the mode row then picks as an ordinary user
+// (this thread's file-system user), and an immutable folder refuses root too.
+TEST_F(ConfigWndTest, ThePickerRefusesAFolderThatCannotTakeFilesWithItsCause)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t user = 61301;
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> spoil;
+        int cause;
+        bool asUser;
+    } cases[] = {
+        {"missing", [](const QString& f) { return QDir(f).removeRecursively(); }, IDS_19072, false},
+        {"a file in its place",
+         [](const QString& f) {
+             QDir(f).removeRecursively();
+             QFile file(f);
+             return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+         },
+         IDS_19072, false},
+        {"mode 555",
+         [&](const QString& f) {
+             return (!root || ::chown(QFile::encodeName(f).constData(), user, user) == 0)
+                    && ::chmod(QFile::encodeName(f).constData(), 0555) == 0;
+         },
+         IDS_19073, root},
+        {"immutable", [](const QString& f) { return testsupport::SetImmutable(f, true); }, IDS_19073, false},
+    };
+    // The ordinary user reaches the folders.
+    for (const QString& folder : {testsupport::PrivateRoot(), QFileInfo(m_folders.Path("home")).absolutePath(),
+                                  m_folders.Path("home")})
+        ::chmod(QFile::encodeName(folder).constData(), 0711);
+    ASSERT_TRUE(m_doc->SetUserInfo("FileSaveLocationType", "2"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        const QString folder = m_folders.Path("home") + "/store" + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!c.spoil(folder)) {
+            ASSERT_STREQ(c.name, "immutable");
+            std::cerr << "no immutable folders here: row left out\n";
+            continue;
+        }
+        Open(4);
+        QLineEdit* edit = Ctrl<QLineEdit>(1026);
+        const QString before = edit->text();
+        testsupport::Prompt().QueuePath(folder);
+        testsupport::Prompt().QueueAnswer(IDOK, c.cause);
+        const qsizetype logBefore = shelltest::ProcessLogText().size();
+        const int fsuid = c.asUser ? ::setfsuid(user) : -1;
+        Click(Ctrl<CImageRgnButton>(1192));
+        if (c.asUser)
+            ::setfsuid(uid_t(fsuid));
+        EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{c.cause});
+        EXPECT_EQ(LastDetail(), folder);
+        EXPECT_EQ(edit->text(), before);
+        EXPECT_TRUE(shelltest::ProcessLogText().mid(logBefore).contains("Folder cannot take attachments [" + folder + "]"));
+        ClickOk();
+        EXPECT_EQ(Info("FileSaveLocationUserPath"), "");
+        testsupport::SetImmutable(folder, false);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+}
+
+// A full folder: a small file system of the test's own, mounted and filled,
+// which only a mount namespace of its own allows (the ctest entry
+// shell_full_folder runs this case there).
+TEST_F(ConfigWndTest, InItsOwnMountNamespaceThePickerRefusesAFullFolder)
+{
+    const QByteArray outer = qgetenv("TRELLANE_OUTER_MOUNT_NS");
+    char own[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/mnt", own, sizeof own - 1);
+    if (outer.isEmpty() || n <= 0 || outer == QByteArray(own, int(n)))
+        GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry shell_full_folder)";
+    const QString folder = m_folders.Path("home") + "/full";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k"), 0) << strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{QFile::encodeName(folder)};
+    QFile filler(folder + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    ASSERT_TRUE(m_doc->SetUserInfo("FileSaveLocationType", "2"));
+    Open(4);
+    QLineEdit* edit = Ctrl<QLineEdit>(1026);
+    const QString before = edit->text();
+    testsupport::Prompt().QueuePath(folder);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19074);
+    Click(Ctrl<CImageRgnButton>(1192));
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{IDS_19074});
+    EXPECT_EQ(LastDetail(), folder);
+    EXPECT_EQ(edit->text(), before);
 }
 
 TEST_F(ConfigWndTest, CarryOverBoxRoundTrips)

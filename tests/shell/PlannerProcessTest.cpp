@@ -755,3 +755,74 @@ TEST(PlannerProcess, TwoLoginsOnAGroupSharedDataFolderKeepEveryRecord)
         }
     }
 }
+
+TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
+{
+    // While the planner runs, its data folder is renamed aside and a new one
+    // with copies of the data files made at its path, where a second planner
+    // may start (rightly: the first holds the old folder). The first one's
+    // close backs up and compacts nothing there; it says where its data is.
+    for (const bool secondPlanner : {false, true}) {
+        SCOPED_TRACE(secondPlanner ? "a second planner on the new folder" : "no planner on the new folder");
+        CUserFolders folders;
+        const QString folder = folders.DataFolder();
+        const QString aside = QDir::cleanPath(folder) + ".aside/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"}) {
+            const QString path = shelltest::CopyTemplate(name, folder);
+            ASSERT_FALSE(path.isEmpty());
+            // Free pages enough for a close to compact the file.
+            shelltest::AddFreePages(path);
+        }
+        QProcess first;
+        PlannerKiller killFirst{first};
+        ASSERT_TRUE(StartPlanner(first, folders));
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
+
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+            ASSERT_TRUE(QFile::copy(aside + name, folder + name));
+        QProcess second;
+        PlannerKiller killSecond{second};
+        QProcessEnvironment env = folders.Environment();
+        if (secondPlanner) {
+            const QString otherRuntime = folders.Path("runtime2");
+            QDir().mkpath(otherRuntime);
+            ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+            env.insert("XDG_RUNTIME_DIR", otherRuntime);
+            StartAs(second, env);
+            ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
+            QThread::msleep(500);
+        }
+        // The log, which the first planner appends to by its path, apart.
+        const auto files = [&] {
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                if (name != "TolvaranPlannerForMobile.log")
+                    bytes.insert(name, ReadFile(folder + name));
+            return bytes;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        const QString skipped = "Backup skipped, not the data this planner holds [" + folder + "KVEData.vdb] Held now at ["
+                                + aside + "KVEData.vdb]";
+        EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains(skipped); }, 20000)) << folders.LogText().toStdString();
+        // It waits for the user to read where the data is.
+        EXPECT_FALSE(first.waitForFinished(1000));
+        first.terminate();
+        first.waitForFinished(20000);
+        EXPECT_EQ(first.state(), QProcess::NotRunning);
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_TRUE(files() == before) << files().keys().join(", ").toStdString();
+        EXPECT_EQ(folders.LogText().count("Compaction skipped, not the file this planner holds"), 2);
+        if (secondPlanner) {
+            EXPECT_EQ(second.state(), QProcess::Running);
+            second.terminate();
+            ASSERT_TRUE(second.waitForFinished(20000));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+    }
+}

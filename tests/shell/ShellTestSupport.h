@@ -142,6 +142,27 @@ inline QString CountIn(const QString& path, const char* query, bool readOnly = t
     return value;
 }
 
+// Pages written and freed again, on a connection of its own: enough free
+// pages that the close compacts the file. With task, a main task of that
+// name stays.
+inline void AddFreePages(const QString& path, const char* task = nullptr)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* insert = task ? sqlite3_mprintf("Insert Into MainTask (GUIDKey, Content, IsDelete) Values (%Q, %Q, 0);",
+                                          task, task)
+                        : nullptr;
+    char* sql = sqlite3_mprintf("%s Create Table Filler (x); "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                "Insert Into Filler SELECT zeroblob(4000) FROM n; Drop Table Filler;",
+                                insert ? insert : "");
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_free(sql);
+    sqlite3_free(insert);
+    sqlite3_close(db);
+}
+
 inline QString PlannerPath()
 {
     return QStringLiteral(TRELLANE_EXE);

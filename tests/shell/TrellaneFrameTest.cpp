@@ -26,6 +26,7 @@
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/StringTable.h"
@@ -50,6 +51,7 @@
 #include "support/ScriptedPrompt.h"
 #include "ui/UiTestSupport.h"
 
+using shelltest::AddFreePages;
 using shelltest::CopyTemplate;
 
 namespace {
@@ -696,27 +698,6 @@ TEST_F(FrameTest, ASessionRestoredFromTheBackupKeepsIt)
 
 namespace {
 
-// Pages written and freed again, on a connection of its own: enough free
-// pages that the close compacts the file. With task, a main task of that
-// name stays.
-void AddFreePages(const QString& path, const char* task = nullptr)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* insert = task ? sqlite3_mprintf("Insert Into MainTask (GUIDKey, Content, IsDelete) Values (%Q, %Q, 0);",
-                                          task, task)
-                        : nullptr;
-    char* sql = sqlite3_mprintf("%s Create Table Filler (x); "
-                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
-                                "Insert Into Filler SELECT zeroblob(4000) FROM n; Drop Table Filler;",
-                                insert ? insert : "");
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_free(sql);
-    sqlite3_free(insert);
-    sqlite3_close(db);
-}
-
 struct FileOwner {
     quint64 inode;
     unsigned uid, gid, mode;
@@ -836,6 +817,92 @@ TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
             EXPECT_EQ(Shell(dated, "select Content from MainTask"), "kept");
         }
         EXPECT_EQ(Shell(backup, "select count(*) from MainTask"), c.beganBlank ? "1" : "2");
+    }
+}
+
+namespace {
+
+// Every entry of a folder with its bytes.
+QMap<QString, QByteArray> FolderBytes(const QString& folder)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(folder + name);
+        bytes.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The data folder renamed aside while the planner runs, and a new one made
+// at its path with copies of the data files (where another planner may
+// start): the close neither backs up nor compacts what the path names now,
+// and tells the user where this run's data went.
+TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
+{
+    const struct {
+        const char* name;
+        bool copiesMade;
+    } cases[] = {
+        {"a new folder with copies at its path", true},
+        {"nothing at its path", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
+        delete m_frame.data();
+        m_doc.reset();
+        // A data folder of its own: the test process's log stays apart.
+        const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
+        QDir(folder).removeRecursively();
+        QDir(aside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        const QString file = CopyTemplate("KVEFile.vdb", folder);
+        // Enough free pages that a close would compact both files.
+        AddFreePages(m_dataPath, "before the move");
+        AddFreePages(file);
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        struct Release {
+            CDataFolderLock& claim;
+            ~Release() { claim.Release(); }
+        } release{claim};
+        ASSERT_EQ(claim.Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+        MakeFrame();
+
+        CMainTask task;
+        task.Content = "this run";
+        ASSERT_EQ(m_doc->NewData(&task), 0);
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        if (c.copiesMade) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+                ASSERT_TRUE(QFile::copy(aside + name, folder + name));
+        }
+        const QMap<QString, QByteArray> before = FolderBytes(folder);
+
+        const qsizetype logBefore = shelltest::ProcessLogText().size();
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19070);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        delete m_frame.data();
+        m_doc.reset();
+        const QString log = shelltest::ProcessLogText().mid(logBefore);
+
+        EXPECT_EQ(Messages(), QList<int>{IDS_19070});
+        EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, aside + "KVEData.vdb");
+        EXPECT_EQ(QFileInfo::exists(folder), c.copiesMade);
+        EXPECT_TRUE(FolderBytes(folder) == before) << FolderBytes(folder).keys().join(", ").toStdString();
+        EXPECT_EQ(log.count("Backup skipped, not the data this planner holds [" + m_dataPath), 1) << log.toStdString();
+        EXPECT_EQ(log.count("Compaction skipped, not the file this planner holds ["), c.copiesMade ? 2 : 0)
+            << log.toStdString();
+        // The moved files hold the run and are left as they are.
+        EXPECT_EQ(Shell(aside + "KVEData.vdb",
+                        "select group_concat(Content) from (select Content from MainTask order by Content)"),
+                  "before the move,this run");
+        EXPECT_FALSE(QFileInfo::exists(aside + "KVEBack.bvdb"));
     }
 }
 

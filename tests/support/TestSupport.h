@@ -11,6 +11,10 @@ namespace testsupport {
 // The private folder (0700) that HOME, XDG_* and TMPDIR point into.
 QString PrivateRoot();
 
+// Sets or clears the immutable flag of a folder (nothing can be made in it,
+// not even by root); false where the file system or the process cannot.
+bool SetImmutable(const QString& folder, bool on);
+
 // Saves the widget as <TRELLANE_SHOTS>/<name>.png when TRELLANE_SHOTS is set.
 void SaveShot(QWidget* widget, const QString& name);
 // The same for a picture put together by the test (a window with its

@@ -8,6 +8,9 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "PlogTestKit.h"
 #include "data/PrimaryTask.h"
 #include "dialogs/ContentEdit.h"
@@ -547,6 +550,71 @@ TEST_F(AddHistoryTest, AMissingFileKeepsItsAttachmentThroughASave)
     ASSERT_TRUE(rs && !rs->IsEOF());
     EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("0"));
     EXPECT_EQ(Messages(), QList<int>{IDS_10318});
+}
+
+// Attachments copied into a storage folder that cannot take them: OK names
+// the folder and the cause, and the dialog stays with every attachment, so
+// the entry is never saved without them; once the folder takes files again,
+// OK saves the entry with its attachments there. A copy that still fails
+// when it is stored names the folder and the cause as well.
+TEST_F(AddHistoryTest, AStorageFolderThatCannotTakeTheFilesKeepsTheEntryAndItsAttachments)
+{
+    const QString store = Path(QStringLiteral("store"));
+    ASSERT_TRUE(QDir().mkpath(store));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationUserPath"), store + u'/'));
+    // Root writes into any folder whatever its mode: an immutable one refuses it.
+    const bool root = ::geteuid() == 0;
+    const auto lock = [&](bool on) {
+        return root ? testsupport::SetImmutable(store, on)
+                    : ::chmod(QFile::encodeName(store).constData(), on ? 0555 : 0700) == 0;
+    };
+    ASSERT_TRUE(lock(true)) << "no immutable folders here";
+    auto unlock = qScopeGuard([&] { lock(false); });
+    const auto details = [] {
+        QStringList found;
+        for (const CScriptedPrompt::Call& call : Prompt().Calls())
+            if (call.kind == CScriptedPrompt::Kind::Message && call.id == IDS_19073)
+                found << call.text;
+        return found;
+    };
+
+    CPlog plog;
+    CAddHistoryDlg dialog(nullptr, TRUE);
+    dialog.SetPlog(&plog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.AddFile(File(QStringLiteral("a.txt")));
+    dialog.AddFile(File(QStringLiteral("b.txt")));
+    dialog.TextBox()->SetText(QStringLiteral("with files"));
+    Answer(IDS_19073);
+    SendMessage(&dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Names(dialog), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QString(), QString()}));
+    EXPECT_EQ(details(), QStringList{store + u'/'});
+
+    // The folder refuses only at the store itself.
+    CPlogFile late;
+    ASSERT_EQ(late.AttachFile(File(QStringLiteral("c.txt")), 2), 1);
+    late.PlogGUID = QStringLiteral("{late}");
+    late.FileOrder = 0;
+    Answer(IDS_19073);
+    EXPECT_EQ(StorePlogFileSlot(*m_doc, late, 2), 0);
+    EXPECT_EQ(details(), (QStringList{store + u'/', store + u'/'}));
+
+    ASSERT_TRUE(lock(false));
+    SendMessage(&dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(m_doc->NewData(&plog), 0);
+    dialog.SaveAttachedFiles();
+    EXPECT_EQ(QDir(store).entryList(QDir::Files), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    CQDRecordsetPtr rs = m_doc->GetFileDatabase().Select(
+        QStringLiteral("Select FilePath From PlogFile Where PlogGUID = ? Order By FileName"), {plog.GetGUIDKey()});
+    QStringList stored;
+    for (; rs && !rs->IsEOF(); rs->MoveNext())
+        stored << rs->GetValueAt(0).ToString();
+    EXPECT_EQ(stored, (QStringList{store + QStringLiteral("/a.txt"), store + QStringLiteral("/b.txt")}));
+    EXPECT_EQ(Messages(), (QList<int>{IDS_19073, IDS_19073}));
 }
 
 // The attachment picker starts in the documents folder, or at home while

@@ -257,6 +257,22 @@ bool CAddHistoryDlg::SaveRecord()
     } else {
         m_plog->Group = *m_groups[size_t(index)];
     }
+    // Attachments copied into the storage folder need a folder that takes
+    // them: refused now, the dialog stays with what the user attached.
+    if (theDoc) {
+        qint64 bytes = 0;
+        bool toStore = false;
+        for (int i = 0; i < CAttachmentSlots::kSlotCount; ++i) {
+            const CPlogFile& file = m_slots.Slot(i);
+            if (file.State == CPlogFile::StateNew || file.State == CPlogFile::StateReplaced
+                || file.State == CPlogFile::StateEdited) {
+                toStore = true;
+                bytes += file.HasContent() ? file.FileStream.size() : file.FileLength;
+            }
+        }
+        if (toStore && !theDoc->AttachmentFolderTakes(bytes))
+            return false;
+    }
     m_plog->Content = text;
     m_plog->SetCreateTime(m_date);
     m_plog->SetModifyTime(Now());
