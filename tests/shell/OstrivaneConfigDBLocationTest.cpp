@@ -26,9 +26,9 @@
 #include "shell/OstrivaneConfigDBLocation.h"
 #include "shell/OstrivaneConfigWnd.h"
 #include "ShellTestSupport.h"
-#include "support/ImmutableFolder.h"
 #include "support/LogTail.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
