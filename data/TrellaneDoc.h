@@ -573,8 +573,6 @@ private:
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).
     // Tells the user that a Windows edition's data file cannot be read.
     void WindowsFileMessage(const QString& reason);
-    // A message with detail (names, paths) in the entry's "%1".
-    void MessageDetail(int stringId, const QString& detail);
     // 10244 for a read that failed, unless it failed on a general-data file
     // that the start already told the user could not be opened.
     void ReadFailureMessage(const CQDDatabase& source);

@@ -200,13 +200,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
 
 void CTrellaneDoc::WindowsFileMessage(const QString& reason)
 {
-    MessageDetail(IDS_19025, reason);
-}
-
-void CTrellaneDoc::MessageDetail(int stringId, const QString& detail)
-{
-    CUserPrompt* prompt = m_prompt ? m_prompt : &CUserPrompt::Current();
-    prompt->ShowMessageDetail(stringId, detail, CUserPrompt::LayoutOk);
+    MessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
 }
 
 bool CTrellaneDoc::RecoverAfterDamage(bool missing)
@@ -226,11 +220,11 @@ bool CTrellaneDoc::RecoverAfterDamage(bool missing)
     // say nothing more.
     const QString detail = FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault;
     if (outcome == UnusableBackup && StartWithBlankFile()) {
-        MessageDetail(IDS_19060, detail);
+        MessageDetail(IDS_19060, detail, CUserPrompt::LayoutOk);
         return false;
     }
     m_generalFileReported = true;
-    MessageDetail(IDS_19061, detail);
+    MessageDetail(IDS_19061, detail, CUserPrompt::LayoutOk);
     return false;
 }
 
