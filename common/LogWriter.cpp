@@ -175,8 +175,10 @@ int CLogWriter::OpenForAppend()
     }
     if (fd < 0 && !m_unwritableSaid.exchange(true)) {
         // Said once: its lines wait in memory for the file.
-        const std::string text = std::string(kBaseName) + ".log cannot be written [" + m_nativePath + "] ["
-                                 + std::strerror(errno) + "]\n";
+        const int error = errno;
+        std::string text(kBaseName);
+        text.append(".log cannot be written [").append(m_nativePath).append("] [").append(std::strerror(error));
+        text.append("]\n");
         WriteAll(STDERR_FILENO, text.data(), text.size());
     }
     return fd;
