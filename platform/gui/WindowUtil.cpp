@@ -275,13 +275,45 @@ void AskToSkipTaskbar(QWindow* window)
 #endif
 }
 
-// Asks as the window is about to be shown, and once more after it is
-// mapped, should the window manager have taken it on before the list was
-// written.
+// Asks once more when the window is first exposed after a showing: by then
+// the window manager has mapped it and takes the request by message. A
+// request made while it was still taking the window on (a busy machine
+// stretches that) falls between the list it read and the messages it
+// takes, and is lost.
+class CAskOnExposure : public QObject
+{
+public:
+    explicit CAskOnExposure(QWindow* window)
+        : QObject(window)
+    {
+        setObjectName(QStringLiteral("trellane_ask_on_exposure"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            auto* window = static_cast<QWindow*>(watched);
+            if (window->isExposed()) {
+                AskToSkipTaskbar(window);
+                window->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+};
+
+// Asks as the window is about to be shown, once more after the events
+// queued by then, and again at its first exposure, should the window
+// manager have taken it on before the list was written.
 void AskToSkipTaskbarAsItShows(QWindow* window)
 {
     AskToSkipTaskbar(window);
     QMetaObject::invokeMethod(window, [window] { AskToSkipTaskbar(window); }, Qt::QueuedConnection);
+    if (!window->findChild<CAskOnExposure*>(QString(), Qt::FindDirectChildrenOnly))
+        new CAskOnExposure(window);
 }
 
 } // namespace
