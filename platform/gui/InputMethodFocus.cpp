@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -37,6 +38,11 @@ protected:
             return OnInputMethod(watched, static_cast<QInputMethodEvent*>(event));
         case QEvent::FocusAboutToChange:
             OnFocusLeaving(watched, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            OnMouseButton(watched);
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -78,8 +84,16 @@ private:
         } else if (target == m_composing.data()) {
             // A commit or a cancel ends the composition.
             if (!event->commitString().isEmpty() && event->commitString() == m_preedit) {
-                m_committed = event->commitString();
-                m_committedIn = target;
+                if (m_inMouseButton) {
+                    // Committed where it was typed as the click moves the
+                    // caret; the input method's answer to the reset that
+                    // follows would put it in again at the new caret.
+                    m_repeat = event->commitString();
+                    m_repeatTimer.start(kRepeatWaitMs);
+                } else {
+                    m_committed = event->commitString();
+                    m_committedIn = target;
+                }
             }
             m_composing = nullptr;
             m_preedit.clear();
@@ -115,6 +129,23 @@ private:
         m_committed.clear();
     }
 
+    // A mouse button pressed or let go in the field that is composing (a
+    // click or a drag that moves its caret or selects in it): Qt commits the
+    // composition there before it moves the caret, and asks the input method
+    // to reset, which IBus answers by committing it once more. The moment
+    // ends with the event's handling, before the answer can come.
+    void OnMouseButton(QObject* watched)
+    {
+        if (m_preedit.isEmpty() || !watched->isWidgetType())
+            return;
+        auto* field = qobject_cast<QWidget*>(m_composing.data());
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!field || (widget != field && !field->isAncestorOf(widget)))
+            return;
+        m_inMouseButton = true;
+        QTimer::singleShot(0, this, [this] { m_inMouseButton = false; });
+    }
+
     QPointer<QObject> m_composing;
     QString m_preedit;
     // A composition committed by the last input-method event, and where.
@@ -124,6 +155,7 @@ private:
     QString m_repeat;
     QTimer m_repeatTimer;
     bool m_sending = false;
+    bool m_inMouseButton = false;
 };
 
 } // namespace

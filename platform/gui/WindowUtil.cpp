@@ -349,14 +349,32 @@ namespace {
 
 const QString kDialogOwnersName = QStringLiteral("trellane_dialog_owners");
 
-// A window that can own a dialog: shown, and a window or a dialog (a pop-up
-// or a tool window closes as soon as the user leaves it).
+// Whether the dialog is among the window's owners, the window's owner's
+// owners included: owners that own each other make Qt walk the chain for
+// ever when a modal window opens.
+bool OwnedBy(const QWidget* window, const QWidget* dialog)
+{
+    const QWindow* dialogHandle = dialog->windowHandle();
+    if (!dialogHandle)
+        return false;
+    // A chain longer than any the program makes is taken for a loop too.
+    int steps = 0;
+    for (const QWindow* owner = window->windowHandle(); owner; owner = owner->transientParent()) {
+        if (owner == dialogHandle || ++steps > 64)
+            return true;
+    }
+    return false;
+}
+
+// A window that can own a dialog: shown, a window or a dialog (a pop-up or a
+// tool window closes as soon as the user leaves it), and not owned by the
+// dialog itself.
 bool CanOwn(const QWidget* window, const QWidget* dialog)
 {
     if (!window || window == dialog || !window->isVisible())
         return false;
     const Qt::WindowType type = window->windowType();
-    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+    return (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) && !OwnedBy(window, dialog);
 }
 
 class CDialogOwners : public QObject
@@ -372,8 +390,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The show event comes before the window is mapped, when the window
-        // manager is told whose window it is.
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        // manager is told whose window it is. A dialog restored from
+        // minimised is shown again by the window system (a spontaneous show
+        // event): it keeps the owner it was opened with, where the window
+        // the user works in may be a dialog it opened itself.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             const Qt::WindowType type = widget->windowType();
             if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet))

@@ -23,9 +23,12 @@ void SetMainWindow(QWidget* window);
 // program and get a taskbar entry of its own. The owner is the window of
 // its parent while that is shown, else the window the user works in (the
 // open modal dialog, else the active window), else the main window; with no
-// window of the program shown, the dialog keeps its own entry. Installs a
-// watcher on the application, once; later calls do nothing. Call it after
-// the QApplication exists.
+// window of the program shown, the dialog keeps its own entry. A window
+// that the dialog owns, itself or through its owners, is never its owner.
+// The owner is given when the program shows the dialog; restored from
+// minimised, the dialog keeps the one it has. Installs a watcher on the
+// application, once; later calls do nothing. Call it after the QApplication
+// exists.
 void InstallDialogOwners();
 // The window a dialog about to be shown belongs to, as above; null when no
 // window of the program is shown.

@@ -4,6 +4,8 @@
 // opens them: most without a parent, a message box from a dialog that has
 // closed, the settings from the open record dialog.
 #include <QApplication>
+#include <QDialog>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -12,8 +14,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +148,75 @@ TEST_F(DialogOwner, WhatTheRecordDialogOpensBelongsToIt)
     });
     prompt.ShowMessage(IDS_10322, CUserPrompt::LayoutOk, &record);
     EXPECT_TRUE(shown);
+}
+
+// Two dialogs opened without a parent, the second from the first, and the
+// first minimised and restored by the window manager (which minimises and
+// restores the second with it): each keeps its owner, and a third modal
+// dialog opens. With the main window hidden, the first dialog has no owner
+// and the second is the window the user works in as the first is shown
+// again: owners that own each other would make Qt walk the chain of owners
+// for ever as the third one opens, and a watchdog ends the run then.
+TEST_F(DialogOwner, ADialogRestoredFromMinimisedKeepsItsOwner)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; })) {
+            std::fprintf(stderr, "ADialogRestoredFromMinimisedKeepsItsOwner: hung, the dialogs own each other\n");
+            std::_Exit(1);
+        }
+    });
+    const auto stopWatchdog = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        done.notify_one();
+        watchdog.join();
+    });
+    const auto xdotool = [](const char* command, const QWidget* window) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), {QString::fromLatin1(command), QString::number(window->winId())});
+        process.waitForFinished(10000);
+        QTest::qWait(500);
+    };
+
+    for (const bool mainShown : {true, false}) {
+        SCOPED_TRACE(mainShown ? "main window shown" : "main window hidden");
+        m_main.setVisible(mainShown);
+        QDialog first;
+        first.setWindowTitle(QStringLiteral("first"));
+        first.resize(400, 300);
+        Modal(&first);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+        QWindow* const firstOwner = first.windowHandle()->transientParent();
+        EXPECT_EQ(firstOwner, mainShown ? m_main.windowHandle() : nullptr);
+        QDialog second;
+        second.setWindowTitle(QStringLiteral("second"));
+        second.resize(300, 200);
+        ExpectOwnedBy(Modal(&second), &first, mainShown ? "second" : "second-main-hidden");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+
+        xdotool("windowminimize", &first);
+        xdotool("windowactivate", &first);
+        EXPECT_EQ(first.windowHandle()->transientParent(), firstOwner);
+        EXPECT_EQ(second.windowHandle()->transientParent(), first.windowHandle());
+
+        QDialog third;
+        third.setWindowTitle(QStringLiteral("third"));
+        Modal(&third);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&third));
+        EXPECT_EQ(first.windowHandle()->transientParent(), firstOwner);
+        EXPECT_EQ(second.windowHandle()->transientParent(), first.windowHandle());
+        EXPECT_EQ(TransientFor(&second), qulonglong(first.winId()));
+        third.reject();
+        second.reject();
+        first.reject();
+    }
+    m_main.show();
 }
 
 } // namespace
