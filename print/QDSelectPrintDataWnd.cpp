@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/StringTable.h"
+#include "platform/gui/QtTranslations.h"
 #include "print/PrintEnvironment.h"
 #include "ui/ImageRgnButton.h"
 
@@ -77,6 +78,7 @@ CQDSelectPrintDataWnd::CQDSelectPrintDataWnd(QWidget* parent, BOOL printMode, co
     m_endDate = new QDateEdit(this);
     for (QDateEdit* edit : {m_startDate, m_endDate}) {
         edit->setCalendarPopup(true);
+        UsePlannerCalendarLook(edit->calendarWidget());
         edit->setDateRange(low, high);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->installEventFilter(this);

@@ -8,11 +8,14 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "PrintTestKit.h"
 #include "print/QDPrintManager.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WeekendColors.h"
 #include "print/QDSelectPrintDataWnd.h"
 #include "support/FakeClockScope.h"
 #include "support/TestSupport.h"
@@ -170,11 +173,33 @@ TEST_F(PrintDialog, TheDropDownCalendarIsKoreanWithTheWeekFromSunday)
     for (int column = 0; column < 7; ++column)
         header << days->model()->index(0, column).data().toString();
     EXPECT_EQ(header.join(u' ').toStdString(), "일 월 화 수 목 금 토");
-    QStringList navigation;
-    for (QToolButton* button : calendar->findChildren<QToolButton*>())
-        if (button->isVisible() && !button->text().isEmpty())
-            navigation << button->text();
-    EXPECT_TRUE(navigation.contains(QStringLiteral("12월"))) << navigation.join(u'|').toStdString();
+    // The month reads year first, as the planner's calendars read it, also
+    // after a turn to the next month and back.
+    const auto monthBar = [calendar] {
+        QList<QToolButton*> buttons;
+        for (QToolButton* button : calendar->findChildren<QToolButton*>())
+            if (button->isVisible() && !button->text().isEmpty())
+                buttons << button;
+        std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (QToolButton* button : buttons)
+            texts << button->text();
+        return texts.join(u' ').toStdString();
+    };
+    EXPECT_EQ(monthBar(), "2026년 12월");
+    calendar->showNextMonth();
+    EXPECT_EQ(monthBar(), "2027년 1월");
+    calendar->showPreviousMonth();
+    EXPECT_EQ(monthBar(), "2026년 12월");
+    // Sundays red and Saturdays blue, the day names and the days alike.
+    const auto colourAt = [days](int row, int column) {
+        return days->model()->index(row, column).data(Qt::ForegroundRole).value<QColor>();
+    };
+    for (int row : {0, 2}) {
+        EXPECT_EQ(colourAt(row, 0), ColorFromRef(kSundayTextColor)) << row;
+        EXPECT_EQ(colourAt(row, 6), ColorFromRef(kSaturdayTextColor)) << row;
+        EXPECT_NE(colourAt(row, 3), ColorFromRef(kSundayTextColor)) << row;
+    }
     // The dialog with the calendar dropped down over it.
     QWidget* popup = calendar->window();
     QImage shot(d->size().expandedTo(QSize(popup->geometry().right() - d->geometry().left() + 1,

@@ -22,6 +22,7 @@
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/WeekendColors.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/ImageRgnButton.h"
@@ -375,9 +376,9 @@ void CScheduleView::ApplyHeaderColours()
             cls = 1;
         COLORREF colour = 0;
         if (cls == 2)
-            colour = MakeColorRef(250, 100, 60);
+            colour = kSundayTextColor;
         else if (cls == 1)
-            colour = (m_kind == 7 && PaneDayNumber(day) == today) ? MakeColorRef(30, 30, 250) : MakeColorRef(60, 100, 250);
+            colour = (m_kind == 7 && PaneDayNumber(day) == today) ? MakeColorRef(30, 30, 250) : kSaturdayTextColor;
         m_ctrl->SetTitleFontColor(short(i), colour);
     }
 }

@@ -36,6 +36,7 @@
 #include "platform/WinTypes.h"
 #include "platform/gui/ColorUtil.h"
 #include "platform/gui/TodayColors.h"
+#include "platform/gui/WeekendColors.h"
 #include "ui/WVCellData.h"
 
 class CItemData;
@@ -57,8 +58,8 @@ public:
     static constexpr COLORREF kTodayTopColor = kTodayGradientTop;
     static constexpr COLORREF kTodayBottomColor = kTodayGradientBottom;
     static constexpr COLORREF kSelectedHeaderColor = MakeColorRef(210, 210, 210);
-    static constexpr COLORREF kHolidayColor = MakeColorRef(250, 100, 60);
-    static constexpr COLORREF kSaturdayColor = MakeColorRef(60, 100, 250);
+    static constexpr COLORREF kHolidayColor = kSundayTextColor;
+    static constexpr COLORREF kSaturdayColor = kSaturdayTextColor;
     static constexpr COLORREF kDayTextColor = MakeColorRef(40, 40, 40);
     // Dark on the light grey of the selected day's header.
     static constexpr COLORREF kSelectedDayTextColor = MakeColorRef(40, 40, 40);
