@@ -4,6 +4,7 @@
 // still being composed when the user clicks into the next field stays in the
 // field it was typed in, once. Runs inside tests/x11/korean-input-session.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,8 +35,14 @@ void XDoTool(const QStringList& arguments)
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
     ASSERT_TRUE(xdotool.waitForStarted(5000));
-    while (!xdotool.waitForFinished(10))
+    // The end may be seen while the events are handled, after which
+    // waitForFinished() answers false for ever: ask for the state instead.
+    const QDeadlineTimer deadline(30000);
+    while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        xdotool.waitForFinished(10);
         QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(xdotool.state(), QProcess::NotRunning) << "xdotool did not end";
     ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
