@@ -200,6 +200,10 @@ TEST_F(DialogOwner, ADialogRestoredFromMinimisedKeepsItsOwner)
         ExpectOwnedBy(Modal(&second), &first, mainShown ? "second" : "second-main-hidden");
         ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
 
+        // The second is the window the user works in, and the first owns
+        // it: it can never be the first's owner.
+        EXPECT_NE(DialogOwnerOf(&first), &second);
+
         xdotool("windowminimize", &first);
         xdotool("windowactivate", &first);
         EXPECT_EQ(first.windowHandle()->transientParent(), firstOwner);
