@@ -3,10 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -75,29 +79,25 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
     const QString name = SafeBaseName(fileName);
     if (name.isEmpty())
         return QString();
-    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
-    // The extension starts at the name's last dot, as MakeUniqueFilePath
-    // counts it.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot <= 0 ? name : name.left(dot);
-    const QString extension = dot <= 0 ? QString() : name.mid(dot);
-    const auto candidate = [&](int counter) {
-        return counter == 1 ? dir + name : dir + stem + u'(' + QString::number(counter) + u')' + extension;
-    };
-    if (!created) {
-        for (int counter = 1; counter < INT_MAX; ++counter) {
-            const QString path = candidate(counter);
+    std::optional<CFolderNames> own;
+    CFolderNames& names = created.names && created.names->Serves(folder) ? *created.names : own.emplace(folder);
+    if (!created.announce) {
+        for (QString path = names.FirstFree(name); !path.isEmpty(); path = names.FirstFree(name)) {
             const int fd = CreateExclusive(path);
-            if (fd >= 0)
+            if (fd >= 0) {
+                names.Take(path);
                 return Fill(fd, path, write) ? path : QString();
+            }
             if (errno != EEXIST)
                 return QString();
+            names.Take(path);
         }
         return QString();
     }
 
-    // Written whole under a hidden name first; each name is announced with
-    // the inode before the file is linked there.
+    // Written whole under a hidden name first; the name it takes is
+    // announced with the inode before the file is linked there.
+    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
     QByteArray hidden = QFile::encodeName(dir) + QByteArray(kPlacingTemplate);
     const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
     if (fd < 0)
@@ -111,19 +111,76 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
     }
     if (!Fill(fd, hiddenPath, write, false))
         return QString();
-    for (int counter = 1; counter < INT_MAX; ++counter) {
-        const QString path = candidate(counter);
-        created(path, quint64(st.st_ino));
-        if (RenameNoReplace(hiddenPath, path))
+    for (QString path = names.FirstFree(name); !path.isEmpty(); path = names.FirstFree(name)) {
+        created.announce(path, quint64(st.st_ino));
+        if (RenameNoReplace(hiddenPath, path)) {
+            names.Take(path);
             return path;
+        }
         if (errno != EEXIST)
             break;
+        names.Take(path);
     }
+    const int error = errno;
     ::unlink(hidden.constData());
+    errno = error;
     return QString();
 }
 
 } // namespace
+
+CFolderNames::CFolderNames(const QString& folder)
+    : m_dir(folder.endsWith(u'/') ? folder : folder + u'/')
+{
+}
+
+bool CFolderNames::Serves(const QString& folder) const
+{
+    return m_dir == (folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+void CFolderNames::Read()
+{
+    // Read when first asked, once the folder is there. A folder that cannot
+    // be read leaves every name to be tried on disk.
+    m_read = true;
+    DIR* const dir = ::opendir(QFile::encodeName(m_dir).constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            m_taken.insert(name);
+    }
+    ::closedir(dir);
+}
+
+QString CFolderNames::FirstFree(const QString& fileName)
+{
+    if (!m_read)
+        Read();
+    // The extension starts at the name's last dot, as MakeUniqueFilePath
+    // counts it.
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot <= 0 ? fileName : fileName.left(dot);
+    const QString extension = dot <= 0 ? QString() : fileName.mid(dot);
+    int& from = m_from[fileName];
+    for (int counter = std::max(from, 1); counter < INT_MAX; ++counter) {
+        const QString candidate =
+            counter == 1 ? fileName : stem + u'(' + QString::number(counter) + u')' + extension;
+        if (!m_taken.contains(QFile::encodeName(candidate))) {
+            from = counter;
+            return m_dir + candidate;
+        }
+    }
+    from = INT_MAX;
+    return QString();
+}
+
+void CFolderNames::Take(const QString& path)
+{
+    m_taken.insert(QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1)));
+}
 
 bool RenameNoReplace(const QString& from, const QString& to)
 {

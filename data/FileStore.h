@@ -3,6 +3,8 @@
 // anything they did not make: renames that refuse an existing target, and
 // new files created exclusively (mode 0600) under a name not yet taken.
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -15,15 +17,48 @@ bool RenameNoReplace(const QString& from, const QString& to);
 // Empty for a name that cannot stand as one ("", "." or "..").
 QString SafeBaseName(const QString& name);
 
+// The names taken in one folder, read from it once. A new file's name is
+// the first of "name.ext", "name(2).ext", "name(3).ext" ... not taken: a run
+// that puts many files of one name into a folder already holding thousands
+// finds each name here, not by trying every taken one on disk. What it
+// finds is still confirmed by creating the file exclusively (or linking it
+// without replacing); a name found taken then is noted and the next tried.
+class CFolderNames
+{
+public:
+    explicit CFolderNames(const QString& folder);
+    // Whether this holds the names of folder.
+    bool Serves(const QString& folder) const;
+    // The path of the first name for fileName (a bare file name) not known
+    // to be taken; "" when none is left.
+    QString FirstFree(const QString& fileName);
+    // The file at path (in this folder) is there now: found taken, or made.
+    void Take(const QString& path);
+
+private:
+    void Read();
+
+    QString m_dir; // ends with "/"
+    bool m_read = false;
+    QSet<QByteArray> m_taken;
+    // Per name asked for: the counter below which every candidate is taken.
+    QHash<QString, int> m_from;
+};
+
 // Told each name a new file is about to take, with the file's inode, before
-// the file appears under that name. A caller that lists them leaves nothing
-// unlisted when killed at any point: the file is written first under a
-// hidden name of its own (kPlacingTemplate), then linked to its name. Such
-// a file is handed to the disk but not waited for: the caller flushes the
-// files it was told of (FlushPlacedFile, then FlushFolder) before anything
-// it stores relies on them, so that a run of many files waits once at its
-// end rather than once per file.
-using FileCreated = std::function<void(const QString& path, quint64 inode)>;
+// the file appears under that name (announce). A caller that lists them
+// leaves nothing unlisted when killed at any point: the file is written
+// first under a hidden name of its own (kPlacingTemplate), then linked to
+// its name. Such a file is handed to the disk but not waited for: the
+// caller flushes the files it was told of (FlushPlacedFile, then
+// FlushFolder) before anything it stores relies on them, so that a run of
+// many files waits once at its end rather than once per file. A run placing
+// many files into one folder gives the names of that folder (names), read
+// once for all of them; without it, each file reads the folder anew.
+struct FileCreated {
+    std::function<void(const QString& path, quint64 inode)> announce;
+    CFolderNames* names = nullptr;
+};
 // The UserInfo values that say where attachments go, read together
 // (CTrellaneDoc::ReadAttachmentSettings).
 struct AttachmentSettings {
@@ -40,9 +75,10 @@ inline constexpr const char* kPlacingNames = "\\.placing-[A-Za-z0-9]{6}";
 // be written whole (the caller then removes the file).
 using BodyWriter = std::function<bool(int fd)>;
 
-// Creates a new file in folder named fileName or, while that is taken,
-// "name(2).ext", "name(3).ext" ..., and writes bytes into it. The path of
-// the file, or "" when nothing could be written (nothing is left then).
+// Creates a new file in folder named fileName or, when that is taken, the
+// first free of "name(2).ext", "name(3).ext" ..., and writes bytes into it.
+// The path of the file, or "" when nothing could be written (nothing is
+// left then).
 QString WriteUniqueFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
                         const FileCreated& created = {});
 // The same with the contents of the file at sourcePath.

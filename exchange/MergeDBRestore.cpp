@@ -105,9 +105,11 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 }
 
 // The attachment files a restore has placed in the folder, listed beside the
-// data files while it runs. A restore killed before its commit leaves files
-// no row names; the next restore removes them by this list (only the files
-// listed, and only while no row names them).
+// data files while it runs: one line per file, "<inode> TAB <path>", written
+// before the file is linked to that path. A restore killed before its commit
+// leaves files no row names; the next start, or the next restore, removes
+// them by this list (only the files listed, and only while no row names
+// them).
 class PlacedJournal
 {
 public:
@@ -133,7 +135,8 @@ public:
         return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
     // Removes what the list of a killed run names and no row names, then the
-    // list. False when a running restore holds the list.
+    // list. False when a running restore holds the list. Read in one pass:
+    // its time grows with its lines, whatever their number.
     bool ClearLeft(CQDDatabase& files)
     {
         struct stat st {};
@@ -150,25 +153,8 @@ public:
             return false;
         }
         QFile list;
-        if (list.open(old, QIODevice::ReadOnly)) {
-            for (const QByteArray& line : list.readAll().split('\n')) {
-                // "<inode> TAB <path>": a name is announced before the file
-                // is linked there, so only the file of that inode is ours.
-                if (line.isEmpty())
-                    continue;
-                const qsizetype tab = line.indexOf('\t');
-                bool numbered = false;
-                const quint64 inode = tab > 0 ? line.left(tab).toULongLong(&numbered) : 0;
-                const QString placed = QString::fromUtf8(line.mid(tab + 1));
-                if (!numbered || line.contains('\0') || !IsPlacedName(placed)) {
-                    theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
-                                QStringLiteral("Placed list line ignored [") + QString::fromUtf8(line.left(300)) + u']');
-                    continue;
-                }
-                if (!IsNamed(files, placed))
-                    RemovePlacedFile(placed, inode, true);
-            }
-        }
+        if (list.open(old, QIODevice::ReadOnly))
+            RemoveListed(files, list.readAll());
         // Bodies a killed run was still writing under their hidden names.
         if (!m_folder.isEmpty()) {
             const QDir folder(m_folder);
@@ -206,38 +192,134 @@ public:
     }
 
 private:
-    // Only a file directly in the attachment folder, named as a restore
-    // names what it places, can be one: never a path elsewhere, one that
-    // climbs out, a relative one, or a data file.
-    bool IsPlacedName(const QString& path) const
+    // Of so many lines that cannot be read, each is logged; past that, only
+    // how many more there were.
+    static constexpr int kIgnoredLinesLogged = 20;
+
+    void RemoveListed(CQDDatabase& files, const QByteArray& text)
     {
-        const QFileInfo file(path);
-        if (m_folder.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path
-            || file.fileName().isEmpty())
-            return false;
-        const QString folder = QFileInfo(m_folder).canonicalFilePath();
-        if (folder.isEmpty() || QFileInfo(file.path()).canonicalFilePath() != folder)
-            return false;
-        for (const QString& dataFile : m_dataFiles) {
-            const QFileInfo data(dataFile);
-            if (file.fileName() == data.fileName()
-                || (!data.canonicalFilePath().isEmpty() && file.canonicalFilePath() == data.canonicalFilePath()))
-                return false;
+        // A file takes the last name announced with its inode: a name is
+        // announced before the file is linked there, and another is
+        // announced only when that one was found taken (an older build
+        // announced every name it tried). Only that last name can hold it.
+        QHash<quint64, QByteArray> lastName;
+        qsizetype ignored = 0;
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = text.indexOf('\n', at);
+            if (end < 0)
+                end = text.size();
+            const QByteArrayView line(text.constData() + at, end - at);
+            at = end + 1;
+            if (line.isEmpty())
+                continue;
+            const qsizetype tab = line.indexOf('\t');
+            bool numbered = false;
+            const quint64 inode = tab > 0 ? line.first(tab).toULongLong(&numbered) : 0;
+            const QByteArrayView placed = tab > 0 ? line.sliced(tab + 1) : line;
+            if (!numbered || line.contains('\0') || !IsPlacedName(placed)) {
+                if (++ignored <= kIgnoredLinesLogged)
+                    theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
+                                QStringLiteral("Placed list line ignored [")
+                                    + QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 300))) + u']');
+                continue;
+            }
+            lastName.insert(inode, placed.toByteArray());
         }
-        return true;
+        if (ignored > kIgnoredLinesLogged)
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
+                        QStringLiteral("Placed list lines ignored, %1 more").arg(ignored - kIgnoredLinesLogged));
+
+        // The files still there under their names, then those no row names.
+        QList<QPair<QString, quint64>> left;
+        for (auto it = lastName.cbegin(); it != lastName.cend(); ++it) {
+            const QString path = QString::fromUtf8(it.value());
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                && quint64(st.st_ino) == it.key() && !IsDataFile(st))
+                left.append({path, it.key()});
+        }
+        if (left.isEmpty())
+            return;
+        const std::optional<QSet<QString>> named = NamedPaths(files);
+        if (!named)
+            return; // unsure: kept
+        for (const auto& [path, inode] : std::as_const(left)) {
+            if (!named->contains(::ConvertSpecialChars(path, 0)))
+                RemovePlacedFile(path, inode, true);
+        }
     }
 
-    static bool IsNamed(CQDDatabase& files, const QString& path)
+    // Only a file directly in the attachment folder, named as a restore
+    // names what it places, can be one: never a path elsewhere, one that
+    // climbs out, a relative one, or one named like a data file.
+    bool IsPlacedName(QByteArrayView placed)
     {
-        CQDRecordsetPtr rs = files.Select(QStringLiteral("Select count(*) From PlogFile Where FilePath = ?"),
-                                          {::ConvertSpecialChars(path, 0)});
-        return !rs || rs->IsEOF() || rs->GetValueAt(0).ToInt64() != 0; // unsure: kept
+        if (!m_folderKnown) {
+            m_folderKnown = true;
+            m_canonicalFolder = m_folder.isEmpty() ? QString() : QFileInfo(m_folder).canonicalFilePath();
+            const QString folder = m_folder.endsWith(u'/') ? m_folder : m_folder + u'/';
+            if (!m_canonicalFolder.isEmpty() && QDir::isAbsolutePath(folder)
+                && QDir::cleanPath(folder) + u'/' == folder)
+                m_folderPrefix = folder.toUtf8();
+            for (const QString& dataFile : m_dataFiles) {
+                m_dataNames << QFileInfo(dataFile).fileName().toUtf8();
+                struct stat st {};
+                if (::stat(QFile::encodeName(dataFile).constData(), &st) == 0)
+                    m_dataInodes.append({quint64(st.st_dev), quint64(st.st_ino)});
+            }
+        }
+        if (m_canonicalFolder.isEmpty())
+            return false;
+        // The folder's own path, as the restore writes it, and a bare name:
+        // known by the text alone.
+        if (!m_folderPrefix.isEmpty() && placed.startsWith(m_folderPrefix)) {
+            const QByteArrayView name = placed.sliced(m_folderPrefix.size());
+            return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
+                   && !m_dataNames.contains(name.toByteArray());
+        }
+        const QString path = QString::fromUtf8(placed);
+        const QFileInfo file(path);
+        if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || file.fileName().isEmpty()
+            || m_dataNames.contains(file.fileName().toUtf8()))
+            return false;
+        // Another spelling of the folder: the same once its links are resolved.
+        const QString parent = file.path();
+        auto known = m_canonicalParents.constFind(parent);
+        if (known == m_canonicalParents.cend())
+            known = m_canonicalParents.insert(parent, QFileInfo(parent).canonicalFilePath());
+        return *known == m_canonicalFolder;
+    }
+
+    // A data file under another name (a link): never removed.
+    bool IsDataFile(const struct stat& st) const
+    {
+        return m_dataInodes.contains({quint64(st.st_dev), quint64(st.st_ino)});
+    }
+
+    // Every path an attachment row names, read once; none when they cannot
+    // be read.
+    static std::optional<QSet<QString>> NamedPaths(CQDDatabase& files)
+    {
+        CQDRecordsetPtr rs = files.Select(QStringLiteral("Select FilePath From PlogFile Where FilePath Is Not Null"));
+        if (!rs)
+            return std::nullopt;
+        QSet<QString> named;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            named.insert(rs->GetString("FilePath"));
+        return named;
     }
 
     QByteArray m_path;
     QString m_folder;
     QStringList m_dataFiles;
     int m_fd = -1;
+    // What the lines are checked against, found at the first line.
+    bool m_folderKnown = false;
+    QString m_canonicalFolder;
+    QByteArray m_folderPrefix;
+    QList<QByteArray> m_dataNames;
+    QList<QPair<quint64, quint64>> m_dataInodes;
+    QHash<QString, QString> m_canonicalParents;
 };
 
 } // namespace
@@ -420,10 +502,15 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;
     }
-    const auto place = [&](const QString& file, quint64 inode) {
+    // The folder's names are read once for the whole run: each file's name
+    // is found among them, and only the one it takes is listed.
+    CFolderNames folderNames(m_doc.AttachmentFolder(storage));
+    FileCreated place;
+    place.announce = [&](const QString& file, quint64 inode) {
         journal.Add(file, inode);
         placed.append({file, inode});
     };
+    place.names = &folderNames;
     int result = ResultDone;
     {
         // Until the merge's transaction ends it holds the live files: the

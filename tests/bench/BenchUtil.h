@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bench {
 
 // Ends the benchmark with exit code 2 when rc is an error.
@@ -115,6 +118,26 @@ inline QString PrepareDataFolder(const QTemporaryDir& home)
     UsePrivateFolders(home);
     const QString folder = home.filePath(QStringLiteral("data/TolvaranPlanner"));
     return CopyBlankDataFiles(folder) ? folder : QString();
+}
+
+// Waits until what was written to the file system of folder is on disk;
+// false, with a line on stderr, when it cannot.
+inline bool SettleDisk(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        std::fprintf(stderr, "the disk cannot be settled\n");
+    return ok;
+}
+
+// The machine's load average over the last minute (-1 when unknown).
+inline double LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1.0;
 }
 
 } // namespace bench

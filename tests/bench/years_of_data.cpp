@@ -34,10 +34,10 @@
 #include <cstdlib>
 
 #include <malloc.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AttachFile.h"
 #include "BenchUtil.h"
 #include "data/AddressBook.h"
 #include "data/DataBackup.h"
@@ -149,21 +149,9 @@ bool AddYear(CTrellaneDoc& doc, int year, const QString& scratch)
         // Attachments are photos and documents: bytes that do not compress.
         body.resize((50 + gen.bounded(451)) * 1024);
         gen.fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
-        const QString source = scratch + QStringLiteral("/사진%1-%2.jpg").arg(year).arg(n);
-        QFile out(source);
-        if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size())
-            return Fail("attachment source");
-        out.close();
-        CPlogFile f;
-        f.PlogGUID = p.GetGUIDKey();
-        f.FileName = QFileInfo(source).fileName();
-        f.FilePath = source;
-        f.FileOrder = 0;
-        f.State = CPlogFile::StateNew;
-        f.SetModifyTime(COleDateTime(day));
-        if (doc.SetFileData(&f) != 1)
+        if (!bench::AttachFile(doc, p.GetGUIDKey(), QStringLiteral("사진%1-%2.jpg").arg(year).arg(n), body, scratch,
+                               COleDateTime(day)))
             return Fail("attachment");
-        QFile::remove(source);
     }
     for (int n = 0; n < kContacts; ++n) {
         CAddressBook a;
@@ -334,16 +322,6 @@ bool MeasureProcessQuit(const QString& root, Times& t)
     return true;
 }
 
-// Waits until what was written to the file system of folder is on disk.
-bool SettleDisk(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok || Fail("the disk cannot be settled");
-}
-
 // Export (into t.archive, kept for the restores) and (with quitParts) the
 // quit's data parts, on the set in folder.
 bool Measure(const QString& folder, const QString& work, Times& t, bool quitParts = true)
@@ -393,7 +371,7 @@ bool Restore(int storage, const QString& work, Times& t, double& ms)
 {
     const QString target = work + QStringLiteral("/target");
     QDir(target).removeRecursively();
-    if (!bench::CopyBlankDataFiles(target) || !SettleDisk(work))
+    if (!bench::CopyBlankDataFiles(target) || !bench::SettleDisk(work))
         return false;
     {
         CTrellaneDoc doc(CDocPaths::InFolder(target));
@@ -482,12 +460,6 @@ int ListExportChild(const QString& folder, const QString& out)
     return 0;
 }
 
-double LoadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -533,7 +505,7 @@ int main(int argc, char** argv)
                     four, ratio, goal);
         pass = pass && ratio <= goal;
     };
-    std::printf("load average (1 min) at start: %.2f\n", LoadAverage());
+    std::printf("load average (1 min) at start: %.2f\n", bench::LoadAverage());
     for (const int storage : {0, 2}) {
         const char* set = storage == 0 ? "blobs" : "folder";
         // The set lies in the data folder of the planner's own per-user
@@ -598,7 +570,7 @@ int main(int argc, char** argv)
         QDir(root).removeRecursively();
         QDir(work).removeRecursively();
     }
-    std::printf("load average (1 min) at end: %.2f\n", LoadAverage());
+    std::printf("load average (1 min) at end: %.2f\n", bench::LoadAverage());
     std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
 }

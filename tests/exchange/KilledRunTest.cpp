@@ -73,6 +73,9 @@ const char* const kKilledAt = "TRELLANE_KILLED_AT";
 
 constexpr int kRecords = 30;
 constexpr int kFilesPerRecord = 2;
+// Records already in the folder a restore into taken names goes to, each
+// with one attachment of the archive's name ("page.bin", "page(2).bin" ...).
+constexpr int kTaken = 40;
 constexpr int kOldTasks = 3000;
 
 class KilledRun : public ExchangeFixture
@@ -91,11 +94,8 @@ protected:
         gen.fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
         for (int r = 0; r < kRecords; ++r) {
             const QString key = QStringLiteral("KILLED-PLOG-%1").arg(r, 3, 10, QLatin1Char('0'));
-            CPlog plog;
-            plog.Content = key;
-            plog.SetCreateTime(At(2025, 3, 1 + r % 28, 9));
-            plog.SetModifyTime(At(2025, 3, 1 + r % 28, 9));
-            ASSERT_EQ(m_doc->NewData(&plog, key), 0);
+            const COleDateTime at = At(2025, 3, 1 + r % 28, 9);
+            AddEntry(*m_doc, key, at);
             for (int f = 0; f < kFilesPerRecord; ++f) {
                 const QString folder = m_dir.path() + QStringLiteral("/src/%1-%2").arg(r).arg(f);
                 QDir().mkpath(folder);
@@ -109,7 +109,7 @@ protected:
                 file.FilePath = path;
                 file.FileOrder = f;
                 file.State = CPlogFile::StateNew;
-                file.SetModifyTime(plog.GetModifyTime());
+                file.SetModifyTime(at);
                 ASSERT_EQ(m_doc->SetFileData(&file), 1);
             }
         }
@@ -125,6 +125,16 @@ protected:
         old.Exec(QStringLiteral("Commit"));
         old.Close();
         m_temp = QDir::tempPath();
+    }
+
+    // A journal entry of key, written at.
+    static void AddEntry(CTrellaneDoc& doc, const QString& key, const COleDateTime& at)
+    {
+        CPlog plog;
+        plog.Content = key;
+        plog.SetCreateTime(at);
+        plog.SetModifyTime(at);
+        EXPECT_EQ(doc.NewData(&plog, key), 0) << key.toStdString();
     }
 
     // A fresh data folder for one killed run: the live files of the fixture
@@ -155,8 +165,33 @@ protected:
         } else {
             EXPECT_FALSE(CopyTemplate("KVEData.vdb", folder).isEmpty());
             EXPECT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
+            if (op == QLatin1String("restore-taken"))
+                TakeTheArchivesNames(folder);
         }
         return folder;
+    }
+
+    // Records whose attachments hold every name the archive's attachments
+    // would take first.
+    void TakeTheArchivesNames(const QString& folder)
+    {
+        const QString source = m_dir.path() + QStringLiteral("/taken/page.bin");
+        QDir().mkpath(QFileInfo(source).path());
+        EXPECT_TRUE(WriteBytes(source, "taken"));
+        CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+        ASSERT_TRUE(doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
+        for (int r = 0; r < kTaken; ++r) {
+            const QString key = QStringLiteral("TAKEN-PLOG-%1").arg(r, 3, 10, QLatin1Char('0'));
+            const COleDateTime at = At(2024, 3, 1 + r % 28, 9);
+            AddEntry(doc, key, at);
+            CPlogFile file;
+            file.PlogGUID = key;
+            file.FileName = QStringLiteral("page.bin");
+            file.FilePath = source;
+            file.State = CPlogFile::StateNew;
+            file.SetModifyTime(at);
+            ASSERT_EQ(doc.SetFileData(&file), 1);
+        }
     }
 
     // Starts this program on the killed-run case; its process.
@@ -254,16 +289,31 @@ protected:
                  rs && !rs->IsEOF(); rs->MoveNext()) {
                 ++fileRows;
                 EXPECT_TRUE(plogs.contains(rs->GetString("PlogGUID"))) << rs->GetString("PlogGUID").toStdString();
-                named.insert(QFileInfo(rs->GetString("FilePath")).fileName());
+                const QString path = rs->GetString("FilePath");
+                named.insert(QFileInfo(path).fileName());
+                if (op.startsWith(QLatin1String("restore"))) {
+                    EXPECT_TRUE(QFileInfo(path).isFile()) << "a row without its file: " << path.toStdString();
+                }
             }
             const QString attachments = folder + QStringLiteral("/KVEData");
             for (const QString& name : FilesIn(attachments))
                 EXPECT_TRUE(named.contains(name)) << "left in the attachment folder: " << name.toStdString();
 
             // A restore or a merge arrives whole or not at all.
-            if (op == QLatin1String("restore")) {
-                EXPECT_TRUE(plogs.isEmpty() || plogs.size() == kRecords) << plogs.size();
-                EXPECT_EQ(fileRows, plogs.isEmpty() ? 0 : kRecords * kFilesPerRecord);
+            if (op.startsWith(QLatin1String("restore"))) {
+                const int taken = op == QLatin1String("restore") ? 0 : kTaken;
+                EXPECT_TRUE(plogs.size() == taken || plogs.size() == taken + kRecords) << plogs.size();
+                const bool whole = plogs.size() == taken + kRecords;
+                EXPECT_EQ(fileRows, taken + (whole ? kRecords * kFilesPerRecord : 0));
+                // The names the restore gave are the lowest free: page.bin,
+                // then page(2).bin, page(3).bin ... after the taken ones.
+                QStringList expected;
+                for (int n = 1; n <= fileRows; ++n)
+                    expected << (n == 1 ? QStringLiteral("page.bin") : QStringLiteral("page(%1).bin").arg(n));
+                QStringList present = FilesIn(attachments);
+                expected.sort();
+                present.sort();
+                EXPECT_EQ(present.join(u','), expected.join(u','));
             } else if (op == QLatin1String("merge")) {
                 const int tasks = ValueIn(general, QStringLiteral("Select count(*) From Primarytask")).toInt();
                 EXPECT_TRUE(tasks == 0 || tasks == kOldTasks) << tasks;
@@ -405,6 +455,8 @@ TEST_F(KilledRun, EveryKilledRunLeavesNothingBehind)
     } cases[] = {
         {"export", 50},
         {"restore", 50},
+        // A restore whose attachments' names the folder holds already.
+        {"restore-taken", 30},
         {"merge", 50},
         // The start-up conversion of the Windows edition's pair.
         {"convert", 30},
@@ -566,7 +618,7 @@ TEST_F(KilledRun, DISABLED_Run)
     int result = -1;
     if (op == QLatin1String("export"))
         result = merge.Export(kAllCategories, folder + QStringLiteral("/out/x.mbk"), 0, 0);
-    else if (op == QLatin1String("restore"))
+    else if (op.startsWith(QLatin1String("restore")))
         result = merge.ImportBackup(kAllCategories, source);
     else
         result = merge.MergeDatabase(source, &doc.GetGeneralDatabase(), 1, kAllCategories);

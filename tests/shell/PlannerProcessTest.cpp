@@ -826,3 +826,62 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
         }
     }
 }
+
+// A restore stopped after placing 300 attachments into a folder whose
+// names att.bin ... att(2200).bin were taken: the next start shows its
+// window at once, removes the 300 files, and leaves every other file. Its
+// list as this build writes it (one line per file), and as an older build
+// wrote it (a line for every name tried: 705,150 lines).
+TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
+{
+    constexpr int kTaken = 2200;
+    constexpr int kPlaced = 300;
+    const auto name = [](int n) { return n == 1 ? QStringLiteral("att.bin") : QStringLiteral("att(%1).bin").arg(n); };
+    for (const bool everyNameTried : {false, true}) {
+        SCOPED_TRACE(everyNameTried ? "an older build's list" : "one line per file");
+        CUserFolders folders;
+        QProcess planner;
+        PlannerKiller killer{planner};
+        // A first start makes the data files; it is closed again.
+        ASSERT_TRUE(StartPlanner(planner, folders));
+        ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        ASSERT_TRUE(planner.waitForFinished(20000));
+
+        const QString attachments = folders.DataFolder() + "KVEData/";
+        ASSERT_TRUE(QDir().mkpath(attachments));
+        QByteArray list;
+        for (int n = 1; n <= kTaken + kPlaced; ++n) {
+            QFile file(attachments + name(n));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+            file.close();
+            if (n <= kTaken)
+                continue;
+            const QByteArray inode = QByteArray::number(InodeOf(file.fileName()));
+            for (int tried = everyNameTried ? 1 : n; tried <= n; ++tried)
+                list += inode + '\t' + (attachments + name(tried)).toUtf8() + '\n';
+        }
+        QFile placed(folders.DataFolder() + "KVERestore.placed");
+        ASSERT_TRUE(placed.open(QIODevice::WriteOnly) && placed.write(list) == list.size());
+        placed.close();
+
+        QProcessEnvironment env = folders.Environment();
+        env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
+        planner.setProcessEnvironment(env);
+        planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        planner.start(shelltest::PlannerPath(), {});
+        QByteArray out;
+        ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
+                            60000));
+        EXPECT_LT(timer.elapsed(), 2000) << "the window came " << timer.elapsed() << " ms after the start";
+
+        QStringList left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.size(), kTaken);
+        for (int n = 1; n <= kTaken; ++n)
+            EXPECT_TRUE(left.contains(name(n))) << name(n).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
+        EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        EXPECT_TRUE(planner.waitForFinished(20000));
+    }
+}
