@@ -134,8 +134,13 @@ void RemoveStalePrivateTempFolders()
         // The marker is a plain file of ours: anything else (a FIFO would
         // block the open for ever) is not a folder this program may judge.
         const int fd = OpenPlainFile(native + kPrivateMarker, O_RDONLY);
-        if (fd < 0)
-            continue; // no marker: not one this program may judge (or kept on purpose)
+        if (fd < 0) {
+            // No marker: not one this program may judge (or kept on purpose).
+            // Only an empty one goes: a process killed between making the
+            // folder and its marker leaves it so, and rmdir takes nothing else.
+            ::rmdir(native.constData());
+            continue;
+        }
         const bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (stale)
             QDir(path).removeRecursively();
@@ -150,15 +155,22 @@ QString GetPrivateTempFolder()
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
         if (!dir)
             RemoveStalePrivateTempFolders();
-        // QTemporaryDir makes the folder with mkdtemp (mode 0700, exclusive)
-        // and removes it with its content when the process ends.
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trellane-XXXXXX"));
-        if (!dir->isValid())
-            return QString();
         if (PrivateMarkerFd() >= 0)
             ::close(PrivateMarkerFd());
-        const QByteArray marker = QFile::encodeName(dir->path()) + kPrivateMarker;
-        PrivateMarkerFd() = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        PrivateMarkerFd() = -1;
+        // Another process's sweep may take the new folder while it is still
+        // empty, before its marker is made: then a new one is made.
+        for (int attempt = 0; attempt < 5 && PrivateMarkerFd() < 0; ++attempt) {
+            // QTemporaryDir makes the folder with mkdtemp (mode 0700, exclusive)
+            // and removes it with its content when the process ends.
+            dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/trellane-XXXXXX"));
+            if (!dir->isValid())
+                return QString();
+            const QByteArray marker = QFile::encodeName(dir->path()) + kPrivateMarker;
+            PrivateMarkerFd() = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (PrivateMarkerFd() < 0 && errno != ENOENT)
+                break;
+        }
         if (PrivateMarkerFd() >= 0)
             ::flock(PrivateMarkerFd(), LOCK_EX | LOCK_NB);
     }

@@ -152,7 +152,17 @@ TEST(Paths, FoldersThatKilledRunsLeftAreRemovedOnlyWhenSurelyStale)
     ASSERT_EQ(::mkdir(QFile::encodeName(fifoFolder).constData(), 0700), 0);
     CFifoGuard fifo(fifoFolder + QStringLiteral("/.in-use"));
     ASSERT_TRUE(fifo.Made());
+    // Empty and without a marker: left by a process killed as it made the
+    // folder. Only an empty one of ours goes.
+    const QString emptyFolder = temp + QStringLiteral("trellane-Empty1");
+    const QString emptyOpen = temp + QStringLiteral("trellane-Empty2");
+    ASSERT_EQ(::mkdir(QFile::encodeName(emptyFolder).constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(emptyOpen).constData(), 0700), 0);
+    ::chmod(QFile::encodeName(emptyOpen).constData(), 0755);
     RemoveStalePrivateTempFolders();
+    EXPECT_FALSE(QFileInfo::exists(emptyFolder));
+    EXPECT_TRUE(QFileInfo(emptyOpen).isDir());
+    QDir(emptyOpen).removeRecursively();
     EXPECT_FALSE(fifo.HadToUnblock());
     EXPECT_TRUE(QFileInfo(fifoFolder).isDir());
     QDir(fifoFolder).removeRecursively();
