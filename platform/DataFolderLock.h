@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 class CDataFolderLock
 {
 public:
@@ -74,6 +76,8 @@ private:
         // The paths it is claimed under (WhereNow).
         QStringList names;
     };
+    // Asked from any thread (the log writer, a reopen on a worker).
+    mutable std::recursive_mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
     QStringList m_unchecked;
