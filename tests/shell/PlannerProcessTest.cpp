@@ -278,6 +278,41 @@ bool Refused(QProcess& second, const QString& ownLog = QString())
     return said && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1;
 }
 
+// Two logins of one group share the first one's data folder (2770, what is
+// in it 0660): their folders handed to them; the second login's
+// environment, which names the shared folder.
+QProcessEnvironment ShareDataFolder(const CUserFolders& one, const CUserFolders& two, const uid_t (&users)[2],
+                                    gid_t group)
+{
+    GiveFolders(one, users[0], group);
+    GiveFolders(two, users[1], group);
+    for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
+        ::chmod(QFile::encodeName(folder).constData(), 0711);
+    ::chmod(QFile::encodeName(one.DataFolder()).constData(), 02770);
+    for (const QString& name : QDir(one.DataFolder()).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(one.DataFolder() + name).constData(), 0660);
+    QProcessEnvironment second = two.Environment();
+    second.insert("XDG_DATA_HOME", one.Path("data"));
+    return second;
+}
+
+// A planner of a login sharing the data folder of one (umask 007), run
+// until the shared log shows until once more, then ended as the session
+// ends it.
+void RunSharedUntil(const CUserFolders& one, const QProcessEnvironment& env, uid_t user, gid_t group,
+                    const char* until)
+{
+    QProcess planner;
+    PlannerKiller killer{planner};
+    const qsizetype seen = one.LogText().count(QLatin1String(until));
+    StartAs(planner, env, user, group, 007);
+    EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
+        << one.LogText().toStdString();
+    planner.terminate();
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitCode(), 0);
+}
+
 QByteArray LogBytes(const CUserFolders& folders)
 {
     QFile file(folders.DataFolder() + "TolvaranPlannerForMobile.log");
@@ -691,26 +726,10 @@ TEST(PlannerProcess, TwoLoginsOnAGroupSharedDataFolderKeepEveryRecord)
         ASSERT_TRUE(QDir().mkpath(data));
         ASSERT_TRUE(shelltest::WriteDataWithRecords(data + "KVEData.vdb", 2500));
         ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
-        GiveFolders(one, users[0], group);
-        GiveFolders(two, users[1], group);
-        for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
-            ::chmod(QFile::encodeName(folder).constData(), 0711);
-        ::chmod(QFile::encodeName(data).constData(), 02770);
-        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
-            ::chmod(QFile::encodeName(data + name).constData(), 0660);
         // The second login: folders of its own, the data folder shared.
-        QProcessEnvironment second = two.Environment();
-        second.insert("XDG_DATA_HOME", one.Path("data"));
+        const QProcessEnvironment second = ShareDataFolder(one, two, users, group);
         const auto run = [&](int who, const char* until) {
-            QProcess planner;
-            PlannerKiller killer{planner};
-            const qsizetype seen = one.LogText().count(QLatin1String(until));
-            StartAs(planner, who == 0 ? one.Environment() : second, users[who], group, 007);
-            EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
-                << one.LogText().toStdString();
-            planner.terminate();
-            ASSERT_TRUE(planner.waitForFinished(20000));
-            EXPECT_EQ(planner.exitCode(), 0);
+            RunSharedUntil(one, who == 0 ? one.Environment() : second, users[who], group, until);
         };
         const auto placeBlankData = [&] {
             ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
@@ -792,37 +811,23 @@ TEST(PlannerProcess, WhatAPlannerPlacesInAGroupSharedFolderIsTheGroups)
         CUserFolders two;
         const QString data = one.DataFolder();
         ASSERT_TRUE(QDir().mkpath(data));
-        if (c.before != BothFilesMissing)
+        if (c.before != BothFilesMissing) {
             ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
-        if (c.before == EmptyBackup)
+        }
+        if (c.before == EmptyBackup) {
             ASSERT_TRUE(QFile(data + "KVEBack.bvdb").open(QIODevice::WriteOnly));
+        }
         if (c.before == BackupWithoutTables) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "KVEBack.bvdb").constData(), &db), SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(db, "pragma user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
-        GiveFolders(one, users[0], group);
-        GiveFolders(two, users[1], group);
-        for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
-            ::chmod(QFile::encodeName(folder).constData(), 0711);
-        ::chmod(QFile::encodeName(data).constData(), 02770);
-        for (const QString& name : QDir(data).entryList(QDir::Files))
-            ::chmod(QFile::encodeName(data + name).constData(), 0660);
-        QProcessEnvironment second = two.Environment();
-        second.insert("XDG_DATA_HOME", one.Path("data"));
+        const QProcessEnvironment second = ShareDataFolder(one, two, users, group);
         // Until its window is up, or, where the start tells the user about
         // the backup, until its blank file is placed; then its quit.
         const auto run = [&](int who, const char* until) {
-            QProcess planner;
-            PlannerKiller killer{planner};
-            const qsizetype seen = one.LogText().count(QLatin1String(until));
-            StartAs(planner, who == 0 ? one.Environment() : second, users[who], group, 007);
-            EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
-                << one.LogText().toStdString();
-            planner.terminate();
-            ASSERT_TRUE(planner.waitForFinished(20000));
-            EXPECT_EQ(planner.exitCode(), 0);
+            RunSharedUntil(one, who == 0 ? one.Environment() : second, users[who], group, until);
         };
         const bool toldAboutTheBackup = c.before == EmptyBackup || c.before == BackupWithoutTables;
         run(0, toldAboutTheBackup ? "blank data file placed [" : "Main window created");

@@ -114,6 +114,21 @@ protected:
         return m_frame;
     }
 
+    // A case's own data folder of blank files, nothing left beside it (or
+    // renamed aside) by an earlier case, and no frame or document yet:
+    // m_dataPath is set; the file-data file's path.
+    QString FreshDataFolder(const QString& folder)
+    {
+        testsupport::Prompt().Reset();
+        delete m_frame.data();
+        m_doc.reset();
+        QDir(folder).removeRecursively();
+        QDir(QDir::cleanPath(folder) + QStringLiteral(".aside/")).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        return CopyTemplate("KVEFile.vdb", folder);
+    }
+
     CPlaceholderView* View(WORD id) const { return qobject_cast<CPlaceholderView*>(m_frame->GetView(id)); }
     CPlaceholderView* Current() const { return qobject_cast<CPlaceholderView*>(m_frame->GetCurrentView()); }
 
@@ -859,17 +874,10 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::Prompt().Reset();
-        delete m_frame.data();
-        m_doc.reset();
         // A data folder of its own: the test process's log stays apart.
         const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
-        QDir(folder).removeRecursively();
-        QDir(aside).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        m_dataPath = CopyTemplate("KVEData.vdb", folder);
-        const QString file = CopyTemplate("KVEFile.vdb", folder);
+        const QString file = FreshDataFolder(folder);
         // Enough free pages that a close would compact both files.
         AddFreePages(m_dataPath, "before the move");
         AddFreePages(file);
@@ -959,16 +967,9 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::Prompt().Reset();
-        delete m_frame.data();
-        m_doc.reset();
         const QString folder = m_folders.DataFolder();
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
-        QDir(folder).removeRecursively();
-        QDir(aside).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        m_dataPath = CopyTemplate("KVEData.vdb", folder);
-        const QString file = CopyTemplate("KVEFile.vdb", folder);
+        const QString file = FreshDataFolder(folder);
         m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
         CDataFolderLock& claim = CDataFolderLock::Process();
         const auto release = qScopeGuard([&claim] { claim.Release(); });
@@ -989,8 +990,9 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         ASSERT_TRUE(QDir().mkpath(folder));
         for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
             ASSERT_TRUE(QFile::copy(aside + name, folder + name));
-        if (c.second == HeldFilesRemoved)
+        if (c.second == HeldFilesRemoved) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
+        }
 
         QProcess second;
         const auto stopSecond = qScopeGuard([&second] {
@@ -1031,8 +1033,9 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
             for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
                 EXPECT_FALSE(OpenInThisProcess(folder + name)) << name;
         }
-        if (c.second == NoSecond || c.second == HeldFilesRemoved)
+        if (c.second == NoSecond || c.second == HeldFilesRemoved) {
             EXPECT_TRUE(FolderBytes(folder) == copies) << FolderBytes(folder).keys().join(", ").toStdString();
+        }
         EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
         if (c.second == HeldFilesRemoved) {
             EXPECT_EQ(Messages(), (QList<int>{IDS_19071, IDS_10187}));
