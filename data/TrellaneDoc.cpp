@@ -117,11 +117,15 @@ QString CTrellaneDoc::PlaceToReopen(const QString& path)
     // data this run has read and written is the held file, wherever it is
     // now. The quit tells the user where that is.
     const QString now = claim.WhereNow(path);
-    if (!now.isEmpty()) {
+    {
+        // Said once for each place: the reads of a minimised window reopen
+        // the files every 20 seconds.
         std::lock_guard<std::mutex> lock(m_movedSaidMutex);
-        if (m_movedSaid.contains(path + now))
+        if (m_movedSaid.contains(path + u'>' + now))
             return now;
-        m_movedSaid << path + now;
+        m_movedSaid << path + u'>' + now;
+    }
+    if (!now.isEmpty()) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
                     QStringLiteral("Data file moved while the planner ran, opened where it is now [") + path
                         + QStringLiteral("] Held now at [") + now + u']');

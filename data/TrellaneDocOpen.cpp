@@ -218,21 +218,18 @@ bool CTrellaneDoc::RecoverAfterDamage(bool missing)
     }
     // One message names both files; the reads that find no file after it
     // say nothing more.
-    const QString detail = FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault;
     QString keptAs;
     if (outcome == UnusableBackup && StartWithBlankFile(keptAs)) {
-        // The backup the user is to look at is under the name it was set
-        // aside as; its own name holds the next quit's backup.
+        // The backup is named as it is kept: its own name takes the next
+        // quit's backup.
         const QString backup = m_paths.BackupPath();
-        MessageDetail(IDS_19060,
-                      keptAs.isEmpty() || !fault.startsWith(backup + u':')
-                          ? detail
-                          : FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + keptAs + fault.mid(backup.size()),
-                      CUserPrompt::LayoutOk);
+        if (!keptAs.isEmpty() && fault.startsWith(backup + u':'))
+            fault = keptAs + fault.mid(backup.size());
+        MessageDetail(IDS_19060, FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault, CUserPrompt::LayoutOk);
         return false;
     }
     m_generalFileReported = true;
-    MessageDetail(IDS_19061, detail, CUserPrompt::LayoutOk);
+    MessageDetail(IDS_19061, FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault, CUserPrompt::LayoutOk);
     return false;
 }
 

@@ -1040,6 +1040,10 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         if (c.second == HeldFilesRemoved) {
             EXPECT_EQ(Messages(), (QList<int>{IDS_19071, IDS_10187}));
             EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, m_dataPath);
+            // The reads that find no file say nothing more.
+            CRecordPtrList tasks;
+            EXPECT_EQ(m_doc->GetData(DT_MAINTASK, tasks), -1);
+            EXPECT_EQ(Messages().size(), 2);
         } else {
             EXPECT_TRUE(Messages().isEmpty());
             EXPECT_EQ(Shell(aside + "KVEData.vdb",
