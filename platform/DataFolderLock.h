@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <mutex>
 
 class CDataFolderLock
@@ -76,8 +77,11 @@ private:
         // The paths it is claimed under (WhereNow).
         QStringList names;
     };
-    // Asked from any thread (the log writer, a reopen on a worker).
-    mutable std::recursive_mutex m_mutex;
+    // Asked from any thread (the log writer, a reopen on a worker). A
+    // question waits at most a second for the answer: a child forked while
+    // another thread asked would otherwise wait for ever, and answers as if
+    // nothing were claimed.
+    mutable std::recursive_timed_mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
     QStringList m_unchecked;

@@ -321,10 +321,12 @@ TEST_F(LogWriterTest, TheLogFollowsTheFolderThisProcessHolds)
         log.Log("F", 1, 1, "before the move");
         ASSERT_TRUE(QDir().rename(folder, aside));
         ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.anotherLogThere)
+        if (c.anotherLogThere) {
             ASSERT_TRUE(WriteAll(folder + name, "another planner's line\r\n"));
-        if (c.heldFolderRemoved)
+        }
+        if (c.heldFolderRemoved) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
+        }
         log.Log("F", 2, 1, "after the move");
         if (c.anotherLogThere)
             EXPECT_EQ(ReadAll(folder + name), QByteArray("another planner's line\r\n"));
