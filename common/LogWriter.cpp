@@ -1,5 +1,6 @@
 #include "common/LogWriter.h"
 
+#include "platform/DataFolderLock.h"
 #include "platform/Paths.h"
 
 #include "platform/Clock.h"
@@ -97,10 +98,12 @@ CLogWriter::CLogWriter(const QString& folder, qint64 sizeLimit, qint64 trimBytes
     , m_target(held ? Target::Held : Target::File)
 {
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    m_folder = dir;
     m_nativeFolder = QFile::encodeName(dir).toStdString();
     m_path = dir + QLatin1String(kBaseName) + QStringLiteral(".log");
     m_nativePath = QFile::encodeName(m_path).toStdString();
-    m_nativeTempPath = QFile::encodeName(dir + QLatin1String(kBaseName) + QStringLiteral(".temp")).toStdString();
+    m_fileName = QFile::encodeName(QLatin1String(kBaseName) + QStringLiteral(".log")).toStdString();
+    m_tempName = QFile::encodeName(QLatin1String(kBaseName) + QStringLiteral(".temp")).toStdString();
     if (!held)
         TrimFile();
 }
@@ -157,21 +160,29 @@ void CLogWriter::ReleaseLines(bool toFile)
     ::close(fd);
 }
 
+std::string CLogWriter::FolderNow() const
+{
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    if (claim.StillNames(m_folder))
+        return m_nativeFolder;
+    const QString now = claim.WhereNow(m_folder);
+    return now.isEmpty() ? std::string() : QFile::encodeName(now + u'/').toStdString();
+}
+
 int CLogWriter::OpenForAppend()
 {
-    int fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        // In a folder a group shares (one the group may write), the log is
-        // the group's to write too, whatever the umask: every login that
-        // shares the data logs into it. Elsewhere it is the user's alone.
-        struct stat folder {};
-        const bool shared = ::stat(m_nativeFolder.c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0;
-        const mode_t mode = shared ? 0660 : 0600;
-        fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const std::string folder = FolderNow();
+    const std::string path = folder + m_fileName;
+    errno = ENOENT;
+    int fd = folder.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && !folder.empty() && errno == ENOENT) {
+        // Every login that shares the data through its group logs into it;
+        // nobody else reads it.
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
-            ::fchmod(fd, mode);
+            GiveFolderFileMode(fd, QFile::decodeName(QByteArray::fromStdString(folder)));
         else if (errno == EEXIST)
-            fd = ::open(m_nativePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
     if (fd < 0 && !m_unwritableSaid.exchange(true)) {
         // Said once: its lines wait in memory for the file.
@@ -196,22 +207,24 @@ std::size_t CLogWriter::GetPendingCount() const
 // is never missing. Any failure leaves the log as it was.
 void CLogWriter::TrimFile()
 {
-    struct stat st;
-    if (::stat(m_nativePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < m_sizeLimit)
+    const std::string folder = FolderNow();
+    if (folder.empty())
         return;
-    FILE* in = std::fopen(m_nativePath.c_str(), "rbe");
+    const std::string path = folder + m_fileName;
+    const std::string tempPath = folder + m_tempName;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < m_sizeLimit)
+        return;
+    FILE* in = std::fopen(path.c_str(), "rbe");
     if (!in)
         return;
-    const int fd = ::open(m_nativeTempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         std::fclose(in);
         return;
     }
-    // The trimmed log is written by whoever could write the old one.
-    if (::fchown(fd, uid_t(-1), st.st_gid) != 0) {
-        // Not one of this user's groups: the folder's stays.
-    }
-    ::fchmod(fd, st.st_mode & 0660);
+    // The trimmed log is made as the log was.
+    GiveFolderFileMode(fd, QFile::decodeName(QByteArray::fromStdString(folder)));
     bool ok = true;
     qint64 dropped = 0;
     char* line = nullptr;
@@ -232,8 +245,8 @@ void CLogWriter::TrimFile()
     std::fclose(in);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(m_nativeTempPath.c_str(), m_nativePath.c_str()) != 0)
-        ::unlink(m_nativeTempPath.c_str());
+    if (!ok || ::rename(tempPath.c_str(), path.c_str()) != 0)
+        ::unlink(tempPath.c_str());
 }
 
 void CLogWriter::Log(const char* functionName, int line, int level, const char* format, ...)

@@ -13,8 +13,15 @@
 // written. The file is trimmed from the front once per construction (for a
 // held writer, once its lines are released to the file) when it has reached
 // the size limit. Nothing is ever shown to the user; a log that cannot be
-// written says so once on stderr. In a folder that a group may write (a
-// data folder two logins share) the log is made group-writable.
+// written says so once on stderr. The log is made as every file in the
+// data folder is (GiveFolderFileMode): the group's, where two logins share
+// the folder through their group, else the user's alone.
+//
+// The log's folder is the one this process's data claim holds under that
+// path, wherever it is now: a data folder renamed aside while the planner
+// runs takes the planner's lines with it, and a new folder at its path
+// (another planner's, perhaps) gets none of them. Lines wait in memory
+// while the held folder is gone.
 //
 // Never log secrets (passwords, keys, tokens, credentials), not even inside
 // logged SQL.
@@ -80,15 +87,20 @@ private:
     // The log opened for appending, made when missing; -1 (and one line on
     // stderr for the first failure) when it cannot be.
     int OpenForAppend();
+    // The folder the log is in now, with a slash (native); empty while the
+    // folder this process's claim holds under its path is gone.
+    std::string FolderNow() const;
     void WriteEntry(const char* functionName, int line, int level, const char* text, std::size_t length);
     void WriteLine(const char* line, std::size_t length);
 
     enum class Target { File, Held, Stderr };
 
     QString m_path;
+    QString m_folder;
     std::string m_nativeFolder;
     std::string m_nativePath;
-    std::string m_nativeTempPath;
+    std::string m_fileName;
+    std::string m_tempName;
     qint64 m_sizeLimit;
     qint64 m_trimBytes;
     mutable std::timed_mutex m_mutex;

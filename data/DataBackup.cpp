@@ -20,6 +20,7 @@
 #include "data/QDDatabase.h"
 #include "data/Schema.h"
 #include "platform/OleDateTime.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -257,6 +258,18 @@ void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath)
 {
     struct stat st {};
     const QByteArray copy = QFile::encodeName(copyPath);
+    // Only a privileged user may give a file away.
+    if (::stat(QFile::encodeName(originalPath).constData(), &st) == 0 && st.st_uid != ::geteuid()
+        && ::chown(copy.constData(), st.st_uid, static_cast<gid_t>(-1)) != 0) {
+        // The copy stays this user's.
+    }
+    GiveFolderFileMode(copyPath);
+}
+
+void KeepOwnerAndMode(const QString& originalPath, const QString& copyPath)
+{
+    struct stat st {};
+    const QByteArray copy = QFile::encodeName(copyPath);
     if (::stat(QFile::encodeName(originalPath).constData(), &st) != 0)
         return;
     // Only a privileged user may give a file away; anyone may pass it to a
@@ -389,7 +402,7 @@ bool PlaceBlankDataFile(const QString& blankPath, const QString& path, const QSt
                     QStringLiteral("Blank data file not copied [%1] ErrorMsg [%2]").arg(blank.fileName(), blank.errorString()));
         return false;
     }
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    GiveFolderFileMode(temp);
     if (!RenameNoReplace(temp, path)) {
         QFile::remove(temp);
         return false;

@@ -66,10 +66,16 @@ void RemoveStaleCopies(const QString& folder, const QStringList& targetNames, co
 // replace that file, so a link (a synced folder, say) stays a link. The
 // path itself when it is no link or its link leads nowhere.
 QString ResolvedFilePath(const QString& path);
+// Gives the file the planner made at copyPath (a backup, a dated copy, a
+// data file recovered where none was) the owner of the file at
+// originalPath where this user may give files away, and the group and mode
+// of the data folder's one rule (GiveFolderFileMode): on a folder two
+// logins share through their group, both may open it.
+void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath);
 // Gives the file at copyPath the owner, group and permission bits of the
 // file at originalPath, as far as this user may set them (the mode at
 // least): a file put in another's place keeps who may open it.
-void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath);
+void KeepOwnerAndMode(const QString& originalPath, const QString& copyPath);
 // A second name for the file at path in its own folder, made of the month,
 // day, hour and minute of now as plain numbers and "KVEBack.bvdb"
 // ("13147KVEBack.bvdb" on 3 January at 14:07), "(n)" added before the
@@ -86,8 +92,8 @@ bool HoldsRecords(sqlite3* db);
 // and another program's database count as holding records.
 bool HoldsRecords(const QString& path);
 
-// Puts a copy of the blank data file blankPath at path (private to the
-// user) when nothing is there: a first start. Anything at path (also a
+// Puts a copy of the blank data file blankPath at path (with the data
+// folder's mode, GiveFolderFileMode) when nothing is there: a first start. Anything at path (also a
 // link that leads nowhere) is left alone; so is a missing path while
 // backupPath (when given) exists, since the open recovers the data from
 // the backup. TRUE when a blank file was placed. Failures are logged under

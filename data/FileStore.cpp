@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/Guid.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ bool WriteAll(int fd, const char* data, qint64 size)
 // Opens a file that did not exist: -1 with errno EEXIST when it did.
 int CreateExclusive(const QString& path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        GiveFolderFileMode(fd, QFileInfo(path).absolutePath());
+    return fd;
 }
 
 // Fills a freshly created file; the writer returns false on failure.

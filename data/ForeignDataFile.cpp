@@ -624,7 +624,7 @@ QString ForeignPutInPlace(ForeignConversion& conversion)
     if (::rename(QFile::encodeName(conversion.temp).constData(), path.constData()) != 0)
         return QString();
     conversion.temp.clear();
-    ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+    GiveFolderFileMode(QFile::decodeName(path));
     ForeignSyncFolder(conversion.path);
     return aside;
 }

@@ -163,15 +163,38 @@ int CQDDatabase::OpenFile(const QString& path, const QString& password, OpenMode
         Close();
     m_path = path;
     m_mode = mode;
-    return Open();
+    return m_isOpen ? m_isOpen : OpenAt(m_path);
 }
 
 int CQDDatabase::Open()
 {
-    if (m_isOpen)
-        return m_isOpen;
+    if (m_isOpen || !m_reopenPlace)
+        return m_isOpen ? m_isOpen : OpenAt(m_path);
+    // A file whose place may have changed since it was last open: the
+    // file is opened where the caller says, and only if the answer still
+    // holds once it is open.
+    const QString place = m_reopenPlace(m_path);
+    if (place.isEmpty()) {
+        m_lastErrorCode = SQLITE_CANTOPEN;
+        theLog.LogComError("CQDDatabase::Open", __LINE__, QStringLiteral("not opened again [") + m_path + u']',
+                           SqliteCodeText(SQLITE_CANTOPEN), kSource);
+        return 0;
+    }
+    if (!OpenAt(place))
+        return 0;
+    if (m_reopenPlace(m_path) != place) {
+        Close();
+        m_lastErrorCode = SQLITE_CANTOPEN;
+        theLog.LogComError("CQDDatabase::Open", __LINE__, QStringLiteral("moved while opened [") + place + u']',
+                           SqliteCodeText(SQLITE_CANTOPEN), kSource);
+        return 0;
+    }
+    return m_isOpen;
+}
 
-    QString path = m_path;
+int CQDDatabase::OpenAt(const QString& place)
+{
+    QString path = place;
     // The library is built to read "file:" names as URIs; a plain path must
     // never be taken for one.
     if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
@@ -189,10 +212,10 @@ int CQDDatabase::Open()
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
-    const bool existed = QFileInfo::exists(m_path);
+    const bool existed = QFileInfo::exists(place);
 
     sqlite3* db = nullptr;
-    int rc = m_path.isEmpty() ? SQLITE_CANTOPEN
+    int rc = place.isEmpty() ? SQLITE_CANTOPEN
                               : sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     QString message;
     if (rc == SQLITE_OK) {
@@ -225,9 +248,10 @@ int CQDDatabase::Open()
     }
 
     if (m_mode == CreateNew && !existed)
-        ::chmod(QFile::encodeName(m_path).constData(), 0600);
+        ::chmod(QFile::encodeName(place).constData(), 0600);
 
     m_db = db;
+    m_openPath = place;
     m_isOpen = 1;
     m_savepointDepth = 0;
     ++m_openSerial;

@@ -58,6 +58,15 @@ public:
     // database fails here (the schema is read once), and the SQLite code is
     // kept for GetLastErrorCode(). Returns IsOpen().
     int Open();
+    // Where a closed connection opens again (Open, or a statement on it; not
+    // OpenFile): place answers, for the remembered path, the path to open
+    // now, or empty to refuse the open. It is asked again once the file is
+    // open, and an answer changed meanwhile closes it again. A file opened
+    // elsewhere keeps its remembered path (GetPath); GetOpenPath says
+    // where it is open.
+    using ReopenPlace = std::function<QString(const QString& path)>;
+    void SetReopenPlace(ReopenPlace place) { m_reopenPlace = std::move(place); }
+    QString GetOpenPath() const { return m_isOpen ? m_openPath : QString(); }
     // Finalises every statement and closes; 0 when it was not open.
     int Close();
     int IsOpen() const { return m_isOpen; }
@@ -157,6 +166,7 @@ public:
 private:
     friend class CQDTransaction;
 
+    int OpenAt(const QString& place);
     int Execute(const QString& sql, const CSqlParams* params, CQDRecordsetPtr* rows);
     CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
     void FinalizeStatements();
@@ -169,6 +179,8 @@ private:
     int Refuse(const QString& sql, const QString& message);
 
     QString m_path;
+    QString m_openPath;
+    ReopenPlace m_reopenPlace;
     OpenMode m_mode = ReadWrite;
     sqlite3* m_db = nullptr;
     CQDRecordsetPtr m_recordset;

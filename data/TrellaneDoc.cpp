@@ -54,6 +54,11 @@ CTrellaneDoc::CTrellaneDoc(const CDocPaths& paths, const CDocContext& context)
         m_mergeFactory = GetDocMergeFactory();
 
     theLog.Log("CTrellaneDoc::CTrellaneDoc", __LINE__, 1, "CTrellaneDoc::CTrellaneDoc");
+    // Hiding or minimising the window closes the files; a later read or
+    // write opens them again, by then perhaps moved away (and another
+    // planner's file at their path).
+    for (CQDDatabase* db : {&m_db, &m_fileDb})
+        db->SetReopenPlace([this](const QString& path) { return PlaceToReopen(path); });
     theDoc = this;
     ResetQueryCondition();
     InItDB(TRUE);
@@ -101,6 +106,38 @@ CTrellaneDoc::~CTrellaneDoc()
 
     if (theDoc == this)
         theDoc = nullptr;
+}
+
+QString CTrellaneDoc::PlaceToReopen(const QString& path)
+{
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    if (claim.StillNames(path))
+        return path;
+    // The folder was renamed aside, say, and a copy made where it was: the
+    // data this run has read and written is the held file, wherever it is
+    // now. The quit tells the user where that is.
+    const QString now = claim.WhereNow(path);
+    {
+        // Said once for each place: the reads of a minimised window reopen
+        // the files every 20 seconds.
+        std::lock_guard<std::mutex> lock(m_movedSaidMutex);
+        if (m_movedSaid.contains(path + u'>' + now))
+            return now;
+        m_movedSaid << path + u'>' + now;
+    }
+    if (!now.isEmpty()) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                    QStringLiteral("Data file moved while the planner ran, opened where it is now [") + path
+                        + QStringLiteral("] Held now at [") + now + u']');
+        return now;
+    }
+    // Deleted, or replaced with nothing left of it to open: nothing is
+    // opened by its path, which is not this planner's data any more.
+    theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
+                QStringLiteral("Data file not opened, not the file this planner holds [") + path + u']');
+    if (!m_heldFileGoneSaid.exchange(true))
+        MessageDetail(IDS_19071, path, CUserPrompt::LayoutOk);
+    return QString();
 }
 
 CTrellaneDoc* CTrellaneDoc::CreateObject(const CDocPaths& paths, const CDocContext& context)

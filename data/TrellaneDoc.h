@@ -588,7 +588,9 @@ private:
     // file was missing, one message naming it and what is wrong with the
     // backup; an unusable backup is set aside then and a blank file opened.
     bool RecoverAfterDamage(bool missing);
-    bool StartWithBlankFile();
+    // keptAs: the dated name the unusable backup was set aside under, or
+    // empty when it stays where it was.
+    bool StartWithBlankFile(QString& keptAs);
     int ReadDatabaseVersion(bool& ok);
     bool RunStep(int version, bool (CTrellaneDoc::*step)());
     bool TableExists(const QString& table);
@@ -600,6 +602,10 @@ private:
     bool Step106();
     bool Step107();
     std::unique_ptr<CDocMerge> MakeMerge();
+    // Where a closed data file opens again: at its path while that still
+    // names the file this planner's claim holds, else where the held file
+    // is now; empty (and the user told once) when it is gone.
+    QString PlaceToReopen(const QString& path);
 
     CDocPaths m_paths;
     // Services (see CDocContext).
@@ -629,6 +635,9 @@ private:
     bool m_startRecordsKnown = false;
     bool m_beganWithoutRecords = false;
     bool m_generalFileReported = false;
+    std::atomic<bool> m_heldFileGoneSaid{false};
+    std::mutex m_movedSaidMutex;
+    QStringList m_movedSaid; // the paths whose move was logged
     mutable std::recursive_mutex m_sharedMutex;
     // Work holding the files, and what waits for its end (both under
     // m_sharedMutex); m_alive lets a posted retry see the document is gone.

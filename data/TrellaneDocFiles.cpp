@@ -19,6 +19,7 @@
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "data/SpecialChars.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -59,6 +60,13 @@ QString CTrellaneDoc::AttachmentFolder(const AttachmentSettings& settings) const
 {
     if (!settings.chosenFolder.isEmpty() && QFileInfo(settings.chosenFolder).isDir())
         return WithSlash(settings.chosenFolder);
+    // The attachments belong beside the data this planner holds, also when
+    // its folder was moved away while it ran.
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    if (!claim.StillNames(m_paths.dataFolder)) {
+        if (const QString now = claim.WhereNow(m_paths.dataFolder); !now.isEmpty())
+            return WithSlash(now) + QStringLiteral("KVEData/");
+    }
     return m_paths.InDataFolder(QStringLiteral("KVEData/"));
 }
 

@@ -218,27 +218,35 @@ bool CTrellaneDoc::RecoverAfterDamage(bool missing)
     }
     // One message names both files; the reads that find no file after it
     // say nothing more.
-    const QString detail = FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault;
-    if (outcome == UnusableBackup && StartWithBlankFile()) {
-        MessageDetail(IDS_19060, detail, CUserPrompt::LayoutOk);
+    QString keptAs;
+    if (outcome == UnusableBackup && StartWithBlankFile(keptAs)) {
+        // The backup is named as it is kept: its own name takes the next
+        // quit's backup.
+        const QString backup = m_paths.BackupPath();
+        if (!keptAs.isEmpty() && fault.startsWith(backup + u':'))
+            fault = keptAs + fault.mid(backup.size());
+        MessageDetail(IDS_19060, FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault, CUserPrompt::LayoutOk);
         return false;
     }
     m_generalFileReported = true;
-    MessageDetail(IDS_19061, detail, CUserPrompt::LayoutOk);
+    MessageDetail(IDS_19061, FaultLine(m_paths.dataFilePath, IDS_19063) + u'\n' + fault, CUserPrompt::LayoutOk);
     return false;
 }
 
-bool CTrellaneDoc::StartWithBlankFile()
+bool CTrellaneDoc::StartWithBlankFile(QString& keptAs)
 {
     // A backup no start can open is kept once under a dated name, out of
     // the way: the next start finds the blank file and no backup to try.
     const QString backup = m_paths.BackupPath();
     const QString aside = LinkAsideDated(backup, Now());
-    if (aside.isEmpty() || ::unlink(QFile::encodeName(backup).constData()) != 0)
+    keptAs.clear();
+    if (aside.isEmpty() || ::unlink(QFile::encodeName(backup).constData()) != 0) {
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("unusable backup not set aside [") + backup + u']');
-    else
+    } else {
+        keptAs = aside;
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
                     QStringLiteral("unusable backup kept as [") + aside + QStringLiteral("]"));
+    }
     if (!PlaceBlankDataFile(GetProgramFolder() + QStringLiteral("KVEData.vdb"), m_paths.dataFilePath, QString(),
                             "CTrellaneDoc::InItDB"))
         return false;
@@ -342,9 +350,12 @@ int CTrellaneDoc::RecoverGeneralFile(QString& fault)
         fault = FaultLine(backup, backupFile.st_size == 0 ? IDS_19064 : IDS_19029);
         return (rc & 0xFF) == SQLITE_ERROR ? UnusableBackup : NotRecovered;
     }
-    // A data file that went missing is made as its backup is (who may open
-    // it), a replaced one keeps its own owner and mode.
-    TakeOwnerAndMode(present ? dataPath : backup, temp);
+    // A replaced data file keeps its own owner and mode; one that went
+    // missing is made as every file in the folder is.
+    if (present)
+        KeepOwnerAndMode(dataPath, temp);
+    else
+        TakeOwnerAndMode(backup, temp);
 
     // 2. The damaged file kept under a second, time-stamped name; its path
     //    stays taken, so a run killed from here on finds it again and

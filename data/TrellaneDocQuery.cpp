@@ -473,6 +473,9 @@ void CTrellaneDoc::ReadFailureMessage(const CQDDatabase& source)
     // of it would only say so again.
     if (m_generalFileReported && &source == &m_db && !m_db.IsOpen())
         return;
+    // Nor of a file gone while the planner ran, which the user was told of.
+    if (m_heldFileGoneSaid && !source.IsOpen())
+        return;
     Message(IDS_10244, CUserPrompt::LayoutOk);
 }
 

@@ -44,6 +44,7 @@ CDataFolderLock::~CDataFolderLock()
 
 void CDataFolderLock::Release()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
     for (int fd : std::as_const(m_held))
         ::close(fd);
     m_held.clear();
@@ -52,12 +53,16 @@ void CDataFolderLock::Release()
 
 bool CDataFolderLock::IsHeld(const QString& path) const
 {
+    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
+    if (!lock.owns_lock())
+        return false;
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && m_held.contains(KeyOf(st));
 }
 
 QString CDataFolderLock::KeyTakenAs(const QString& path) const
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
     const QString named = NameOf(path);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
         if (it.value().contains(named) && m_held.contains(it.key()))
@@ -68,6 +73,9 @@ QString CDataFolderLock::KeyTakenAs(const QString& path) const
 
 bool CDataFolderLock::StillNames(const QString& path) const
 {
+    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
+    if (!lock.owns_lock())
+        return true;
     const QString key = KeyTakenAs(path);
     struct stat st {};
     return key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key);
@@ -75,6 +83,9 @@ bool CDataFolderLock::StillNames(const QString& path) const
 
 QString CDataFolderLock::WhereNow(const QString& path) const
 {
+    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
+    if (!lock.owns_lock())
+        return QString();
     const QString key = KeyTakenAs(path);
     if (key.isEmpty())
         return QString();
@@ -89,6 +100,7 @@ QString CDataFolderLock::WhereNow(const QString& path) const
 
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
     QList<Entry> wanted;
     for (const QString& folder : folders) {
         if (!folder.isEmpty())

@@ -19,6 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <mutex>
+
 class CDataFolderLock
 {
 public:
@@ -74,6 +77,11 @@ private:
         // The paths it is claimed under (WhereNow).
         QStringList names;
     };
+    // Asked from any thread (the log writer, a reopen on a worker). A
+    // question waits at most a second for the answer: a child forked while
+    // another thread asked would otherwise wait for ever, and answers as if
+    // nothing were claimed.
+    mutable std::recursive_timed_mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
     QStringList m_unchecked;

@@ -52,6 +52,51 @@ bool MakePrivateFolder(const QString& folder)
     return errno == EEXIST && QFileInfo(clean).isDir();
 }
 
+namespace {
+
+bool GiveFolderFileMode(int fd, const struct stat& folder)
+{
+    if ((folder.st_mode & S_IWGRP) != 0) {
+        struct stat file {};
+        // Anyone may pass a file of theirs to a group they are in; the
+        // folder's own set-group-id bit may have done so already.
+        if (::fstat(fd, &file) == 0
+            && (file.st_gid == folder.st_gid || ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) == 0))
+            return ::fchmod(fd, 0660) == 0;
+    }
+    ::fchmod(fd, 0600);
+    return false;
+}
+
+} // namespace
+
+bool GiveFolderFileMode(int fd, int folderFd)
+{
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0)
+        folder.st_mode = 0;
+    return GiveFolderFileMode(fd, folder);
+}
+
+bool GiveFolderFileMode(int fd, const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        st.st_mode = 0;
+    return GiveFolderFileMode(fd, st);
+}
+
+bool GiveFolderFileMode(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool shared = GiveFolderFileMode(fd, QFileInfo(path).absolutePath());
+    ::close(fd);
+    return shared;
+}
+
 QString GetDataFolder()
 {
     const QString folder = XdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/TolvaranPlanner/");

@@ -54,3 +54,17 @@ int OpenPlainFile(const QByteArray& path, int flags);
 // Creates one folder level with mode 0700 (its parents with the default mode).
 // True when the folder exists afterwards.
 bool MakePrivateFolder(const QString& folder);
+
+// The one rule for every file the planner makes in a data folder (data
+// files, their backups and dated copies, the log, attachments): read and
+// write for the folder's group as well, in that group, when the group may
+// write the folder and the file can be given that group; otherwise read and
+// write for its owner alone (0600). A folder two logins share through their
+// group stays theirs to share, whatever the umask, and nothing becomes open
+// to a group that does not share the folder (the login's own group, in a
+// group-writable folder without the set-group-id bit). fd: the new file,
+// open; folderFd: its folder. True when the file is the group's.
+bool GiveFolderFileMode(int fd, int folderFd);
+bool GiveFolderFileMode(int fd, const QString& folder);
+// The same for the file at path, in the folder it is in.
+bool GiveFolderFileMode(const QString& path);

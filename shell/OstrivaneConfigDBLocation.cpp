@@ -406,6 +406,10 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
     lock.Hold(kept, {PathInForce(FALSE), PathInForce(TRUE)});
     // Open again, at the new paths or at those still in force.
     theDoc->InItDB(TRUE);
+    // The open may have put another file in a data file's place (one
+    // recovered from its backup, say): the claim follows it, as at the start.
+    if (const auto outcome = lock.Hold(kept, {PathInForce(FALSE), PathInForce(TRUE)}); outcome != CDataFolderLock::Held)
+        theLog.LogW(where, __LINE__, 3, QStringLiteral("Data claim not taken again ") + lock.Problem());
     if (!ok) {
         Ask(IDS_10583, CUserPrompt::LayoutOk, this);
         return FALSE;

@@ -1,4 +1,5 @@
 #include "common/LogWriter.h"
+#include "platform/DataFolderLock.h"
 #include "platform/FakeClock.h"
 #include "platform/Paths.h"
 
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -289,4 +291,53 @@ TEST_F(LogWriterTest, ALogThatCannotBeWrittenSaysSoOnceOnStderr)
     EXPECT_EQ(said.count("cannot be written"), 1) << said.constData();
     EXPECT_TRUE(said.contains(QFile::encodeName(m_path))) << said.constData();
     EXPECT_EQ(Lines().size(), 4);
+}
+
+// The data folder renamed aside while the program runs, and a new folder
+// made at its path (where another planner may log): the lines of this
+// process follow the folder its claim holds, and none goes into the new
+// folder's log. Where the held folder is gone, they wait in memory.
+TEST_F(LogWriterTest, TheLogFollowsTheFolderThisProcessHolds)
+{
+    const struct {
+        const char* name;
+        bool anotherLogThere; // the new folder holds a log of its own
+        bool heldFolderRemoved;
+    } cases[] = {
+        {"a new folder with another planner's log", true, false},
+        {"an empty new folder", false, false},
+        {"the held folder removed", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FreshFolder(QStringLiteral("log-moved"));
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
+        QDir(aside).removeRecursively();
+        const QString name = QStringLiteral("TolvaranPlannerForMobile.log");
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        ASSERT_EQ(claim.Hold({folder}), CDataFolderLock::Held);
+        const auto release = qScopeGuard([&claim] { claim.Release(); });
+        CLogWriter log(folder);
+        log.Log("F", 1, 1, "before the move");
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.anotherLogThere) {
+            ASSERT_TRUE(WriteAll(folder + name, "another planner's line\r\n"));
+        }
+        if (c.heldFolderRemoved) {
+            ASSERT_TRUE(QDir(aside).removeRecursively());
+        }
+        log.Log("F", 2, 1, "after the move");
+        if (c.anotherLogThere)
+            EXPECT_EQ(ReadAll(folder + name), QByteArray("another planner's line\r\n"));
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder + name));
+        if (c.heldFolderRemoved) {
+            EXPECT_EQ(log.GetPendingCount(), 1u);
+            continue;
+        }
+        const QByteArray moved = ReadAll(aside + name);
+        EXPECT_TRUE(moved.contains("before the move") && moved.contains("after the move")) << moved.constData();
+        EXPECT_EQ(log.GetPendingCount(), 0u);
+    }
 }

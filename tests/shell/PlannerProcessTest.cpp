@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -275,6 +276,41 @@ bool Refused(QProcess& second, const QString& ownLog = QString())
     if (!said)
         ADD_FAILURE() << "not refused; stderr: " << err.toStdString();
     return said && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1;
+}
+
+// Two logins of one group share the first one's data folder (2770, what is
+// in it 0660): their folders handed to them; the second login's
+// environment, which names the shared folder.
+QProcessEnvironment ShareDataFolder(const CUserFolders& one, const CUserFolders& two, const uid_t (&users)[2],
+                                    gid_t group)
+{
+    GiveFolders(one, users[0], group);
+    GiveFolders(two, users[1], group);
+    for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
+        ::chmod(QFile::encodeName(folder).constData(), 0711);
+    ::chmod(QFile::encodeName(one.DataFolder()).constData(), 02770);
+    for (const QString& name : QDir(one.DataFolder()).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(one.DataFolder() + name).constData(), 0660);
+    QProcessEnvironment second = two.Environment();
+    second.insert("XDG_DATA_HOME", one.Path("data"));
+    return second;
+}
+
+// A planner of a login sharing the data folder of one (umask 007), run
+// until the shared log shows until once more, then ended as the session
+// ends it.
+void RunSharedUntil(const CUserFolders& one, const QProcessEnvironment& env, uid_t user, gid_t group,
+                    const char* until)
+{
+    QProcess planner;
+    PlannerKiller killer{planner};
+    const qsizetype seen = one.LogText().count(QLatin1String(until));
+    StartAs(planner, env, user, group, 007);
+    EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
+        << one.LogText().toStdString();
+    planner.terminate();
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitCode(), 0);
 }
 
 QByteArray LogBytes(const CUserFolders& folders)
@@ -690,26 +726,10 @@ TEST(PlannerProcess, TwoLoginsOnAGroupSharedDataFolderKeepEveryRecord)
         ASSERT_TRUE(QDir().mkpath(data));
         ASSERT_TRUE(shelltest::WriteDataWithRecords(data + "KVEData.vdb", 2500));
         ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
-        GiveFolders(one, users[0], group);
-        GiveFolders(two, users[1], group);
-        for (const QString& folder : {QFileInfo(one.Path("home")).absolutePath(), one.Path("data")})
-            ::chmod(QFile::encodeName(folder).constData(), 0711);
-        ::chmod(QFile::encodeName(data).constData(), 02770);
-        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
-            ::chmod(QFile::encodeName(data + name).constData(), 0660);
         // The second login: folders of its own, the data folder shared.
-        QProcessEnvironment second = two.Environment();
-        second.insert("XDG_DATA_HOME", one.Path("data"));
+        const QProcessEnvironment second = ShareDataFolder(one, two, users, group);
         const auto run = [&](int who, const char* until) {
-            QProcess planner;
-            PlannerKiller killer{planner};
-            const qsizetype seen = one.LogText().count(QLatin1String(until));
-            StartAs(planner, who == 0 ? one.Environment() : second, users[who], group, 007);
-            EXPECT_TRUE(WaitFor([&] { return one.LogText().count(QLatin1String(until)) > seen; }, 20000))
-                << one.LogText().toStdString();
-            planner.terminate();
-            ASSERT_TRUE(planner.waitForFinished(20000));
-            EXPECT_EQ(planner.exitCode(), 0);
+            RunSharedUntil(one, who == 0 ? one.Environment() : second, users[who], group, until);
         };
         const auto placeBlankData = [&] {
             ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
@@ -756,6 +776,116 @@ TEST(PlannerProcess, TwoLoginsOnAGroupSharedDataFolderKeepEveryRecord)
     }
 }
 
+// What a planner places in a data folder follows one rule: the folder's
+// group may read and write it, in that group, when the group may write the
+// folder and the file can be given the group; else only its owner. Two
+// logins of one group (folder 2770, umask 007) and a data file missing: the
+// blank files the first login's start places, and the backup of its quit,
+// are the group's, so the second login opens the data and writes it. And in
+// a group-writable folder without the set-group-id bit whose group is not
+// the writer's, nothing becomes the writer's own group's to read.
+TEST(PlannerProcess, WhatAPlannerPlacesInAGroupSharedFolderIsTheGroups)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planners as two users";
+    const gid_t group = 61200;
+    const uid_t users[] = {61201, 61202};
+    enum Before { NoBackup, EmptyBackup, BackupWithoutTables, BothFilesMissing };
+    const struct {
+        const char* name;
+        Before before;
+    } cases[] = {
+        {"no data file and no backup", NoBackup},
+        {"no data file beside an empty backup", EmptyBackup},
+        {"no data file beside a backup without tables", BackupWithoutTables},
+        {"neither data file", BothFilesMissing},
+    };
+    const auto ownerOf = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return std::make_tuple(st.st_gid, st.st_mode & 0777);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders one;
+        CUserFolders two;
+        const QString data = one.DataFolder();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.before != BothFilesMissing) {
+            ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
+        }
+        if (c.before == EmptyBackup) {
+            ASSERT_TRUE(QFile(data + "KVEBack.bvdb").open(QIODevice::WriteOnly));
+        }
+        if (c.before == BackupWithoutTables) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "KVEBack.bvdb").constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "pragma user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QProcessEnvironment second = ShareDataFolder(one, two, users, group);
+        // Until its window is up, or, where the start tells the user about
+        // the backup, until its blank file is placed; then its quit.
+        const auto run = [&](int who, const char* until) {
+            RunSharedUntil(one, who == 0 ? one.Environment() : second, users[who], group, until);
+        };
+        const bool toldAboutTheBackup = c.before == EmptyBackup || c.before == BackupWithoutTables;
+        run(0, toldAboutTheBackup ? "blank data file placed [" : "Main window created");
+        QStringList placed{"KVEData.vdb"};
+        if (c.before == BothFilesMissing)
+            placed << "KVEFile.vdb";
+        if (!toldAboutTheBackup)
+            placed << "KVEBack.bvdb";
+        for (const QString& name : placed)
+            EXPECT_EQ(ownerOf(data + name), std::make_tuple(group, 0660u)) << name.toStdString();
+        const qsizetype failedBefore = one.LogText().count("open failed");
+        const qsizetype closedBefore = one.LogText().count("Program Close");
+        run(1, "Main window created");
+        EXPECT_EQ(one.LogText().count("open failed"), failedBefore) << one.LogText().toStdString();
+        EXPECT_EQ(one.LogText().count("Program Close"), closedBefore + 1);
+        // The second login's quit wrote the backup from the data it opened.
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(data + "KVEBack.bvdb").constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, users[1]);
+        EXPECT_EQ(ownerOf(data + "KVEBack.bvdb"), std::make_tuple(group, 0660u));
+        EXPECT_EQ(shelltest::CountIn(data + "KVEBack.bvdb", "pragma integrity_check"), "ok");
+    }
+}
+
+// A folder its group may write, without the set-group-id bit, of a group the
+// writer is not in: the log and the backup the planner makes there are its
+// own alone, not open to its own group.
+TEST(PlannerProcess, InAFolderOfAnotherGroupThePlannersFilesAreItsOwnAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planner as another user";
+    const gid_t folderGroup = 61300;
+    const uid_t user = 61301;
+    const gid_t ownGroup = 61302;
+    CUserFolders folders;
+    const QString data = folders.DataFolder();
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
+    GiveFolders(folders, user, ownGroup);
+    ::chown(QFile::encodeName(data).constData(), user, folderGroup);
+    ::chmod(QFile::encodeName(data).constData(), 0775);
+    QProcess planner;
+    PlannerKiller killer{planner};
+    StartAs(planner, folders.Environment(), user, ownGroup, 002);
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
+    planner.terminate();
+    ASSERT_TRUE(planner.waitForFinished(20000));
+    EXPECT_EQ(planner.exitCode(), 0);
+    for (const char* name : {"TolvaranPlannerForMobile.log", "KVEBack.bvdb"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(data + name).constData(), &st), 0) << name;
+        EXPECT_TRUE((st.st_mode & 0777) == 0600 || st.st_gid == folderGroup)
+            << name << " mode " << std::oct << (st.st_mode & 0777) << " group " << std::dec << st.st_gid;
+        EXPECT_EQ(st.st_mode & 0007, 0u) << name;
+    }
+}
+
 TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 {
     // While the planner runs, its data folder is renamed aside and a new one
@@ -796,20 +926,22 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
             ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 20000));
             QThread::msleep(500);
         }
-        // The log, which the first planner appends to by its path, apart.
+        // The first planner's lines follow its folder; the second planner
+        // logs into the new one.
         const auto files = [&] {
             QMap<QString, QByteArray> bytes;
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-                if (name != "TolvaranPlannerForMobile.log")
+                if (!secondPlanner || name != "TolvaranPlannerForMobile.log")
                     bytes.insert(name, ReadFile(folder + name));
             return bytes;
         };
         const QMap<QString, QByteArray> before = files();
+        const auto movedLog = [&] { return QString::fromUtf8(ReadFile(aside + "TolvaranPlannerForMobile.log")); };
 
         EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
         const QString skipped = "Backup skipped, not the data this planner holds [" + folder + "KVEData.vdb] Held now at ["
                                 + aside + "KVEData.vdb]";
-        EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains(skipped); }, 20000)) << folders.LogText().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return movedLog().contains(skipped); }, 20000)) << movedLog().toStdString();
         // It waits for the user to read where the data is.
         EXPECT_FALSE(first.waitForFinished(1000));
         first.terminate();
@@ -817,7 +949,9 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
         EXPECT_EQ(first.state(), QProcess::NotRunning);
         EXPECT_EQ(first.exitCode(), 0);
         EXPECT_TRUE(files() == before) << files().keys().join(", ").toStdString();
-        EXPECT_EQ(folders.LogText().count("Compaction skipped, not the file this planner holds"), 2);
+        EXPECT_EQ(movedLog().count("Compaction skipped, not the file this planner holds"), 2);
+        EXPECT_FALSE(folders.LogText().contains("not the data this planner holds")) << folders.LogText().toStdString();
+        EXPECT_FALSE(folders.LogText().contains("Program Close")) << folders.LogText().toStdString();
         if (secondPlanner) {
             EXPECT_EQ(second.state(), QProcess::Running);
             second.terminate();

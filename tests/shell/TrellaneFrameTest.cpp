@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <functional>
@@ -35,6 +36,8 @@
 #include "platform/gui/SkinContext.h"
 #include "shell/AboutDlg.h"
 #include "shell/ManualDlg.h"
+#include "shell/OstrivaneConfigDBLocation.h"
+#include "shell/OstrivaneConfigWnd.h"
 #include "shell/PrintInterface.h"
 #include "support/LogTail.h"
 #include "shell/MenuWnd.h"
@@ -109,6 +112,21 @@ protected:
             m_frame->show();
         QCoreApplication::processEvents();
         return m_frame;
+    }
+
+    // A case's own data folder of blank files, nothing left beside it (or
+    // renamed aside) by an earlier case, and no frame or document yet:
+    // m_dataPath is set; the file-data file's path.
+    QString FreshDataFolder(const QString& folder)
+    {
+        testsupport::Prompt().Reset();
+        delete m_frame.data();
+        m_doc.reset();
+        QDir(folder).removeRecursively();
+        QDir(QDir::cleanPath(folder) + QStringLiteral(".aside/")).removeRecursively();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        m_dataPath = CopyTemplate("KVEData.vdb", folder);
+        return CopyTemplate("KVEFile.vdb", folder);
     }
 
     CPlaceholderView* View(WORD id) const { return qobject_cast<CPlaceholderView*>(m_frame->GetView(id)); }
@@ -714,9 +732,9 @@ FileOwner OwnerOf(const QString& path)
 
 } // namespace
 
-// Data files shared with a group (0660, another owner): the close compacts
-// both and replaces the backup, and every one keeps its owner, group and
-// mode (the data files their inode too).
+// Data files shared with a group (0660, another owner) in a folder of that
+// group: the close compacts both and replaces the backup, and every one
+// keeps its owner, group and mode (the data files their inode too).
 TEST_F(FrameTest, ACloseKeepsTheOwnerAndModeOfSharedDataFiles)
 {
     m_doc.reset();
@@ -727,6 +745,12 @@ TEST_F(FrameTest, ACloseKeepsTheOwnerAndModeOfSharedDataFiles)
     AddFreePages(file);
     ASSERT_TRUE(QFile::copy(m_dataPath, backup));
     const bool root = ::geteuid() == 0;
+    // A folder the files' group shares: what the planner makes there is
+    // that group's too.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), 4322), 0);
+    }
     QHash<QString, FileOwner> before;
     for (const QString& path : {m_dataPath, file, backup}) {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
@@ -850,17 +874,10 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::Prompt().Reset();
-        delete m_frame.data();
-        m_doc.reset();
         // A data folder of its own: the test process's log stays apart.
         const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
-        QDir(folder).removeRecursively();
-        QDir(aside).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        m_dataPath = CopyTemplate("KVEData.vdb", folder);
-        const QString file = CopyTemplate("KVEFile.vdb", folder);
+        const QString file = FreshDataFolder(folder);
         // Enough free pages that a close would compact both files.
         AddFreePages(m_dataPath, "before the move");
         AddFreePages(file);
@@ -904,6 +921,222 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
                   "before the move,this run");
         EXPECT_FALSE(QFileInfo::exists(aside + "KVEBack.bvdb"));
     }
+}
+
+namespace {
+
+// True when this process has the file at path open (any descriptor on its
+// inode): a connection of the document, say.
+bool OpenInThisProcess(const QString& path)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return false;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        struct stat open {};
+        if (::stat(QFile::encodeName(fd.filePath()).constData(), &open) == 0 && open.st_dev == file.st_dev
+            && open.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Hiding or minimising closes the data files; the data folder is renamed
+// aside meanwhile and copies of its files made at its path, where a second
+// planner may start (rightly let in: the first holds the folder it renamed).
+// The first planner's next write goes into the file it holds, where that is
+// now, never into the copy, and it keeps no connection on the copy for the
+// second to come in beside. Where the held file is gone, the write is
+// refused and the user told.
+TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
+{
+    enum Hide { ToTheTray, Minimised };
+    enum Second { NoSecond, BeforeTheWrite, AfterTheWrite, HeldFilesRemoved };
+    const struct {
+        const char* name;
+        Hide hide;
+        Second second;
+    } cases[] = {
+        {"hidden to the tray, no second planner", ToTheTray, NoSecond},
+        {"minimised, no second planner", Minimised, NoSecond},
+        {"minimised, a second planner before the write", Minimised, BeforeTheWrite},
+        {"hidden to the tray, a second planner after the write", ToTheTray, AfterTheWrite},
+        {"hidden to the tray, the moved folder removed", ToTheTray, HeldFilesRemoved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_folders.DataFolder();
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
+        const QString file = FreshDataFolder(folder);
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        const auto release = qScopeGuard([&claim] { claim.Release(); });
+        ASSERT_EQ(claim.Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+        MakeFrame();
+        CMainTask before;
+        before.Content = "before the move";
+        ASSERT_EQ(m_doc->NewData(&before), 0);
+
+        if (c.hide == ToTheTray)
+            m_frame->close();
+        else
+            m_frame->showMinimized();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_doc->IsDatabaseOpen(0), 0);
+        ASSERT_EQ(m_doc->IsDatabaseOpen(1), 0);
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+            ASSERT_TRUE(QFile::copy(aside + name, folder + name));
+        if (c.second == HeldFilesRemoved) {
+            ASSERT_TRUE(QDir(aside).removeRecursively());
+        }
+
+        QProcess second;
+        const auto stopSecond = qScopeGuard([&second] {
+            if (second.state() != QProcess::NotRunning) {
+                second.kill();
+                second.waitForFinished(5000);
+            }
+        });
+        const auto startSecond = [&] {
+            second.setProcessEnvironment(m_folders.Environment());
+            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            second.start(shelltest::PlannerPath(), {});
+            const auto logText = [&] {
+                QFile log(folder + "TolvaranPlannerForMobile.log");
+                return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            };
+            // Let in: the first planner holds nothing of the copy.
+            EXPECT_TRUE(shelltest::WaitFor([&] { return logText().contains("Main window created"); }, 20000))
+                << logText().toStdString();
+            EXPECT_EQ(second.state(), QProcess::Running);
+        };
+        if (c.second == BeforeTheWrite)
+            startSecond();
+        const QMap<QString, QByteArray> copies = FolderBytes(folder);
+
+        // What the record dialogs do with what the user typed.
+        if (c.second == HeldFilesRemoved) {
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19071);
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_10187);
+        }
+        CMainTask entry;
+        entry.Content = "this run";
+        EXPECT_EQ(m_doc->NewData(&entry) == 0, c.second != HeldFilesRemoved);
+        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+            EXPECT_FALSE(OpenInThisProcess(folder + name)) << name;
+        if (c.second == AfterTheWrite) {
+            startSecond();
+            for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+                EXPECT_FALSE(OpenInThisProcess(folder + name)) << name;
+        }
+        if (c.second == NoSecond || c.second == HeldFilesRemoved) {
+            EXPECT_TRUE(FolderBytes(folder) == copies) << FolderBytes(folder).keys().join(", ").toStdString();
+        }
+        EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
+        if (c.second == HeldFilesRemoved) {
+            EXPECT_EQ(Messages(), (QList<int>{IDS_19071, IDS_10187}));
+            EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, m_dataPath);
+            // The reads that find no file say nothing more.
+            CRecordPtrList tasks;
+            EXPECT_EQ(m_doc->GetData(DT_MAINTASK, tasks), -1);
+            EXPECT_EQ(Messages().size(), 2);
+        } else {
+            EXPECT_TRUE(Messages().isEmpty());
+            EXPECT_EQ(Shell(aside + "KVEData.vdb",
+                            "select group_concat(Content) from (select Content from MainTask order by Content)"),
+                      "before the move,this run");
+        }
+
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueueAnswer(IDOK, c.second == HeldFilesRemoved ? IDS_19071 : IDS_19070);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        delete m_frame.data();
+        m_doc.reset();
+        EXPECT_EQ(Messages(), QList<int>{c.second == HeldFilesRemoved ? IDS_19071 : IDS_19070});
+        EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
+        if (c.second == BeforeTheWrite || c.second == AfterTheWrite) {
+            second.terminate();
+            EXPECT_TRUE(second.waitForFinished(20000));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+    }
+}
+
+// A data file chosen on the data-file page whose damage the page's check
+// does not look for (a damaged page of a table), but the open's check finds:
+// the open puts the backup in its place, and the claim follows the file put
+// there, as at the start. So the quit finds the data it holds: no message,
+// and the file is compacted; the next run's quit backs it up.
+TEST_F(FrameTest, AFileTheDataFilePageChoseAndTheOpenRecoveredIsTheOneTheQuitKeeps)
+{
+    const QString folder = m_folders.DataFolder();
+    const QString elsewhere = m_folders.Path("home") + "/elsewhere/";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString chosen = elsewhere + "Chosen.vdb";
+    const QString file = folder + "KVEFile.vdb";
+    ASSERT_TRUE(QFile::copy(m_dataPath, folder + "KVEBack.bvdb"));
+    ASSERT_TRUE(shelltest::WriteDataWithRecords(chosen, 2500));
+    // The file's last page, a leaf of the appointments: the first rows of
+    // every table still read.
+    {
+        QFile damaged(chosen);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damaged.seek(damaged.size() - 4096));
+        ASSERT_EQ(damaged.write(QByteArray(4096, '\x5a')), 4096);
+    }
+    ASSERT_NE(Shell(chosen, "pragma quick_check"), "ok");
+    m_doc.reset();
+    m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    const auto release = qScopeGuard([&claim] { claim.Release(); });
+    ASSERT_EQ(claim.Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+    MakeFrame();
+    {
+        COstrivaneConfigWnd wnd;
+        wnd.SetStartPage(COstrivaneConfigWnd::PageDBLocation);
+        wnd.show();
+        testsupport::Prompt().QueuePath(chosen);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10582);
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+        QWidget* browse = wnd.findChild<QWidget*>(QString::number(1447));
+        ASSERT_TRUE(browse);
+        QTest::mouseClick(browse, Qt::LeftButton, {}, browse->rect().center());
+        QTest::mouseClick(wnd.GetOkButton(), Qt::LeftButton, {}, wnd.GetOkButton()->rect().center());
+    }
+    ASSERT_EQ(m_doc->GetPaths().dataFilePath, chosen);
+    ASSERT_TRUE(m_doc->IsRestoredFromBackup());
+    EXPECT_TRUE(claim.StillNames(chosen));
+    CMainTask task;
+    task.Content = "after the choice";
+    ASSERT_EQ(m_doc->NewData(&task), 0);
+
+    testsupport::Prompt().Reset();
+    testsupport::LogTail log;
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+    delete m_frame.data();
+    m_doc.reset();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_FALSE(log.Text().contains("not the data this planner holds")) << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains("not the file this planner holds")) << log.Text().toStdString();
+    EXPECT_EQ(Shell(chosen, "pragma integrity_check"), "ok");
+
+    // The next run, on the file in force, backs it up at its quit.
+    CDocPaths paths;
+    paths.dataFolder = folder;
+    paths.dataFilePath = chosen;
+    paths.fileDataFilePath = file;
+    m_doc = std::make_unique<CTrellaneDoc>(paths);
+    ASSERT_EQ(claim.Hold({folder}, {chosen, file}), CDataFolderLock::Held);
+    MakeFrame();
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+    delete m_frame.data();
+    m_doc.reset();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Shell(folder + "KVEBack.bvdb", "select Content from MainTask"), "after the choice");
 }
 
 TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
