@@ -901,12 +901,19 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         // Jet 4 writes the variable values right after the fixed ones: the
         // first offset of the table is where the row's fixed columns end.
         int firstVarOffset = -1;
+        // Jet 4: where the row's offset table ends (its count) and how many
+        // variable columns it holds offsets for, 0 where none are read.
+        int offsetsAt = 0;
+        int offsetCount = 0;
         if (table->num_var_cols > 0) {
             const int countAt = end - maskBytes - width;
             const int varCols = countAt < begin + width ? 0 : r.jet3 ? pg[countAt] : JetGet16(pg + countAt);
             varEnd = countAt - width * (varCols + 1);
-            if (!r.jet3 && varCols > 0 && countAt - 2 >= begin + width)
+            if (!r.jet3 && varCols > 0 && varEnd >= begin + width) {
                 firstVarOffset = JetGet16(pg + countAt - 2);
+                offsetsAt = countAt;
+                offsetCount = varCols;
+            }
         }
         QString rowKey;
         // The key names the row in the log only where it reads as whole text
@@ -934,6 +941,15 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             if (kind == ForeignColumnKind::Boolean) {
                 v = CSqlValue(qint64(present ? 1 : 0));
                 continue;
+            }
+            // A NULL variable value takes no bytes: one that does was given
+            // its neighbour's by a moved offset.
+            if (!present && !col->is_fixed && int(col->var_col_num) < offsetCount) {
+                const int v = int(col->var_col_num);
+                if (JetGet16(pg + offsetsAt - 2 * (v + 2)) != JetGet16(pg + offsetsAt - 2 * (v + 1))) {
+                    valueFault(ForeignFault::Damaged, QStringLiteral("a NULL value takes bytes of the row"));
+                    return finish(true);
+                }
             }
             if (!present || kind == ForeignColumnKind::Unsupported || kind == ForeignColumnKind::Calculated)
                 continue;
@@ -979,7 +995,10 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                         {names.at(c), QStringLiteral("half a character at the end of a compressed text read as U+FFFD")});
                 }
                 if (declared > 0) {
-                    const QString damage = JetTextDamage(t, declared);
+                    // An empty text takes no bytes, not a marker alone.
+                    const QString damage = n == 2 && bytes[0] == 0xff && bytes[1] == 0xfe
+                                               ? QStringLiteral("a compressed text holds nothing after its marker")
+                                               : JetTextDamage(t, declared);
                     if (!damage.isEmpty()) {
                         valueFault(ForeignFault::Damaged, damage);
                         return false;
