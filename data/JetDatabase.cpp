@@ -249,12 +249,18 @@ struct JetReader
     }
 };
 
+// How a Jet 4 text read: whole, or what is wrong with its bytes.
+enum class JetTextRead { Whole, OddLength, HalfCharacterAtEnd };
+
 // Jet 4 text: UTF-16LE, or "compressed" (FF FE, then runs of one-byte
 // Latin-1 characters and two-byte units, switched by a zero byte). Text
 // that is not compressed is whole UTF-16 units, so an odd length is damage
-// (a moved column offset or long-value pointer): false then, rather than a
-// text read a byte short and off by one.
-bool JetUnicodeText(const unsigned char* p, size_t n, QString& out)
+// (a moved column offset or long-value pointer): OddLength then, rather
+// than a text read a byte short and off by one. A compressed text whose
+// last two-byte run ends in a lone byte lost half a character (or a zero
+// byte turned the rest of a one-byte run into two-byte units): the half
+// reads as U+FFFD and HalfCharacterAtEnd tells the caller.
+JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out)
 {
     out = QStringLiteral("");
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
@@ -271,17 +277,18 @@ bool JetUnicodeText(const unsigned char* p, size_t n, QString& out)
                 out.append(QChar(char16_t(p[i] | p[i + 1] << 8)));
                 i += 2;
             } else {
-                break;
+                out.append(QChar(QChar::ReplacementCharacter));
+                return JetTextRead::HalfCharacterAtEnd;
             }
         }
-        return true;
+        return JetTextRead::Whole;
     }
     if (n % 2 != 0)
-        return false;
+        return JetTextRead::OddLength;
     out.resize(qsizetype(n / 2));
     for (size_t i = 0; i + 1 < n; i += 2)
         out[qsizetype(i / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
-    return true;
+    return JetTextRead::Whole;
 }
 
 // Jet 3 text in the file's code page; a byte it does not map becomes '?'.
@@ -312,12 +319,12 @@ QString JetCodePageText(iconv_t cd, const unsigned char* p, size_t n)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-bool JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out)
+JetTextRead JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out)
 {
     if (!r.jet3)
         return JetUnicodeText(p, n, out);
     out = JetCodePageText(r.codePage, p, n);
-    return true;
+    return JetTextRead::Whole;
 }
 
 // Opens path with libmdb, sets the text converters and reads and checks
@@ -499,13 +506,20 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
     if (stored > limit)
         return JetLong::TooLong;
     out = QByteArray("", 0);
+    // Jet 4: a value kept in the row fills its cell after the header
+    // exactly; one kept elsewhere leaves the header alone in the cell, and
+    // an empty one points at nothing. Anything else is a header read from
+    // the wrong place or a changed length word (a word read as 0 would give
+    // an empty value whatever followed it).
+    const bool exact = !r.jet3;
     if (word & 0x80000000) {
-        // Kept in the row.
-        if (len - MDB_MEMO_OVERHEAD < stored)
+        if (len - MDB_MEMO_OVERHEAD < stored || (exact && len - MDB_MEMO_OVERHEAD != stored))
             return JetLong::Damaged;
         out = QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD, qsizetype(stored));
         return JetLong::Ok;
     }
+    if (exact && (len != MDB_MEMO_OVERHEAD || (stored == 0 && JetGet32(head + 4) != 0)))
+        return JetLong::Damaged;
     const auto page = [&](quint32 pageRow, const unsigned char*& data, size_t& size) -> JetLong {
         const quint32 number = pageRow >> 8;
         if (number == 0)
@@ -709,6 +723,48 @@ QDataStream& operator>>(QDataStream& in, ForeignFault& f)
     return in;
 }
 
+// The offset from a Jet 4 row's start at which its fixed values end: after
+// the column count, as far as the fixed columns the row holds reach.
+int JetFixedEnd(const std::vector<std::pair<int, int>>& fixedColumns, int rowColumns)
+{
+    int end = 0;
+    for (const auto& [place, reach] : fixedColumns) {
+        if (place < rowColumns)
+            end = std::max(end, reach);
+    }
+    return 2 + end;
+}
+
+// A key that can name its row: no character in it was replaced and none
+// is a control character, as a key read from damaged bytes may have.
+bool JetKeyIsWholeText(const QString& key)
+{
+    if (key.isEmpty())
+        return false;
+    for (const QChar ch : key) {
+        if (ch.unicode() < 0x20 || ch == QChar::ReplacementCharacter)
+            return false;
+    }
+    return true;
+}
+
+// What no sound Jet 4 text column holds, "" when none: a NUL character,
+// the FF FE that begins a compressed text (read whole as U+FEFF, or as
+// "\u00FF\u00FE" in a one-byte run), or more characters than the column
+// declares. Each is a sign of a column offset moved into a neighbour's
+// bytes.
+QString JetTextDamage(const QString& text, int declared)
+{
+    if (text.contains(QChar(0)))
+        return QStringLiteral("a text holds a NUL character");
+    if (text.contains(QChar(0xfeff)) || text.contains(QLatin1StringView("\xff\xfe")))
+        return QStringLiteral("a text holds the marker that begins a compressed text");
+    if (text.size() > declared)
+        return QStringLiteral("a text of ") + QString::number(text.size())
+               + QStringLiteral(" characters is longer than its column's ") + QString::number(declared);
+    return QString();
+}
+
 // Reads every row of one table onto out: its column names and kinds, each
 // row behind a 1, a 0 after the last, then the outcome and its fault.
 void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
@@ -725,7 +781,7 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             out << names << kinds;
         if (brokenCells > kJetNamedBrokenCells)
             warnings << QString::number(brokenCells - kJetNamedBrokenCells)
-                            + QStringLiteral(" more cells with half a surrogate pair read as U+FFFD (table [") + name
+                            + QStringLiteral(" more cells with half a character read as U+FFFD (table [") + name
                             + QStringLiteral("])");
         out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings;
     };
@@ -786,6 +842,17 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             keyColumn = c;
     }
     out << names << kinds;
+    // Where each fixed column ends (by its place in the row) and which
+    // column's value comes first among the variable ones.
+    std::vector<std::pair<int, int>> fixedColumns;
+    QString firstVarName;
+    for (int c = 0; c < columns; ++c) {
+        const MdbColumn* col = cols[size_t(c)];
+        if (col->is_fixed)
+            fixedColumns.emplace_back(col->row_col_num, col->fixed_offset + col->col_size);
+        else if (col->var_col_num == 0)
+            firstVarName = names.at(c);
+    }
 
     // A damaged page chain could hand out rows for ever: no file holds more
     // rows than its pages can.
@@ -831,13 +898,36 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         // their offsets: a count, and one offset more than it counts (Jet
         // 4: two bytes each; Jet 3: one byte each, and jumps below them).
         int varEnd = end - maskBytes;
+        // Jet 4 writes the variable values right after the fixed ones: the
+        // first offset of the table is where the row's fixed columns end.
+        int firstVarOffset = -1;
+        // Jet 4: where the row's offset table ends (its count) and how many
+        // variable columns it holds offsets for, 0 where none are read.
+        int offsetsAt = 0;
+        int offsetCount = 0;
         if (table->num_var_cols > 0) {
             const int countAt = end - maskBytes - width;
             const int varCols = countAt < begin + width ? 0 : r.jet3 ? pg[countAt] : JetGet16(pg + countAt);
             varEnd = countAt - width * (varCols + 1);
+            if (!r.jet3 && varCols > 0 && varEnd >= begin + width) {
+                firstVarOffset = JetGet16(pg + countAt - 2);
+                offsetsAt = countAt;
+                offsetCount = varCols;
+            }
         }
         QString rowKey;
-        QStringList brokenColumns;
+        // The key names the row in the log only where it reads as whole text
+        // and shares no offset with a damaged column: one moved offset
+        // changes the values on both sides of it, the key's among them.
+        const auto rowName = [&](const MdbColumn* damagedColumn) {
+            bool trusted = JetKeyIsWholeText(rowKey);
+            const MdbColumn* key = keyColumn >= 0 ? cols[size_t(keyColumn)] : nullptr;
+            if (trusted && damagedColumn && key && !damagedColumn->is_fixed && !key->is_fixed)
+                trusted = std::abs(int(damagedColumn->var_col_num) - int(key->var_col_num)) > 1;
+            return trusted ? rowKey : QStringLiteral("row ") + QString::number(rows);
+        };
+        // Cells read with half a character replaced, and why.
+        QList<std::pair<QString, QString>> brokenColumns;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
             const ForeignColumnKind kind = colKinds[size_t(c)];
@@ -846,12 +936,20 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             CSqlValue& v = row[size_t(c)];
             v = CSqlValue();
             const auto valueFault = [&](ForeignFault::Kind k, const QString& detail) {
-                fault = ForeignFault::Make(k, detail, name, names.at(c),
-                                           rowKey.isEmpty() ? QStringLiteral("row ") + QString::number(rows) : rowKey);
+                fault = ForeignFault::Make(k, detail, name, names.at(c), rowName(col));
             };
             if (kind == ForeignColumnKind::Boolean) {
                 v = CSqlValue(qint64(present ? 1 : 0));
                 continue;
+            }
+            // A NULL variable value takes no bytes: one that does was given
+            // its neighbour's by a moved offset.
+            if (!present && !col->is_fixed && int(col->var_col_num) < offsetCount) {
+                const int v = int(col->var_col_num);
+                if (JetGet16(pg + offsetsAt - 2 * (v + 2)) != JetGet16(pg + offsetsAt - 2 * (v + 1))) {
+                    valueFault(ForeignFault::Damaged, QStringLiteral("a NULL value takes bytes of the row"));
+                    return finish(true);
+                }
             }
             if (!present || kind == ForeignColumnKind::Unsupported || kind == ForeignColumnKind::Calculated)
                 continue;
@@ -874,13 +972,40 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             // emoji) reads as U+FFFD and is named in the log.
             const auto text = [&](const unsigned char* bytes, size_t n) {
                 QString t;
-                if (!JetText(r, bytes, n, t)) {
+                const JetTextRead read = JetText(r, bytes, n, t);
+                if (read == JetTextRead::OddLength) {
                     valueFault(ForeignFault::Damaged, QStringLiteral("a text of ") + QString::number(n)
                                                           + QStringLiteral(" bytes is not whole UTF-16 characters"));
                     return false;
                 }
+                // A text column's declared length in characters (Jet 4
+                // keeps it in bytes, two to a character).
+                const int declared = kind == ForeignColumnKind::Text && !r.jet3 ? col->col_size / 2 : 0;
+                if (read == JetTextRead::HalfCharacterAtEnd) {
+                    // A writer that cuts a text at its column's length may
+                    // cut inside a character; anywhere else a byte was lost
+                    // or a zero byte came into a run of one-byte ones.
+                    if (declared <= 0 || t.size() != declared) {
+                        valueFault(ForeignFault::Damaged,
+                                   QStringLiteral("a compressed text of ") + QString::number(n)
+                                       + QStringLiteral(" bytes ends in half a two-byte character"));
+                        return false;
+                    }
+                    brokenColumns.append(
+                        {names.at(c), QStringLiteral("half a character at the end of a compressed text read as U+FFFD")});
+                }
+                if (declared > 0) {
+                    // An empty text takes no bytes, not a marker alone.
+                    const QString damage = n == 2 && bytes[0] == 0xff && bytes[1] == 0xfe
+                                               ? QStringLiteral("a compressed text holds nothing after its marker")
+                                               : JetTextDamage(t, declared);
+                    if (!damage.isEmpty()) {
+                        valueFault(ForeignFault::Damaged, damage);
+                        return false;
+                    }
+                }
                 if (ReplaceBrokenSurrogates(t) > 0)
-                    brokenColumns << names.at(c);
+                    brokenColumns.append({names.at(c), QStringLiteral("half a surrogate pair read as U+FFFD")});
                 v = CSqlValue(std::move(t));
                 return true;
             };
@@ -986,11 +1111,17 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             if (c == keyColumn && v.GetType() == CSqlValue::Text)
                 rowKey = v.TextValue();
         }
-        for (const QString& column : std::as_const(brokenColumns)) {
+        // Nothing in the row's cells tells of a moved first offset when it
+        // lands on a value's edge: the fixed columns' end does.
+        if (firstVarOffset >= 0 && firstVarOffset != JetFixedEnd(fixedColumns, rowColumns)) {
+            fault = ForeignFault::Make(ForeignFault::Damaged,
+                                       QStringLiteral("the variable columns do not begin where the fixed ones end"), name,
+                                       firstVarName, QStringLiteral("row ") + QString::number(rows));
+            return finish(true);
+        }
+        for (const auto& [column, why] : std::as_const(brokenColumns)) {
             if (++brokenCells <= kJetNamedBrokenCells)
-                warnings << ForeignFault::Make(ForeignFault::None, QStringLiteral("half a surrogate pair read as U+FFFD"),
-                                               name, column, rowKey.isEmpty() ? QStringLiteral("row ") + QString::number(rows) : rowKey)
-                                .LogText();
+                warnings << ForeignFault::Make(ForeignFault::None, why, name, column, rowName(nullptr)).LogText();
         }
         out << quint8(1);
         for (const CSqlValue& value : row)

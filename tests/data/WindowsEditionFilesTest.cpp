@@ -314,9 +314,15 @@ enum class Damage {
     RenamedLayoutColumn,
     ZeroedLongValuePage,
     OddLengthText,
+    KeyTakesANamesFirstByte,
     VariableColumnPastItsRow,
     DisplacedLongValueHeader,
     LoneSurrogateInAMemo,
+    LongValueHeaderWordZero,
+    LoweredStoredLength,
+    DanglingByteInACompressedText,
+    ZeroByteInAnAsciiRun,
+    EvenOffsetIntoACompressedText,
 };
 
 // The Access 2000 pair (general data, file data) with one damage done, as
@@ -352,6 +358,29 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
     const auto raise = [&](qint64 at, int by) {
         if (at >= 0)
             data[at] = char(data.at(at) + by);
+    };
+    // A whole offset moved, where a borrow or carry would reach its high byte.
+    const auto move = [&](qint64 at, int by) {
+        if (at >= 0) {
+            const int moved = Get16(data, at) + by;
+            data[at] = char(moved & 0xff);
+            data[at + 1] = char(moved >> 8);
+        }
+    };
+    // The first byte of the value keep chose, -1 when none.
+    const auto choose = [&](const char* table, const char* column, const auto& keep) -> qint64 {
+        qint64 first = -1;
+        const qint64 at = varOffset(table, column, [&](qint64 begin, qint64 end) {
+            first = begin;
+            return keep(begin, end);
+        });
+        return at >= 0 ? first : -1;
+    };
+    const auto inRowMemo = [&](qint64 begin, qint64 end) {
+        return end - begin > 12 && (quint8(data.at(begin + 3)) & 0x80);
+    };
+    const auto compressed = [&](qint64 begin, qint64 end) {
+        return end - begin > 2 && quint8(data.at(begin)) == 0xff && quint8(data.at(begin + 1)) == 0xfe;
     };
     switch (damage) {
     case Damage::ZeroedDataPage:
@@ -417,9 +446,18 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
         }
         break;
     }
-    case Damage::OddLengthText:
-        // A name of Hangul (whole UTF-16 units, not compressed) begins a
-        // byte late: 5 bytes are left of "김민준".
+    case Damage::OddLengthText: {
+        // A name of Hangul (whole UTF-16 units, not compressed) ends a byte
+        // early: 5 bytes are left of "김민준".
+        const qint64 at = varOffset("AddressBook", "Name", [&](qint64 begin, qint64 end) {
+            return end - begin >= 2 && quint8(data.at(begin)) != 0xff && quint8(data.at(end - 2)) != 0;
+        });
+        raise(at < 0 ? at : at - 2, -1);
+        break;
+    }
+    case Damage::KeyTakesANamesFirstByte:
+        // The same name begins a byte late: the key before it takes the
+        // byte as a 37th character.
         raise(varOffset("AddressBook", "Name", [&](qint64 begin, qint64 end) {
             return end - begin >= 2 && quint8(data.at(begin)) != 0xff;
         }), 1);
@@ -433,10 +471,11 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
         break;
     }
     case Damage::DisplacedLongValueHeader:
-        // A memo kept in its row whose 12-byte header is read a byte late.
+        // A memo kept in its row whose 12-byte header is read a byte early
+        // (a byte late, the key before it would read 37 characters).
         raise(varOffset("Primarytask", "Content", [&](qint64 begin, qint64 end) {
-            return end - begin > 12 && (quint8(data.at(begin + 3)) & 0x80);
-        }), 1);
+            return inRowMemo(begin, end) && quint8(data.at(begin - 2)) != 0;
+        }), -1);
         break;
     case Damage::LoneSurrogateInAMemo: {
         // One changed byte of the emoji in "화분 물 주기 🌱" (D83C DF31)
@@ -450,6 +489,51 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
             data[page + at + bytes.size() - 1] = '\0';
         break;
     }
+    case Damage::LongValueHeaderWordZero: {
+        // The length word of a memo kept in its row (0x800000nn) reads 0:
+        // a value kept elsewhere, of no length.
+        const qint64 at = choose("Schedule", "Content", inRowMemo);
+        if (at >= 0) {
+            data[at] = '\0';
+            data[at + 3] = '\0';
+        }
+        break;
+    }
+    case Damage::LoweredStoredLength:
+        // A memo kept in its row gives a length one character shorter than
+        // its cell.
+        raise(choose("Primarytask", "Content", [&](qint64 begin, qint64 end) {
+            return inRowMemo(begin, end) && quint8(data.at(begin)) >= 2;
+        }), -2);
+        break;
+    case Damage::DanglingByteInACompressedText: {
+        // "LG화학" (kept as UTF-16) written again as a compressed text that
+        // lost its last byte: FF FE, "LG", a switch to two-byte characters,
+        // "화" and half of "학", the same 8 bytes.
+        const QString text = QStringLiteral("LG화학");
+        const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const qint64 at = choose("AddressBook", "Company", [&](qint64 begin, qint64 end) {
+            return data.mid(begin, end - begin) == utf16;
+        });
+        if (at >= 0)
+            data.replace(at, utf16.size(), QByteArray("\xff\xfeLG\0", 5) + utf16.mid(4, 3));
+        break;
+    }
+    case Damage::ZeroByteInAnAsciiRun: {
+        // A byte of a compressed key becomes 0: the 17 bytes after it read
+        // as two-byte characters, the last one half.
+        const qint64 at = choose("Schedule", "GUIDKey", compressed);
+        if (at >= 0)
+            data[at + 20] = '\0';
+        break;
+    }
+    case Damage::EvenOffsetIntoACompressedText:
+        // A contact's e-mail address begins two bytes late: the position
+        // before it takes its FF FE, and the address reads as UTF-16.
+        move(varOffset("AddressBook", "Email", [&](qint64 begin, qint64 end) {
+            return compressed(begin, end) && (end - begin) % 2 == 0;
+        }), 2);
+        break;
     }
     return {data, file};
 }
@@ -481,15 +565,32 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
          "[Plog.IsDelete]"},
         {"a zeroed long-value page", Damage::ZeroedLongValuePage, IDS_19035,
          "(table [PlogFile], column [FileStream], row [", "[PlogFile.FileStream, "},
+        // A moved offset changes the values on both sides of it: the row is
+        // named by its number where one of them is the key.
         {"a text of odd length", Damage::OddLengthText, IDS_19033,
-         "a text of 5 bytes is not whole UTF-16 characters (table [AddressBook], column [Name], row [",
-         "[AddressBook.Name, "},
+         "a text of 5 bytes is not whole UTF-16 characters (table [AddressBook], column [Name], row [row ",
+         "[AddressBook.Name, row "},
+        {"a key that took a byte of the name after it", Damage::KeyTakesANamesFirstByte, IDS_19033,
+         "a text of 37 characters is longer than its column's 36 (table [AddressBook], column [GUIDKey], row [row 1])",
+         "[AddressBook.GUIDKey, row 1]"},
         {"a variable column read past its row", Damage::VariableColumnPastItsRow, IDS_19033,
          "run backwards or past the row (table [WLLink], column [RoleGUIDKey], row [", "[WLLink.RoleGUIDKey, "},
         {"a displaced long-value header", Damage::DisplacedLongValueHeader, IDS_19035,
          "(table [Primarytask], column [Content], row [", "[Primarytask.Content, "},
         {"half a surrogate pair in a memo", Damage::LoneSurrogateInAMemo, 0,
          "half a surrogate pair read as U+FFFD (table [Primarytask], column [Content], row [", "화분 물 주기 \uFFFD1"},
+        {"a long-value header word read as 0", Damage::LongValueHeaderWordZero, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
+        {"a memo's stored length lowered", Damage::LoweredStoredLength, IDS_19035,
+         "a long value is damaged (table [Primarytask], column [Content], row [", "[Primarytask.Content, "},
+        {"a dangling byte at the end of a compressed text", Damage::DanglingByteInACompressedText, IDS_19033,
+         "a compressed text of 8 bytes ends in half a two-byte character (table [AddressBook], column [Company], row [",
+         "[AddressBook.Company, "},
+        {"a zero byte in a compressed key", Damage::ZeroByteInAnAsciiRun, IDS_19033,
+         "ends in half a two-byte character (table [Schedule], column [GUIDKey], row [row 1])", "[Schedule.GUIDKey, row 1]"},
+        {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, IDS_19033,
+         "a text holds the marker that begins a compressed text (table [AddressBook], column [Position], row [",
+         "[AddressBook.Position, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
