@@ -627,6 +627,57 @@ bool JetPropertiesSound(const QByteArray& block)
     return true;
 }
 
+// The bytes libmdb's catalogue reader hands its property parser for one
+// row's properties cell. It takes a 12-byte long-value header at the cell's
+// start whether the cell is empty or not, then reads as its own long-value
+// reader does: the whole long-value row for one page, a chain to its end.
+// False where that reader would run out of the page, loop or grow without
+// end.
+bool JetPropertiesAsLibmdbReadsThem(const JetReader& r, const MdbField& field, QByteArray& out)
+{
+    out.clear();
+    if (field.is_null)
+        return true;
+    MdbHandle* mdb = r.mdb;
+    const int pageSize = int(mdb->fmt->pg_size);
+    if (field.start < 0 || field.siz < 0 || field.start + MDB_MEMO_OVERHEAD > pageSize
+        || field.start + field.siz > pageSize)
+        return false;
+    const unsigned char* head = mdb->pg_buf + field.start;
+    const quint32 word = JetGet32(head);
+    if (word & 0x80000000) {
+        if (field.siz > MDB_MEMO_OVERHEAD)
+            out = QByteArray(reinterpret_cast<const char*>(head) + MDB_MEMO_OVERHEAD,
+                             qsizetype(field.siz - MDB_MEMO_OVERHEAD));
+        return true;
+    }
+    if ((word & 0x40000000) == 0 && (word & 0xff000000) != 0)
+        return true; // a form it does not read
+    const qint64 limit = qint64(16) << 20;
+    quint32 next = JetGet32(head + 4);
+    for (qint64 visited = 0; next != 0; ++visited) {
+        if (visited > r.pageCount || out.size() > limit)
+            return false;
+        void* buf = nullptr;
+        int offset = 0;
+        size_t size = 0;
+        if (mdb_find_pg_row(mdb, int(next), &buf, &offset, &size) != 0 || !buf)
+            return true; // it stops there
+        if (offset < 0 || size_t(offset) + size > size_t(pageSize))
+            return false;
+        const auto* row = static_cast<const unsigned char*>(buf) + offset;
+        if (word & 0x40000000) {
+            out = QByteArray(reinterpret_cast<const char*>(row), qsizetype(size));
+            return true;
+        }
+        if (size < 4)
+            return false;
+        out.append(reinterpret_cast<const char*>(row) + 4, qsizetype(size - 4));
+        next = JetGet32(row);
+    }
+    return true;
+}
+
 // The catalogue is a table too, read before libmdb reads it: every page of
 // it inside the file (a file cut inside it lists fewer tables without a
 // word from libmdb) and every entry's properties block sound.
@@ -656,20 +707,37 @@ bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
     if (!scan.fault.isEmpty() || scan.liveRows != qint64(table->num_rows))
         return false;
     MdbColumn* properties = nullptr;
+    int propertiesIndex = -1;
     for (unsigned int c = 0; c < table->num_cols; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-        if (g_ascii_strcasecmp(col->name, "LvProp") == 0)
+        if (g_ascii_strcasecmp(col->name, "LvProp") == 0 && !properties) {
             properties = col;
+            propertiesIndex = int(c);
+        }
     }
+    std::vector<MdbField> fields(MDB_MAX_COLS);
     mdb_rewind_table(table);
     const qint64 rowLimit = dataPages * (r.mdb->fmt->pg_size / kJetMinRowBytes);
     qint64 rows = 0;
     while (mdb_fetch_row(table)) {
         if (++rows > rowLimit)
             return false;
-        if (!properties || properties->cur_value_len == 0)
+        if (!properties)
             continue;
         QByteArray block;
+        // What libmdb will parse of this row, empty cells included.
+        int rowStart = 0;
+        size_t rowSize = 0;
+        if (table->cur_row == 0 || mdb_find_row(r.mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0)
+            return false;
+        const int cracked = mdb_crack_row(table, rowStart, rowSize, fields.data());
+        for (int f = 0; f < cracked; ++f) {
+            if (fields[size_t(f)].colnum == propertiesIndex
+                && (!JetPropertiesAsLibmdbReadsThem(r, fields[size_t(f)], block) || !JetPropertiesSound(block)))
+                return false;
+        }
+        if (properties->cur_value_len == 0)
+            continue;
         if (JetReadLong(r, properties, qint64(16) << 20, block) != JetLong::Ok || !JetPropertiesSound(block))
             return false;
     }
