@@ -730,12 +730,12 @@ bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
         size_t rowSize = 0;
         if (table->cur_row == 0 || mdb_find_row(r.mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0)
             return false;
+        // Fields come one per column of the table, in its order; the count
+        // returned is the row's own, which libmdb binds up to.
         const int cracked = mdb_crack_row(table, rowStart, rowSize, fields.data());
-        for (int f = 0; f < cracked; ++f) {
-            if (fields[size_t(f)].colnum == propertiesIndex
-                && (!JetPropertiesAsLibmdbReadsThem(r, fields[size_t(f)], block) || !JetPropertiesSound(block)))
-                return false;
-        }
+        if (propertiesIndex < std::min(cracked, int(table->num_cols))
+            && (!JetPropertiesAsLibmdbReadsThem(r, fields[size_t(propertiesIndex)], block) || !JetPropertiesSound(block)))
+            return false;
         if (properties->cur_value_len == 0)
             continue;
         if (JetReadLong(r, properties, qint64(16) << 20, block) != JetLong::Ok || !JetPropertiesSound(block))
