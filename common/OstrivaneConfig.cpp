@@ -1,11 +1,13 @@
 #include "common/OstrivaneConfig.h"
 
+#include "platform/DataFolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
 namespace {
 
 const QString kSection = QStringLiteral("Configure");
+const QString kFileName = QStringLiteral("KVE.ini");
 
 // The values were always read into a buffer of four characters, so only the
 // first three characters of a stored value count (a stored 1234 reads as
@@ -31,19 +33,33 @@ int DecimalValue(const QString& text)
 } // namespace
 
 COstrivaneConfig::COstrivaneConfig()
-    : m_path(GetDataFolder() + QStringLiteral("KVE.ini"))
+    : m_folder(GetDataFolder()),
+      m_path(m_folder + kFileName)
 {
+}
+
+QString COstrivaneConfig::PathNow() const
+{
+    const QString folder = CDataFolderLock::Process().PlaceOf(m_folder);
+    if (folder.isEmpty())
+        return QString();
+    return folder == m_folder ? m_path : folder + u'/' + kFileName;
 }
 
 int COstrivaneConfig::ReadInt(const char* key, const char* defaultValue) const
 {
-    const QString text = CIniFile(m_path).GetString(kSection, QLatin1String(key), QLatin1String(defaultValue));
+    const QString path = PathNow();
+    const QString text = path.isEmpty()
+                             ? QLatin1String(defaultValue)
+                             : CIniFile(path).GetString(kSection, QLatin1String(key), QLatin1String(defaultValue));
     return DecimalValue(text.left(kReadChars));
 }
 
 BOOL COstrivaneConfig::WriteInt(const char* key, int value)
 {
-    return CIniFile(m_path).SetString(kSection, QLatin1String(key), QString::number(value)) ? TRUE : FALSE;
+    const QString path = PathNow();
+    return !path.isEmpty() && CIniFile(path).SetString(kSection, QLatin1String(key), QString::number(value)) ? TRUE
+                                                                                                           : FALSE;
 }
 
 BOOL COstrivaneConfig::SetBGColor(int value)

@@ -1,7 +1,10 @@
 #pragma once
 // The per-user settings file "KVE.ini" in the data folder, section
 // "Configure". Values are decimal text. Every call reads the file again,
-// since the print library and the updater share it.
+// since the print library and the updater share it. The file is the one in
+// the data folder this planner holds, wherever that is now: a folder renamed
+// aside while the planner ran leaves its path to another planner, whose
+// settings are not this one's to change.
 #include <QString>
 
 #include "platform/WinTypes.h"
@@ -23,8 +26,11 @@ public:
     BOOL SetStartWindow(int value);
 
 private:
+    // Where the file is now; empty when the held folder is gone.
+    QString PathNow() const;
     int ReadInt(const char* key, const char* defaultValue) const;
     BOOL WriteInt(const char* key, int value);
 
+    QString m_folder;
     QString m_path;
 };

@@ -392,8 +392,14 @@ struct ForeignConversion
         if (lock < 0)
             return false;
         // A data file this process has claimed is locked already, and no
-        // one else converts it: a second flock would wait on our own.
-        while (!CDataFolderLock::Process().IsHeld(path) && ::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        // one else converts it: a second flock would wait on our own. Only
+        // a lock another holds is waited for.
+        int rc = 0;
+        while ((rc = ::flock(lock, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0 && errno == EWOULDBLOCK && !CDataFolderLock::Process().IsHeld(path)) {
+            while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+            }
         }
         struct stat held {};
         return ::fstat(lock, &held) == 0 && ForeignIdentity::Of(path, identity) && identity.inode == held.st_ino

@@ -161,13 +161,44 @@ int CQDDatabase::OpenFile(const QString& path, const QString& password, OpenMode
     Q_UNUSED(password);
     if (m_isOpen && (path != m_path || mode != m_mode))
         Close();
+    if (path != m_path)
+        m_attached.clear();
     m_path = path;
     m_mode = mode;
     return m_isOpen ? m_isOpen : OpenAt(m_path);
 }
 
+int CQDDatabase::OpenPlaced(const QString& path)
+{
+    if (m_isOpen && (path != m_path || m_mode != ReadWrite))
+        Close();
+    m_path = path;
+    m_mode = ReadWrite;
+    m_attached.clear();
+    return Open();
+}
+
+bool CQDDatabase::MovedWhileOpen() const
+{
+    int moved = 0;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return false;
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
+         statement = sqlite3_next_stmt(m_db, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            return false;
+    }
+    return true;
+}
+
 int CQDDatabase::Open()
 {
+    // A file moved away under an open connection (the window stayed shown
+    // while its data folder was renamed aside): outside a transaction, the
+    // connection goes where the answer says now, when that changed.
+    if (m_isOpen && m_reopenPlace && sqlite3_get_autocommit(m_db) && MovedWhileOpen()
+        && m_reopenPlace(m_path) != m_openPath)
+        Close();
     if (m_isOpen || !m_reopenPlace)
         return m_isOpen ? m_isOpen : OpenAt(m_path);
     // A file whose place may have changed since it was last open: the
@@ -189,7 +220,48 @@ int CQDDatabase::Open()
                            SqliteCodeText(SQLITE_CANTOPEN), kSource);
         return 0;
     }
+    for (const auto& [schema, path] : std::as_const(m_attached)) {
+        if (!AttachAt(path, schema)) {
+            Close();
+            return 0;
+        }
+    }
     return m_isOpen;
+}
+
+int CQDDatabase::AttachPlaced(const QString& path, const QString& schema)
+{
+    if (!IsValidName(schema))
+        return Refuse(QStringLiteral("ATTACH DATABASE ? AS %s"), QStringLiteral("invalid schema name"));
+    if (!Open() || !AttachAt(path, schema))
+        return 0;
+    m_attached.append({schema, path});
+    return 1;
+}
+
+int CQDDatabase::AttachAt(const QString& path, const QString& schema)
+{
+    const QString place = m_reopenPlace ? m_reopenPlace(path) : path;
+    // Attaching makes a file that is not there: only a file that is.
+    if (place.isEmpty() || !QFileInfo(place).isFile()) {
+        m_lastErrorCode = SQLITE_CANTOPEN;
+        theLog.LogComError("CQDDatabase::Open", __LINE__, QStringLiteral("not attached [") + path + u']',
+                           SqliteCodeText(SQLITE_CANTOPEN), kSource);
+        return 0;
+    }
+    // A plain path is never taken for a URI (see OpenAt).
+    const QString named = place.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) ? QStringLiteral("./") + place
+                                                                                         : place;
+    if (!QueryExecute(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {named}))
+        return 0;
+    if (m_reopenPlace && m_reopenPlace(path) != place) {
+        QueryExecute(QStringLiteral("DETACH DATABASE ") + schema);
+        m_lastErrorCode = SQLITE_CANTOPEN;
+        theLog.LogComError("CQDDatabase::Open", __LINE__, QStringLiteral("moved while attached [") + place + u']',
+                           SqliteCodeText(SQLITE_CANTOPEN), kSource);
+        return 0;
+    }
+    return 1;
 }
 
 int CQDDatabase::OpenAt(const QString& place)

@@ -15,6 +15,8 @@
 //   Description [sqlite3_errstr of the extended code]
 //   Source [SQLite]
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -64,8 +66,20 @@ public:
     // open, and an answer changed meanwhile closes it again. A file opened
     // elsewhere keeps its remembered path (GetPath); GetOpenPath says
     // where it is open.
+    //
+    // A connection left open while its file was moved (SQLite refuses every
+    // write on it then) is placed again by the same answer before a
+    // statement that begins a transaction: closed, and opened where the
+    // answer says, or refused.
     using ReopenPlace = std::function<QString(const QString& path)>;
     void SetReopenPlace(ReopenPlace place) { m_reopenPlace = std::move(place); }
+    // OpenFile read-write, but through the reopen place (Open): for a
+    // connection of its own to a file whose place the caller knows better
+    // than its path.
+    int OpenPlaced(const QString& path);
+    // "ATTACH DATABASE ? AS schema" of the file at path, placed by the same
+    // answer (and attached again whenever the connection is placed again).
+    int AttachPlaced(const QString& path, const QString& schema);
     QString GetOpenPath() const { return m_isOpen ? m_openPath : QString(); }
     // Finalises every statement and closes; 0 when it was not open.
     int Close();
@@ -167,6 +181,10 @@ private:
     friend class CQDTransaction;
 
     int OpenAt(const QString& place);
+    int AttachAt(const QString& path, const QString& schema);
+    // The open file is no longer at the path it was opened at, and no
+    // statement is under way on the connection.
+    bool MovedWhileOpen() const;
     int Execute(const QString& sql, const CSqlParams* params, CQDRecordsetPtr* rows);
     CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
     void FinalizeStatements();
@@ -181,6 +199,7 @@ private:
     QString m_path;
     QString m_openPath;
     ReopenPlace m_reopenPlace;
+    QList<QPair<QString, QString>> m_attached; // (schema, path) of AttachPlaced
     OpenMode m_mode = ReadWrite;
     sqlite3* m_db = nullptr;
     CQDRecordsetPtr m_recordset;

@@ -108,15 +108,20 @@ CTrellaneDoc::~CTrellaneDoc()
         theDoc = nullptr;
 }
 
+int CTrellaneDoc::OpenHeldConnection(CQDDatabase& db, const QString& path)
+{
+    db.SetReopenPlace([this](const QString& place) { return PlaceToReopen(place); });
+    return db.OpenPlaced(path);
+}
+
 QString CTrellaneDoc::PlaceToReopen(const QString& path)
 {
-    const CDataFolderLock& claim = CDataFolderLock::Process();
-    if (claim.StillNames(path))
-        return path;
     // The folder was renamed aside, say, and a copy made where it was: the
     // data this run has read and written is the held file, wherever it is
     // now. The quit tells the user where that is.
-    const QString now = claim.WhereNow(path);
+    const QString now = CDataFolderLock::Process().PlaceOf(path);
+    if (now == path)
+        return path;
     {
         // Said once for each place: the reads of a minimised window reopen
         // the files every 20 seconds.

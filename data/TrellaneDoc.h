@@ -156,6 +156,12 @@ public:
     void CloseDatabase();
     CQDDatabase& GetGeneralDatabase() { return m_db; }
     CQDDatabase& GetFileDatabase() { return m_fileDb; }
+    // Opens db, a connection of the caller's own (a worker's, an export's),
+    // on one of this document's data files (path as in GetPaths), by the
+    // rule of the document's own: where this planner holds the file now,
+    // or not at all. Files attached to it (AttachPlaced) follow the same
+    // rule. Returns db.IsOpen().
+    int OpenHeldConnection(CQDDatabase& db, const QString& path);
 
     // ---- query conditions (each holds for the next read only) --------------
 

@@ -62,12 +62,8 @@ QString CTrellaneDoc::AttachmentFolder(const AttachmentSettings& settings) const
         return WithSlash(settings.chosenFolder);
     // The attachments belong beside the data this planner holds, also when
     // its folder was moved away while it ran.
-    const CDataFolderLock& claim = CDataFolderLock::Process();
-    if (!claim.StillNames(m_paths.dataFolder)) {
-        if (const QString now = claim.WhereNow(m_paths.dataFolder); !now.isEmpty())
-            return WithSlash(now) + QStringLiteral("KVEData/");
-    }
-    return m_paths.InDataFolder(QStringLiteral("KVEData/"));
+    const QString now = CDataFolderLock::Process().PlaceOf(m_paths.dataFolder);
+    return WithSlash(now.isEmpty() ? m_paths.dataFolder : now) + QStringLiteral("KVEData/");
 }
 
 QString CTrellaneDoc::AttachmentFolder()

@@ -186,7 +186,7 @@ bool CGoogleCalendarSync::OpenDatabase()
         m_db = std::make_unique<CQDDatabase>();
     if (m_db->IsOpen())
         return true;
-    return m_db->OpenFile(m_doc->GetPaths().dataFilePath, QLatin1String(CTrellaneDoc::kDatabasePassword)) != 0;
+    return m_doc->OpenHeldConnection(*m_db, m_doc->GetPaths().dataFilePath) != 0;
 }
 
 void CGoogleCalendarSync::CloseDatabase()

@@ -330,7 +330,7 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
 
     const CDocPaths& paths = m_doc.GetPaths();
     CQDDatabase live;
-    if (!live.OpenFile(paths.dataFilePath, password) || !Run(live, QStringLiteral("VACUUM INTO ?"), {pathA}))
+    if (!m_doc.OpenHeldConnection(live, paths.dataFilePath) || !Run(live, QStringLiteral("VACUUM INTO ?"), {pathA}))
         return fail();
     live.Close();
 
@@ -344,7 +344,7 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
             return fail();
         if (IsMaskBit(mask, 3)) {
             CQDDatabase liveFiles;
-            if (!liveFiles.OpenFile(paths.fileDataFilePath, password)
+            if (!m_doc.OpenHeldConnection(liveFiles, paths.fileDataFilePath)
                 || !PrepareAttachments(liveFiles, a, pathB, firstDay != 0, members))
                 return fail();
         }

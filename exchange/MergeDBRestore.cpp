@@ -341,12 +341,12 @@ int CMergeDB::ImportBackup(int mask, const QString& path)
     // A connection of this worker's own to both live files: the attachment
     // file is attached to the general one, so that one transaction commits
     // both files or neither (SQLite's super-journal), never the attachments
-    // without the records that name them.
-    const QString password = QString::fromLatin1(CTrellaneDoc::kDatabasePassword);
+    // without the records that name them. Both are the files this planner
+    // holds, wherever they are now.
     const QString filesPath = m_doc.GetPaths().fileDataFilePath;
     CQDDatabase mainDb;
-    if (!mainDb.OpenFile(m_doc.GetPaths().dataFilePath, password) || !QFileInfo(filesPath).isFile()
-        || !mainDb.QueryExecute(QStringLiteral("ATTACH DATABASE ? AS files"), {filesPath})) {
+    if (!m_doc.OpenHeldConnection(mainDb, m_doc.GetPaths().dataFilePath)
+        || !mainDb.AttachPlaced(filesPath, QStringLiteral("files"))) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "The live files cannot be opened");
         return ResultFailed;
     }

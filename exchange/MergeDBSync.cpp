@@ -348,9 +348,8 @@ struct CMergeDB::ConnectionScope
 
 bool CMergeDB::OpenOwnConnections(CQDDatabase& mainDb, CQDDatabase& fileDb)
 {
-    const QString password = QString::fromLatin1(CTrellaneDoc::kDatabasePassword);
-    if (!mainDb.OpenFile(m_doc.GetPaths().dataFilePath, password)
-        || !fileDb.OpenFile(m_doc.GetPaths().fileDataFilePath, password))
+    if (!m_doc.OpenHeldConnection(mainDb, m_doc.GetPaths().dataFilePath)
+        || !m_doc.OpenHeldConnection(fileDb, m_doc.GetPaths().fileDataFilePath))
         return false;
     SetConnections(&mainDb, &fileDb);
     return true;

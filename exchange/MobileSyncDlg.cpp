@@ -18,6 +18,7 @@
 #include "data/TrellaneDoc.h"
 #include "exchange/MergeDB.h"
 #include "exchange/MobileSyncAccount.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/UserPrompt.h"
@@ -322,7 +323,11 @@ int CMobileSyncDlg::ConnectionServer(int retry, int port)
     if (CreateP2P() != 1)
         return -1;
     m_p2p->SetOwner(this);
-    const QString dataFolder = theDoc ? theDoc->GetPaths().dataFolder : QString();
+    // The exchange files go beside the data this planner holds, wherever
+    // that is now, never into another planner's folder at its path.
+    QString dataFolder = theDoc ? CDataFolderLock::Process().PlaceOf(theDoc->GetPaths().dataFolder) : QString();
+    if (!dataFolder.isEmpty() && !dataFolder.endsWith(u'/'))
+        dataFolder += u'/';
     m_receivePath = dataFolder + QStringLiteral("Receive.db");
     m_sendPath = dataFolder + QStringLiteral("SendFile.db");
     if (dataFolder.isEmpty() || m_p2p->SetReceiveFile(m_receivePath) == -1) {
@@ -577,7 +582,7 @@ void CMobileSyncDlg::StartReceiving()
         if (result == CMergeDB::ResultDone) {
             // The changes go in on a connection of this thread's own.
             CQDDatabase db;
-            if (db.OpenFile(theDoc->GetPaths().dataFilePath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword)))
+            if (theDoc->OpenHeldConnection(db, theDoc->GetPaths().dataFilePath))
                 result = merge.ApplySyncChanges(db);
             else
                 result = CMergeDB::ResultFailed;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,11 @@ QString ErrorText(int error)
 CDataFolderLock& CDataFolderLock::Process()
 {
     static CDataFolderLock lock;
+    // A child forked while another thread looked at the held set would find
+    // the mutex taken for good: the fork waits the moment it is free.
+    static const int forkSafe = ::pthread_atfork([] { lock.m_mutex.lock(); }, [] { lock.m_mutex.unlock(); },
+                                                 [] { lock.m_mutex.unlock(); });
+    Q_UNUSED(forkSafe);
     return lock;
 }
 
@@ -44,63 +50,90 @@ CDataFolderLock::~CDataFolderLock()
 
 void CDataFolderLock::Release()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
-    for (int fd : std::as_const(m_held))
+    std::lock_guard<std::mutex> changing(m_changing);
+    QMap<QString, int> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held.swap(m_held);
+        m_names.clear();
+    }
+    for (int fd : std::as_const(held))
         ::close(fd);
-    m_held.clear();
-    m_names.clear();
 }
 
+// The questions never wait on the file system with the mutex held: a stat on
+// a slow network folder would hold up every other question (the log of each
+// thread among them) and a Hold on another thread. Nor do they ever answer
+// by a guess.
 bool CDataFolderLock::IsHeld(const QString& path) const
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
-    if (!lock.owns_lock())
-        return false;
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && m_held.contains(KeyOf(st));
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held.contains(KeyOf(st));
 }
 
-QString CDataFolderLock::KeyTakenAs(const QString& path) const
+QString CDataFolderLock::KeyTakenAs(const QString& path, int* fd) const
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
     const QString named = NameOf(path);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.value().contains(named) && m_held.contains(it.key()))
+        if (it.value().contains(named) && m_held.contains(it.key())) {
+            if (fd)
+                *fd = m_held.value(it.key());
             return it.key();
+        }
     }
     return QString();
 }
 
 bool CDataFolderLock::StillNames(const QString& path) const
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
-    if (!lock.owns_lock())
-        return true;
     const QString key = KeyTakenAs(path);
     struct stat st {};
     return key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key);
 }
 
-QString CDataFolderLock::WhereNow(const QString& path) const
+QString CDataFolderLock::WhereNowOf(const QString& key, int fd)
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(m_mutex, std::chrono::seconds(1));
-    if (!lock.owns_lock())
-        return QString();
-    const QString key = KeyTakenAs(path);
-    if (key.isEmpty())
-        return QString();
     // The descriptor follows its file through renames of it and of the
-    // folders above it.
-    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_held.value(key))).symLinkTarget();
+    // folders above it. Let go meanwhile, its number may name another
+    // file: the key tells.
+    const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
     struct stat st {};
     if (now.isEmpty() || ::stat(QFile::encodeName(now).constData(), &st) != 0 || KeyOf(st) != key)
         return QString();
     return now;
 }
 
+QString CDataFolderLock::WhereNow(const QString& path) const
+{
+    int fd = -1;
+    const QString key = KeyTakenAs(path, &fd);
+    return key.isEmpty() ? QString() : WhereNowOf(key, fd);
+}
+
+QString CDataFolderLock::PlaceOf(const QString& path) const
+{
+    int fd = -1;
+    const QString key = KeyTakenAs(path, &fd);
+    struct stat st {};
+    if (key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key))
+        return path;
+    return WhereNowOf(key, fd);
+}
+
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(m_mutex);
+    // The folders and files are looked at and locked with the held set
+    // free for the questions; only the change of it waits for them.
+    std::lock_guard<std::mutex> changing(m_changing);
+    QMap<QString, int> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held = m_held;
+    }
     QList<Entry> wanted;
     for (const QString& folder : folders) {
         if (!folder.isEmpty())
@@ -147,7 +180,7 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
             if (keys.contains(key))
                 continue;
             keys << key;
-            if (m_held.contains(key) || taken.contains(key))
+            if (held.contains(key) || taken.contains(key))
                 continue;
         }
         // Read access is enough to lock; a folder opened as a directory
@@ -182,15 +215,21 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
         return NotTaken;
     }
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        if (keys.contains(it.key())) {
-            ++it;
-            continue;
+    QList<int> letGo;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (keys.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            letGo << it.value();
+            it = m_held.erase(it);
         }
-        ::close(it.value());
-        it = m_held.erase(it);
+        m_held.insert(taken);
+        m_names = names;
     }
-    m_held.insert(taken);
-    m_names = names;
+    for (int fd : std::as_const(letGo))
+        ::close(fd);
     return Held;
 }

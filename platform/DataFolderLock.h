@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <mutex>
 
 class CDataFolderLock
@@ -66,10 +65,18 @@ public:
     // taken it elsewhere; empty when it is gone or was not claimed under
     // that path.
     QString WhereNow(const QString& path) const;
+    // Where to find what the claim took under path: path itself while it
+    // still names it (or when nothing was taken there), else where it is
+    // now; empty when it is gone.
+    QString PlaceOf(const QString& path) const;
 
 private:
-    // The "device:inode" of what was taken under path; empty when nothing was.
-    QString KeyTakenAs(const QString& path) const;
+    // The "device:inode" of what was taken under path (and its locked
+    // descriptor); empty when nothing was.
+    QString KeyTakenAs(const QString& path, int* fd = nullptr) const;
+    // Where the file or folder of key, locked through fd, is now; empty when
+    // it is gone (or fd no longer locks it).
+    static QString WhereNowOf(const QString& key, int fd);
 
     struct Entry {
         QString path;
@@ -77,13 +84,14 @@ private:
         // The paths it is claimed under (WhereNow).
         QStringList names;
     };
-    // Asked from any thread (the log writer, a reopen on a worker). A
-    // question waits at most a second for the answer: a child forked while
-    // another thread asked would otherwise wait for ever, and answers as if
-    // nothing were claimed.
-    mutable std::recursive_timed_mutex m_mutex;
+    // Asked from any thread (the log writer, a reopen on a worker). The
+    // mutex guards only the two maps below; a fork waits for it to be free,
+    // so a child never finds it taken for good.
+    mutable std::mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
+    // One Hold or Release at a time; the questions do not wait for it.
+    std::mutex m_changing;
     QStringList m_unchecked;
     QString m_problem;
 };

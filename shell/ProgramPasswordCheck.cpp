@@ -15,6 +15,7 @@
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -160,9 +161,13 @@ BOOL CProgramPasswordCheck::Start()
         } else if (!m_appPathsSet) {
             paths = theDoc ? theDoc->GetPaths() : CDocPaths::Default();
         }
-        dataPath = paths.dataFilePath;
-        m_fileDataPath = paths.fileDataFilePath;
-        m_dataFolder = WithSlash(paths.dataFolder);
+        // The planner's own files are those it holds, wherever they are
+        // now (its data folder renamed aside while it ran, say, and another
+        // planner's copy at the path).
+        const CDataFolderLock& claim = CDataFolderLock::Process();
+        dataPath = claim.PlaceOf(paths.dataFilePath);
+        m_fileDataPath = claim.PlaceOf(paths.fileDataFilePath);
+        m_dataFolder = WithSlash(claim.PlaceOf(paths.dataFolder));
     }
     if (!QFileInfo(m_dataFolder).isDir() || !QFileInfo(dataPath).isFile())
         return FALSE;

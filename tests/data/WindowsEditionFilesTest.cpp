@@ -7,19 +7,54 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <dlfcn.h>
+#include <future>
 #include <iconv.h>
 #include <mdbtools.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "DocKit.h"
 #include "data/ForeignDataFile.h"
 #include "data/JetDatabase.h"
+#include "platform/DataFolderLock.h"
 #include "platform/FakeClock.h"
 #include "platform/StringTable.h"
 
 using namespace doctest;
+
+// A folder on a slow network share, as this process sees it: a stat of the
+// path armed here takes 3 s (the first thread to come stands for the slow
+// one; it says so in g_slowEntered).
+namespace {
+std::mutex g_slowGuard;
+std::string g_slowPath;
+std::atomic<bool> g_slowEntered{false};
+} // namespace
+
+extern "C" int stat(const char* path, struct stat* buf) noexcept
+{
+    using Real = int (*)(const char*, struct stat*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "stat"));
+    bool slow = false;
+    {
+        std::lock_guard<std::mutex> lock(g_slowGuard);
+        slow = !g_slowPath.empty() && g_slowPath == path;
+    }
+    if (slow) {
+        g_slowEntered = true;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    return real(path, buf);
+}
 
 namespace {
 
@@ -711,3 +746,57 @@ TEST_F(WindowsEditionFiles, Jet3TextInItsCodePage)
 }
 
 } // namespace
+
+// Another thread takes the claim again while a stat of its folders stalls
+// for 3 s (a slow network folder). Meanwhile the claim's questions answer
+// by what the claim holds, never by a guess after waiting, and the start's
+// conversion of a held Jet file does not wait on the lock its own claim
+// holds.
+TEST_F(WindowsEditionFiles, TheClaimsQuestionsAnswerWhileAnotherThreadTakesItOnASlowFolder)
+{
+    Place(m_data, FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb"))));
+    Place(m_file, FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb"))));
+    const QString moved = m_folder + QStringLiteral("moved");
+    const QString slow = m_folder + QStringLiteral("slow");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    ASSERT_TRUE(QDir().mkpath(slow));
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    const auto release = qScopeGuard([&claim] { claim.Release(); });
+    ASSERT_EQ(claim.Hold({m_folder, moved}, {m_data, m_file}), CDataFolderLock::Held);
+    // The held folder renamed aside and another made at its path.
+    ASSERT_TRUE(QDir().rename(moved, moved + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkpath(moved));
+
+    {
+        std::lock_guard<std::mutex> lock(g_slowGuard);
+        g_slowPath = QFile::encodeName(slow).toStdString();
+    }
+    g_slowEntered = false;
+    const auto disarm = qScopeGuard([] {
+        std::lock_guard<std::mutex> lock(g_slowGuard);
+        g_slowPath.clear();
+    });
+    std::thread taking([&] { claim.Hold({slow, m_folder, moved + QStringLiteral(".aside")}, {m_data, m_file}); });
+    while (!g_slowEntered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    EXPECT_TRUE(claim.IsHeld(m_data));
+    EXPECT_FALSE(claim.StillNames(moved));
+    EXPECT_EQ(claim.WhereNow(moved), QDir::cleanPath(moved + QStringLiteral(".aside")));
+    EXPECT_TRUE(claim.StillNames(m_data));
+
+    std::promise<JetConversion> converted;
+    std::future<JetConversion> result = converted.get_future();
+    std::thread converting([&] {
+        QString reason;
+        converted.set_value(ConvertWindowsDataFiles(m_data, m_file, reason));
+    });
+    // Far more than the stall: only a wait on its own lock takes longer.
+    const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    taking.join();
+    if (!returned)
+        claim.Release(); // lets the waiting conversion go
+    converting.join();
+    EXPECT_TRUE(returned) << "the conversion waited on this process's own claim";
+    EXPECT_EQ(result.get(), JetConversion::Converted);
+}

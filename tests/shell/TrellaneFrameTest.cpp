@@ -21,14 +21,18 @@
 
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
+#include "common/QDCrypto.h"
 #include "data/DocMerge.h"
 #include "data/MainTask.h"
 #include "data/PrimaryTask.h"
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
 #include "data/TrellaneDoc.h"
+#include "exchange/MergeDB.h"
+#include "exchange/Unzipper.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
+#include "platform/IniFile.h"
 #include "platform/Message.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ScreenList.h"
@@ -127,6 +131,41 @@ protected:
         EXPECT_TRUE(QDir().mkpath(folder));
         m_dataPath = CopyTemplate("KVEData.vdb", folder);
         return CopyTemplate("KVEFile.vdb", folder);
+    }
+
+    // FreshDataFolder with the document on it and the folder and files
+    // held by this process's claim, as the start holds them.
+    void HoldFreshDataFolder(const QString& folder)
+    {
+        const QString file = FreshDataFolder(folder);
+        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+        ASSERT_EQ(CDataFolderLock::Process().Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+    }
+
+    // The data folder renamed aside while the planner runs, and a new one
+    // made at its path with copies of the named files of the old.
+    static void MoveAsideWithCopies(const QString& folder, const QString& aside, const QStringList& names)
+    {
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : names)
+            ASSERT_TRUE(QFile::copy(aside + name, folder + name)) << name.toStdString();
+    }
+
+    // A second planner started on the data folder of these folders, once
+    // its main window is there. Let in: this process holds nothing of it.
+    void StartSecondPlanner(QProcess& second)
+    {
+        second.setProcessEnvironment(m_folders.Environment());
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(shelltest::PlannerPath(), {});
+        const auto logText = [&] {
+            QFile log(m_folders.DataFolder() + "TolvaranPlannerForMobile.log");
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        EXPECT_TRUE(shelltest::WaitFor([&] { return logText().contains("Main window created"); }, 20000))
+            << logText().toStdString();
+        EXPECT_EQ(second.state(), QProcess::Running);
     }
 
     CPlaceholderView* View(WORD id) const { return qobject_cast<CPlaceholderView*>(m_frame->GetView(id)); }
@@ -969,11 +1008,8 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         SCOPED_TRACE(c.name);
         const QString folder = m_folders.DataFolder();
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
-        const QString file = FreshDataFolder(folder);
-        m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
-        CDataFolderLock& claim = CDataFolderLock::Process();
-        const auto release = qScopeGuard([&claim] { claim.Release(); });
-        ASSERT_EQ(claim.Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        HoldFreshDataFolder(folder);
         MakeFrame();
         CMainTask before;
         before.Content = "before the move";
@@ -986,10 +1022,7 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         QCoreApplication::processEvents();
         ASSERT_EQ(m_doc->IsDatabaseOpen(0), 0);
         ASSERT_EQ(m_doc->IsDatabaseOpen(1), 0);
-        ASSERT_TRUE(QDir().rename(folder, aside));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
-            ASSERT_TRUE(QFile::copy(aside + name, folder + name));
+        MoveAsideWithCopies(folder, aside, {"KVEData.vdb", "KVEFile.vdb"});
         if (c.second == HeldFilesRemoved) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
         }
@@ -1001,21 +1034,8 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
                 second.waitForFinished(5000);
             }
         });
-        const auto startSecond = [&] {
-            second.setProcessEnvironment(m_folders.Environment());
-            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            second.start(shelltest::PlannerPath(), {});
-            const auto logText = [&] {
-                QFile log(folder + "TolvaranPlannerForMobile.log");
-                return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-            };
-            // Let in: the first planner holds nothing of the copy.
-            EXPECT_TRUE(shelltest::WaitFor([&] { return logText().contains("Main window created"); }, 20000))
-                << logText().toStdString();
-            EXPECT_EQ(second.state(), QProcess::Running);
-        };
         if (c.second == BeforeTheWrite)
-            startSecond();
+            StartSecondPlanner(second);
         const QMap<QString, QByteArray> copies = FolderBytes(folder);
 
         // What the record dialogs do with what the user typed.
@@ -1029,7 +1049,7 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
             EXPECT_FALSE(OpenInThisProcess(folder + name)) << name;
         if (c.second == AfterTheWrite) {
-            startSecond();
+            StartSecondPlanner(second);
             for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
                 EXPECT_FALSE(OpenInThisProcess(folder + name)) << name;
         }
@@ -1063,6 +1083,136 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
             EXPECT_TRUE(second.waitForFinished(20000));
             EXPECT_EQ(second.exitCode(), 0);
         }
+    }
+}
+
+namespace {
+
+// A schedule of content on 7 March.
+CSchedule ScheduleOf(const QString& content)
+{
+    CSchedule s;
+    s.Content = content;
+    s.SetCreateTime(COleDateTime(2025, 3, 1, 8, 0, 0));
+    s.SetModifyTime(COleDateTime(2025, 3, 1, 8, 0, 0));
+    s.StartTime = COleDateTime(2025, 3, 7, 9, 0, 0);
+    s.EndTime = COleDateTime(2025, 3, 7, 10, 0, 0);
+    return s;
+}
+
+// What the exchange code writes or reads of a data file that tells whose
+// it is: the schedules and tasks, by content.
+QString RecordsIn(const QString& path)
+{
+    return Shell(path, "select group_concat(Content, '|') from (select Content from Schedule union all "
+                       "select Content from MainTask order by 1)");
+}
+
+} // namespace
+
+// The data folder renamed aside while the planner runs, shown or hidden,
+// copies of its files made at its path (one record more in the copy) and a
+// second planner started on them. Whatever this planner does then reaches
+// the data it holds and never the copy: a record written, a restore, an
+// export and a mobile exchange file made from the held data, a setting
+// stored in the held folder's KVE.ini.
+TEST_F(FrameTest, AfterAMoveEveryWayToTheDataGoesToWhatThePlannerHolds)
+{
+    // An archive of another planner's data to restore.
+    const QString archive = m_folders.Path("home") + "/restore.mbk";
+    {
+        const QString other = m_folders.Path("home") + "/other/";
+        ASSERT_TRUE(QDir().mkpath(other));
+        m_doc.reset();
+        CTrellaneDoc source(CopyTemplate("KVEData.vdb", other), CopyTemplate("KVEFile.vdb", other));
+        CSchedule restored = ScheduleOf("from the archive");
+        ASSERT_EQ(source.NewData(&restored), 0);
+        ASSERT_EQ(CMergeDB(source).Export(kAllCategories, archive, 0, 0), CMergeDB::ResultDone);
+    }
+    const struct {
+        const char* name;
+        bool hidden;
+    } cases[] = {
+        {"the window shown", false},
+        {"hidden to the tray", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_folders.DataFolder();
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        HoldFreshDataFolder(folder);
+        MakeFrame();
+        CSchedule before = ScheduleOf("before the move");
+        ASSERT_EQ(m_doc->NewData(&before), 0);
+        ASSERT_TRUE(COstrivaneConfig().SetDayOfTheWeek(1));
+        if (c.hidden) {
+            m_frame->close();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(m_doc->IsDatabaseOpen(0), 0);
+        } else {
+            ASSERT_NE(m_doc->IsDatabaseOpen(0), 0);
+        }
+
+        MoveAsideWithCopies(folder, aside, {"KVEData.vdb", "KVEFile.vdb", "KVE.ini"});
+        ASSERT_EQ(shelltest::CountIn(folder + "KVEData.vdb",
+                          "Insert Into Schedule (GUIDKey, Content, IsDelete) Values ('COPY', 'only the copy', 0)",
+                          false),
+                  "");
+        QProcess second;
+        const auto stopSecond = qScopeGuard([&second] {
+            if (second.state() != QProcess::NotRunning) {
+                second.kill();
+                second.waitForFinished(5000);
+            }
+        });
+        StartSecondPlanner(second);
+        const QString copyRecords = RecordsIn(folder + "KVEData.vdb");
+        QFile ini(folder + "KVE.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QByteArray copyIni = ini.readAll();
+        ini.close();
+
+        CSchedule entry = ScheduleOf("this run");
+        EXPECT_EQ(m_doc->NewData(&entry), 0);
+        EXPECT_EQ(CMergeDB(*m_doc).ImportBackup(kAllCategories, archive), CMergeDB::ResultDone);
+        const QString exported = m_folders.Path("home") + "/exported.mbk";
+        EXPECT_EQ(CMergeDB(*m_doc).Export(kAllCategories, exported, 0, 0), CMergeDB::ResultDone);
+        const QString sent = m_folders.Path("home") + "/SendFile.db";
+        std::atomic<int> running{1};
+        EXPECT_EQ(CMergeDB(*m_doc).SyncDBExport("PHONE", sent, &running, 101), CMergeDB::ResultDone);
+        EXPECT_TRUE(COstrivaneConfig().SetDayOfTheWeek(2));
+        EXPECT_TRUE(Messages().isEmpty());
+
+        // Nothing of it in the copy.
+        EXPECT_EQ(RecordsIn(folder + "KVEData.vdb"), copyRecords);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), copyIni);
+        ini.close();
+        EXPECT_FALSE(QFileInfo::exists(folder + "KVEData"));
+        // All of it in the held data, and only the held data in what went out.
+        EXPECT_EQ(RecordsIn(aside + "KVEData.vdb"), "before the move|from the archive|this run");
+        EXPECT_EQ(CIniFile(aside + "KVE.ini").GetString("Configure", "DayOfTheWeek"), "2");
+        const QString unzipped = m_folders.Path("home") + "/exported.vdb";
+        QFile::remove(unzipped);
+        ASSERT_TRUE(CUnzipper(exported).UnzipFile("KVEBack.bvdb", unzipped));
+        EXPECT_EQ(RecordsIn(unzipped), "before the move|from the archive|this run");
+        CQDCrypto crypto;
+        const QString clear = crypto.File(sent, FALSE, FALSE, QString(), CQDCrypto::Pieces::Separate);
+        ASSERT_FALSE(clear.isEmpty());
+        EXPECT_EQ(Shell(clear, "select group_concat(Content, '|') from (select Content from Schedule order by 1)"),
+                  "before the move|from the archive|this run");
+        QFile::remove(clear);
+
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19070);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        delete m_frame.data();
+        m_doc.reset();
+        EXPECT_EQ(Messages(), QList<int>{IDS_19070});
+        second.terminate();
+        EXPECT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(RecordsIn(folder + "KVEData.vdb"), copyRecords);
     }
 }
 
