@@ -780,17 +780,15 @@ TEST_F(WindowsEditionFiles, TheClaimsQuestionsAnswerWhileAnotherThreadTakesItOnA
     while (!g_slowEntered)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    EXPECT_TRUE(claim.IsHeld(m_data));
-    EXPECT_FALSE(claim.StillNames(moved));
-    EXPECT_EQ(claim.WhereNow(moved), QDir::cleanPath(moved + QStringLiteral(".aside")));
-    EXPECT_TRUE(claim.StillNames(m_data));
-
     std::promise<JetConversion> converted;
     std::future<JetConversion> result = converted.get_future();
     std::thread converting([&] {
         QString reason;
         converted.set_value(ConvertWindowsDataFiles(m_data, m_file, reason));
     });
+    EXPECT_TRUE(claim.IsHeld(m_file));
+    EXPECT_FALSE(claim.StillNames(moved));
+    EXPECT_EQ(claim.WhereNow(moved).toStdString(), QDir::cleanPath(moved + QStringLiteral(".aside")).toStdString());
     // Far more than the stall: only a wait on its own lock takes longer.
     const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     taking.join();

@@ -1102,10 +1102,11 @@ CSchedule ScheduleOf(const QString& content)
 
 // What the exchange code writes or reads of a data file that tells whose
 // it is: the schedules and tasks, by content.
-QString RecordsIn(const QString& path)
+std::string RecordsIn(const QString& path)
 {
     return Shell(path, "select group_concat(Content, '|') from (select Content from Schedule union all "
-                       "select Content from MainTask order by 1)");
+                       "select Content from MainTask order by 1)")
+        .toStdString();
 }
 
 } // namespace
@@ -1167,7 +1168,7 @@ TEST_F(FrameTest, AfterAMoveEveryWayToTheDataGoesToWhatThePlannerHolds)
             }
         });
         StartSecondPlanner(second);
-        const QString copyRecords = RecordsIn(folder + "KVEData.vdb");
+        const std::string copyRecords = RecordsIn(folder + "KVEData.vdb");
         QFile ini(folder + "KVE.ini");
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         const QByteArray copyIni = ini.readAll();
@@ -1187,12 +1188,12 @@ TEST_F(FrameTest, AfterAMoveEveryWayToTheDataGoesToWhatThePlannerHolds)
         // Nothing of it in the copy.
         EXPECT_EQ(RecordsIn(folder + "KVEData.vdb"), copyRecords);
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        EXPECT_EQ(ini.readAll(), copyIni);
+        EXPECT_EQ(ini.readAll().toStdString(), copyIni.toStdString());
         ini.close();
         EXPECT_FALSE(QFileInfo::exists(folder + "KVEData"));
         // All of it in the held data, and only the held data in what went out.
         EXPECT_EQ(RecordsIn(aside + "KVEData.vdb"), "before the move|from the archive|this run");
-        EXPECT_EQ(CIniFile(aside + "KVE.ini").GetString("Configure", "DayOfTheWeek"), "2");
+        EXPECT_EQ(CIniFile(aside + "KVE.ini").GetString("Configure", "DayOfTheWeek").toStdString(), "2");
         const QString unzipped = m_folders.Path("home") + "/exported.vdb";
         QFile::remove(unzipped);
         ASSERT_TRUE(CUnzipper(exported).UnzipFile("KVEBack.bvdb", unzipped));
@@ -1200,7 +1201,8 @@ TEST_F(FrameTest, AfterAMoveEveryWayToTheDataGoesToWhatThePlannerHolds)
         CQDCrypto crypto;
         const QString clear = crypto.File(sent, FALSE, FALSE, QString(), CQDCrypto::Pieces::Separate);
         ASSERT_FALSE(clear.isEmpty());
-        EXPECT_EQ(Shell(clear, "select group_concat(Content, '|') from (select Content from Schedule order by 1)"),
+        EXPECT_EQ(Shell(clear, "select group_concat(Content, '|') from (select Content from Schedule order by 1)")
+                      .toStdString(),
                   "before the move|from the archive|this run");
         QFile::remove(clear);
 
