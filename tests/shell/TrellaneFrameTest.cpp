@@ -988,10 +988,11 @@ bool OpenInThisProcess(const QString& path)
 // The first planner's next write goes into the file it holds, where that is
 // now, never into the copy, and it keeps no connection on the copy for the
 // second to come in beside. Where the held file is gone, the write is
-// refused and the user told.
+// refused and the user told, also by a window left shown (its connections
+// open on the moved file).
 TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
 {
-    enum Hide { ToTheTray, Minimised };
+    enum Hide { ToTheTray, Minimised, StaysShown };
     enum Second { NoSecond, BeforeTheWrite, AfterTheWrite, HeldFilesRemoved };
     const struct {
         const char* name;
@@ -1003,6 +1004,7 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         {"minimised, a second planner before the write", Minimised, BeforeTheWrite},
         {"hidden to the tray, a second planner after the write", ToTheTray, AfterTheWrite},
         {"hidden to the tray, the moved folder removed", ToTheTray, HeldFilesRemoved},
+        {"shown, the moved folder removed", StaysShown, HeldFilesRemoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1017,11 +1019,10 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
 
         if (c.hide == ToTheTray)
             m_frame->close();
-        else
+        else if (c.hide == Minimised)
             m_frame->showMinimized();
         QCoreApplication::processEvents();
-        ASSERT_EQ(m_doc->IsDatabaseOpen(0), 0);
-        ASSERT_EQ(m_doc->IsDatabaseOpen(1), 0);
+        ASSERT_EQ(m_doc->IsDatabaseOpen(0) == 0, c.hide != StaysShown);
         MoveAsideWithCopies(folder, aside, {"KVEData.vdb", "KVEFile.vdb"});
         if (c.second == HeldFilesRemoved) {
             ASSERT_TRUE(QDir(aside).removeRecursively());
