@@ -113,6 +113,9 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
         ::unlink(hidden.constData());
         return QString();
     }
+    GiveFolderFileMode(fd, folder);
+    if (created.writing)
+        created.writing(hiddenPath, quint64(st.st_ino));
     if (!Fill(fd, hiddenPath, write, false))
         return QString();
     for (QString path = names.FirstFree(name); !path.isEmpty(); path = names.FirstFree(name)) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -132,7 +133,11 @@ public:
         if (!ClearLeft(files))
             return false;
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+        if (m_fd < 0)
+            return false;
+        // Another login sharing the folder clears it if this run is killed.
+        GiveFolderFileMode(m_fd, QFileInfo(QFile::decodeName(m_path)).absolutePath());
+        return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
     // Removes what the list of a killed run names and no row names, then the
     // list. False when a running restore holds the list. Read in one pass:
@@ -155,12 +160,6 @@ public:
         QFile list;
         if (list.open(old, QIODevice::ReadOnly))
             RemoveListed(files, list.readAll());
-        // Bodies a killed run was still writing under their hidden names.
-        if (!m_folder.isEmpty()) {
-            const QDir folder(m_folder);
-            for (const QString& name : EntriesMatching(m_folder, QLatin1String(kPlacingNames)))
-                RemovePlacedFile(folder.filePath(name), std::nullopt, true);
-        }
         ::unlink(m_path.constData());
         ::close(old);
         return true;
@@ -203,6 +202,11 @@ private:
         // announced only when that one was found taken (an older build
         // announced every name it tried). Only that last name can hold it.
         QHash<quint64, QByteArray> lastName;
+        // Bodies a killed run was still writing under their hidden names:
+        // only those its list names, by their inode. Another process's
+        // body in a folder they share is in its own list alone.
+        QList<QPair<QString, quint64>> bodies;
+        const QRegularExpression hidden(QRegularExpression::anchoredPattern(QLatin1String(kPlacingNames)));
         qsizetype ignored = 0;
         for (qsizetype at = 0; at < text.size();) {
             qsizetype end = text.indexOf('\n', at);
@@ -223,8 +227,14 @@ private:
                                     + QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 300))) + u']');
                 continue;
             }
-            lastName.insert(inode, placed.toByteArray());
+            const QString path = QString::fromUtf8(placed);
+            if (hidden.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
+                bodies.append({path, inode});
+            else
+                lastName.insert(inode, placed.toByteArray());
         }
+        for (const auto& [body, inode] : std::as_const(bodies))
+            RemovePlacedFile(body, inode, true);
         if (ignored > kIgnoredLinesLogged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("Placed list lines ignored, %1 more").arg(ignored - kIgnoredLinesLogged));
@@ -510,6 +520,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         journal.Add(file, inode);
         placed.append({file, inode});
     };
+    place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode); };
     place.names = &folderNames;
     int result = ResultDone;
     {
