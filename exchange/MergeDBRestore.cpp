@@ -107,7 +107,8 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 
 // The attachment files a restore has placed in the folder, listed beside the
 // data files while it runs: one line per file, "<inode> TAB <path>", written
-// before the file is linked to that path. A restore killed before its commit
+// before the file is linked to that path; and one for the hidden name each
+// is written under first, "0 TAB <path>", before the file is made there. A restore killed before its commit
 // leaves files no row names; the next start, or the next restore, removes
 // them by this list (only the files listed, and only while no row names
 // them).
@@ -174,10 +175,13 @@ public:
             && ::unlink(native.constData()) == 0 && logged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Left by a killed restore, removed [") + path + u']');
     }
-    void Add(const QString& placed, quint64 inode)
+    // flush: on disk before it returns. A hidden body's line need not be:
+    // the line of the name it then takes is, before that name is linked.
+    void Add(const QString& placed, quint64 inode, bool flush = true)
     {
         const QByteArray line = QByteArray::number(inode) + '\t' + placed.toUtf8() + '\n';
-        if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size() || ::fdatasync(m_fd) != 0)
+        if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size()
+            || (flush && ::fdatasync(m_fd) != 0))
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Not listed [") + placed + u']');
     }
     // The run ended (committed, or rolled back with its files removed).
@@ -203,8 +207,9 @@ private:
         // announced every name it tried). Only that last name can hold it.
         QHash<quint64, QByteArray> lastName;
         // Bodies a killed run was still writing under their hidden names:
-        // only those its list names, by their inode. Another process's
-        // body in a folder they share is in its own list alone.
+        // only those its list names (listed before they were made, so by
+        // name alone). Another process's body in a folder they share is in
+        // its own list alone.
         QList<QPair<QString, quint64>> bodies;
         const QRegularExpression hidden(QRegularExpression::anchoredPattern(QLatin1String(kPlacingNames)));
         qsizetype ignored = 0;
@@ -234,7 +239,7 @@ private:
                 lastName.insert(inode, placed.toByteArray());
         }
         for (const auto& [body, inode] : std::as_const(bodies))
-            RemovePlacedFile(body, inode, true);
+            RemovePlacedFile(body, inode == 0 ? std::nullopt : std::optional<quint64>(inode), true);
         if (ignored > kIgnoredLinesLogged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("Placed list lines ignored, %1 more").arg(ignored - kIgnoredLinesLogged));
@@ -520,7 +525,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         journal.Add(file, inode);
         placed.append({file, inode});
     };
-    place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode); };
+    place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode, false); };
     place.names = &folderNames;
     int result = ResultDone;
     {
