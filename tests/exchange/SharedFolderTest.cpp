@@ -221,6 +221,10 @@ TEST_F(SharedFolder, DISABLED_Planner)
     const QString data = qEnvironmentVariable(kData);
     const QString arg = qEnvironmentVariable(kArg);
     ASSERT_FALSE(data.isEmpty());
+    // Where a run killed on purpose leaves its private root, for the parent
+    // to remove.
+    if (const QString meetingFolder = qEnvironmentVariable(kSignals); !meetingFolder.isEmpty())
+        WriteBytes(meetingFolder + QStringLiteral("/root-%1").arg(::getpid()), testsupport::PrivateRoot().toUtf8());
     CTrellaneDoc doc(data + QStringLiteral("KVEData.vdb"), data + QStringLiteral("KVEFile.vdb"));
     if (op == QLatin1String("attach")) {
         // Three files attached to a record of this login's.
@@ -316,8 +320,16 @@ TEST_F(SharedFolder, TwoLoginsAttachReadAndRestoreInTurn)
             // The first login's restore killed with bodies placed, one in
             // flight; the second login's start clears them, and its
             // restore runs.
-            CPlanner killed(logins[0], QStringLiteral("restore"), data, archive, QStringLiteral("kill 4"));
+            const QString meetingFolder = testsupport::PrivateRoot() + QStringLiteral("/killed-%1").arg(n);
+            ASSERT_TRUE(QDir().mkpath(meetingFolder));
+            ::chmod(QFile::encodeName(meetingFolder).constData(), 0777);
+            CPlanner killed(logins[0], QStringLiteral("restore"), data, archive, QStringLiteral("kill 4"), meetingFolder);
             ASSERT_TRUE(killed.Killed()) << killed.Output();
+            for (const QString& name : QDir(meetingFolder).entryList({QStringLiteral("root-*")}, QDir::Files)) {
+                const QString root = QString::fromUtf8(FileBytes(meetingFolder + u'/' + name));
+                if (root.startsWith(QStringLiteral("/tmp/trellane-test-")))
+                    QDir(root).removeRecursively();
+            }
             EXPECT_EQ(OwnerOf(list), (Owner{group, 0660}));
             CPlanner restore(logins[1], QStringLiteral("restore"), data, archive);
             EXPECT_TRUE(restore.Succeeded()) << restore.Output();
