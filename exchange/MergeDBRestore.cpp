@@ -108,10 +108,10 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 // The attachment files a restore has placed in the folder, listed beside the
 // data files while it runs: one line per file, "<inode> TAB <path>", written
 // before the file is linked to that path; and one for the hidden name each
-// is written under first, "0 TAB <path>", before the file is made there. A restore killed before its commit
-// leaves files no row names; the next start, or the next restore, removes
-// them by this list (only the files listed, and only while no row names
-// them).
+// is written under first, "0 TAB <path>", before the file is made there. A
+// restore killed before its commit leaves files no row names; the next
+// start, or the next restore, removes them by this list (only the files
+// listed, and only while no row names them).
 class PlacedJournal
 {
 public:
