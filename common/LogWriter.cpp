@@ -169,20 +169,54 @@ std::string CLogWriter::FolderNow() const
     return now.isEmpty() ? std::string() : QFile::encodeName(now + u'/').toStdString();
 }
 
+namespace {
+
+// The data file beside the log: the log, which holds record text, is never
+// more open than it.
+const char kDataFileName[] = "KVEData.vdb";
+
+void GiveLogMode(int fd, const std::string& folder)
+{
+    const QString dir = QFile::decodeName(QByteArray::fromStdString(folder));
+    GiveCopyFileMode(fd, dir, dir + QLatin1String(kDataFileName));
+}
+
+// The log in folder opened with flags (never through a link, never
+// blocking), or -1: only the one plain file of that name in the folder
+// itself, so a name another login planted there (a link to a file of
+// this user's elsewhere, say) is neither written into nor read from.
+int OpenLogFile(const std::string& folder, const std::string& path, int flags, mode_t mode = 0)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat file {};
+    struct stat dir {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1
+        || ::stat(folder.c_str(), &dir) != 0 || file.st_dev != dir.st_dev) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 int CLogWriter::OpenForAppend()
 {
     const std::string folder = FolderNow();
     const std::string path = folder + m_fileName;
     errno = ENOENT;
-    int fd = folder.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = folder.empty() ? -1 : OpenLogFile(folder, path, O_WRONLY | O_APPEND);
     if (fd < 0 && !folder.empty() && errno == ENOENT) {
         // Every login that shares the data through its group logs into it;
         // nobody else reads it.
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = OpenLogFile(folder, path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0600);
         if (fd >= 0)
-            GiveFolderFileMode(fd, QFile::decodeName(QByteArray::fromStdString(folder)));
+            GiveLogMode(fd, folder);
         else if (errno == EEXIST)
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            fd = OpenLogFile(folder, path, O_WRONLY | O_APPEND);
     }
     if (fd < 0 && !m_unwritableSaid.exchange(true)) {
         // Said once: its lines wait in memory for the file.
@@ -212,19 +246,26 @@ void CLogWriter::TrimFile()
         return;
     const std::string path = folder + m_fileName;
     const std::string tempPath = folder + m_tempName;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < m_sizeLimit)
+    // Read from the log's own descriptor, as opened, never by its path again.
+    const int logFd = OpenLogFile(folder, path, O_RDONLY);
+    if (logFd < 0)
         return;
-    FILE* in = std::fopen(path.c_str(), "rbe");
-    if (!in)
+    struct stat st {};
+    FILE* in = ::fstat(logFd, &st) == 0 && st.st_size >= m_sizeLimit ? ::fdopen(logFd, "rb") : nullptr;
+    if (!in) {
+        ::close(logFd);
         return;
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    // A file at the temporary name is a killed trim's, or planted: never
+    // written through.
+    ::unlink(tempPath.c_str());
+    const int fd = OpenLogFile(folder, tempPath, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         std::fclose(in);
         return;
     }
-    // The trimmed log is made as the log was.
-    GiveFolderFileMode(fd, QFile::decodeName(QByteArray::fromStdString(folder)));
+    // The trimmed log is made as the log is.
+    GiveLogMode(fd, folder);
     bool ok = true;
     qint64 dropped = 0;
     char* line = nullptr;

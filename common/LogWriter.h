@@ -15,7 +15,11 @@
 // the size limit. Nothing is ever shown to the user; a log that cannot be
 // written says so once on stderr. The log is made as every file in the
 // data folder is (GiveFolderFileMode): the group's, where two logins share
-// the folder through their group, else the user's alone.
+// the folder through their group, else the user's alone; and, since it
+// holds record text, never more open than the data file beside it
+// (GiveCopyFileMode). It is only ever the one plain file of its name in
+// the folder: a link or other name planted there is neither written into
+// nor read by a trim, which reads the log through the descriptor it opened.
 //
 // The log's folder is the one this process's data claim holds under that
 // path, wherever it is now: a data folder renamed aside while the planner

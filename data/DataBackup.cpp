@@ -189,7 +189,8 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
     }
     // Whoever may open the data file may open its copy, and nobody else: on
     // a folder that two logins of one group share, both read the backup.
-    TakeOwnerAndMode(sourcePath, tempFile);
+    if (!TakeOwnerAndMode(sourcePath, tempFile))
+        return fail(__LINE__, "mode");
     if (!SyncPath(temp, O_RDONLY))
         return fail(__LINE__, "sync");
     if (replace) {
@@ -254,31 +255,58 @@ QString ResolvedFilePath(const QString& path)
     return resolved.isEmpty() ? path : resolved;
 }
 
-void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath)
+namespace {
+
+// The copy the planner made at copyPath, opened for its owner and mode to
+// be set on the descriptor: a link or anything but the one plain file put
+// there (another login may list the folder and plant a name) is refused.
+int OpenOwnCopy(const QString& copyPath)
 {
+    const int fd = OpenPlainFile(QFile::encodeName(copyPath), O_RDONLY);
+    if (fd < 0)
+        return -1;
     struct stat st {};
-    const QByteArray copy = QFile::encodeName(copyPath);
-    // Only a privileged user may give a file away.
-    if (::stat(QFile::encodeName(originalPath).constData(), &st) == 0 && st.st_uid != ::geteuid()
-        && ::chown(copy.constData(), st.st_uid, static_cast<gid_t>(-1)) != 0) {
-        // The copy stays this user's.
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
     }
-    GiveFolderFileMode(copyPath);
+    return fd;
 }
 
-void KeepOwnerAndMode(const QString& originalPath, const QString& copyPath)
+} // namespace
+
+bool TakeOwnerAndMode(const QString& originalPath, const QString& copyPath)
 {
+    const int fd = OpenOwnCopy(copyPath);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    const QByteArray copy = QFile::encodeName(copyPath);
-    if (::stat(QFile::encodeName(originalPath).constData(), &st) != 0)
-        return;
-    // Only a privileged user may give a file away; anyone may pass it to a
-    // group of their own.
-    if (::chown(copy.constData(), st.st_uid, st.st_gid) != 0
-        && ::chown(copy.constData(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // The copy stays this user's, in the folder's group.
+    // Only a privileged user may give a file away.
+    if (::stat(QFile::encodeName(originalPath).constData(), &st) == 0 && st.st_uid != ::geteuid()
+        && ::fchown(fd, st.st_uid, static_cast<gid_t>(-1)) != 0) {
+        // The copy stays this user's.
     }
-    ::chmod(copy.constData(), st.st_mode & 0777);
+    GiveCopyFileMode(fd, QFileInfo(copyPath).absolutePath(), originalPath);
+    ::close(fd);
+    return true;
+}
+
+bool KeepOwnerAndMode(const QString& originalPath, const QString& copyPath)
+{
+    const int fd = OpenOwnCopy(copyPath);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(originalPath).constData(), &st) == 0) {
+        // Only a privileged user may give a file away; anyone may pass it to
+        // a group of their own.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // The copy stays this user's, in the folder's group.
+        }
+        ::fchmod(fd, st.st_mode & 0777);
+    }
+    ::close(fd);
+    return true;
 }
 
 QString LinkAsideDated(const QString& linkOrFile, const COleDateTime& now)

@@ -69,13 +69,17 @@ QString ResolvedFilePath(const QString& path);
 // Gives the file the planner made at copyPath (a backup, a dated copy, a
 // data file recovered where none was) the owner of the file at
 // originalPath where this user may give files away, and the group and mode
-// of the data folder's one rule (GiveFolderFileMode): on a folder two
-// logins share through their group, both may open it.
-void TakeOwnerAndMode(const QString& originalPath, const QString& copyPath);
+// of the data folder's one rule, never opening it to more than the file at
+// originalPath (GiveCopyFileMode): on a folder two logins share through
+// their group, both may open it where both may open the original.
+// Both work on the plain file at copyPath itself, never through a link:
+// false, with nothing changed, when copyPath is no longer the one plain
+// file the planner made there.
+bool TakeOwnerAndMode(const QString& originalPath, const QString& copyPath);
 // Gives the file at copyPath the owner, group and permission bits of the
 // file at originalPath, as far as this user may set them (the mode at
 // least): a file put in another's place keeps who may open it.
-void KeepOwnerAndMode(const QString& originalPath, const QString& copyPath);
+bool KeepOwnerAndMode(const QString& originalPath, const QString& copyPath);
 // A second name for the file at path in its own folder, made of the month,
 // day, hour and minute of now as plain numbers and "KVEBack.bvdb"
 // ("13147KVEBack.bvdb" on 3 January at 14:07), "(n)" added before the

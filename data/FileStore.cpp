@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,17 @@ bool CopyInto(int fd, const QString& sourcePath)
     return source.error() == QFileDevice::NoError;
 }
 
+// A hidden name of kPlacingTemplate's form, its six characters random.
+QString HiddenName()
+{
+    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = QLatin1String(kPlacingTemplate);
+    name.chop(6);
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(kCharacters[QRandomGenerator::system()->bounded(int(sizeof kCharacters - 1))]);
+    return name;
+}
+
 template <typename Writer>
 QString CreateUnique(const QString& folder, const QString& fileName, const FileCreated& created, Writer write)
 {
@@ -100,19 +112,31 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
     }
 
     // Written whole under a hidden name first; the name it takes is
-    // announced with the inode before the file is linked there.
+    // announced with the inode before the file is linked there. The hidden
+    // name itself is told before the file is made under it, so that no
+    // moment leaves a body its caller's list does not name.
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
-    QByteArray hidden = QFile::encodeName(dir) + QByteArray(kPlacingTemplate);
-    const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
+    int fd = -1;
+    QString hiddenPath;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        hiddenPath = dir + HiddenName();
+        if (created.writing)
+            created.writing(hiddenPath, 0);
+        fd = ::open(QFile::encodeName(hiddenPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            return QString();
+    }
     if (fd < 0)
         return QString();
+    const QByteArray hidden = QFile::encodeName(hiddenPath);
     struct stat st {};
-    const QString hiddenPath = QFile::decodeName(hidden);
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         ::unlink(hidden.constData());
         return QString();
     }
+    GiveFolderFileMode(fd, folder);
     if (!Fill(fd, hiddenPath, write, false))
         return QString();
     for (QString path = names.FirstFree(name); !path.isEmpty(); path = names.FirstFree(name)) {

@@ -55,8 +55,13 @@ private:
 // many files waits once at its end rather than once per file. A run placing
 // many files into one folder gives the names of that folder (names), read
 // once for all of them; without it, each file reads the folder anew.
+// The hidden name is told too (writing, with inode 0), before the file is
+// made under it: a clean-up that removes only the bodies its own list
+// names never takes another process's body still being written into a
+// folder they share, and a run killed at any moment leaves none unlisted.
 struct FileCreated {
     std::function<void(const QString& path, quint64 inode)> announce;
+    std::function<void(const QString& path, quint64 inode)> writing;
     CFolderNames* names = nullptr;
 };
 // The UserInfo values that say where attachments go, read together

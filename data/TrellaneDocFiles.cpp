@@ -214,7 +214,7 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         length = source.size();
     } else if (toFolder) {
         const qint64 needed = file->HasContent() ? file->FileStream.size() : file->FileLength;
-        if (!MakePrivateFolder(folder)) {
+        if (!MakeFolderInDataFolder(folder)) {
             const int error = errno;
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
                         QStringLiteral("folder [") + folder + QStringLiteral("] ErrorMsg [")

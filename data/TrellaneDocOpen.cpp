@@ -352,10 +352,12 @@ int CTrellaneDoc::RecoverGeneralFile(QString& fault)
     }
     // A replaced data file keeps its own owner and mode; one that went
     // missing is made as every file in the folder is.
-    if (present)
-        KeepOwnerAndMode(dataPath, temp);
-    else
-        TakeOwnerAndMode(backup, temp);
+    if (!(present ? KeepOwnerAndMode(dataPath, temp) : TakeOwnerAndMode(backup, temp))) {
+        // Not the copy made a moment ago: whatever is there now is left.
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("backup copy replaced [") + temp + u']');
+        fault = FaultLine(QFileInfo(dataPath).absolutePath(), IDS_19068);
+        return NotRecovered;
+    }
 
     // 2. The damaged file kept under a second, time-stamped name; its path
     //    stays taken, so a run killed from here on finds it again and

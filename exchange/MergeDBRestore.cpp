@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -106,10 +107,11 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 
 // The attachment files a restore has placed in the folder, listed beside the
 // data files while it runs: one line per file, "<inode> TAB <path>", written
-// before the file is linked to that path. A restore killed before its commit
-// leaves files no row names; the next start, or the next restore, removes
-// them by this list (only the files listed, and only while no row names
-// them).
+// before the file is linked to that path; and one for the hidden name each
+// is written under first, "0 TAB <path>", before the file is made there. A
+// restore killed before its commit leaves files no row names; the next
+// start, or the next restore, removes them by this list (only the files
+// listed, and only while no row names them).
 class PlacedJournal
 {
 public:
@@ -132,7 +134,11 @@ public:
         if (!ClearLeft(files))
             return false;
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+        if (m_fd < 0)
+            return false;
+        // Another login sharing the folder clears it if this run is killed.
+        GiveFolderFileMode(m_fd, QFileInfo(QFile::decodeName(m_path)).absolutePath());
+        return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
     // Removes what the list of a killed run names and no row names, then the
     // list. False when a running restore holds the list. Read in one pass:
@@ -155,12 +161,6 @@ public:
         QFile list;
         if (list.open(old, QIODevice::ReadOnly))
             RemoveListed(files, list.readAll());
-        // Bodies a killed run was still writing under their hidden names.
-        if (!m_folder.isEmpty()) {
-            const QDir folder(m_folder);
-            for (const QString& name : EntriesMatching(m_folder, QLatin1String(kPlacingNames)))
-                RemovePlacedFile(folder.filePath(name), std::nullopt, true);
-        }
         ::unlink(m_path.constData());
         ::close(old);
         return true;
@@ -175,10 +175,13 @@ public:
             && ::unlink(native.constData()) == 0 && logged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Left by a killed restore, removed [") + path + u']');
     }
-    void Add(const QString& placed, quint64 inode)
+    // flush: on disk before it returns. A hidden body's line need not be:
+    // the line of the name it then takes is, before that name is linked.
+    void Add(const QString& placed, quint64 inode, bool flush = true)
     {
         const QByteArray line = QByteArray::number(inode) + '\t' + placed.toUtf8() + '\n';
-        if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size() || ::fdatasync(m_fd) != 0)
+        if (m_fd < 0 || ::write(m_fd, line.constData(), size_t(line.size())) != line.size()
+            || (flush && ::fdatasync(m_fd) != 0))
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Not listed [") + placed + u']');
     }
     // The run ended (committed, or rolled back with its files removed).
@@ -203,6 +206,12 @@ private:
         // announced only when that one was found taken (an older build
         // announced every name it tried). Only that last name can hold it.
         QHash<quint64, QByteArray> lastName;
+        // Bodies a killed run was still writing under their hidden names:
+        // only those its list names (listed before they were made, so by
+        // name alone). Another process's body in a folder they share is in
+        // its own list alone.
+        QList<QPair<QString, quint64>> bodies;
+        const QRegularExpression hidden(QRegularExpression::anchoredPattern(QLatin1String(kPlacingNames)));
         qsizetype ignored = 0;
         for (qsizetype at = 0; at < text.size();) {
             qsizetype end = text.indexOf('\n', at);
@@ -223,8 +232,14 @@ private:
                                     + QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 300))) + u']');
                 continue;
             }
-            lastName.insert(inode, placed.toByteArray());
+            const QString path = QString::fromUtf8(placed);
+            if (hidden.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
+                bodies.append({path, inode});
+            else
+                lastName.insert(inode, placed.toByteArray());
         }
+        for (const auto& [body, inode] : std::as_const(bodies))
+            RemovePlacedFile(body, inode == 0 ? std::nullopt : std::optional<quint64>(inode), true);
         if (ignored > kIgnoredLinesLogged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("Placed list lines ignored, %1 more").arg(ignored - kIgnoredLinesLogged));
@@ -510,6 +525,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         journal.Add(file, inode);
         placed.append({file, inode});
     };
+    place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode, false); };
     place.names = &folderNames;
     int result = ResultDone;
     {

@@ -35,7 +35,12 @@ QString WithSlash(const QString& folder)
 
 } // namespace
 
-bool MakePrivateFolder(const QString& folder)
+namespace {
+
+// Creates one folder level with mode 0700 (its parents with the default
+// mode); made: its path when this call made it. True when the folder exists
+// afterwards.
+bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr)
 {
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty())
@@ -47,28 +52,72 @@ bool MakePrivateFolder(const QString& folder)
     if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
         return false;
     const QByteArray native = QFile::encodeName(clean);
-    if (::mkdir(native.constData(), 0700) == 0)
+    if (::mkdir(native.constData(), 0700) == 0) {
+        if (made)
+            *made = native;
         return true;
+    }
     return errno == EEXIST && QFileInfo(clean).isDir();
+}
+
+} // namespace
+
+bool MakePrivateFolder(const QString& folder)
+{
+    return MakeFolderLevel(folder);
 }
 
 namespace {
 
-bool GiveFolderFileMode(int fd, const struct stat& folder)
+// groupMode: what the group may at most be given (0060 for a new file of
+// its own; a copy no more than the file it copies grants).
+bool GiveFolderFileMode(int fd, const struct stat& folder, mode_t groupMode = 0060)
 {
-    if ((folder.st_mode & S_IWGRP) != 0) {
+    if ((folder.st_mode & S_IWGRP) != 0 && groupMode != 0) {
         struct stat file {};
         // Anyone may pass a file of theirs to a group they are in; the
         // folder's own set-group-id bit may have done so already.
         if (::fstat(fd, &file) == 0
             && (file.st_gid == folder.st_gid || ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) == 0))
-            return ::fchmod(fd, 0660) == 0;
+            return ::fchmod(fd, 0600 | groupMode) == 0;
     }
     ::fchmod(fd, 0600);
     return false;
 }
 
+bool FolderStat(const QString& folder, struct stat& st)
+{
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        return true;
+    st.st_mode = 0;
+    return false;
+}
+
 } // namespace
+
+bool MakeFolderInDataFolder(const QString& folder)
+{
+    QByteArray made;
+    if (!MakeFolderLevel(folder, &made))
+        return false;
+    if (made.isEmpty())
+        return true;
+    // Shared as a file made in the parent would be: the set-group-id bit
+    // keeps what is made in it in the group.
+    const int fd = ::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat parent {};
+    struct stat own {};
+    FolderStat(QFileInfo(QFile::decodeName(made)).absolutePath(), parent);
+    if ((parent.st_mode & S_IWGRP) != 0 && ::fstat(fd, &own) == 0
+        && (own.st_gid == parent.st_gid || ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid) == 0))
+        ::fchmod(fd, 02770);
+    else
+        ::fchmod(fd, 0700);
+    ::close(fd);
+    return true;
+}
 
 bool GiveFolderFileMode(int fd, int folderFd)
 {
@@ -81,9 +130,19 @@ bool GiveFolderFileMode(int fd, int folderFd)
 bool GiveFolderFileMode(int fd, const QString& folder)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        st.st_mode = 0;
+    FolderStat(folder, st);
     return GiveFolderFileMode(fd, st);
+}
+
+bool GiveCopyFileMode(int fd, const QString& folder, const QString& originalPath)
+{
+    struct stat st {};
+    FolderStat(folder, st);
+    struct stat original {};
+    mode_t groupMode = 0060;
+    if (!originalPath.isEmpty() && ::stat(QFile::encodeName(originalPath).constData(), &original) == 0)
+        groupMode = original.st_gid == st.st_gid ? (original.st_mode & 0060) : 0;
+    return GiveFolderFileMode(fd, st, groupMode);
 }
 
 bool GiveFolderFileMode(const QString& path)

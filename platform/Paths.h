@@ -68,3 +68,15 @@ bool GiveFolderFileMode(int fd, int folderFd);
 bool GiveFolderFileMode(int fd, const QString& folder);
 // The same for the file at path, in the folder it is in.
 bool GiveFolderFileMode(const QString& path);
+// The same rule for a file that copies another or may hold its text (a
+// backup, a dated copy, a recovered data file, the log beside the data):
+// never open to anyone the file at originalPath keeps out. The group gets
+// at most what originalPath grants the folder's group, and nothing where
+// originalPath is of another group. Without a file at originalPath, the
+// rule for a new file.
+bool GiveCopyFileMode(int fd, const QString& folder, const QString& originalPath);
+// Creates one folder level inside a data folder (the attachment folder) by
+// the same rule: 2770 in the parent's group where a file made in the parent
+// would be the group's, else 0700 (its parents with the default mode). An
+// existing folder is left as it is. True when the folder exists afterwards.
+bool MakeFolderInDataFolder(const QString& folder);

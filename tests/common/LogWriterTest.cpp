@@ -341,3 +341,69 @@ TEST_F(LogWriterTest, TheLogFollowsTheFolderThisProcessHolds)
         EXPECT_EQ(log.GetPendingCount(), 0u);
     }
 }
+
+// Another login of a folder shared through its group puts a link at the
+// log's name, to a private file of this user's elsewhere: no line goes into
+// that file, and a trim due reads nothing from it into the folder. The file
+// stays as it was, in content and mode.
+TEST_F(LogWriterTest, ALinkPlantedAtTheLogsNameIsNeverFollowed)
+{
+    const QString privateFile = FreshFolder(QStringLiteral("log-elsewhere")) + QStringLiteral("private");
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 02770), 0);
+    const QString errPath = FreshFolder(QStringLiteral("log-link-stderr")) + QStringLiteral("stderr");
+    for (const bool trimDue : {false, true}) {
+        SCOPED_TRACE(trimDue ? "a trim due" : "a line written");
+        const QByteArray text = trimDue ? BigLog(1048576) : QByteArray("private text\r\n");
+        ASSERT_TRUE(WriteAll(privateFile, text));
+        ASSERT_EQ(::chmod(QFile::encodeName(privateFile).constData(), 0600), 0);
+        QFile::remove(m_path);
+        ASSERT_EQ(::symlink(QFile::encodeName(privateFile).constData(), QFile::encodeName(m_path).constData()), 0);
+        {
+            StderrToFile err(errPath);
+            CLogWriter log(m_folder);
+            log.Log("F", 1, 1, "a line");
+        }
+        EXPECT_EQ(ReadAll(privateFile), text);
+        EXPECT_EQ(Mode(privateFile), 0600);
+        // Nothing of it in the folder.
+        const QByteArray part = text.mid(text.size() / 2, 60);
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!QFileInfo(m_folder + name).isSymLink()) {
+                EXPECT_FALSE(ReadAll(m_folder + name).contains(part)) << name.toStdString();
+            }
+        }
+    }
+}
+
+// The log holds record text: in a folder its group may write, it is never
+// more open than the data file beside it, made or trimmed.
+TEST_F(LogWriterTest, TheLogIsNoMoreOpenThanTheDataFileBesideIt)
+{
+    const mode_t umaskBefore = ::umask(002);
+    const auto restore = qScopeGuard([&] { ::umask(umaskBefore); });
+    const QString data = m_folder + QStringLiteral("KVEData.vdb");
+    const struct {
+        int dataMode; // -1: no data file
+        int logMode;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0660, 0660}, {-1, 0660}};
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 02775), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataMode);
+        QFile::remove(m_path);
+        QFile::remove(data);
+        if (c.dataMode >= 0) {
+            ASSERT_TRUE(WriteAll(data, "data"));
+            ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), mode_t(c.dataMode)), 0);
+        }
+        {
+            CLogWriter log(m_folder);
+            log.Log("F", 1, 1, "made");
+        }
+        EXPECT_EQ(Mode(m_path), c.logMode);
+        ASSERT_TRUE(WriteAll(m_path, BigLog(1048576)));
+        ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0664), 0);
+        CLogWriter trimmed(m_folder);
+        EXPECT_LT(QFileInfo(m_path).size(), 1048576);
+        EXPECT_EQ(Mode(m_path), c.logMode);
+    }
+}

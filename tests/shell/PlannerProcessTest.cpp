@@ -1,5 +1,6 @@
 // The planner binary itself, started as a child process on private folders.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -883,6 +884,53 @@ TEST(PlannerProcess, InAFolderOfAnotherGroupThePlannersFilesAreItsOwnAlone)
         EXPECT_TRUE((st.st_mode & 0777) == 0600 || st.st_gid == folderGroup)
             << name << " mode " << std::oct << (st.st_mode & 0777) << " group " << std::dec << st.st_gid;
         EXPECT_EQ(st.st_mode & 0007, 0u) << name;
+    }
+}
+
+// A folder its group may read (2775) where the login keeps its data files
+// to itself (0600, umask 002): the backup, a dated copy of it and a data
+// file recovered from it, and the log, are its alone too.
+TEST(PlannerProcess, CopiesOfDataTheGroupMayNotReadAreTheLoginsAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start the planner as another user";
+    const gid_t group = 61230;
+    const uid_t user = 61231;
+    CUserFolders folders;
+    const QString data = folders.DataFolder();
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(shelltest::WriteDataWithRecords(data + "KVEData.vdb", 30));
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEFile.vdb", data).isEmpty());
+    GiveFolders(folders, user, group);
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 02775), 0);
+    const auto run = [&](const char* until) {
+        QProcess planner;
+        PlannerKiller killer{planner};
+        const qsizetype seen = folders.LogText().count(QLatin1String(until));
+        StartAs(planner, folders.Environment(), user, group, 002);
+        ASSERT_TRUE(WaitFor([&] { return folders.LogText().count(QLatin1String(until)) > seen; }, 20000))
+            << folders.LogText().toStdString();
+        planner.terminate();
+        ASSERT_TRUE(planner.waitForFinished(20000));
+    };
+    // A run, then one that began blank beside the backup holding records
+    // (which keeps it under a dated name), then one whose data file is
+    // gone (recovered from the backup).
+    run("Main window created");
+    ASSERT_TRUE(QFile::remove(data + "KVEData.vdb"));
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
+    ::chown(QFile::encodeName(data + "KVEData.vdb").constData(), user, group);
+    run("Main window created");
+    ASSERT_TRUE(QFile::remove(data + "KVEData.vdb"));
+    run("database recovery [1]");
+    const QStringList made = QDir(data).entryList(QDir::Files);
+    EXPECT_FALSE(made.filter(QRegularExpression("^[0-9]+KVEBack\\.bvdb$")).isEmpty()) << made.join(' ').toStdString();
+    for (const QString& name : made) {
+        if (!name.endsWith(".vdb") && !name.endsWith(".bvdb") && !name.endsWith(".log"))
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(data + name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
     }
 }
 
