@@ -311,11 +311,13 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
             EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
             if (c.column) {
                 CQDDatabase db;
-                ASSERT_TRUE(db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted));
-                CQDRecordsetPtr rs = db.Select(QStringLiteral("Select ") + QString::fromLatin1(c.column)
-                                               + QStringLiteral(" From AddressBook Where GUIDKey Like 'C0000001-%'"));
-                ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
-                EXPECT_TRUE(rs->GetString(c.column) == c.value) << rs->GetString(c.column).toStdString();
+                CQDRecordsetPtr rs = db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted)
+                                         ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(c.column)
+                                                     + QStringLiteral(" From AddressBook Where GUIDKey Like 'C0000001-%'"))
+                                         : nullptr;
+                EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
+                if (rs && rs->GetRecordCount() == 1)
+                    EXPECT_TRUE(rs->GetString(c.column) == c.value) << rs->GetString(c.column).toStdString();
             }
             if (c.added.contains(QStringLiteral("WLRole")))
                 ExpectAddedMemos(m_data);
