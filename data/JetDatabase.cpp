@@ -239,6 +239,8 @@ struct JetReader
     iconv_t codePage = iconv_t(-1);
     qint64 budget = kJetDefaultBudget;
     QStringList warnings;
+    // The long-value rows the tables' values read so far took.
+    mutable QSet<quint32> longValueRows;
 
     ~JetReader()
     {
@@ -490,8 +492,12 @@ enum class JetLong { Ok, PastEnd, Short, Damaged, TooLong };
 // Reads a memo or long binary whole from its 12-byte header in the row:
 // kept in the row, on one long-value page, or on a chain of them. Every
 // page must lie inside the file and the bytes read must come to the stored
-// length.
-JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByteArray& out)
+// length. Where taken is given it holds the long-value rows earlier values
+// of the read used: no row serves two values, so a pointer or a link moved
+// onto another value's row (or back along its own chain) is damage, not a
+// memo read with another's bytes.
+JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByteArray& out,
+                    QSet<quint32>* taken = nullptr)
 {
     MdbHandle* mdb = r.mdb;
     const int pageSize = int(mdb->fmt->pg_size);
@@ -510,7 +516,9 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
     // exactly; one kept elsewhere leaves the header alone in the cell, and
     // an empty one points at nothing. Anything else is a header read from
     // the wrong place or a changed length word (a word read as 0 would give
-    // an empty value whatever followed it).
+    // an empty value whatever followed it). Its rows outside the cell hold
+    // exactly the stored length too: a length word lowered or raised would
+    // cut or pad the value without a word.
     const bool exact = !r.jet3;
     if (word & 0x80000000) {
         if (len - MDB_MEMO_OVERHEAD < stored || (exact && len - MDB_MEMO_OVERHEAD != stored))
@@ -520,12 +528,17 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
     }
     if (exact && (len != MDB_MEMO_OVERHEAD || (stored == 0 && JetGet32(head + 4) != 0)))
         return JetLong::Damaged;
+    // The rows of this value, each once.
+    QSet<quint32> own;
     const auto page = [&](quint32 pageRow, const unsigned char*& data, size_t& size) -> JetLong {
         const quint32 number = pageRow >> 8;
         if (number == 0)
             return JetLong::Damaged;
         if (qint64(number) >= r.pageCount)
             return JetLong::PastEnd;
+        if (own.contains(pageRow) || (taken && taken->contains(pageRow)))
+            return JetLong::Damaged;
+        own.insert(pageRow);
         void* buf = nullptr;
         int offset = 0;
         size_t rowSize = 0;
@@ -541,6 +554,11 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
         size = rowSize;
         return JetLong::Ok;
     };
+    const auto keep = [&](JetLong read) {
+        if (read == JetLong::Ok && taken)
+            taken->unite(own);
+        return read;
+    };
     const unsigned char* data = nullptr;
     size_t size = 0;
     if (word & 0x40000000) {
@@ -550,17 +568,19 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
             return found;
         if (qint64(size) < stored)
             return JetLong::Short;
+        if (exact && qint64(size) != stored)
+            return JetLong::Damaged;
         out = QByteArray(reinterpret_cast<const char*>(data), qsizetype(stored));
-        return JetLong::Ok;
+        return keep(JetLong::Ok);
     }
     // A chain of long-value pages, each beginning with the next one's
     // page and row. A chain longer than the file has pages runs in a loop.
     out.reserve(qsizetype(stored));
     quint32 next = JetGet32(head + 4);
-    for (qint64 visited = 0; out.size() < stored; ++visited) {
+    for (qint64 visited = 0; out.size() < stored || (exact && next != 0); ++visited) {
         if (next == 0)
             return JetLong::Short;
-        if (visited >= r.pageCount)
+        if (visited >= r.pageCount || out.size() >= stored)
             return JetLong::Damaged;
         const JetLong found = page(next, data, size);
         if (found != JetLong::Ok)
@@ -568,10 +588,13 @@ JetLong JetReadLong(const JetReader& r, const MdbColumn* col, qint64 limit, QByt
         if (size < 4)
             return JetLong::Damaged;
         next = JetGet32(data);
-        const qint64 take = std::min<qint64>(qint64(size) - 4, stored - out.size());
+        const qint64 rest = stored - out.size();
+        if (exact && qint64(size) - 4 > rest)
+            return JetLong::Damaged;
+        const qint64 take = std::min<qint64>(qint64(size) - 4, rest);
         out.append(reinterpret_cast<const char*>(data) + 4, qsizetype(take));
     }
-    return JetLong::Ok;
+    return keep(JetLong::Ok);
 }
 
 // The properties block of a catalogue entry ("KKD" or "MR2"): chunks, the
@@ -730,6 +753,12 @@ bool JetCatalogueSound(const JetReader& r, ForeignFault& fault)
         size_t rowSize = 0;
         if (table->cur_row == 0 || mdb_find_row(r.mdb, int(table->cur_row) - 1, &rowStart, &rowSize) != 0)
             return false;
+        // The row's offset keeps its flags in the top bits, as the page's
+        // scan above read it: libmdb is handed the row alone, lying whole
+        // inside the page it holds, and reads no byte the file did not give.
+        rowStart &= kJetOffsetMask;
+        if (rowSize == 0 || size_t(rowStart) + rowSize > size_t(r.mdb->fmt->pg_size))
+            return false;
         // Fields come one per column of the table, in its order; the count
         // returned is the row's own, which libmdb binds up to.
         const int cracked = mdb_crack_row(table, rowStart, rowSize, fields.data());
@@ -817,15 +846,20 @@ bool JetKeyIsWholeText(const QString& key)
 }
 
 // What no sound Jet 4 text column holds, "" when none: a NUL character,
-// the FF FE that begins a compressed text (read whole as U+FEFF, or as
-// "\u00FF\u00FE" in a one-byte run), or more characters than the column
-// declares. Each is a sign of a column offset moved into a neighbour's
-// bytes.
+// stored bytes that end in the FF FE beginning a compressed text, or more
+// characters than the column declares. Each is a sign of a column offset
+// moved into a neighbour's bytes: the FF FE at the end is the marker of
+// the compressed value after it, taken in by an offset two bytes late.
+// Only a whole two-byte character FF FE reads as U+FEFF (a one-byte run
+// holds characters up to U+00FF), so a text read ending in U+FEFF is one
+// whose stored bytes end so. Sound texts hold those bytes elsewhere and
+// come across as they are: U+FEFF inside a text, "\u00FF\u00FE" in a run
+// of one-byte characters, characters that read so from other bytes.
 QString JetTextDamage(const QString& text, int declared)
 {
     if (text.contains(QChar(0)))
         return QStringLiteral("a text holds a NUL character");
-    if (text.contains(QChar(0xfeff)) || text.contains(QLatin1StringView("\xff\xfe")))
+    if (text.endsWith(QChar(0xfeff)))
         return QStringLiteral("a text holds the marker that begins a compressed text");
     if (text.size() > declared)
         return QStringLiteral("a text of ") + QString::number(text.size())
@@ -1149,7 +1183,7 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 QByteArray bytesRead;
                 const qint64 limit =
                     std::min<qint64>(kJetValueLimit, std::max<qint64>(r.budget - out.device()->pos(), 0));
-                switch (JetReadLong(r, col, limit, bytesRead)) {
+                switch (JetReadLong(r, col, limit, bytesRead, &r.longValueRows)) {
                 case JetLong::Ok: break;
                 case JetLong::PastEnd:
                     valueFault(ForeignFault::CutShort, QStringLiteral("a long value points past the end of the file"));

@@ -26,6 +26,7 @@ PACKAGES=(
   # benchmark compare with mdbtools' own mdb-export.
   mdbtools-dev libmdb3
   mdbtools  # test-only
+  valgrind  # test-only: the Jet reading runs under memcheck
   qt6-translations-l10n  # Qt's own dialogs in Korean
   # test-only: tool windows are checked on a private X server under a real
   # window manager, their states read with xprop.

@@ -3,6 +3,7 @@
 // value written): the start-up conversion brings them across cell for
 // cell, or refuses the pair whole and leaves both files as they were.
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,10 +129,11 @@ QString CellDifference(const QJsonValue& want, const CSqlValue& got)
 }
 
 // Every table of the record but those named equals the table of that name
-// in the SQLite file at path, row for row and cell for cell. The count of
-// cells compared.
+// in the SQLite file at path, row for row and cell for cell; a table of a
+// copy with rows added after the record's holds that many more. The count
+// of cells compared.
 int ExpectTablesEqual(const QString& fixture, const QString& path, const QStringList& leftOut,
-                      const QString& attachmentFolder = QString())
+                      const QString& attachmentFolder = QString(), const QHash<QString, int>& addedRows = {})
 {
     CQDDatabase db;
     EXPECT_TRUE(db.OpenFile(path, QString(), CQDDatabase::ReadOnlyUntrusted));
@@ -155,7 +157,7 @@ int ExpectTablesEqual(const QString& fixture, const QString& path, const QString
         if (!rs)
             continue;
         const QJsonArray rows = table.value(QStringLiteral("rows")).toArray();
-        EXPECT_EQ(rs->GetRecordCount(), rows.size()) << name.toStdString();
+        EXPECT_EQ(rs->GetRecordCount(), rows.size() + addedRows.value(name)) << name.toStdString();
         int index = 0;
         for (rs->MoveFirst(); !rs->IsEOF() && index < rows.size(); rs->MoveNext(), ++index) {
             const QJsonArray row = rows.at(index).toArray();
@@ -228,14 +230,67 @@ TEST_F(WindowsEditionFiles, ThePairArrivesCellForCell)
     EXPECT_TRUE(text.contains(QStringLiteral("left out Budget"))) << text.toStdString();
 }
 
+// The memos added to the long-value copy: each row's key gives its kind and
+// length in characters ("SKO1500Z": Korean, 1,500), the Korean and ASCII
+// ones a numbered sentence again and again, cut at that length; "EMPTY" is
+// "" and "NULL" no value.
+void ExpectAddedMemos(const QString& path)
+{
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(path, QString(), CQDDatabase::ReadOnlyUntrusted));
+    int memos = 0;
+    for (const char* table : {"Schedule", "WLRole"}) {
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey, Content From ") + QString::fromLatin1(table)
+                                       + QStringLiteral(" Where GUIDKey Like '%-0000-4000-8000-%'"));
+        ASSERT_TRUE(rs);
+        for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext(), ++memos) {
+            const QString key = rs->GetString("GUIDKey");
+            SCOPED_TRACE(key.toStdString());
+            const CSqlValue content = rs->GetValue("Content");
+            const QString kind = key.mid(1, 2);
+            if (key.mid(1, 4) == QStringLiteral("NULL")) {
+                EXPECT_EQ(content.GetType(), CSqlValue::Null);
+                continue;
+            }
+            ASSERT_EQ(content.GetType(), CSqlValue::Text);
+            const QString text = content.TextValue();
+            if (key.mid(1, 5) == QStringLiteral("EMPTY")) {
+                EXPECT_EQ(text, QString());
+                continue;
+            }
+            QString digits = key.mid(3, 5);
+            digits.remove(u'Z');
+            EXPECT_EQ(text.size(), digits.toInt());
+            EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+            const QString sentence = kind == QStringLiteral("KO")
+                                         ? QStringLiteral("오늘은 날씨가 맑았다 가나다라마바사아자차카타파하 똠방각하 뷁")
+                                     : kind == QStringLiteral("AS")
+                                         ? QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789")
+                                         : QString();
+            if (sentence.isEmpty())
+                continue;
+            QString want;
+            for (int i = 0; want.size() < text.size(); ++i)
+                want += sentence + u' ' + QString::number(i) + u' ';
+            EXPECT_TRUE(text == want.left(text.size())) << text.left(80).toStdString();
+        }
+    }
+    EXPECT_EQ(memos, 17);
+}
+
 // Files that cannot come across whole are refused whole: the table (and
 // column and row) named in the log and the message, both files of the
-// pair untouched and nothing converted. A long journal entry is no reason.
+// pair untouched and nothing converted. Sound files come across whole: a
+// long journal entry, texts that hold U+FEFF or "\u00FF\u00FE", memos in
+// one long-value row and in chains.
 TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
 {
     const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
     const QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
     const qint64 page = 4096;
+    const QString bigmemo = QStringLiteral("bigmemo/KVEData.vdb");
+    const QString v2000 = QStringLiteral("v2000/KVEData.vdb");
+    const QHash<QString, int> oneAddress{{QStringLiteral("AddressBook"), 1}};
     const struct
     {
         const char* name;
@@ -243,6 +298,12 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         QByteArray file;
         const char* logged; // "" when it converts
         const char* told;
+        // For a pair that converts: the record its rows equal, rows added
+        // after the record's, and an added contact's value.
+        QString record = QString();
+        QHash<QString, int> added = {};
+        const char* column = nullptr;
+        QString value = QString();
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -250,8 +311,19 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          "(table [Schedule], column [StartTime])", "[Schedule.StartTime]"},
         {"file data cut at a page", data, file.left(2785280), "column [FileStream], row [", "[PlogFile.FileStream, "},
         {"general data cut at 40 %", data.left(data.size() * 2 / 5 / page * page), file, "(table [", " ["},
-        {"a journal entry of 400,000 characters", FileBytes(WindowsFixture(QStringLiteral("bigmemo/KVEData.vdb"))),
-         file, "", ""},
+        {"a journal entry of 400,000 characters", FileBytes(WindowsFixture(bigmemo)), file, "", "", bigmemo},
+        {"a nickname holding U+FEFF", FileBytes(WindowsFixture(QStringLiteral("marker-texts/nickname-feff.vdb"))),
+         file, "", "", v2000, oneAddress, "NickName", QStringLiteral("가\uFEFF나")},
+        {"a compressed name ending in \u00FF\u00FE",
+         FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-cafe-ff-fe.vdb"))), file, "", "", v2000, oneAddress,
+         "Name", QStringLiteral("Café \u00FF\u00FE")},
+        {"a name of \u00FF\u00FE and a euro sign",
+         FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-ff-fe-euro.vdb"))), file, "", "", v2000,
+         oneAddress, "Name", QStringLiteral("\u00FF\u00FE€")},
+        {"memos in one long-value row and in chains", FileBytes(WindowsFixture(QStringLiteral("longvalues/KVEData.vdb"))),
+         file, "", "", v2000,
+         {{QStringLiteral("Schedule"), 11}, {QStringLiteral("WLRole"), 6}, {QStringLiteral("AddressBook"), 3},
+          {QStringLiteral("Plog"), 1}, {QStringLiteral("WLLink"), 2}, {QStringLiteral("Mask"), 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,8 +343,19 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         const QString text = log.Text();
         if (!refused) {
             EXPECT_TRUE(AskedMessages().isEmpty());
-            EXPECT_GT(ExpectTablesEqual(QStringLiteral("bigmemo/KVEData.vdb"), m_data, {QStringLiteral("Budget")}),
-                      13000);
+            EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
+            if (c.column) {
+                CQDDatabase db;
+                CQDRecordsetPtr rs = db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted)
+                                         ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(c.column)
+                                                     + QStringLiteral(" From AddressBook Where GUIDKey Like 'C0000001-%'"))
+                                         : nullptr;
+                EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
+                if (rs && rs->GetRecordCount() == 1)
+                    EXPECT_TRUE(rs->GetString(c.column) == c.value) << rs->GetString(c.column).toStdString();
+            }
+            if (c.added.contains(QStringLiteral("WLRole")))
+                ExpectAddedMemos(m_data);
             continue;
         }
         EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
@@ -358,13 +441,23 @@ enum class Damage {
     DanglingByteInACompressedText,
     ZeroByteInAnAsciiRun,
     EvenOffsetIntoACompressedText,
+    // Damages of the long-value copy, from here on.
+    OneRowLengthLowered,
+    ChainLengthLowered,
+    OneRowPointedAtTheNextPage,
+    ChainLinksToItself,
+    ChainRowLinksBackToTheFirst,
 };
 
 // The Access 2000 pair (general data, file data) with one damage done, as
 // a damaged disk or copy leaves it.
 std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
 {
-    const QString dataPath = WindowsFixture(QStringLiteral("v2000/KVEData.vdb"));
+    // Long values are damaged in the copy that holds memos in one
+    // long-value row and in chains of every length.
+    const bool longValues = damage >= Damage::OneRowLengthLowered;
+    const QString dataPath =
+        WindowsFixture(longValues ? QStringLiteral("longvalues/KVEData.vdb") : QStringLiteral("v2000/KVEData.vdb"));
     QByteArray data = FileBytes(dataPath);
     QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
     QList<quint32> pages;
@@ -379,14 +472,17 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
     // count of variable columns and the null mask at the row's end.
     const auto varOffset = [&](const char* table, const char* column, const auto& keep) -> qint64 {
         int var = -1;
+        pages.clear();
         TablePages(dataPath, table, pages, column, &var);
-        const qint64 page = qint64(pages.value(0)) * kPage;
-        for (int r = 0, end = int(kPage); var >= 0 && r < Get16(data, page + 12); ++r) {
-            const int begin = Get16(data, page + 14 + 2 * r) & 0x1fff;
-            const qint64 at = page + end - (Get16(data, page + begin) + 7) / 8 - 2 - 2 * (var + 1);
-            if (keep(page + begin + Get16(data, at), page + begin + Get16(data, at - 2)))
-                return at;
-            end = begin;
+        for (const quint32 number : std::as_const(pages)) {
+            const qint64 page = qint64(number) * kPage;
+            for (int r = 0, end = int(kPage); var >= 0 && r < Get16(data, page + 12); ++r) {
+                const int begin = Get16(data, page + 14 + 2 * r) & 0x1fff;
+                const qint64 at = page + end - (Get16(data, page + begin) + 7) / 8 - 2 - 2 * (var + 1);
+                if (keep(page + begin + Get16(data, at), page + begin + Get16(data, at - 2)))
+                    return at;
+                end = begin;
+            }
         }
         return -1;
     };
@@ -562,6 +658,52 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
             data[at + 20] = '\0';
         break;
     }
+    case Damage::OneRowLengthLowered:
+        // A memo on one long-value row gives a length two bytes short.
+        raise(choose("Schedule", "Content", [&](qint64 begin, qint64 end) {
+            return end - begin == 12 && quint8(data.at(begin + 3)) == 0x40 && quint8(data.at(begin)) >= 2;
+        }), -2);
+        break;
+    case Damage::ChainLengthLowered:
+        // A memo on a chain of rows gives a length 100 bytes short.
+        raise(choose("Schedule", "Content", [&](qint64 begin, qint64 end) {
+            return end - begin == 12 && quint8(data.at(begin + 3)) == 0 && quint8(data.at(begin)) >= 100;
+        }), -100);
+        break;
+    case Damage::OneRowPointedAtTheNextPage: {
+        // A memo on one long-value row points at the first row of the next
+        // page, another memo's, long enough to give the stored length.
+        const qint64 at = choose("Schedule", "Content", [&](qint64 begin, qint64 end) {
+            if (end - begin != 12 || quint8(data.at(begin + 3)) != 0x40)
+                return false;
+            const qint64 next = (qint64(Get32(data, begin + 4) >> 8) + 1) * kPage;
+            return next < data.size() && data.mid(next + 4, 4) == "LVAL" && Get16(data, next + 12) > 0
+                   && kPage - (Get16(data, next + 14) & 0x1fff) >= qint64(Get32(data, begin) & 0x3fffffff);
+        });
+        if (at >= 0) {
+            const quint32 moved = ((Get32(data, at + 4) >> 8) + 1) << 8;
+            std::memcpy(data.data() + at + 4, &moved, 4);
+        }
+        break;
+    }
+    case Damage::ChainLinksToItself:
+    case Damage::ChainRowLinksBackToTheFirst: {
+        // The first row of a chain of three or more links to itself, or
+        // its second row links back to the first.
+        const qint64 at = choose("Schedule", "Content", [&](qint64 begin, qint64 end) {
+            return end - begin == 12 && quint8(data.at(begin + 3)) == 0 && Get32(data, begin) > 3 * kPage;
+        });
+        if (at < 0)
+            break;
+        const auto row = [&](quint32 pageRow) {
+            const qint64 page = qint64(pageRow >> 8) * kPage;
+            return page + (Get16(data, page + 14 + 2 * int(pageRow & 0xff)) & 0x1fff);
+        };
+        const quint32 first = Get32(data, at + 4);
+        const qint64 linked = damage == Damage::ChainLinksToItself ? row(first) : row(Get32(data, row(first)));
+        std::memcpy(data.data() + linked, &first, 4);
+        break;
+    }
     case Damage::EvenOffsetIntoACompressedText:
         // A contact's e-mail address begins two bytes late: the position
         // before it takes its FF FE, and the address reads as UTF-16.
@@ -626,6 +768,17 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, IDS_19033,
          "a text holds the marker that begins a compressed text (table [AddressBook], column [Position], row [",
          "[AddressBook.Position, "},
+        // A long value's rows must hold exactly its stored length, once.
+        {"a one-row memo's stored length lowered", Damage::OneRowLengthLowered, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
+        {"a chained memo's stored length lowered", Damage::ChainLengthLowered, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
+        {"a one-row memo pointed at the next page", Damage::OneRowPointedAtTheNextPage, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
+        {"a chain whose first row links to itself", Damage::ChainLinksToItself, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
+        {"a chain whose second row links back to the first", Damage::ChainRowLinksBackToTheFirst, IDS_19035,
+         "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
