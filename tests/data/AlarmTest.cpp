@@ -353,7 +353,7 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
             shown.sort();
             QStringList expected = step.shown;
             expected.sort();
-            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(shown.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
         }
     }
 }
