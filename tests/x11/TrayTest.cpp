@@ -176,6 +176,10 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server";
+        // The test's own tray comes and goes; a panel's (the screenshot runs
+        // start tint2) would answer for it.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            GTEST_SKIP() << "a tray is already running";
         m_screens.SetSingle(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800));
         CScreenList::Install(&m_screens);
         ShellHooks() = CShellHooks{};
@@ -189,8 +193,19 @@ protected:
     {
         delete m_frame.data();
         m_doc.reset();
+        if (m_host) {
+            // The next case starts without a tray again.
+            m_host.reset();
+            EXPECT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+        }
         ShellHooks() = CShellHooks{};
         CScreenList::Install(nullptr);
+    }
+
+    CTrayHost& StartTray()
+    {
+        m_host = std::make_unique<CTrayHost>();
+        return *m_host;
     }
 
     void MakeFrame()
@@ -207,17 +222,17 @@ protected:
     QString m_data, m_file;
     std::unique_ptr<CTrellaneDoc> m_doc;
     QPointer<CTrellaneFrame> m_frame;
+    std::unique_ptr<CTrayHost> m_host;
 };
 
 // The panel starts after the planner: the next alarm check finds its tray,
 // and from then on the close button hides the window.
 TEST_F(TrayOnX11, ATrayThatComesLaterGetsTheIcon)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
     MakeFrame();
     EXPECT_FALSE(m_frame->GetTrayIcon());
 
-    CTrayHost host;
+    CTrayHost& host = StartTray();
     ASSERT_TRUE(host.IsUp());
     ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, [&] { host.Pump(); }));
     m_clock->Advance(21000);
@@ -231,7 +246,7 @@ TEST_F(TrayOnX11, ATrayThatComesLaterGetsTheIcon)
 // brings the window back, its dialog still open on top.
 TEST_F(TrayOnX11, ATrayClickBringsTheWindowBackPastAModalDialog)
 {
-    CTrayHost host;
+    CTrayHost& host = StartTray();
     ASSERT_TRUE(host.IsUp());
     ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, [&] { host.Pump(); }));
     MakeFrame();
