@@ -21,6 +21,7 @@
 #include "platform/Message.h"
 #include "platform/Paths.h"
 #include "platform/gui/InputMethodFocus.h"
+#include "platform/gui/PasteGuard.h"
 #include "platform/gui/QtTranslations.h"
 #include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
     // A Hangul syllable still being composed when the user clicks into
     // another field ends once, in the field it was typed in.
     InstallInputMethodFocusCommit();
+    // A paste with nothing on the clipboard leaves the field as it was.
+    InstallPasteGuard();
     // Dialogs opened without a parent belong to the window they were opened
     // from, which keeps them off the taskbar.
     InstallDialogOwners();

@@ -7,6 +7,7 @@
 
 #include "common/DateUtil.h"
 #include "common/LogWriter.h"
+#include "platform/Clock.h"
 #include "data/DocMaskSource.h"
 #include "data/OccurrenceStepper.h"
 #include "data/RecordDate.h"
@@ -24,6 +25,14 @@ constexpr int kAlarmShowCommand = 7;
 // occurrences that can give such a moment start within two.
 constexpr double kCandidateDays = 7.0;
 constexpr double kPreselectDays = 14.0;
+
+// A minute the wall clock skipped (daylight saving time beginning) is looked
+// for this far back; an alarm shown is remembered this long after its
+// moment, so a clock set back within it shows nothing again.
+constexpr double kSkippedClockDays = 3.0 / 24.0;
+constexpr double kShownMemoryDays = 62.0;
+// Occurrences of one series tried within the skipped minutes.
+constexpr int kSkippedTries = 64;
 
 bool IsValid(const COleDateTime& dt)
 {
@@ -162,6 +171,10 @@ void CAlarmScanner::Rescan()
     m_doc.GetFiredList().RemoveAll(TRUE);
 
     const COleDateTime today = RecordDayStart(m_doc.Now());
+    auto& shown = m_doc.GetAlarmMemory().shown;
+    const double forgetBefore = today.m_dt - kShownMemoryDays;
+    for (auto it = shown.begin(); it != shown.end();)
+        it = it->second < forgetBefore ? shown.erase(it) : std::next(it);
     const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
     // Appointments that can have an alarm moment within the coming week:
     // single ones starting within two weeks, series that have begun by then
@@ -202,12 +215,53 @@ void CAlarmScanner::CheckAlarmTime()
     CheckAlarmMinute(m_doc.Now());
 }
 
+BOOL CAlarmScanner::FindSkippedMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
+                                      const std::vector<MaskSpan>* masks, COleDateTime& moment)
+{
+    const double lead = LeadDays(schedule.Alarm);
+    // An occurrence still ahead, or begun at most its lead ago, has its
+    // alarm moment no earlier than twice the lead before now; a moment the
+    // wall clock skipped lies within the hours before now.
+    COleDateTime start = now - COleDateTimeSpan(std::max(2.0 * lead, kSkippedClockDays));
+    if (start < from)
+        start = from;
+    const COleDateTime until = now - COleDateTimeSpan(0, 0, 0, 1);
+    const COleDateTime ahead = now - COleDateTimeSpan(2.0 * lead) - COleDateTimeSpan(0, 0, 0, 1);
+    COleDateTime m;
+    for (int tries = 0; tries < kSkippedTries && start <= until; ++tries) {
+        if (!FindAlarmMoment(schedule, start, until, masks, m))
+            return FALSE;
+        if (m >= ahead || !CClock::IsLocalTime(m)) {
+            moment = m;
+            return TRUE;
+        }
+        start = m + COleDateTimeSpan(0, 0, 0, 1);
+    }
+    return FALSE;
+}
+
 void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOnly)
 {
     const COleDateTime now = MakeDateTime(clockNow, clockNow.GetHour(), clockNow.GetMinute(), 0);
     if (!IsValid(now))
         return;
     const COleDateTime minuteEnd = now + COleDateTimeSpan(0, 0, 0, 59);
+
+    // Minutes the clock went past without a check (a machine waking from
+    // sleep, a clock set forward, the hour that daylight saving time skips):
+    // their alarms are looked at once, now.
+    AlarmMemory& memory = m_doc.GetAlarmMemory();
+    COleDateTime skippedFrom = AlarmMemory::Invalid();
+    if (!seriesOnly) {
+        const COleDateTime last = memory.lastChecked;
+        if (IsValid(last) && now > last + COleDateTimeSpan(0, 0, 1, 30)) {
+            skippedFrom = last + COleDateTimeSpan(0, 0, 1, 0);
+            // Past midnight the list of candidates was made for another day.
+            if (RecordDayStart(now) != RecordDayStart(last) && !m_doc.IsHeldByWork())
+                Rescan();
+        }
+        memory.lastChecked = now;
+    }
 
     CRecordPtrList& fired = m_doc.GetFiredList();
     // The pop-ups are opened once the list has been walked, so nothing they
@@ -220,16 +274,19 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
         const auto* schedule = static_cast<const CSchedule*>(entry);
         if (!IsKnownCode(schedule->Alarm) || (seriesOnly && schedule->Repeat == 0))
             continue;
-        if (fired.FindByKey(schedule) != 0)
-            continue;
         const COleDateTime first = AlarmMoment(schedule->GetRepeatBaseTime(), schedule->Alarm);
         if (!IsValid(first)) {
             theLog.Log("CTrellaneDoc::CheckAlarmTime", __LINE__, 3, "[%s] AlarmTime is invalid",
                        schedule->Content.toUtf8().constData());
             continue;
         }
+        // The moment due in this minute, else one skipped before it.
+        auto find = [&](const std::vector<MaskSpan>* masks, COleDateTime& moment) {
+            return FindAlarmMoment(*schedule, now, minuteEnd, masks, moment)
+                || (IsValid(skippedFrom) && FindSkippedMoment(*schedule, skippedFrom, now, masks, moment));
+        };
         COleDateTime moment;
-        if (!FindAlarmMoment(*schedule, now, minuteEnd, nullptr, moment))
+        if (!find(nullptr, moment))
             continue;
         if (schedule->Repeat != 0) {
             // Due: make sure that occurrence is not hidden by an exception.
@@ -244,9 +301,12 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
             } else {
                 CDocMaskSource(m_doc).LoadMasks(*schedule, masks);
             }
-            if (!FindAlarmMoment(*schedule, now, minuteEnd, &masks, moment))
+            if (!find(&masks, moment))
                 continue;
         }
+        // One showing per occurrence, however often its minute comes.
+        if (!memory.shown.emplace(schedule->GetGUIDKey(), moment.m_dt).second)
+            continue;
         if (CBaseData* copy = CreateDataCopy(schedule->GetDataType(), schedule))
             fired.AddTail(copy);
         due << schedule->Content;

@@ -12,8 +12,14 @@
 //
 // An appointment is a candidate when its next alarm moment at or after today
 // 00:00 is no later than today + 7 days. An alarm is due when its moment
-// equals now to the minute; it is shown once per rescan period (the fired
-// list keeps it until the next rescan).
+// equals now to the minute. When the clock went past minutes without a
+// check (a machine waking from sleep, a clock set forward), the alarms of
+// those minutes are shown in the first check after them when their
+// occurrence has not begun yet or began at most the lead ago, or when the
+// wall clock never showed their minute (daylight saving time beginning);
+// the others stay skipped. Each occurrence's alarm is shown once, however
+// the clock moves (the document's alarm memory); the fired list keeps the
+// alarms shown since the last rescan.
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -32,7 +38,8 @@ public:
     explicit CAlarmScanner(CTrellaneDoc& doc);
     CAlarmScanner(CTrellaneDoc& doc, const CMaskSource& masks);
 
-    // The hourly rescan: empties both lists, then selects the appointments
+    // The hourly rescan: empties both lists (the memory of the alarms shown
+    // keeps two months of them), then selects the appointments
     // that can have an alarm within the coming week and keeps the
     // candidates. A failed read is logged and leaves the list empty.
     void Rescan();
@@ -57,6 +64,11 @@ public:
     // occurrences left out when masks are given. FALSE when there is none.
     static BOOL FindAlarmMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& until,
                                 const std::vector<MaskSpan>* masks, COleDateTime& moment);
+
+    // The first alarm moment of the appointment in the skipped minutes
+    // [from, now) that is still shown (see above). FALSE when there is none.
+    static BOOL FindSkippedMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
+                                  const std::vector<MaskSpan>* masks, COleDateTime& moment);
 
 private:
     CTrellaneDoc& m_doc;

@@ -32,6 +32,7 @@
 #include <mutex>
 #include <vector>
 
+#include "data/AlarmMemory.h"
 #include "data/BaseData.h"
 #include "data/DeferredChange.h"
 #include "data/DocContext.h"
@@ -421,6 +422,8 @@ public:
     // Candidates of the alarm check, and the alarms shown since the last rescan.
     CRecordPtrList& GetAlarmList() { return m_alarmList; }
     CRecordPtrList& GetFiredList() { return m_firedList; }
+    // The alarms shown and the last minute checked, kept across rescans.
+    AlarmMemory& GetAlarmMemory() { return m_alarmMemory; }
     // The calendars of the linked Google account (filled by the sync).
     CRecordPtrList& GetCalendarList() { return m_calendarList; }
     // The alarm notice: the text shown non-modally on top of every window
@@ -628,6 +631,7 @@ private:
     CRecordPtrList m_resultList; // shared result list of GetDataList
     CRecordPtrList m_alarmList;  // schedules whose alarm may come due soon
     CRecordPtrList m_firedList;  // alarms shown since the last rescan
+    AlarmMemory m_alarmMemory;   // alarms shown, whatever the rescans
     CRecordPtrList m_calendarList;
     COleDateTime m_lastCheckTime;
     int m_deferredMode = 0;

@@ -83,3 +83,26 @@ void CClock::Install(CClock* clock)
 {
     g_installedClock.store(clock, std::memory_order_release);
 }
+
+bool CClock::IsLocalTime(const COleDateTime& t)
+{
+    if (t.GetStatus() != COleDateTime::valid)
+        return false;
+    struct tm wanted {};
+    wanted.tm_year = t.GetYear() - 1900;
+    wanted.tm_mon = t.GetMonth() - 1;
+    wanted.tm_mday = t.GetDay();
+    wanted.tm_hour = t.GetHour();
+    wanted.tm_min = t.GetMinute();
+    wanted.tm_sec = t.GetSecond();
+    wanted.tm_isdst = -1;
+    struct tm probe = wanted;
+    tzset();
+    const std::time_t when = std::mktime(&probe);
+    struct tm shown {};
+    // A time the C library cannot place is taken as shown.
+    if (when == std::time_t(-1) || !localtime_r(&when, &shown))
+        return true;
+    // mktime() moves a skipped time past the change: it reads back otherwise.
+    return shown.tm_mday == wanted.tm_mday && shown.tm_hour == wanted.tm_hour && shown.tm_min == wanted.tm_min;
+}

@@ -26,4 +26,9 @@ public:
     // Installs a clock the caller keeps alive; nullptr restores the system
     // clock.
     static void Install(CClock* clock);
+
+    // Whether the wall clock of the system's time zone ever shows t (to the
+    // second): false for the minutes that a change to daylight saving time
+    // skips.
+    static bool IsLocalTime(const COleDateTime& t);
 };

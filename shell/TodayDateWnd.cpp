@@ -76,8 +76,17 @@ void CTodayDateWnd::OnTimer(UINT id)
     KillTimer(TIMER_TODAY_DATE_MINUTE);
     m_now = CClock::Current().Now();
     if (CompareDay(m_now, m_shownDate) != 0) {
+        const COleDateTime previous = m_shownDate;
         m_shownDate = m_now;
         update();
+        // The view around the strip marks today too (a calendar cell, a
+        // column's title): it is drawn again with the new day.
+        if (QWidget* view = parentWidget()) {
+            view->update();
+            for (QWidget* child : view->findChildren<QWidget*>())
+                child->update();
+        }
+        emit dayChanged(previous);
     }
     SetTimer(TIMER_TODAY_DATE_MINUTE, kMinuteMs);
 }

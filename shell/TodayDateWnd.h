@@ -2,7 +2,8 @@
 // A strip that shows today's date with its weekday ("2025년 03월 08일
 // 토요일") in bold brown on white, and turns over by itself: it checks the
 // clock at the next minute boundary after it was made, then once a minute
-// (timer 12301 on the installed clock).
+// (timer 12301 on the installed clock). At the turn-over its view is drawn
+// again, with its marks of today.
 #include <QFont>
 #include <QRect>
 #include <QWidget>
@@ -31,6 +32,11 @@ public:
     static QString DateText(const COleDateTime& date);
 
     QSize sizeHint() const override;
+
+signals:
+    // The strip turned over to a new day (previous: the day it showed);
+    // the view around it has been asked to draw again.
+    void dayChanged(const COleDateTime& previous);
 
 protected:
     void OnTimer(UINT id) override;

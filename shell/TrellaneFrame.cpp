@@ -60,6 +60,7 @@
 #include "shell/TabButtonWnd.h"
 #include "shell/ToolBarWnd.h"
 #include "shell/TrellaneApp.h"
+#include "shell/TrayClickWhileModal.h"
 #include "ui/MenuTable.h"
 #include "ui/ShellHooks.h"
 
@@ -492,8 +493,9 @@ void CTrellaneFrame::HideToTray()
 {
     if (CPlannerView* address = GetView(VIEW_ADDRESS))
         address->ShowAddressWnd(kSwHide);
-    // Without a tray there is no way back from a hidden window.
-    if (m_tray)
+    // Without a tray there is no way back from a hidden window (a panel
+    // that quit takes its tray with it).
+    if (m_tray && IsTrayAvailable())
         hide();
     else
         showMinimized();
@@ -626,20 +628,27 @@ void CTrellaneFrame::BackupInAppDataFolder()
 
 // ---- tray ------------------------------------------------------------------------
 
+bool CTrellaneFrame::IsTrayAvailable()
+{
+    return ShellHooks().trayAvailable ? ShellHooks().trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void CTrellaneFrame::CreateTrayIcon()
 {
     if (m_tray)
         return;
-    const bool available = ShellHooks().trayAvailable ? ShellHooks().trayAvailable()
-                                                      : QSystemTrayIcon::isSystemTrayAvailable();
-    // Popup 11 of menu 156: open, update, quit.
-    m_trayMenu = CreateTableMenu(156, 11, this);
-    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-    connect(m_trayMenu, &QMenu::triggered, this, [this](QAction* action) {
-        if (const UINT id = MenuActionCommand(action))
-            PostMessage(this, WM_COMMAND, id);
-    });
-    if (!available)
+    if (!m_trayMenu) {
+        // Popup 11 of menu 156: open, update, quit.
+        m_trayMenu = CreateTableMenu(156, 11, this);
+        m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+        connect(m_trayMenu, &QMenu::triggered, this, [this](QAction* action) {
+            if (const UINT id = MenuActionCommand(action))
+                PostMessage(this, WM_COMMAND, id);
+        });
+    }
+    // A session may start its panel after the planner: the alarm check asks
+    // again until a tray is there.
+    if (!IsTrayAvailable())
         return;
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull()) {
@@ -669,6 +678,10 @@ void CTrellaneFrame::CreateTrayIcon()
             SendMessage(this, UM_TRAY_NOTIFY, 0, kTrayDoubleClick);
         else if (reason == QSystemTrayIcon::Context)
             SendMessage(this, UM_TRAY_NOTIFY, 0, kTrayRightDown);
+    });
+    // A modal dialog blocks the icon's own clicks: they come this way then.
+    m_trayClicks = std::make_unique<CTrayClickWhileModal>(m_tray, [this](Qt::MouseButton button) {
+        PostMessage(this, UM_TRAY_NOTIFY, 0, button == Qt::LeftButton ? kTrayDoubleClick : kTrayRightDown);
     });
     m_tray->show();
 }
@@ -709,6 +722,13 @@ void CTrellaneFrame::ShowGuarded()
         showNormal();
     raise();
     activateWindow();
+    // A dialog left open stays on top of the window it belongs to.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        if (modal->isMinimized())
+            modal->showNormal();
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 // ---- timers -----------------------------------------------------------------------
@@ -722,6 +742,8 @@ void CTrellaneFrame::OnTimer(UINT id)
     case TIMER_ALARM_CHECK:
         theDoc->CheckAlarmTime();
         ReleaseDatabasesIfIconic();
+        if (!m_tray)
+            CreateTrayIcon();
         SetTimer(TIMER_ALARM_CHECK, 20000);
         break;
     case TIMER_ALARM_SCAN:

@@ -28,6 +28,7 @@ class CToolBarWnd;
 class IPrintInterface;
 class QMenu;
 class QSystemTrayIcon;
+class CTrayClickWhileModal;
 
 class CTrellaneFrame : public QWidget, public CMessageTarget
 {
@@ -149,7 +150,10 @@ private:
     void LayoutView();
     void ReleaseDatabasesIfIconic();
     void ShutDown();
+    // Adds the tray icon once a tray is there (the tray menu is made at the
+    // first call).
     void CreateTrayIcon();
+    static bool IsTrayAvailable();
     void OnTrayNotify(LPARAM mouseMessage);
     // The print or preview export is there; else logged under function and
     // told with 10101.
@@ -175,6 +179,7 @@ private:
     int m_colorIndex = 11;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<CTrayClickWhileModal> m_trayClicks;
     BOOL m_closeRequested = FALSE;
     bool m_altPending = false;
     bool m_showPromptOpen = false;

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "DocKit.h"
 #include "DocTestSupport.h"
@@ -14,6 +16,7 @@
 #include "data/Mask.h"
 #include "data/Schedule.h"
 #include "support/ExclusiveHold.h"
+#include "support/ScopedZone.h"
 
 using namespace doctest;
 
@@ -261,4 +264,96 @@ TEST_F(AlarmTest, FailedRescanLeavesTheListEmpty)
     RescanAt(At(2025, 3, 7, 9, 30));
     EXPECT_EQ(m_doc->GetAlarmList().GetCount(), 0);
     EXPECT_TRUE(CheckAt(At(2025, 3, 7, 9, 45)).isEmpty());
+}
+
+// The clock moving under the planner: a wake from sleep shows once the
+// alarms of what is still ahead, a minute that comes twice shows nothing
+// twice (the hourly rescan between), and a minute the clock skips fires
+// right after the gap.
+TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
+{
+    struct Appointment
+    {
+        const char* text;
+        COleDateTime start;
+        WORD alarm, repeat;
+    };
+    struct Step
+    {
+        COleDateTime at;
+        bool rescan;
+        QStringList shown; // checks only
+    };
+    struct Case
+    {
+        const char* name;
+        const char* zone;
+        std::vector<Appointment> appointments;
+        std::vector<Step> steps;
+    };
+    const QString ahead = QStringLiteral("ahead");
+    const Case cases[] = {
+        {"asleep from 09:00 to 17:00",
+         nullptr,
+         {{"10:05, 5 min before", At(2025, 3, 7, 10, 5), 2, 0},
+          {"12:15, 15 min before", At(2025, 3, 7, 12, 15), 3, 0},
+          {"16:35, 5 min before", At(2025, 3, 7, 16, 35), 2, 0},
+          {"ahead", At(2025, 3, 7, 17, 10), 3, 0}},
+         {{At(2025, 3, 7, 8, 59), true, {}},
+          {At(2025, 3, 7, 9, 0, 0), false, {}},
+          {At(2025, 3, 7, 17, 0, 5), false, {ahead}},
+          {At(2025, 3, 7, 17, 0, 25), false, {}},
+          {At(2025, 3, 7, 17, 1, 0), false, {}},
+          {At(2025, 3, 7, 17, 55, 0), false, {}}}},
+        {"daylight saving time ends (01:59 EDT, then 01:00 EST)",
+         "America/New_York",
+         {{"once", At(2027, 11, 7, 1, 30), 1, 0}, {"daily", At(2027, 11, 1, 1, 30), 1, 2}},
+         {{At(2027, 11, 7, 0, 59), true, {}},
+          {At(2027, 11, 7, 1, 29, 40), false, {}},
+          {At(2027, 11, 7, 1, 30, 0), false, {QStringLiteral("once"), QStringLiteral("daily")}},
+          {At(2027, 11, 7, 1, 59, 40), false, {}},
+          {At(2027, 11, 7, 1, 0, 0), true, {}},
+          {At(2027, 11, 7, 1, 29, 40), false, {}},
+          {At(2027, 11, 7, 1, 30, 0), false, {}},
+          {At(2027, 11, 7, 1, 30, 40), false, {}},
+          {At(2027, 11, 8, 1, 30, 0), false, {QStringLiteral("daily")}}}},
+        {"clock set back an hour after an alarm",
+         nullptr,
+         {{"eleven", At(2025, 3, 7, 11, 0), 1, 0}},
+         {{At(2025, 3, 7, 10, 0), true, {}},
+          {At(2025, 3, 7, 11, 0, 0), false, {QStringLiteral("eleven")}},
+          {At(2025, 3, 7, 10, 1, 0), true, {}},
+          {At(2025, 3, 7, 10, 59, 40), false, {}},
+          {At(2025, 3, 7, 11, 0, 0), false, {}},
+          {At(2025, 3, 7, 11, 0, 20), false, {}}}},
+        {"daylight saving time begins (02:00 is 03:00)",
+         "America/New_York",
+         {{"half past two", At(2027, 3, 14, 2, 30), 1, 0}, {"three", At(2027, 3, 14, 3, 0), 1, 0}},
+         {{At(2027, 3, 14, 1, 0), true, {}},
+          {At(2027, 3, 14, 1, 59, 40), false, {}},
+          {At(2027, 3, 14, 3, 0, 0), false, {QStringLiteral("half past two"), QStringLiteral("three")}},
+          {At(2027, 3, 14, 3, 0, 20), false, {}},
+          {At(2027, 3, 14, 3, 1, 0), false, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testsupport::ScopedZone> zone;
+        if (c.zone)
+            zone.emplace(c.zone);
+        ClearSchedules();
+        for (const Appointment& a : c.appointments)
+            Save(Store(QString::fromUtf8(a.text), a.start, a.alarm, a.repeat));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at.Format("%Y-%m-%d %H:%M:%S").toStdString());
+            if (step.rescan) {
+                RescanAt(step.at);
+                continue;
+            }
+            QStringList shown = CheckAt(step.at);
+            shown.sort();
+            QStringList expected = step.shown;
+            expected.sort();
+            EXPECT_EQ(shown.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
+        }
+    }
 }

@@ -17,6 +17,7 @@
 #include "data/Plog.h"
 #include "data/Schedule.h"
 #include "exchange/OutlookSyncDlg.h"
+#include "support/ScopedZone.h"
 #include "support/ScriptedPrompt.h"
 #include "ui/UiTestSupport.h"
 
@@ -24,30 +25,7 @@ namespace outlooktest {
 
 using namespace doctest;
 
-// Sets TZ for the life of the object.
-class ScopedZone
-{
-public:
-    explicit ScopedZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedZone()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
+using testsupport::ScopedZone;
 
 class OutlookFixture : public KitFixture
 {

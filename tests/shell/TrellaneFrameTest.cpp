@@ -675,6 +675,38 @@ TEST_F(FrameTest, ClosingHidesToTheTrayAndExitEndsWithABackup)
     EXPECT_EQ(Shell(backup, "select count(*) from UserInfo"), Shell(m_dataPath, "select count(*) from UserInfo"));
 }
 
+// A tray that comes after the planner (a login that starts the panel later):
+// the icon is added at the next alarm check, and the close button hides the
+// window only while a tray is there to bring it back.
+TEST_F(FrameTest, ATrayThatComesLateGetsTheIconAndCloseHidesOnlyWithATray)
+{
+    auto tray = std::make_shared<bool>(false);
+    ShellHooks().trayAvailable = [tray] { return *tray; };
+    MakeFrame();
+    EXPECT_FALSE(m_frame->GetTrayIcon());
+    ASSERT_TRUE(m_frame->GetTrayMenu());
+    m_frame->close();
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(m_frame->isMinimized());
+    m_frame->showNormal();
+
+    *tray = true;
+    m_clock->Advance(21000);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_frame->GetTrayIcon());
+    EXPECT_TRUE(m_frame->GetTrayIcon()->isVisible());
+    m_frame->close();
+    EXPECT_FALSE(m_frame->isVisible());
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_OPEN);
+    EXPECT_TRUE(m_frame->isVisible());
+
+    // The panel quits, its tray with it: the close minimises again.
+    *tray = false;
+    m_frame->close();
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(m_frame->isMinimized());
+}
+
 // A backup that cannot be written, or whose source is damaged, leaves the
 // previous copy byte for byte and no temporary file.
 TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)

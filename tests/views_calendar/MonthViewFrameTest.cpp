@@ -15,6 +15,10 @@
 #include "views/calendar/MonthView.h"
 #include "views/calendar/WMDateCtrl.h"
 #include "views/calendar/WeekView.h"
+#include "ui/WVCellData.h"
+#include "views/calendar/ScheduleView.h"
+
+#include <QScreen>
 
 namespace {
 
@@ -55,6 +59,16 @@ protected:
         }
     }
 
+    // The frame with the calendar views on a shown window.
+    void MakeFrame()
+    {
+        m_frame = new CTrellaneFrame;
+        m_frame->Create();
+        m_frame->show();
+        QApplication::setActiveWindow(m_frame);
+        Pump();
+    }
+
     testsupport::CFakeClockScope m_clock{COleDateTime(2025, 1, 15, 10, 0, 0)};
     CFakeScreenList m_screens;
     QTemporaryDir m_dir;
@@ -73,11 +87,7 @@ TEST_F(MonthViewFrame, MoreMarkShowsItsDayEvenWhereNoEntryLies)
         s.RepeatStartDate = s.RepeatEndDate = COleDateTime(1900, 1, 1, 0, 0, 0);
         ASSERT_EQ(m_doc->NewData(&s), 0);
     }
-    m_frame = new CTrellaneFrame;
-    m_frame->Create();
-    m_frame->show();
-    QApplication::setActiveWindow(m_frame);
-    Pump();
+    MakeFrame();
 
     // The mark's middle, then its rightmost pixel column (no entry line
     // reaches there).
@@ -102,6 +112,81 @@ TEST_F(MonthViewFrame, MoreMarkShowsItsDayEvenWhereNoEntryLies)
         ASSERT_NE(day, nullptr);
         EXPECT_EQ(day->GetShownDate().Format("%Y-%m-%d"), QStringLiteral("2025-01-21"));
         EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
+    }
+}
+
+// Counts the paints its widgets get.
+class CPaintCounter : public QObject
+{
+public:
+    explicit CPaintCounter(QWidget* root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Left open over midnight, each calendar view moves its mark of today (the
+// month grid's cell, the week grid's column title) to the new day, and a
+// day view that showed today shows the new day.
+TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
+{
+    m_clock->Set(COleDateTime(2025, 1, 14, 23, 58, 0));
+    MakeFrame();
+    const WORD views[] = {VIEW_MONTH, VIEW_WEEK, VIEW_DAY};
+    COleDateTime today(2025, 1, 14, 0, 0, 0);
+    for (const WORD id : views) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(m_frame->SwitchView(id));
+        CPlannerView* view = m_frame->GetView(id);
+        ASSERT_NE(view, nullptr);
+        view->OnInitialUpdate();
+        Pump();
+        // The minute before midnight, then four minutes on.
+        m_clock->Set(today + COleDateTimeSpan(0, 23, 58, 0));
+        m_clock->Advance(1000);
+        Pump();
+        QWidget* marked = view;
+        if (auto* month = qobject_cast<CMonthView*>(view))
+            marked = month->GetGrid();
+        else if (auto* week = qobject_cast<CWeekView*>(view))
+            marked = week->GetScheduleView();
+        CPaintCounter counter(marked);
+        m_clock->Advance(4 * 60000);
+        Pump();
+        const COleDateTime tomorrow = today + COleDateTimeSpan(1.0);
+
+        if (auto* month = qobject_cast<CMonthView*>(view)) {
+            // What the screen shows: the gradient on the new day's number
+            // row, not on the old one's.
+            CWMDateCtrl* grid = month->GetGrid();
+            const QImage shown = m_frame->screen()->grabWindow(m_frame->winId()).toImage();
+            auto isTodayBlue = [&](const COleDateTime& day) {
+                CWVCellData* cell = grid->FindCellByDate(day);
+                if (!cell)
+                    return false;
+                const QRect header = cell->GetHeaderRect();
+                const QPoint at = grid->mapTo(m_frame, QPoint(header.center().x(), header.top() + 2));
+                const QColor c = shown.pixelColor(at * shown.devicePixelRatio());
+                return c.blue() > 200 && c.red() < 120;
+            };
+            EXPECT_TRUE(isTodayBlue(tomorrow));
+            EXPECT_FALSE(isTodayBlue(today));
+        } else if (auto* day = qobject_cast<CDayView*>(view)) {
+            EXPECT_EQ(day->GetShownDate().Format("%Y-%m-%d"), tomorrow.Format("%Y-%m-%d"));
+        }
+        EXPECT_GT(counter.paints, 0);
+        today = tomorrow;
     }
 }
 
