@@ -583,4 +583,70 @@ TEST(AddressShellCheck, ThePanesCountIsTheShellsCount)
     EXPECT_EQ(output.trimmed().toInt(), pane.GetCardCount()) << output.toStdString();
 }
 
+// Every page of the book, for a keyword and without, in the name order and
+// in an order with many ties (the group): the pages together are the whole
+// read in the same order, each card once, each page its own rows.
+TEST(AddressPages, ThePagesAreTheWholeReadInOrder)
+{
+    QTemporaryDir dir;
+    const QString data = doctest::CopyTemplate("KVEData.vdb", dir.path());
+    const QString file = doctest::CopyTemplate("KVEFile.vdb", dir.path());
+    ASSERT_FALSE(data.isEmpty());
+    addresscards::Generate(data, 700, 11);
+    CTrellaneDoc doc(data, file);
+    doc.SetRegString(QStringLiteral("AddressSelectFieldList"), QStringLiteral("0;4;6;"));
+    CDocServicesImpl services;
+    IDocServices::Install(&services);
+    QString keyword;
+    const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([&keyword] { return keyword; });
+    CAddressWnd& pane = *shown;
+    const auto keyOf = [](CItemData* item) { return item && item->Record ? item->Record->GetGUIDKey() : QString(); };
+    for (const int sortColumn : {-1, 1, 0}) {
+        if (sortColumn >= 0)
+            SendMessage(&pane, UM_LIST_SORT, WPARAM(sortColumn));
+        for (const QString& text : {QString(), QStringLiteral("김")}) {
+            SCOPED_TRACE(QStringLiteral("column %1, keyword \"%2\"").arg(sortColumn).arg(text).toStdString());
+            keyword = text;
+            pane.Refresh(TRUE);
+            const int rows = pane.GetRowsPerPage();
+            ASSERT_GT(rows, 5);
+            ASSERT_GT(pane.GetPageCount(), 5);
+            // The whole read, as the pane asks for it, in one page.
+            doc.SetSearchMode();
+            doc.SetSearchText(text);
+            doc.SetQueryPage(1);
+            doc.SetQueryPageSize(pane.GetCardCount());
+            const QList<int> fields = pane.List()->GetAddressFields();
+            doc.SetTaskSort(sortColumn >= 0 ? fields.value(sortColumn) : 0, 0);
+            int flags[CQueryCondition::kAddressFieldCount];
+            for (int f = 0; f < CQueryCondition::kAddressFieldCount; ++f)
+                flags[f] = pane.GetSortFlag(f);
+            doc.SetAddressSortOrder(flags);
+            CRecordPtrList all;
+            ASSERT_EQ(doc.GetData(DT_ADDRESSBOOK, all), 0);
+            doc.ResetQueryCondition();
+            ASSERT_EQ(int(all.GetCount()), pane.GetCardCount());
+            QStringList whole;
+            for (CBaseData* card : all)
+                whole << card->GetGUIDKey();
+            all.RemoveAll(TRUE);
+            ASSERT_EQ(int(QSet<QString>(whole.begin(), whole.end()).size()), whole.size());
+            // Pages out of turn: the last, the first, one in the middle, then all.
+            const int pages = pane.GetPageCount();
+            QList<int> order{pages, 1, pages / 2};
+            for (int p = 1; p <= pages; ++p)
+                order << p;
+            for (const int p : order) {
+                pane.GoToPage(p);
+                ASSERT_EQ(pane.GetCurrentPage(), p);
+                QStringList shown; // the list shows a page's rows bottom up
+                for (int row = pane.List()->GetRowCount() - 1; row >= 0; --row)
+                    shown << keyOf(pane.List()->GetItemData(row));
+                EXPECT_EQ(shown, whole.mid((p - 1) * rows, rows)) << "page " << p;
+            }
+        }
+    }
+    IDocServices::Install(nullptr);
+}
+
 #include "AddressBookTest.moc"
