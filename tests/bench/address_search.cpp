@@ -288,6 +288,7 @@ struct MemoFiles : Files
 // The pane's and the unified search for the memo's last word.
 std::pair<double, double> Searches(MemoFiles& files)
 {
+    theDoc = files.doc.get();
     CDocServicesImpl services;
     IDocServices::Install(&services);
     const QString word = QStringLiteral("끝말잇기");
@@ -317,6 +318,7 @@ std::pair<double, double> Searches(MemoFiles& files)
 // on the memo.
 std::pair<double, double> Dialogs(MemoFiles& files)
 {
+    theDoc = files.doc.get();
     const double cardMs = MedianMs(3, [&] {
         CAddressAddDlg dlg(nullptr);
         dlg.SetSecondMember(&files.card);

@@ -1,5 +1,6 @@
 // The address book: the pane's pages, filter, order, mail links and export,
 // the view's add, and the card dialog, group editor and column chooser.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -7,7 +8,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -367,6 +371,76 @@ TEST_F(AddressTest, TheCardDialogChecksItsFields)
     }
 }
 
+// A memo with a line of tens of thousands of characters (blanks, pairs of
+// surrogates, lines before and after it, CR LF and LF breaks): the card
+// dialog opens it at once and gives back what the memo box always gave
+// back, saved or copied; a line broken with Enter keeps its new break.
+TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
+{
+    QString line;
+    for (int i = 0; line.size() < 30000; ++i)
+        line += i % 7 == 0 ? QStringLiteral("\U0001F600 ") : QStringLiteral("메모%1 ").arg(i);
+    const QString memo = QStringLiteral("첫 줄\r\n") + line + u'\n' + QString(20000, u'가') + QStringLiteral("\r\n끝");
+    QPlainTextEdit plain;
+    plain.setPlainText(memo);
+    const QString expected = plain.toPlainText();
+
+    CAddressBook card;
+    card.Name = QStringLiteral("가");
+    card.Group.Content = QStringLiteral("기타");
+    card.Memo = memo;
+    // position: where Enter is pressed, -1 for none.
+    const auto open = [&](int enterAt) {
+        card.Memo = memo;
+        CAddressAddDlg dlg(nullptr);
+        dlg.SetSecondMember(&card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return QString();
+        EXPECT_GT(box->document()->blockCount(), 20); // the long lines in pieces
+        box->selectAll();
+        box->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+        if (enterAt >= 0) {
+            QTextCursor cursor(box->document());
+            cursor.setPosition(enterAt);
+            box->setTextCursor(cursor);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        SendMessage(&dlg, WM_COMMAND, IDOK);
+        return card.Memo;
+    };
+    EXPECT_EQ(open(-1), expected);
+
+    // Enter three characters into the fifth piece of the long line.
+    QPlainTextEdit probe;
+    int position = -1;
+    int joined = 0;
+    {
+        CAddressAddDlg dlg(nullptr);
+        card.Memo = memo;
+        dlg.SetSecondMember(&card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+        ASSERT_NE(box, nullptr);
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.userState() == 1 && ++joined == 5) {
+                position = block.position() + 3;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(position, 0);
+    QString broken = expected;
+    broken.insert(position - joined, u'\n');
+    EXPECT_EQ(open(position), broken);
+}
+
 TEST_F(AddressTest, TheGroupEditorKeepsItsListTrue)
 {
     AddCard(QStringLiteral("가"), QString(), QStringLiteral("친구"));
@@ -594,7 +668,10 @@ TEST(AddressPages, ThePagesAreTheWholeReadInOrder)
     ASSERT_FALSE(data.isEmpty());
     addresscards::Generate(data, 700, 11);
     CTrellaneDoc doc(data, file);
+    // The settings store outlives the test: the default columns come back.
     doc.SetRegString(QStringLiteral("AddressSelectFieldList"), QStringLiteral("0;4;6;"));
+    const auto defaults =
+        qScopeGuard([&doc] { doc.SetRegString(QStringLiteral("AddressSelectFieldList"), QString()); });
     CDocServicesImpl services;
     IDocServices::Install(&services);
     QString keyword;

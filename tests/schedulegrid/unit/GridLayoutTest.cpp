@@ -120,10 +120,10 @@ TEST(GridLayoutTest, CrowdedDaysKeepTheirLanesAndWidths)
         quint64 digest;
     };
     const Case cases[] = {
-        {"day view, 600 two-hour appointments", 1, 500, 600, false, 0},
-        {"week view, 600 two-hour appointments", 7, 777, 600, false, 0},
-        {"day view, 40", 1, 500, 40, false, 0},
-        {"week view, mixed lengths over three days", 7, 1400, 300, true, 0},
+        {"day view, 600 two-hour appointments", 1, 500, 600, false, 0x9384d489bfd7a482ull},
+        {"week view, 600 two-hour appointments", 7, 777, 600, false, 0xe6a9df33f83cd078ull},
+        {"day view, 40", 1, 500, 40, false, 0xe6dd69c55a9d1394ull},
+        {"week view, mixed lengths over three days", 7, 1400, 300, true, 0x9e09760986bb6788ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
