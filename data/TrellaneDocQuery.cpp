@@ -146,6 +146,31 @@ QString AddressSearch(const QString& text, CSqlParams& params)
 // before the step date.
 const QString kGoalRowOrder = QStringLiteral(", g1.GUIDKey ASC, g2.LimitDateStep ASC");
 
+// The paging of a read: rows rows from row first on. The statement asks
+// SQLite for those rows alone ("Top" becomes a LIMIT), with an OFFSET for
+// the rows before them: SQLite steps over those itself, where asking for
+// the top first + rows rows would copy every earlier page into the record
+// set only to pass over it. A page that starts at the top needs no offset.
+struct Paging
+{
+    QString top;  // "Top n " after "Select "
+    QString tail; // " LIMIT n OFFSET m" at the end of the statement
+    int cap = -1; // the rows read at most
+};
+
+Paging PageOf(int first, int rows)
+{
+    Paging paging;
+    if (first + rows <= 0) // no paging: every row
+        return paging;
+    if (first > 0)
+        paging.tail = QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::max(rows, 0)).arg(first);
+    else
+        paging.top = QStringLiteral("Top ") + QString::number(first + rows) + u' ';
+    paging.cap = rows > 0 ? rows : -1;
+    return paging;
+}
+
 // One read: its statement, values and the condition part for the log.
 struct ReadPlan
 {
@@ -329,26 +354,21 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
         params.prepend(cond.groupFilter);
     }
 
-    // A page of a search: the top first + rows rows, of which the first ones
-    // are passed over.
-    QString top;
+    // A page of a search.
+    Paging paging;
     if (cond.searchMode && IsPagedKind(dataType)) {
         int first = 0;
         int rows = 0;
-        int total = 0;
         if (dataType == DT_ADDRESSBOOK) {
             first = (cond.page - 1) * cond.pageSize;
             rows = cond.pageSize;
-            total = first + rows;
         } else {
-            total = cond.GetPageRange(first, rows);
+            cond.GetPageRange(first, rows);
         }
-        if (total > 0) {
-            top = QStringLiteral("Top ") + QString::number(total) + u' ';
-            plan.skip = first;
-            plan.cap = rows > 0 ? rows : -1;
-        }
+        paging = PageOf(first, rows);
+        plan.cap = paging.cap;
     }
+    const QString top = paging.top;
 
     switch (dataType) {
     case DT_GOOGLESCHEDULE:
@@ -379,13 +399,28 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
                    + condition;
         plan.joined = TRUE;
         break;
-    case DT_ADDRESSBOOK:
-        plan.sql = QStringLiteral("Select ") + top
-                   + QStringLiteral("a.*, g.Content From AddressBook a Left Join AddressGroup g ON a.GroupGUID = "
-                                    "g.GUIDKey ")
-                   + condition;
+    case DT_ADDRESSBOOK: {
+        const QString from =
+            QStringLiteral("AddressBook a Left Join AddressGroup g ON a.GroupGUID = g.GUIDKey ");
+        if (paging.cap > 0) {
+            // A page: its rows are picked and ordered by their keys alone,
+            // then read whole in that order. Sorting whole rows would copy
+            // every long text of them (a memo of megabytes) a few times
+            // more.
+            const QString limit = paging.tail.isEmpty()
+                                      ? QStringLiteral(" LIMIT %1").arg(paging.cap)
+                                      : paging.tail;
+            plan.sql = QStringLiteral("Select a.*, g.Content From (Select a.rowid As pageRow From ") + from
+                       + condition + limit
+                       + QStringLiteral(") p Join AddressBook a On a.rowid = p.pageRow Left Join AddressGroup g "
+                                        "ON a.GroupGUID = g.GUIDKey");
+            paging.tail.clear();
+        } else {
+            plan.sql = QStringLiteral("Select ") + top + QStringLiteral("a.*, g.Content From ") + from + condition;
+        }
         plan.joined = TRUE;
         break;
+    }
     case DT_GOALMIDDLESTEP:
         // Deleted steps too: the goal editor shows what was removed.
         plan.sql = QStringLiteral("Select * From GoalMiddleStep");
@@ -410,6 +445,7 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
         plan.sql = QStringLiteral("Select ") + top + QStringLiteral("* From ") + table + u' ' + condition;
         break;
     }
+    plan.sql += paging.tail;
     plan.params = params;
     plan.condition = condition;
     return true;
@@ -547,9 +583,7 @@ int CTrellaneDoc::ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryC
 
     CSqlParams params;
     QString search;
-    QString top;
-    int skip = 0;
-    int cap = -1;
+    Paging paging;
     if (cond.searchMode) {
         const QString& t = cond.searchText;
         if (!t.isEmpty()) {
@@ -569,19 +603,16 @@ int CTrellaneDoc::ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryC
         }
         int first = 0;
         int rows = 0;
-        if (cond.GetPageRange(first, rows) > 0) {
-            top = QStringLiteral("Top ") + QString::number(first + rows) + u' ';
-            skip = first;
-            cap = rows > 0 ? rows : -1;
-        }
+        cond.GetPageRange(first, rows);
+        paging = PageOf(first, rows);
     }
     condition = search + order;
 
     CRecordPtrList sheets;
     if (ReadRecords(DT_WEEKLYVELLICOR,
-                    QStringLiteral("Select ") + top + QStringLiteral("* From WeeklyVellicor Where IsDelete = 0")
-                        + condition,
-                    params, db, FALSE, sheets, skip, cap)
+                    QStringLiteral("Select ") + paging.top
+                        + QStringLiteral("* From WeeklyVellicor Where IsDelete = 0") + condition + paging.tail,
+                    params, db, FALSE, sheets, 0, paging.cap)
         != 0)
         return -1;
     for (CBaseData* sheet : sheets) {
