@@ -1,10 +1,19 @@
 // The week view switching through the 52 weeks of 2024 over a ten-year data
 // file, with the real grid control, against the document's own queries for
 // the same ranges (interleaved). Prints the medians and the share of a
-// switch spent painting and reading exception rows. Run offscreen:
+// switch spent painting and reading exception rows.
+//
+// Then, in a process of its own ("crowded" runs it alone), a day crowded
+// with overlapping appointments (two hours each, one starting every 7
+// minutes between 08:00 and 16:00, start i x 7 mod 480 minutes): the day
+// view and the week view switching to that day from the week before, with
+// 800 and with 3,200 of them, three runs each, the ratio of each run within
+// it (target: 3,200 / 800 at most 5, and 3,200 in under 300 ms on a quiet
+// machine). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench_weekview
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <cstdio>
 #include <memory>
@@ -241,8 +250,10 @@ int main(int argc, char** argv)
     std::printf("mask lookup share    %.0f %%\n", 100.0 * bench::Median(masks) / sw);
     std::printf("switch / query       %.2f (target 3.00)\n", sw / q);
     std::printf("goal %s\n", sw <= 3.0 * q ? "met" : "not met");
-    const bool crowded = CrowdedDay();
-    std::printf("load average %.2f\n", bench::LoadAverage());
-    std::printf("crowded day goal %s\n", crowded ? "met" : "not met");
+    std::fflush(stdout);
+    // The crowded day in a process of its own: the views there hold the
+    // grid control and their own data folders.
+    const bool crowded =
+        QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("crowded")}) == 0;
     return sw <= 3.0 * q && crowded ? 0 : 1;
 }
