@@ -180,7 +180,23 @@ struct ReadPlan
     BOOL joined = FALSE;
     int skip = 0;
     int cap = -1;
+    // A later page of contacts: the statement that counts the rows read,
+    // and the read in the reverse order with "%1" for its LIMIT and "%2"
+    // for its OFFSET; the page's first row.
+    QString countSql;
+    QString reversedSql;
+    int first = 0;
 };
+
+// order (" Order By a ASC, b DESC") with every direction turned.
+QString Reversed(const QString& order)
+{
+    QString out = order;
+    out.replace(kDesc, QStringLiteral(" \x01"));
+    out.replace(kAsc, kDesc);
+    out.replace(QStringLiteral(" \x01"), kAsc);
+    return out;
+}
 
 // The WHERE and ORDER part of a read outside search mode.
 QString PlainCondition(int dataType, const CQueryCondition& cond, const QString& where, CSqlParams& params)
@@ -410,10 +426,22 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
             const QString limit = paging.tail.isEmpty()
                                       ? QStringLiteral(" LIMIT %1").arg(paging.cap)
                                       : paging.tail;
-            plan.sql = QStringLiteral("Select a.*, g.Content From (Select a.rowid As pageRow From ") + from
-                       + condition + limit
+            const auto read = [&from](const QString& picked) {
+                return QStringLiteral("Select a.*, g.Content From (Select a.rowid As pageRow From ") + from
+                       + picked
                        + QStringLiteral(") p Join AddressBook a On a.rowid = p.pageRow Left Join AddressGroup g "
                                         "ON a.GroupGUID = g.GUIDKey");
+            };
+            plan.sql = read(condition + limit);
+            const qsizetype orderAt = condition.lastIndexOf(QStringLiteral(" Order By "));
+            if (!paging.tail.isEmpty() && orderAt >= 0) {
+                // A page past the middle is the top rows of the reverse
+                // order: SQLite keeps every row before an OFFSET in order.
+                plan.first = (cond.page - 1) * cond.pageSize;
+                plan.countSql = QStringLiteral("Select Count(*) From ") + from + condition.left(orderAt);
+                plan.reversedSql = read(condition.left(orderAt) + Reversed(condition.mid(orderAt))
+                                        + QStringLiteral(" LIMIT %1 OFFSET %2"));
+            }
             paging.tail.clear();
         } else {
             plan.sql = QStringLiteral("Select ") + top + QStringLiteral("a.*, g.Content From ") + from + condition;
@@ -528,7 +556,11 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
             theLog.Log("CTrellaneDoc::GetData", __LINE__, 3, "DataType [%d] has no read", dataType);
         } else {
             where = plan.condition;
-            result = ReadRecords(dataType, plan.sql, plan.params, source, plan.joined, out, plan.skip, plan.cap);
+            result = plan.countSql.isEmpty()
+                         ? ReadRecords(dataType, plan.sql, plan.params, source, plan.joined, out, plan.skip,
+                                       plan.cap)
+                         : ReadPage(dataType, plan.sql, plan.countSql, plan.reversedSql, plan.params, source,
+                                    plan.first, plan.cap, out);
         }
     }
     if (result != 0) {
@@ -538,6 +570,32 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
         ReadFailureMessage(source);
         return -1;
     }
+    return 0;
+}
+
+int CTrellaneDoc::ReadPage(int dataType, const QString& sql, const QString& countSql, const QString& reversedSql,
+                           const CSqlParams& params, CQDDatabase& db, int first, int rows, CRecordPtrList& out)
+{
+    CQDRecordsetPtr counted = db.Select(countSql, params);
+    if (!counted || counted->IsEOF())
+        return -1;
+    const qint64 total = counted->GetValueAt(0).ToInt64();
+    // Rows after the page: when fewer than before it, the page is read
+    // from the end, in the reverse order, and turned round.
+    const qint64 after = total - first - rows;
+    if (after >= first || first >= total)
+        return ReadRecords(dataType, sql, params, db, TRUE, out, 0, rows);
+    const qint64 shown = std::min<qint64>(rows, total - first);
+    CRecordPtrList page;
+    const int result = ReadRecords(dataType, reversedSql.arg(shown).arg(std::max<qint64>(after, 0)), params, db,
+                                   TRUE, page, 0, rows);
+    if (result != 0) {
+        page.RemoveAll(TRUE);
+        return result;
+    }
+    for (auto it = page.end(); it != page.begin();)
+        out.AddTail(*--it);
+    page.RemoveAll(FALSE);
     return 0;
 }
 
