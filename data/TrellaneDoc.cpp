@@ -5,6 +5,10 @@
 #include <QMetaObject>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <new>
 
 #include "common/LogWriter.h"
@@ -24,6 +28,29 @@ const char* const CTrellaneDoc::kDatabasePassword = "qvz";
 const char* const CTrellaneDoc::kBuiltinAddressGroupKey = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A";
 
 CTrellaneDoc* theDoc = nullptr;
+
+namespace {
+
+// A record can carry a text of megabytes (a memo), and every read of it
+// passes through several blocks that size (SQLite's copy of the value, the
+// row it sorts, the converted text). The C library hands such blocks out as
+// fresh mappings, or trims them off the heap as soon as a few are freed, so
+// each read would fault every page of them in again: reads of a long text
+// would cost many times its length. Blocks up to 64 MB stay in the heap and
+// the heap keeps up to 256 MB free for the next read. Once per process.
+void KeepLargeBlocksForReuse()
+{
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
 
 namespace {
 
@@ -60,6 +87,7 @@ CTrellaneDoc::CTrellaneDoc(const CDocPaths& paths, const CDocContext& context)
     for (CQDDatabase* db : {&m_db, &m_fileDb})
         db->SetReopenPlace([this](const QString& path) { return PlaceToReopen(path); });
     theDoc = this;
+    KeepLargeBlocksForReuse();
     ResetQueryCondition();
     InItDB(TRUE);
     m_cond.rangeStart = COleDateTime(0.0);

@@ -555,6 +555,11 @@ private:
     void ReadGoalSteps(CDocRowReader& rs, CBaseData* goal, int legacyMode, CQDDatabase& db);
     void ReadLegacyWeekly(CDocRowReader& rs, CBaseData* sheet);
     int CountRows(int dataType, const CQueryCondition& cond, CQDDatabase& db);
+    // A page of rows rows from row first of the read sql, counted with
+    // countSql; a page nearer the end is read with reversedSql (the read in
+    // the reverse order, its LIMIT and OFFSET left as %1 and %2).
+    int ReadPage(int dataType, const QString& sql, const QString& countSql, const QString& reversedSql,
+                 const CSqlParams& params, CQDDatabase& db, int first, int rows, CRecordPtrList& out);
     bool CollectWeeklyKeys(CQDDatabase& db, const QString& pattern, QStringList& keys);
 
     // Writing (TrellaneDocWrite.cpp). These report nothing; the public

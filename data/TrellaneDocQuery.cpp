@@ -146,6 +146,31 @@ QString AddressSearch(const QString& text, CSqlParams& params)
 // before the step date.
 const QString kGoalRowOrder = QStringLiteral(", g1.GUIDKey ASC, g2.LimitDateStep ASC");
 
+// The paging of a read: rows rows from row first on. The statement asks
+// SQLite for those rows alone ("Top" becomes a LIMIT), with an OFFSET for
+// the rows before them: SQLite steps over those itself, where asking for
+// the top first + rows rows would copy every earlier page into the record
+// set only to pass over it. A page that starts at the top needs no offset.
+struct Paging
+{
+    QString top;  // "Top n " after "Select "
+    QString tail; // " LIMIT n OFFSET m" at the end of the statement
+    int cap = -1; // the rows read at most
+};
+
+Paging PageOf(int first, int rows)
+{
+    Paging paging;
+    if (first + rows <= 0) // no paging: every row
+        return paging;
+    if (first > 0)
+        paging.tail = QStringLiteral(" LIMIT %1 OFFSET %2").arg(std::max(rows, 0)).arg(first);
+    else
+        paging.top = QStringLiteral("Top ") + QString::number(first + rows) + u' ';
+    paging.cap = rows > 0 ? rows : -1;
+    return paging;
+}
+
 // One read: its statement, values and the condition part for the log.
 struct ReadPlan
 {
@@ -155,7 +180,23 @@ struct ReadPlan
     BOOL joined = FALSE;
     int skip = 0;
     int cap = -1;
+    // A later page of contacts: the statement that counts the rows read,
+    // and the read in the reverse order with "%1" for its LIMIT and "%2"
+    // for its OFFSET; the page's first row.
+    QString countSql;
+    QString reversedSql;
+    int first = 0;
 };
+
+// order (" Order By a ASC, b DESC") with every direction turned.
+QString Reversed(const QString& order)
+{
+    QString out = order;
+    out.replace(kDesc, QStringLiteral(" \x01"));
+    out.replace(kAsc, kDesc);
+    out.replace(QStringLiteral(" \x01"), kAsc);
+    return out;
+}
 
 // The WHERE and ORDER part of a read outside search mode.
 QString PlainCondition(int dataType, const CQueryCondition& cond, const QString& where, CSqlParams& params)
@@ -329,26 +370,21 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
         params.prepend(cond.groupFilter);
     }
 
-    // A page of a search: the top first + rows rows, of which the first ones
-    // are passed over.
-    QString top;
+    // A page of a search.
+    Paging paging;
     if (cond.searchMode && IsPagedKind(dataType)) {
         int first = 0;
         int rows = 0;
-        int total = 0;
         if (dataType == DT_ADDRESSBOOK) {
             first = (cond.page - 1) * cond.pageSize;
             rows = cond.pageSize;
-            total = first + rows;
         } else {
-            total = cond.GetPageRange(first, rows);
+            cond.GetPageRange(first, rows);
         }
-        if (total > 0) {
-            top = QStringLiteral("Top ") + QString::number(total) + u' ';
-            plan.skip = first;
-            plan.cap = rows > 0 ? rows : -1;
-        }
+        paging = PageOf(first, rows);
+        plan.cap = paging.cap;
     }
+    const QString top = paging.top;
 
     switch (dataType) {
     case DT_GOOGLESCHEDULE:
@@ -379,13 +415,40 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
                    + condition;
         plan.joined = TRUE;
         break;
-    case DT_ADDRESSBOOK:
-        plan.sql = QStringLiteral("Select ") + top
-                   + QStringLiteral("a.*, g.Content From AddressBook a Left Join AddressGroup g ON a.GroupGUID = "
-                                    "g.GUIDKey ")
-                   + condition;
+    case DT_ADDRESSBOOK: {
+        const QString from =
+            QStringLiteral("AddressBook a Left Join AddressGroup g ON a.GroupGUID = g.GUIDKey ");
+        if (paging.cap > 0) {
+            // A page: its rows are picked and ordered by their keys alone,
+            // then read whole in that order. Sorting whole rows would copy
+            // every long text of them (a memo of megabytes) a few times
+            // more.
+            const QString limit = paging.tail.isEmpty()
+                                      ? QStringLiteral(" LIMIT %1").arg(paging.cap)
+                                      : paging.tail;
+            const auto read = [&from](const QString& picked) {
+                return QStringLiteral("Select a.*, g.Content From (Select a.rowid As pageRow From ") + from
+                       + picked
+                       + QStringLiteral(") p Join AddressBook a On a.rowid = p.pageRow Left Join AddressGroup g "
+                                        "ON a.GroupGUID = g.GUIDKey");
+            };
+            plan.sql = read(condition + limit);
+            const qsizetype orderAt = condition.lastIndexOf(QStringLiteral(" Order By "));
+            if (!paging.tail.isEmpty() && orderAt >= 0) {
+                // A page past the middle is the top rows of the reverse
+                // order: SQLite keeps every row before an OFFSET in order.
+                plan.first = (cond.page - 1) * cond.pageSize;
+                plan.countSql = QStringLiteral("Select Count(*) From ") + from + condition.left(orderAt);
+                plan.reversedSql = read(condition.left(orderAt) + Reversed(condition.mid(orderAt))
+                                        + QStringLiteral(" LIMIT %1 OFFSET %2"));
+            }
+            paging.tail.clear();
+        } else {
+            plan.sql = QStringLiteral("Select ") + top + QStringLiteral("a.*, g.Content From ") + from + condition;
+        }
         plan.joined = TRUE;
         break;
+    }
     case DT_GOALMIDDLESTEP:
         // Deleted steps too: the goal editor shows what was removed.
         plan.sql = QStringLiteral("Select * From GoalMiddleStep");
@@ -410,6 +473,7 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
         plan.sql = QStringLiteral("Select ") + top + QStringLiteral("* From ") + table + u' ' + condition;
         break;
     }
+    plan.sql += paging.tail;
     plan.params = params;
     plan.condition = condition;
     return true;
@@ -492,7 +556,11 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
             theLog.Log("CTrellaneDoc::GetData", __LINE__, 3, "DataType [%d] has no read", dataType);
         } else {
             where = plan.condition;
-            result = ReadRecords(dataType, plan.sql, plan.params, source, plan.joined, out, plan.skip, plan.cap);
+            result = plan.countSql.isEmpty()
+                         ? ReadRecords(dataType, plan.sql, plan.params, source, plan.joined, out, plan.skip,
+                                       plan.cap)
+                         : ReadPage(dataType, plan.sql, plan.countSql, plan.reversedSql, plan.params, source,
+                                    plan.first, plan.cap, out);
         }
     }
     if (result != 0) {
@@ -502,6 +570,32 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
         ReadFailureMessage(source);
         return -1;
     }
+    return 0;
+}
+
+int CTrellaneDoc::ReadPage(int dataType, const QString& sql, const QString& countSql, const QString& reversedSql,
+                           const CSqlParams& params, CQDDatabase& db, int first, int rows, CRecordPtrList& out)
+{
+    CQDRecordsetPtr counted = db.Select(countSql, params);
+    if (!counted || counted->IsEOF())
+        return -1;
+    const qint64 total = counted->GetValueAt(0).ToInt64();
+    // Rows after the page: when fewer than before it, the page is read
+    // from the end, in the reverse order, and turned round.
+    const qint64 after = total - first - rows;
+    if (after >= first || first >= total)
+        return ReadRecords(dataType, sql, params, db, TRUE, out, 0, rows);
+    const qint64 shown = std::min<qint64>(rows, total - first);
+    CRecordPtrList page;
+    const int result = ReadRecords(dataType, reversedSql.arg(shown).arg(std::max<qint64>(after, 0)), params, db,
+                                   TRUE, page, 0, rows);
+    if (result != 0) {
+        page.RemoveAll(TRUE);
+        return result;
+    }
+    for (auto it = page.end(); it != page.begin();)
+        out.AddTail(*--it);
+    page.RemoveAll(FALSE);
     return 0;
 }
 
@@ -547,9 +641,7 @@ int CTrellaneDoc::ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryC
 
     CSqlParams params;
     QString search;
-    QString top;
-    int skip = 0;
-    int cap = -1;
+    Paging paging;
     if (cond.searchMode) {
         const QString& t = cond.searchText;
         if (!t.isEmpty()) {
@@ -569,19 +661,16 @@ int CTrellaneDoc::ReadWeekly(CRecordPtrList& out, CQDDatabase& db, const CQueryC
         }
         int first = 0;
         int rows = 0;
-        if (cond.GetPageRange(first, rows) > 0) {
-            top = QStringLiteral("Top ") + QString::number(first + rows) + u' ';
-            skip = first;
-            cap = rows > 0 ? rows : -1;
-        }
+        cond.GetPageRange(first, rows);
+        paging = PageOf(first, rows);
     }
     condition = search + order;
 
     CRecordPtrList sheets;
     if (ReadRecords(DT_WEEKLYVELLICOR,
-                    QStringLiteral("Select ") + top + QStringLiteral("* From WeeklyVellicor Where IsDelete = 0")
-                        + condition,
-                    params, db, FALSE, sheets, skip, cap)
+                    QStringLiteral("Select ") + paging.top
+                        + QStringLiteral("* From WeeklyVellicor Where IsDelete = 0") + condition + paging.tail,
+                    params, db, FALSE, sheets, 0, paging.cap)
         != 0)
         return -1;
     for (CBaseData* sheet : sheets) {

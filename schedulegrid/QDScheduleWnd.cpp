@@ -487,12 +487,20 @@ void CQDScheduleWnd::AttachItem(int index, CSubCell* item)
         m_slots[size_t(s)].items.insert(index, item);
 }
 
-void CQDScheduleWnd::DetachItem(CSubCell* item)
+void CQDScheduleWnd::DetachItem(int index, CSubCell* item)
 {
-    // An item is attached to its own slots only (AttachItem); looking
-    // further would make every re-lay of a busy day quadratic in the week.
+    // An item is attached to its own slots only, under its own index
+    // (AttachItem); looking further would make every re-lay of a busy day
+    // quadratic in the week, and so would walking a busy slot's list.
     for (int s = std::max(item->firstSlot, 0); s <= item->lastSlot && s < int(m_slots.size()); ++s) {
         CScheduleCell& slot = m_slots[size_t(s)];
+        const auto found = slot.items.find(index);
+        if (found == slot.items.end())
+            continue;
+        if (found.value() == item) {
+            slot.items.erase(found);
+            continue;
+        }
         for (auto it = slot.items.begin(); it != slot.items.end();) {
             if (it.value() == item)
                 it = slot.items.erase(it);
@@ -573,6 +581,121 @@ void CQDScheduleWnd::RelayGroup(int s, int n)
     update();
 }
 
+bool CQDScheduleWnd::PlaceColumn(int column, std::vector<std::pair<int, std::unique_ptr<CSubCell>>>& taken)
+{
+    // Placing the items one by one walks a whole overlap group for each of
+    // them. Within one column whose slots all have the same left edge and
+    // width and follow each other a row apart, an item's lane and place
+    // depend only on the lanes taken in each slot and on which neighbouring
+    // slots an item joins, so the same placement is computed from those
+    // alone and the rectangles are set once at the end. Anything else (an
+    // item running into the next column, another day's item in the column)
+    // is left to Place.
+    const int rows = kRowsPerColumn;
+    const int base = column * rows;
+    if (column < 0 || base + rows > int(m_slots.size()))
+        return false;
+    const CScheduleCell& head = m_slots[size_t(base)];
+    const int width = head.Width();
+    for (int r = 0; r < rows; ++r) {
+        const CScheduleCell& slot = m_slots[size_t(base + r)];
+        if (!slot.items.isEmpty() || slot.laneCount != 0 || slot.left != head.left || slot.Width() != width
+            || slot.top != head.top + r * kRowHeight)
+            return false;
+    }
+    struct Span
+    {
+        int first, last, count;
+    };
+    std::vector<Span> spans;
+    spans.reserve(taken.size());
+    for (const auto& [index, item] : taken) {
+        const int n = CountSlots(item->begin, item->end);
+        const int first = item->homeSlot - base;
+        if (first < 0 || first + n > rows)
+            return false;
+        spans.push_back({first, first + n - 1, n});
+    }
+
+    // Per slot: the group's lane count and the lanes its items take; per
+    // slot boundary: whether an item runs across it.
+    std::vector<int> laneCount(size_t(rows), 0);
+    std::vector<std::vector<char>> used(static_cast<size_t>(rows));
+    std::vector<char> joined(size_t(rows), 0);
+    const int usable = width - 15;
+    // Whether an item of slot r holds the point the lane search probes for
+    // lane k: the items of a group are laid side by side, usable / lanes
+    // apart, and hold a point strictly inside their rectangle.
+    const auto probeHits = [&](int r, int k) {
+        const int lanes = laneCount[size_t(r)];
+        if (lanes <= 0 || k >= lanes)
+            return false;
+        const int u = usable / lanes;
+        if (u <= 0)
+            return false;
+        const int offset = (width / lanes) * k + 1;
+        if (offset % u == 0)
+            return false;
+        const size_t lane = size_t(offset / u);
+        return lane < used[size_t(r)].size() && used[size_t(r)][lane];
+    };
+    std::vector<int> laneOf(taken.size(), 0);
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const auto [a, b, n] = spans[i];
+        int first = a;
+        int last = b;
+        while (first > 0 && joined[size_t(first - 1)])
+            --first;
+        while (last < rows - 1 && joined[size_t(last)])
+            ++last;
+        int widest = 0;
+        for (int r = first; r <= last; ++r)
+            widest = std::max(widest, laneCount[size_t(r)]);
+        // The lowest lane no slot of the item finds taken.
+        int k = 0;
+        for (int r = a; r <= b;) {
+            if (probeHits(r, k)) {
+                ++k;
+                r = a;
+            } else {
+                ++r;
+            }
+        }
+        const int lanes = std::max(k >= widest ? widest + 1 : widest, 1);
+        for (int r = first; r <= last; ++r)
+            laneCount[size_t(r)] = lanes;
+        for (int r = a; r < b; ++r)
+            joined[size_t(r)] = 1;
+        for (int r = a; r <= b; ++r) {
+            std::vector<char>& lanesUsed = used[size_t(r)];
+            if (int(lanesUsed.size()) <= k)
+                lanesUsed.resize(size_t(k) + 1, 0);
+            lanesUsed[size_t(k)] = 1;
+        }
+        laneOf[i] = k;
+    }
+    for (int r = 0; r < rows; ++r)
+        m_slots[size_t(base + r)].laneCount = laneCount[size_t(r)];
+    for (size_t i = 0; i < taken.size(); ++i) {
+        auto& [index, item] = taken[i];
+        const Span& span = spans[i];
+        const int s = base + span.first;
+        const int u = usable / laneCount[size_t(span.first)];
+        item->left = head.left + u * laneOf[i];
+        item->right = item->left + u;
+        item->top = m_slots[size_t(s)].top;
+        item->bottom = item->top + span.count * kRowHeight;
+        item->firstSlot = s;
+        item->lastSlot = base + span.last;
+        item->homeSlot = s;
+        item->lane = laneOf[i];
+        CSubCell* raw = item.get();
+        m_items[index] = std::move(item);
+        AttachItem(index, raw);
+    }
+    return true;
+}
+
 void CQDScheduleWnd::RelayDay(double date)
 {
     const int day = DayOf(date);
@@ -580,7 +703,7 @@ void CQDScheduleWnd::RelayDay(double date)
     std::vector<std::pair<int, std::unique_ptr<CSubCell>>> taken;
     for (auto it = m_items.begin(); it != m_items.end();) {
         if (DayOf(it->second->begin) == day) {
-            DetachItem(it->second.get());
+            DetachItem(it->first, it->second.get());
             taken.emplace_back(it->first, std::move(it->second));
             it = m_items.erase(it);
         } else {
@@ -594,6 +717,10 @@ void CQDScheduleWnd::RelayDay(double date)
         const size_t s = size_t(column * kRowsPerColumn + r);
         if (s < m_slots.size() && m_slots[s].items.isEmpty())
             m_slots[s].laneCount = 0;
+    }
+    if (PlaceColumn(column, taken)) {
+        update();
+        return;
     }
     // Lanes are assigned afresh: each item is placed again under its own
     // index, in index order.
@@ -697,7 +824,7 @@ int CQDScheduleWnd::StoreItem(int index, double begin, double end, const QString
         return -1;
     const bool timesChanged = !SameSecond(begin, item->begin) || !SameSecond(end, item->end);
     const int oldDay = DayOf(item->begin);
-    DetachItem(item);
+    DetachItem(index, item);
     item->firstSlot = s;
     item->lastSlot = std::max(l, s);
     item->homeSlot = s;
@@ -736,7 +863,7 @@ int CQDScheduleWnd::RemoveItem(int index, int mode, int flag)
         return 0;
     }
     const double day = found->second->begin;
-    DetachItem(found->second.get());
+    DetachItem(found->first, found->second.get());
     m_items.erase(found);
     RelayDay(day);
     update();

@@ -156,6 +156,10 @@ private:
     CSubCell* Place(int slot, int index, std::unique_ptr<CSubCell> item);
     void RelayGroup(int slot, int count);
     void RelayDay(double date);
+    // Places the items taken off one column, in their order, as Place would
+    // one by one; false, leaving them untouched, when the column is not
+    // one it can do that for.
+    bool PlaceColumn(int column, std::vector<std::pair<int, std::unique_ptr<CSubCell>>>& taken);
     // Lays out the days whose appointments were added since.
     void FlushLayout();
     // The item under index without laying anything out.
@@ -163,7 +167,7 @@ private:
     void UpdateScrollRange();
     void InvalidateBody() { update(); }
     int FindSlotFor(double begin) const;
-    void DetachItem(CSubCell* item);
+    void DetachItem(int index, CSubCell* item);
     void AttachItem(int index, CSubCell* item);
 
     void SelectAppointment(int index);

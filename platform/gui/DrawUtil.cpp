@@ -320,6 +320,20 @@ void WrapAndTruncateText(QString& text, const QFont& font, int maxChars)
 QString FitTextToWidth(const QString& text, const QFont& font, int width)
 {
     const QFontMetrics metrics(font);
+    // One line shows a few hundred characters at most: a long text (a memo
+    // of megabytes) is measured by growing prefixes, and once one is wider
+    // than the line, what shows of it is what shows of the text. Measured
+    // whole, such a text is shaped to its end, and its width can pass what
+    // the measure holds, so that it seems to fit.
+    constexpr qsizetype kFirstPrefix = 4096;
+    for (qsizetype n = kFirstPrefix; n < text.size(); n *= 4) {
+        qsizetype end = n;
+        if (text.at(end - 1).isHighSurrogate())
+            --end;
+        const QString prefix = text.left(end);
+        if (metrics.horizontalAdvance(prefix) > width + 2 * metrics.maxWidth())
+            return FitTextToWidth(prefix, font, width);
+    }
     if (metrics.horizontalAdvance(text) <= width)
         return text;
     const QString dots = QStringLiteral("...");

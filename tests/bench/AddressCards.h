@@ -11,10 +11,13 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "BenchUtil.h"
 #include "platform/Guid.h"
+#include "views/planning/AddressWnd.h"
 
 namespace addresscards {
 
@@ -148,6 +151,19 @@ inline QString RunShell(const QString& path, const QString& script, const QStrin
     if (!p.waitForFinished(300000))
         return QStringLiteral("!sqlite3 shell did not finish");
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The address pane on its own, shown at 800 x 600 with its columns built,
+// its search text read from text.
+inline std::unique_ptr<CAddressWnd> OpenPane(std::function<QString()> text)
+{
+    auto pane = std::make_unique<CAddressWnd>(nullptr);
+    pane->SetSearchTextSource(std::move(text));
+    pane->resize(800, 600);
+    pane->show();
+    QCoreApplication::processEvents();
+    pane->RebuildColumns();
+    return pane;
 }
 
 } // namespace addresscards

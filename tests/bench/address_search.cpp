@@ -4,6 +4,16 @@
 // the last page of all cards, against the shell running the statements the
 // document prepared, with the same values. Median of five interleaved
 // rounds of 20 runs each; the target is at most twice the shell.
+//
+// Then what must stay in line with the size of the data, each measured
+// three times (the ratio of each run within that run):
+//   the last page against page 1 of all cards, at 10,000 and 40,000 cards
+//     (target <= 2);
+//   a memo of one line holding 1 MB and 10 MB of text, on a card beside 200
+//     others and on an appointment beside 200 others: the pane's search and
+//     the unified search for the memo's last word, 10 MB against 1 MB
+//     (target <= 12), and the card dialog against the appointment dialog
+//     opening the same 10 MB memo (target <= 2).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -16,8 +26,16 @@
 #include "data/QueryCondition.h"
 #include "data/TrellaneDoc.h"
 #include "ui/DocServicesImpl.h"
+#include "data/AddressBook.h"
+#include "data/Schedule.h"
+#include "dialogs/ScheduleSettingDlg.h"
+#include "ui/CommonEditCtrl.h"
+#include "views/planning/AddressDialogs.h"
 #include "views/planning/AddressWnd.h"
+#include "views/planning/QDSearchWnd.h"
 #include "views/planning/UnitfySearchListCtrl.h"
+
+#include <functional>
 
 namespace {
 
@@ -46,15 +64,11 @@ double ShellSeconds(const QString& output)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    bench::UsePrivateFolders(home);
-    QApplication app(argc, argv);
+namespace {
 
+// The pane against the shell; 0 met, 1 not met, 2 failed.
+int ShellComparison(const QTemporaryDir& home)
+{
     const QString folder = home.filePath(QStringLiteral("files"));
     if (!bench::CopyBlankDataFiles(folder))
         return 2;
@@ -65,12 +79,8 @@ int main(int argc, char** argv)
     CDocServicesImpl services;
     IDocServices::Install(&services);
     QString keyword;
-    CAddressWnd pane(nullptr);
-    pane.SetSearchTextSource([&keyword] { return keyword; });
-    pane.resize(800, 600);
-    pane.show();
-    QCoreApplication::processEvents();
-    pane.RebuildColumns();
+    const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([&keyword] { return keyword; });
+    CAddressWnd& pane = *shown;
 
     std::vector<Case> cases = {
         {"all cards", QString(), 1, {}, {}, {}},
@@ -140,4 +150,255 @@ int main(int argc, char** argv)
     IDocServices::Install(nullptr);
     std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;
+}
+
+double Ms(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The median of reps timings of run.
+double MedianMs(int reps, const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < reps; ++i)
+        times.push_back(Ms(run));
+    return bench::Median(times);
+}
+
+// Three runs of a pair of measures: each run's figures and ratio printed,
+// the median ratio returned.
+double ThreeRuns(const char* label, const char* a, const char* b,
+                 const std::function<std::pair<double, double>()>& measure)
+{
+    std::vector<double> ratios;
+    for (int run = 1; run <= 3; ++run) {
+        const auto [x, y] = measure();
+        ratios.push_back(y > 0 ? x / y : 0);
+        std::printf("%-34s run %d: %s %9.2f ms, %s %9.2f ms, ratio %6.2f\n", label, run, a, x, b, y,
+                    ratios.back());
+        std::fflush(stdout);
+    }
+    return bench::Median(ratios);
+}
+
+bool Report(const char* label, double ratio, double target)
+{
+    const bool ok = ratio <= target;
+    std::printf("%-34s median ratio %.2f (target <= %.0f) %s\n", label, ratio, target, ok ? "ok" : "over target");
+    return ok;
+}
+
+// A fresh document under home/name on the blank files, the cards written
+// by fill (given the general file's path).
+struct Files
+{
+    explicit Files(const QTemporaryDir& home, const QString& name,
+                   const std::function<void(const QString&)>& fill)
+        : folder(home.filePath(name))
+    {
+        ok = bench::CopyBlankDataFiles(folder);
+        if (ok && fill)
+            fill(folder + QStringLiteral("/KVEData.vdb"));
+    }
+    QString folder;
+    bool ok = false;
+};
+
+// The last page against page 1 of all cards.
+bool Pages(const QTemporaryDir& home, int cards)
+{
+    Files files(home, QStringLiteral("pages%1").arg(cards),
+                [cards](const QString& path) { addresscards::Generate(path, cards); });
+    if (!files.ok)
+        return false;
+    CTrellaneDoc doc(CDocPaths::InFolder(files.folder));
+    CDocServicesImpl services;
+    IDocServices::Install(&services);
+    const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([] { return QString(); });
+    CAddressWnd& pane = *shown;
+    pane.Refresh(TRUE);
+    const int last = pane.GetPageCount();
+    std::printf("%d cards, %d a page, %d pages\n", cards, pane.GetRowsPerPage(), last);
+    pane.GoToPage(last);
+    const QByteArray label = QStringLiteral("last / first page, %1 cards").arg(cards).toUtf8();
+    const double ratio = ThreeRuns(label.constData(), "last", "first", [&] {
+        const double first = MedianMs(5, [&] { pane.GoToPage(1); });
+        const double lastPage = MedianMs(5, [&] { pane.GoToPage(last); });
+        return std::make_pair(lastPage, first);
+    });
+    IDocServices::Install(nullptr);
+    return Report(label.constData(), ratio, 2.0);
+}
+
+// One line of about bytes bytes of UTF-8 (words of four syllables), ending
+// in a word found nowhere else.
+QString LongMemo(int bytes)
+{
+    static const char16_t kSyllables[] = u"민서준지현우영수진하은도윤예성혜경호철미선동";
+    QRandomGenerator random(5);
+    QString text;
+    text.reserve(bytes / 2);
+    int size = 0;
+    while (size < bytes) {
+        for (int k = 0; k < 4; ++k)
+            text += QChar(kSyllables[random.bounded(int(std::size(kSyllables)) - 1)]);
+        text += u' ';
+        size += 13;
+    }
+    return text + QStringLiteral("끝말잇기");
+}
+
+// A file with 200 cards and 200 appointments more, and memo on one card and
+// one appointment.
+struct MemoFiles : Files
+{
+    MemoFiles(const QTemporaryDir& home, int megabytes)
+        : Files(home, QStringLiteral("memo%1").arg(megabytes),
+                [](const QString& path) { addresscards::Generate(path, 200); })
+        , memo(LongMemo(megabytes * 1000 * 1000))
+    {
+        if (!ok)
+            return;
+        doc = std::make_unique<CTrellaneDoc>(CDocPaths::InFolder(folder));
+        card.Name = QStringLiteral("긴메모");
+        card.Group.Content = QStringLiteral("기타");
+        card.Memo = memo;
+        ok = doc->NewData(&card) == 0;
+        for (int i = 0; ok && i <= 200; ++i) {
+            CSchedule s;
+            s.Content = i == 200 ? memo : QStringLiteral("회의 %1").arg(i);
+            s.StartTime = COleDateTime(2025, 3, 1 + i % 28, 9, 0, 0);
+            s.EndTime = COleDateTime(2025, 3, 1 + i % 28, 10, 0, 0);
+            s.RepeatStartDate = s.RepeatEndDate = COleDateTime(1900, 1, 1, 0, 0, 0);
+            ok = doc->NewData(&s) == 0;
+            if (i == 200)
+                appointment = s;
+        }
+    }
+    QString memo;
+    std::unique_ptr<CTrellaneDoc> doc;
+    CAddressBook card;
+    CSchedule appointment;
+};
+
+// The pane's and the unified search for the memo's last word.
+std::pair<double, double> Searches(MemoFiles& files)
+{
+    theDoc = files.doc.get();
+    CDocServicesImpl services;
+    IDocServices::Install(&services);
+    const QString word = QStringLiteral("끝말잇기");
+    const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([&word] { return word; });
+    CAddressWnd& pane = *shown;
+    QWidget host;
+    host.resize(900, 600);
+    auto* search = new CQDSearchWnd(&host);
+    host.show();
+    search->KeywordEdit()->setText(word);
+    QCoreApplication::processEvents();
+    const double paneMs = MedianMs(3, [&] {
+        pane.Refresh(TRUE);
+        pane.List()->repaint();
+    });
+    const double unifiedMs = MedianMs(3, [&] {
+        search->Search();
+        search->repaint();
+    });
+    if (pane.GetCardCount() != 1)
+        std::fprintf(stderr, "the pane found %d cards\n", pane.GetCardCount());
+    IDocServices::Install(nullptr);
+    return {paneMs, unifiedMs};
+}
+
+// Opening, showing and closing the card dialog and the appointment dialog
+// on the memo.
+std::pair<double, double> Dialogs(MemoFiles& files)
+{
+    theDoc = files.doc.get();
+    const double cardMs = MedianMs(3, [&] {
+        CAddressAddDlg dlg(nullptr);
+        dlg.SetSecondMember(&files.card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        QCoreApplication::processEvents();
+        dlg.reject();
+        QCoreApplication::processEvents();
+    });
+    const double appointmentMs = MedianMs(3, [&] {
+        CScheduleSettingDlg dlg(nullptr, 0);
+        dlg.SetSchedule(&files.appointment);
+        dlg.show();
+        QCoreApplication::processEvents();
+        dlg.reject();
+        QCoreApplication::processEvents();
+    });
+    return {cardMs, appointmentMs};
+}
+
+bool LongMemos(const QTemporaryDir& home)
+{
+    MemoFiles small(home, 1);
+    MemoFiles large(home, 10);
+    if (!small.ok || !large.ok) {
+        std::fprintf(stderr, "the memo files could not be written\n");
+        return false;
+    }
+    std::printf("memo of %lld and %lld characters\n", qlonglong(small.memo.size()), qlonglong(large.memo.size()));
+    std::vector<double> paneRatios, unifiedRatios;
+    for (int run = 1; run <= 3; ++run) {
+        const auto [pane1, unified1] = Searches(small);
+        const auto [pane10, unified10] = Searches(large);
+        paneRatios.push_back(pane10 / pane1);
+        unifiedRatios.push_back(unified10 / unified1);
+        std::printf("pane search 10 MB / 1 MB          run %d: %9.2f / %9.2f ms, ratio %6.2f\n", run, pane10,
+                    pane1, paneRatios.back());
+        std::printf("unified search 10 MB / 1 MB       run %d: %9.2f / %9.2f ms, ratio %6.2f\n", run, unified10,
+                    unified1, unifiedRatios.back());
+        std::fflush(stdout);
+    }
+    bool pass = Report("pane search 10 MB / 1 MB", bench::Median(paneRatios), 12.0);
+    pass &= Report("unified search 10 MB / 1 MB", bench::Median(unifiedRatios), 12.0);
+    const double dialogs =
+        ThreeRuns("card / appointment dialog, 10 MB", "card", "appointment", [&] { return Dialogs(large); });
+    pass &= Report("card / appointment dialog, 10 MB", dialogs, 2.0);
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    bench::UsePrivateFolders(home);
+    QApplication app(argc, argv);
+    std::printf("load average %.2f\n", bench::LoadAverage());
+    const QStringList args = app.arguments();
+    // "pages", "memo" or "shell" runs that part alone.
+    const auto wanted = [&args](const char* part) {
+        return args.size() < 2 || args.contains(QLatin1String(part));
+    };
+    int result = 0;
+    if (wanted("shell")) {
+        const int shell = ShellComparison(home);
+        if (shell == 2)
+            return 2;
+        result = shell;
+    }
+    bool pass = true;
+    if (wanted("pages")) {
+        pass &= Pages(home, 10000);
+        pass &= Pages(home, 40000);
+    }
+    if (wanted("memo"))
+        pass &= LongMemos(home);
+    std::printf("load average %.2f\n", bench::LoadAverage());
+    std::printf("size goals %s\n", pass ? "met" : "not met");
+    return result != 0 ? result : pass ? 0 : 1;
 }

@@ -1,10 +1,19 @@
 // The week view switching through the 52 weeks of 2024 over a ten-year data
 // file, with the real grid control, against the document's own queries for
 // the same ranges (interleaved). Prints the medians and the share of a
-// switch spent painting and reading exception rows. Run offscreen:
+// switch spent painting and reading exception rows.
+//
+// Then, in a process of its own ("crowded" runs it alone), a day crowded
+// with overlapping appointments (two hours each, one starting every 7
+// minutes between 08:00 and 16:00, start i x 7 mod 480 minutes): the day
+// view and the week view switching to that day from the week before, with
+// 800 and with 3,200 of them, three runs each, the ratio of each run within
+// it (target: 3,200 / 800 at most 5, and 3,200 in under 300 ms on a quiet
+// machine). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench_weekview
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +28,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "views/calendar/DayView.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ScheduleView.h"
 #include "views/calendar/WeekView.h"
@@ -79,12 +89,111 @@ void Fill(CTrellaneDoc& doc)
     }
 }
 
+// A view of the kind filling window (1200 x 800), shown and set up.
+template <class View>
+View* ShowView(QWidget& window)
+{
+    window.resize(1200, 800);
+    auto* view = new View(&window);
+    view->setGeometry(0, 0, 1200, 800);
+    window.show();
+    view->OnInitialUpdate();
+    return view;
+}
+
+// count two-hour appointments on the crowded day.
+void FillCrowdedDay(CTrellaneDoc& doc, const COleDateTime& day, int count)
+{
+    bench::TenYearFill fill(doc, 1); // one transaction for the whole fill
+    for (int i = 0; i < count; ++i) {
+        CSchedule s;
+        const int start = 8 * 60 + i * 7 % 480;
+        s.Content = QStringLiteral("겹친 일정 %1").arg(i);
+        s.StartTime = COleDateTime(day.m_dt + start / 1440.0);
+        s.EndTime = COleDateTime(day.m_dt + (start + 120) / 1440.0);
+        s.RepeatStartDate = s.RepeatEndDate = bench::TenYearFill::NoDate();
+        doc.NewData(&s);
+    }
+}
+
+// The time the view takes to switch from the week before to the crowded
+// day, the grid painted; the median of three switches.
+template <class View>
+double CrowdedSwitchMs(const COleDateTime& day)
+{
+    QWidget window;
+    View* view = ShowView<View>(window);
+    QWidget* control = view->GetScheduleView()->GetCtrl()->ControlWidget();
+    if (!control)
+        return -1;
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        SendMessage(view, UM_SET_VIEW_DATE, WPARAM(qint64((day - COleDateTimeSpan(7.0)).m_dt)));
+        control->repaint();
+        QElapsedTimer t;
+        t.start();
+        SendMessage(view, UM_SET_VIEW_DATE, WPARAM(qint64(day.m_dt)));
+        control->repaint();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return bench::Median(times);
+}
+
+// Both sizes, both views, three runs; true when the goals are met.
+bool CrowdedDay()
+{
+    const COleDateTime day(2024, 6, 12, 0, 0, 0);
+    QTemporaryDir home800, home3200;
+    const std::unique_ptr<CTrellaneDoc> small = bench::OpenBlankDocument(home800);
+    if (!small)
+        return false;
+    FillCrowdedDay(*small, day, 800);
+    const std::unique_ptr<CTrellaneDoc> large = bench::OpenBlankDocument(home3200);
+    if (!large)
+        return false;
+    FillCrowdedDay(*large, day, 3200);
+    bool pass = true;
+    for (const bool week : {false, true}) {
+        const char* name = week ? "week view" : "day view";
+        std::vector<double> ratios, bigs;
+        for (int run = 1; run <= 3; ++run) {
+            double ms[2];
+            for (int k = 0; k < 2; ++k) {
+                theDoc = k == 0 ? small.get() : large.get();
+                ms[k] = week ? CrowdedSwitchMs<CWeekView>(day) : CrowdedSwitchMs<CDayView>(day);
+            }
+            if (ms[0] <= 0 || ms[1] < 0)
+                return false;
+            ratios.push_back(ms[1] / ms[0]);
+            bigs.push_back(ms[1]);
+            std::printf("crowded day, %-9s run %d: 800 %8.2f ms, 3,200 %8.2f ms, ratio %5.2f\n", name, run, ms[0],
+                        ms[1], ratios.back());
+            std::fflush(stdout);
+        }
+        const double ratio = bench::Median(ratios);
+        const double big = bench::Median(bigs);
+        const bool ok = ratio <= 5.0 && big < 300.0;
+        std::printf("crowded day, %-9s median ratio %.2f (target <= 5), 3,200 in %.1f ms (target < 300) %s\n", name,
+                    ratio, big, ok ? "ok" : "over target");
+        pass &= ok;
+    }
+    return pass;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("load average %.2f\n", bench::LoadAverage());
+    // "crowded" runs the crowded day alone.
+    if (app.arguments().contains(QStringLiteral("crowded"))) {
+        const bool crowded = CrowdedDay();
+        std::printf("load average %.2f\n", bench::LoadAverage());
+        std::printf("goal %s\n", crowded ? "met" : "not met");
+        return crowded ? 0 : 1;
+    }
     QTemporaryDir home;
     const std::unique_ptr<CTrellaneDoc> store = bench::OpenBlankDocument(home);
     if (!store)
@@ -93,11 +202,7 @@ int main(int argc, char** argv)
     Fill(doc);
 
     QWidget window;
-    window.resize(1200, 800);
-    auto* view = new CWeekView(&window);
-    view->setGeometry(0, 0, 1200, 800);
-    window.show();
-    view->OnInitialUpdate();
+    CWeekView* view = ShowView<CWeekView>(window);
     CScheduleView* pane = view->GetScheduleView();
     if (!pane->GetCtrl()->HasControl()) {
         std::fprintf(stderr, "the grid control could not be created\n");
@@ -145,5 +250,10 @@ int main(int argc, char** argv)
     std::printf("mask lookup share    %.0f %%\n", 100.0 * bench::Median(masks) / sw);
     std::printf("switch / query       %.2f (target 3.00)\n", sw / q);
     std::printf("goal %s\n", sw <= 3.0 * q ? "met" : "not met");
-    return sw <= 3.0 * q ? 0 : 1;
+    std::fflush(stdout);
+    // The crowded day in a process of its own: the views there hold the
+    // grid control and their own data folders.
+    const bool crowded =
+        QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("crowded")}) == 0;
+    return sw <= 3.0 * q && crowded ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The address book: the pane's pages, filter, order, mail links and export,
 // the view's add, and the card dialog, group editor and column chooser.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -7,7 +8,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -367,6 +371,76 @@ TEST_F(AddressTest, TheCardDialogChecksItsFields)
     }
 }
 
+// A memo with a line of tens of thousands of characters (blanks, pairs of
+// surrogates, lines before and after it, CR LF and LF breaks): the card
+// dialog opens it at once and gives back what the memo box always gave
+// back, saved or copied; a line broken with Enter keeps its new break.
+TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
+{
+    QString line;
+    for (int i = 0; line.size() < 30000; ++i)
+        line += i % 7 == 0 ? QStringLiteral("\U0001F600 ") : QStringLiteral("메모%1 ").arg(i);
+    const QString memo = QStringLiteral("첫 줄\r\n") + line + u'\n' + QString(20000, u'가') + QStringLiteral("\r\n끝");
+    QPlainTextEdit plain;
+    plain.setPlainText(memo);
+    const QString expected = plain.toPlainText();
+
+    CAddressBook card;
+    card.Name = QStringLiteral("가");
+    card.Group.Content = QStringLiteral("기타");
+    card.Memo = memo;
+    // position: where Enter is pressed, -1 for none.
+    const auto open = [&](int enterAt) {
+        card.Memo = memo;
+        CAddressAddDlg dlg(nullptr);
+        dlg.SetSecondMember(&card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+        EXPECT_NE(box, nullptr);
+        if (!box)
+            return QString();
+        EXPECT_GT(box->document()->blockCount(), 20); // the long lines in pieces
+        box->selectAll();
+        box->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+        if (enterAt >= 0) {
+            QTextCursor cursor(box->document());
+            cursor.setPosition(enterAt);
+            box->setTextCursor(cursor);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        SendMessage(&dlg, WM_COMMAND, IDOK);
+        return card.Memo;
+    };
+    EXPECT_EQ(open(-1), expected);
+
+    // Enter three characters into the fifth piece of the long line.
+    QPlainTextEdit probe;
+    int position = -1;
+    int joined = 0;
+    {
+        CAddressAddDlg dlg(nullptr);
+        card.Memo = memo;
+        dlg.SetSecondMember(&card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+        ASSERT_NE(box, nullptr);
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.userState() == 1 && ++joined == 5) {
+                position = block.position() + 3;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(position, 0);
+    QString broken = expected;
+    broken.insert(position - joined, u'\n');
+    EXPECT_EQ(open(position), broken);
+}
+
 TEST_F(AddressTest, TheGroupEditorKeepsItsListTrue)
 {
     AddCard(QStringLiteral("가"), QString(), QStringLiteral("친구"));
@@ -581,6 +655,75 @@ TEST(AddressShellCheck, ThePanesCountIsTheShellsCount)
     ASSERT_FALSE(output.startsWith(u'!')) << output.toStdString();
     EXPECT_GT(pane.GetCardCount(), 100);
     EXPECT_EQ(output.trimmed().toInt(), pane.GetCardCount()) << output.toStdString();
+}
+
+// Every page of the book, for a keyword and without, in the name order and
+// in an order with many ties (the group): the pages together are the whole
+// read in the same order, each card once, each page its own rows.
+TEST(AddressPages, ThePagesAreTheWholeReadInOrder)
+{
+    QTemporaryDir dir;
+    const QString data = doctest::CopyTemplate("KVEData.vdb", dir.path());
+    const QString file = doctest::CopyTemplate("KVEFile.vdb", dir.path());
+    ASSERT_FALSE(data.isEmpty());
+    addresscards::Generate(data, 700, 11);
+    CTrellaneDoc doc(data, file);
+    // The settings store outlives the test: the default columns come back.
+    doc.SetRegString(QStringLiteral("AddressSelectFieldList"), QStringLiteral("0;4;6;"));
+    const auto defaults =
+        qScopeGuard([&doc] { doc.SetRegString(QStringLiteral("AddressSelectFieldList"), QString()); });
+    CDocServicesImpl services;
+    IDocServices::Install(&services);
+    QString keyword;
+    const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([&keyword] { return keyword; });
+    CAddressWnd& pane = *shown;
+    const auto keyOf = [](CItemData* item) { return item && item->Record ? item->Record->GetGUIDKey() : QString(); };
+    for (const int sortColumn : {-1, 1, 0}) {
+        if (sortColumn >= 0)
+            SendMessage(&pane, UM_LIST_SORT, WPARAM(sortColumn));
+        for (const QString& text : {QString(), QStringLiteral("김")}) {
+            SCOPED_TRACE(QStringLiteral("column %1, keyword \"%2\"").arg(sortColumn).arg(text).toStdString());
+            keyword = text;
+            pane.Refresh(TRUE);
+            const int rows = pane.GetRowsPerPage();
+            ASSERT_GT(rows, 5);
+            ASSERT_GT(pane.GetPageCount(), 5);
+            // The whole read, as the pane asks for it, in one page.
+            doc.SetSearchMode();
+            doc.SetSearchText(text);
+            doc.SetQueryPage(1);
+            doc.SetQueryPageSize(pane.GetCardCount());
+            const QList<int> fields = pane.List()->GetAddressFields();
+            doc.SetTaskSort(sortColumn >= 0 ? fields.value(sortColumn) : 0, 0);
+            int flags[CQueryCondition::kAddressFieldCount];
+            for (int f = 0; f < CQueryCondition::kAddressFieldCount; ++f)
+                flags[f] = pane.GetSortFlag(f);
+            doc.SetAddressSortOrder(flags);
+            CRecordPtrList all;
+            ASSERT_EQ(doc.GetData(DT_ADDRESSBOOK, all), 0);
+            doc.ResetQueryCondition();
+            ASSERT_EQ(int(all.GetCount()), pane.GetCardCount());
+            QStringList whole;
+            for (CBaseData* card : all)
+                whole << card->GetGUIDKey();
+            all.RemoveAll(TRUE);
+            ASSERT_EQ(int(QSet<QString>(whole.begin(), whole.end()).size()), whole.size());
+            // Pages out of turn: the last, the first, one in the middle, then all.
+            const int pages = pane.GetPageCount();
+            QList<int> order{pages, 1, pages / 2};
+            for (int p = 1; p <= pages; ++p)
+                order << p;
+            for (const int p : order) {
+                pane.GoToPage(p);
+                ASSERT_EQ(pane.GetCurrentPage(), p);
+                QStringList shown; // the list shows a page's rows bottom up
+                for (int row = pane.List()->GetRowCount() - 1; row >= 0; --row)
+                    shown << keyOf(pane.List()->GetItemData(row));
+                EXPECT_EQ(shown, whole.mid((p - 1) * rows, rows)) << "page " << p;
+            }
+        }
+    }
+    IDocServices::Install(nullptr);
 }
 
 #include "AddressBookTest.moc"

@@ -5,10 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -126,6 +130,144 @@ bool SameGroupName(const QString& a, const QString& b)
 
 // --- card dialog ------------------------------------------------------------------
 
+// --- memo box -----------------------------------------------------------------
+
+namespace {
+
+// A line longer than this is held in pieces of about kMemoPiece.
+constexpr int kMemoLongLine = 8192;
+constexpr int kMemoPiece = 2048;
+// The user state of a piece that continues the line before it.
+constexpr int kContinuesLine = 1;
+
+bool IsLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+// The card's memo box. A memo can hold a line of megabytes, and a text edit
+// lays out each paragraph it shows whole, which for such a line takes
+// seconds whenever the dialog opens. A line longer than kMemoLongLine is
+// therefore held as paragraphs of about kMemoPiece characters, each cut
+// after a blank where there is one near its end; a paragraph that only
+// continues the line before it is marked, and the text read back (and
+// copied) joins the pieces again, so the memo itself is never changed.
+// Breaking a line with Enter starts an unmarked paragraph.
+class CMemoEdit : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    void SetText(const QString& text)
+    {
+        // Where a break goes in, in the memo and in the document (which
+        // takes CR LF as one break).
+        std::vector<qsizetype> cuts;
+        std::vector<int> places;
+        qsizetype lineStart = 0;
+        qsizetype joinedPairs = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !IsLineBreak(text.at(i)))
+                continue;
+            for (qsizetype start = lineStart; i - start > kMemoLongLine;) {
+                qsizetype cut = start + kMemoPiece;
+                for (qsizetype k = cut; k > start + kMemoPiece * 3 / 4; --k) {
+                    if (text.at(k - 1) == u' ') {
+                        cut = k;
+                        break;
+                    }
+                }
+                if (text.at(cut - 1).isHighSurrogate())
+                    --cut;
+                places.push_back(int(cut + qsizetype(cuts.size()) - joinedPairs));
+                cuts.push_back(cut);
+                start = cut;
+            }
+            if (i + 1 < text.size() && text.at(i) == u'\r' && text.at(i + 1) == u'\n') {
+                ++joinedPairs;
+                ++i;
+            }
+            lineStart = i + 1;
+        }
+        m_pieces = !cuts.empty();
+        if (!m_pieces) {
+            setPlainText(text);
+            return;
+        }
+        QString pieces;
+        pieces.reserve(text.size() + qsizetype(cuts.size()));
+        qsizetype copied = 0;
+        for (const qsizetype cut : cuts) {
+            pieces.append(QStringView(text).mid(copied, cut - copied));
+            pieces.append(u'\n');
+            copied = cut;
+        }
+        pieces.append(QStringView(text).mid(copied));
+        setPlainText(pieces);
+        // The paragraph after each break put in continues its line.
+        size_t next = 0;
+        for (QTextBlock block = document()->begin(); block.isValid() && next < places.size(); block = block.next()) {
+            if (block.position() - 1 == places[next]) {
+                block.setUserState(kContinuesLine);
+                ++next;
+            }
+        }
+    }
+
+    // The memo as typed: the pieces of a long line joined again.
+    QString Text() const { return Joined(toPlainText(), 0); }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        if (!HasPieces(cursor.selectionStart(), cursor.selectionEnd()))
+            return QPlainTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData;
+        data->setText(Joined(cursor.selection().toPlainText(), cursor.selectionStart()));
+        return data;
+    }
+
+private:
+    // plain, the text from document position from on, without the breaks
+    // before marked paragraphs.
+    QString Joined(const QString& plain, int from) const
+    {
+        if (!HasPieces(from, from + int(plain.size())))
+            return plain;
+        QString out;
+        out.reserve(plain.size());
+        qsizetype copied = 0;
+        for (QTextBlock block = document()->findBlock(from).next();
+             block.isValid() && block.position() - 1 - from < plain.size(); block = block.next()) {
+            if (block.userState() != kContinuesLine)
+                continue;
+            const qsizetype at = block.position() - 1 - from; // the break before it
+            out.append(QStringView(plain).mid(copied, at - copied));
+            copied = at + 1;
+        }
+        out.append(QStringView(plain).mid(copied));
+        return out;
+    }
+
+    bool HasPieces(int from, int to) const
+    {
+        if (!m_pieces)
+            return false;
+        for (QTextBlock block = document()->findBlock(from).next(); block.isValid() && block.position() <= to;
+             block = block.next())
+            if (block.userState() == kContinuesLine)
+                return true;
+        return false;
+    }
+
+    bool m_pieces = false;
+};
+
+// --- card dialog ---------------------------------------------------------------
+
 CAddressAddDlg::CAddressAddDlg(QWidget* parent)
     : CTextRecordDlg(parent, 0)
 {
@@ -173,7 +315,7 @@ CAddressAddDlg::CAddressAddDlg(QWidget* parent)
 
     auto* memoLabel = new QLabel(QStringLiteral("메     모"), this);
     memoLabel->setGeometry(14, kRowTop + 10 * kRowStep, kLabelWidth, 22);
-    m_memo = new QPlainTextEdit(this);
+    m_memo = new CMemoEdit(this);
     m_memo->setObjectName(QString::number(IDC_CARD_MEMO));
     m_memo->setGeometry(14 + kLabelWidth, kRowTop + 10 * kRowStep, 430, 80);
     enterAsTab << m_group;
@@ -228,7 +370,7 @@ BOOL CAddressAddDlg::OnInitDialog()
     if (m_card && !m_new) {
         for (const CardField& f : kCardFields)
             Edit(f.id)->setText(m_card->*f.field);
-        m_memo->setPlainText(m_card->Memo);
+        m_memo->SetText(m_card->Memo);
         (m_card->Solar == 1 ? m_solar : m_lunar)->setChecked(true);
     } else {
         m_solar->setChecked(true);
@@ -272,7 +414,7 @@ bool CAddressAddDlg::SaveRecord()
     m_card->SetModifyTime(now);
     for (const CardField& f : kCardFields)
         m_card->*f.field = Edit(f.id)->text();
-    m_card->Memo = m_memo->toPlainText();
+    m_card->Memo = m_memo->Text();
     m_card->Solar = m_solar->isChecked() ? 1 : 0;
     const int index = m_group->currentIndex();
     if (index >= 0 && index < m_groups.size() && m_group->itemText(index) == m_group->currentText()) {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QWidget>
 
+#include <random>
+
 #include "platform/ComponentRegistry.h"
 #include "platform/IniFile.h"
 #include "schedulegrid/QDScheduleCtrlApp.h"
@@ -101,6 +103,71 @@ TEST(GridLayoutTest, BatchedAddsLayOutLikeSingleAdds)
     }
     for (size_t s = 0; s < single->Slots().size(); ++s)
         EXPECT_EQ(batched->Slots()[s].laneCount, single->Slots()[s].laneCount) << "slot " << s;
+}
+
+// A day crowded far past the lanes the column can show side by side: every
+// appointment keeps the lane and rectangle it has always been given (the
+// figures are a digest of the layout as it stood), in the day and the week
+// grid. The mixed week has
+// appointments that run past midnight into the next day's column.
+TEST(GridLayoutTest, CrowdedDaysKeepTheirLanesAndWidths)
+{
+    struct Case
+    {
+        const char* label;
+        int columns, width, count;
+        bool mixed;
+        quint64 digest;
+    };
+    const Case cases[] = {
+        {"day view, 600 two-hour appointments", 1, 500, 600, false, 0x9384d489bfd7a482ull},
+        {"week view, 600 two-hour appointments", 7, 777, 600, false, 0xe6a9df33f83cd078ull},
+        {"day view, 40", 1, 500, 40, false, 0xe6dd69c55a9d1394ull},
+        {"week view, mixed lengths over three days", 7, 1400, 300, true, 0x9e09760986bb6788ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QWidget control;
+        CFixedSite site;
+        auto* grid = new CQDScheduleWnd(&control, &site);
+        grid->SetColumnCount(c.columns);
+        grid->SetDate(2025, 3, 5); // a Wednesday: column 3 of its week
+        grid->CreateGrid(c.width, 1260);
+        std::mt19937 random(7);
+        grid->BeginUpdate();
+        for (int i = 0; i < c.count; ++i) {
+            int day = 45721, from = 8 * 60 + i * 7 % 480, to = from + 120;
+            if (c.mixed) {
+                day += int(random() % 3);
+                from = int(random() % (24 * 60));
+                to = from + 10 + int(random() % 300); // may run into the next day
+            }
+            grid->AddAppointment(schedulegrid::DateAtMinutes(day, from), schedulegrid::DateAtMinutes(day, to),
+                                 QStringLiteral("x"), QString(), 0);
+        }
+        grid->EndUpdate();
+        // FNV-1a over every item's place and every slot's lane count.
+        quint64 digest = 1469598103934665603ull;
+        const auto mix = [&digest](qint64 v) {
+            for (int b = 0; b < 8; ++b, v >>= 8) {
+                digest ^= quint64(v & 0xff);
+                digest *= 1099511628211ull;
+            }
+        };
+        int lanes = 0;
+        for (const auto& [index, item] : grid->Items()) {
+            for (qint64 v : {qint64(index), qint64(item->lane), qint64(item->left), qint64(item->right),
+                             qint64(item->top), qint64(item->bottom), qint64(item->firstSlot),
+                             qint64(item->lastSlot)})
+                mix(v);
+            lanes = std::max(lanes, item->lane + 1);
+        }
+        for (const CScheduleCell& slot : grid->Slots())
+            mix(slot.laneCount);
+        EXPECT_EQ(int(grid->Items().size()), c.count);
+        EXPECT_GT(lanes, 3);
+        EXPECT_EQ(digest, c.digest) << std::hex << digest;
+    }
 }
 
 TEST(GridLayoutTest, FailingClassStepKeepsNoClassEntry)
