@@ -76,7 +76,8 @@ TEST(PlannerProcess, FreshStartSecondStartAndCloseRequest)
     }
 
     // A second start asks the first to show itself and ends with 0, before
-    // it opens any data or window of its own.
+    // it opens any data or window of its own (its lines go to stderr: the
+    // log is the first one's).
     EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 60000));
     QProcess second;
     second.setProcessEnvironment(folders.Environment());
@@ -84,9 +85,12 @@ TEST(PlannerProcess, FreshStartSecondStartAndCloseRequest)
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Show main window"); }, 60000));
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains("Planner already running; asked it to show")) << said.toStdString();
+    EXPECT_FALSE(said.contains("CTrellaneDoc")) << said.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return folders.LogText().contains("Show main window"); }, 60000))
+        << folders.LogText().toStdString();
     EXPECT_EQ(planner.state(), QProcess::Running);
-    EXPECT_EQ(folders.LogText().count("Planner already running; asked it to show"), 1) << folders.LogText().toStdString();
     EXPECT_EQ(folders.LogText().count("Main window created"), 1) << folders.LogText().toStdString();
 
     // Lower case is not the close request.
