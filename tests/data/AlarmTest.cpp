@@ -1,6 +1,7 @@
 // Alarms on a fake clock: which appointments the rescan keeps, and in which
 // minute the check shows each alarm through the scripted prompt.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <memory>

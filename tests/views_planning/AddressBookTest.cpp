@@ -2,6 +2,7 @@
 // the view's add, and the card dialog, group editor and column chooser.
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
