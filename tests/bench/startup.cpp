@@ -28,11 +28,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "platform/Guid.h"
-#include "platform/InstanceChannel.h"
 #include "BenchUtil.h"
+#include "PlannerRun.h"
 
 using bench::Check;
 using bench::BindText;
@@ -119,41 +117,6 @@ void Fill(const QString& path)
     sqlite3_close(db);
 }
 
-[[noreturn]] void Fail(const char* what, QProcess& process)
-{
-    std::fprintf(stderr, "%s: %s\n%s\n", what, qPrintable(process.errorString()),
-                 process.readAllStandardError().constData());
-    process.kill();
-    process.waitForFinished(5000);
-    std::exit(3);
-}
-
-// One start of the planner: seconds until its first paint. It is closed
-// over its channel afterwards and must end.
-double TimePlanner(const QProcessEnvironment& env, const QString& channelFolder)
-{
-    QProcess planner;
-    planner.setProcessEnvironment(env);
-    planner.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer timer;
-    timer.start();
-    planner.start(QStringLiteral(TRELLANE_EXE), {});
-    QByteArray out;
-    double seconds = -1;
-    while (seconds < 0) {
-        if (!planner.waitForReadyRead(60000))
-            Fail("the planner reported no first paint", planner);
-        out += planner.readAllStandardOutput();
-        if (out.contains("TRELLANE_FIRST_PAINT\n"))
-            seconds = double(timer.nsecsElapsed()) / 1e9;
-    }
-    if (!CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")), channelFolder))
-        Fail("the close request could not be sent", planner);
-    if (!planner.waitForFinished(60000) || planner.exitStatus() != QProcess::NormalExit)
-        Fail("the planner did not end on the close request", planner);
-    return seconds;
-}
-
 double TimeSqlite(const QString& path)
 {
     QProcess tool;
@@ -164,7 +127,7 @@ double TimeSqlite(const QString& path)
                {QStringLiteral("-readonly"), path,
                 QStringLiteral("select * from Schedule; select * from Primarytask; select * from Plog;")});
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        Fail("sqlite3 failed", tool);
+        bench::FailRun("sqlite3 failed", tool);
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -178,36 +141,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 2;
     }
-    // The planner's per-user folders, all private to this run.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QStringList subs = {"home", "data", "config", "cache", "runtime", "tmp"};
-    for (const QString& sub : subs) {
-        QDir().mkpath(root.filePath(sub));
-        ::chmod(QFile::encodeName(root.filePath(sub)).constData(), 0700);
-    }
-    env.insert("HOME", root.filePath("home"));
-    env.insert("XDG_DATA_HOME", root.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    env.insert("XDG_CACHE_HOME", root.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    env.insert("TMPDIR", root.filePath("tmp"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
-    const QString channelFolder = root.filePath("runtime") + "/TolvaranPlanner/";
-
-    const QString dataFolder = root.filePath("data") + "/TolvaranPlanner";
-    const QString dataPath = dataFolder + "/KVEData.vdb";
+    const bench::PlannerFolders folders = bench::PrivatePlannerFolders(root);
+    const QString dataFolder = folders.dataFolder;
+    const QString dataPath = dataFolder + "KVEData.vdb";
     if (!bench::CopyBlankDataFiles(dataFolder))
         return 2;
     Fill(dataPath);
 
     // One start first that is not counted: it settles the folders and
     // settings the way every later start finds them.
-    TimePlanner(env, channelFolder);
+    bench::TimeToFirstPaint(QStringLiteral(TRELLANE_EXE), folders);
 
     std::vector<double> planner, tool;
     for (int run = 0; run < kRuns; ++run) {
-        planner.push_back(TimePlanner(env, channelFolder));
+        planner.push_back(bench::TimeToFirstPaint(QStringLiteral(TRELLANE_EXE), folders));
         tool.push_back(TimeSqlite(dataPath));
     }
     const double p = Median(planner);

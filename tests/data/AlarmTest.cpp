@@ -214,14 +214,13 @@ TEST_F(AlarmTest, ASeriesDueWhileWorkHoldsTheFilesIsCheckedOnceItEnds)
     ASSERT_TRUE(other.IsHeld());
     {
         const CTrellaneDoc::CHoldingWork holding(*m_doc);
-        QElapsedTimer timer;
-        timer.start();
+        const testsupport::CBusyWaits waits({m_doc->GetGeneralDatabase().GetConnection()});
         // What needs no read is shown in its minute; the series waits.
         EXPECT_EQ(CheckAt(At(2025, 3, 10, 10, 0)), QStringList{QStringLiteral("once")});
         EXPECT_TRUE(CheckAt(At(2025, 3, 11, 10, 0)).isEmpty());
         // The hourly rescan, put off too, forgets what fired when it runs.
         m_doc->GetAlarmData();
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(waits.Count(), 0) << "a read waited for the held file";
         other.Release();
     }
 

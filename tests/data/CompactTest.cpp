@@ -242,25 +242,25 @@ public:
                                                                       "  except Exception as e:\n"
                                                                       "    print('error',e,flush=True)\n"),
                                  path});
-        m_process.waitForStarted(5000);
+        m_process.waitForStarted(60000);
     }
     ~CForeignWriter()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(60000);
     }
     bool Started() const { return m_process.state() == QProcess::Running; }
     QString Run(const QString& statement)
     {
         m_process.write(statement.toUtf8() + '\n');
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(60000)) {
         }
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
     void KillHard()
     {
         ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(60000);
     }
 
 private:

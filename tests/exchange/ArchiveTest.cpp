@@ -3,6 +3,7 @@
 // that survives a failed export, and the restore with its failures, crafted
 // members and all-or-nothing merge.
 #include "ExchangeKit.h"
+#include "support/ExclusiveHold.h"
 #include "support/FifoGuard.h"
 #include "support/JetStandIn.h"
 
@@ -25,8 +26,6 @@
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ShellHooks.h"
-
-#include <QElapsedTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -883,6 +882,43 @@ TEST_F(ArchiveTest, APlacedListRemovesNothingOutsideTheAttachmentFolder)
     EXPECT_EQ(Value(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
 }
 
+// A stopped restore's list as an older build wrote it, a line for every
+// name tried (here 30 files after 200 taken names: 6,465 lines): the start
+// reads the attachment rows once, whatever the number of lines, and removes
+// only the placed files.
+TEST_F(ArchiveTest, AStoppedRestoresListIsClearedWithOneReadOfTheRows)
+{
+    constexpr int kTaken = 200;
+    constexpr int kPlaced = 30;
+    FolderStorage();
+    ASSERT_TRUE(QDir().mkpath(m_attachments));
+    const auto name = [this](int n) {
+        return m_attachments + (n == 1 ? QStringLiteral("att.bin") : QStringLiteral("att(%1).bin").arg(n));
+    };
+    QByteArray list;
+    for (int n = 1; n <= kTaken + kPlaced; ++n) {
+        ASSERT_TRUE(WriteBytes(name(n), "bytes"));
+        for (int tried = 1; n > kTaken && tried <= n; ++tried)
+            list += PlacedLine(name(n)).replace(name(n).toUtf8(), name(tried).toUtf8());
+    }
+    ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVERestore.placed"), list));
+
+    int statements = 0;
+    sqlite3* const files = m_doc->GetFileDatabase().GetConnection();
+    ASSERT_NE(files, nullptr);
+    sqlite3_trace_v2(files, SQLITE_TRACE_STMT, [](unsigned, void* count, void*, void*) {
+        ++*static_cast<int*>(count);
+        return 0;
+    }, &statements);
+    CMergeDB(*m_doc).ClearLeftByKilledRestore();
+    sqlite3_trace_v2(files, 0, nullptr, nullptr);
+
+    EXPECT_EQ(statements, 1);
+    EXPECT_EQ(FilesIn(m_attachments).size(), kTaken);
+    EXPECT_FALSE(QFileInfo::exists(name(kTaken + 1)));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/KVERestore.placed")));
+}
+
 TEST_F(ArchiveTest, AFifoInPlaceOfThePlacedListIsLeftAlone)
 {
     CFifoGuard fifo(m_dir.path() + QStringLiteral("/KVERestore.placed"));
@@ -1139,24 +1175,24 @@ TEST_F(ArchiveTest, TheWindowsReadsWaitForTheEndOfARestoreInsteadOfBlocking)
     const int readRc = sqlite3_exec(reader, "Select count(*) From UserInfo", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
 
-    QElapsedTimer timer;
-    timer.start();
-    m_doc->GetAlarmData();
-    const qint64 rescanMs = timer.restart();
-    frame->ShowGuarded();
-    const qint64 showMs = timer.restart();
-    m_clock->Advance(20);
-    const qint64 carryOverMs = timer.elapsed();
+    sqlite3* const general = m_doc->GetGeneralDatabase().GetConnection();
+    int waited = 0;
+    {
+        const testsupport::CBusyWaits waits({general});
+        m_doc->GetAlarmData();
+        frame->ShowGuarded();
+        m_clock->Advance(20);
+        waited = waits.Count();
+    }
     const bool staleKept = m_doc->GetAlarmList().GetCount() == 1 && m_doc->GetAlarmList().GetHead() == stale;
     const bool shownMeanwhile = frame->isVisible();
     const int carryOversMeanwhile = carryOvers;
     release();
 
     EXPECT_EQ(readRc, SQLITE_BUSY);
-    // The busy time is 5 s: anything well under it did not wait.
-    EXPECT_LT(rescanMs, 2000);
-    EXPECT_LT(showMs, 2000);
-    EXPECT_LT(carryOverMs, 2000);
+    // None of them waited out the busy time.
+    EXPECT_NE(general, nullptr);
+    EXPECT_EQ(waited, 0);
     EXPECT_TRUE(staleKept);
     EXPECT_FALSE(shownMeanwhile);
     EXPECT_EQ(carryOversMeanwhile, 0);

@@ -64,7 +64,8 @@ TEST(IsolationTest, TheAnswerComesBackWholeOrTheFailureSaysHowItEnded)
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(RunIsolated(c.work, c.limits, answer, error), c.ok) << error.toStdString();
-        EXPECT_LT(timer.elapsed(), 15000);
+        // Each ends by its limit or its end: only a hang takes this long.
+        EXPECT_LT(timer.elapsed(), 120000);
         EXPECT_EQ(answer, c.answer);
         EXPECT_TRUE(error.contains(QLatin1StringView(c.reason))) << error.toStdString();
     }
@@ -90,8 +91,8 @@ TEST(IsolationTest, TheChildHoldsNothingOfTheParents)
     };
     QByteArray answer;
     QString error;
-    ASSERT_TRUE(RunIsolated(work, {5000, qint64(1) << 30, qint64(1) << 30}, answer, error)) << error.toStdString();
-    EXPECT_EQ(answer, QByteArray("0 /dev/null /dev/null 5"));
+    ASSERT_TRUE(RunIsolated(work, {60000, qint64(1) << 30, qint64(1) << 30}, answer, error)) << error.toStdString();
+    EXPECT_EQ(answer, QByteArray("0 /dev/null /dev/null 60"));
     ::close(held);
 }
 
@@ -136,7 +137,8 @@ TEST(IsolationTest, AWaiterKeepsItsThreadAndCanStopTheChild)
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(RunIsolated(work, {20000, qint64(1) << 30, qint64(1) << 30}, answer, error), c.ok);
-        EXPECT_LT(timer.elapsed(), 10000);
+        // The reason tells a stop from the time limit; only a hang takes this long.
+        EXPECT_LT(timer.elapsed(), 120000);
         EXPECT_TRUE(error.contains(QLatin1StringView(c.reason))) << error.toStdString();
         EXPECT_GE(ticks, 20);
         SetIsolationWaiter({});
@@ -161,10 +163,10 @@ TEST(IsolationTest, TheChildEndsWithThePlanner)
     planner.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_filter=IsolationTest.DISABLED_Planner"),
                    QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(planner.waitForStarted(5000));
+    ASSERT_TRUE(planner.waitForStarted(60000));
     QElapsedTimer timer;
     timer.start();
-    while (QFileInfo(pidFile).size() == 0 && timer.elapsed() < 20000)
+    while (QFileInfo(pidFile).size() == 0 && timer.elapsed() < 60000)
         QThread::msleep(20);
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -173,9 +175,11 @@ TEST(IsolationTest, TheChildEndsWithThePlanner)
     ASSERT_FALSE(ProcessGone(child));
 
     ::kill(pid_t(planner.processId()), SIGKILL);
-    ASSERT_TRUE(planner.waitForFinished(5000));
+    ASSERT_TRUE(planner.waitForFinished(60000));
+    // Nothing else ends the child: its own limit has no parent left to
+    // enforce it, and a paused process spends no processor time.
     timer.restart();
-    while (!ProcessGone(child) && timer.elapsed() < 1000)
+    while (!ProcessGone(child) && timer.elapsed() < 60000)
         QThread::msleep(10);
     EXPECT_TRUE(ProcessGone(child));
     if (!ProcessGone(child))

@@ -208,7 +208,7 @@ TEST(Timer, RealTimersUnderTheSystemClock)
     CTicker ticker("real", log);
     ticker.SetTimer(TIMER_BUSY_ANIMATION, 10);
     EXPECT_TRUE(ticker.HasTimer(TIMER_BUSY_ANIMATION));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() >= 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() >= 3; }, 30000));
     EXPECT_EQ(ticker.KillTimer(TIMER_BUSY_ANIMATION), TRUE);
     const size_t ticks = log.size();
     QCoreApplication::processEvents();

@@ -131,7 +131,7 @@ TEST(GuardedShow, EveryShowRequestAsksTheRealPromptWhenTheTrayIsLocked)
                 answered = true;
             });
             p.request();
-            EXPECT_TRUE(shelltest::WaitFor([&] { return answered; }, 5000)) << p.what;
+            EXPECT_TRUE(shelltest::WaitFor([&] { return answered; }, 30000)) << p.what;
             QTest::qWait(50);
             EXPECT_EQ(asks, before + 1) << p.what;
             EXPECT_FALSE(frame->isVisible()) << p.what;
@@ -143,7 +143,7 @@ TEST(GuardedShow, EveryShowRequestAsksTheRealPromptWhenTheTrayIsLocked)
                 answered = true;
             });
             p.request();
-            EXPECT_TRUE(shelltest::WaitFor([&] { return answered && frame->isVisible(); }, 5000)) << p.what;
+            EXPECT_TRUE(shelltest::WaitFor([&] { return answered && frame->isVisible(); }, 30000)) << p.what;
             EXPECT_EQ(asks, before + 2) << p.what;
         }
         int wrong = 0;

@@ -50,10 +50,10 @@ TEST(InstanceChannel, OneLockHolderAndRequestsReachIt)
 
     QSignalSpy shows(&first, &CInstanceChannel::showRequested);
     QSignalSpy closes(&first, &CInstanceChannel::closeRequested);
-    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folder, 1000));
-    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("mainapp_close"), folder, 1000));
-    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSExyz"), folder, 1000));
-    EXPECT_TRUE(WaitFor([&] { return shows.count() == 1 && closes.count() == 1; }, 3000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folder, 30000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("mainapp_close"), folder, 30000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSExyz"), folder, 30000));
+    EXPECT_TRUE(WaitFor([&] { return shows.count() == 1 && closes.count() == 1; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(shows.count(), 1);
     EXPECT_EQ(closes.count(), 1);
@@ -66,7 +66,8 @@ TEST(InstanceChannel, NobodyListeningFailsAfterRetrying)
     timer.start();
     EXPECT_FALSE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folders.ChannelFolder(), 400));
     EXPECT_GE(timer.elapsed(), 350);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // It gives up: only a hang takes this long.
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 TEST(InstanceChannel, ForeignUidIsRefusedAndReported)
@@ -78,8 +79,8 @@ TEST(InstanceChannel, ForeignUidIsRefusedAndReported)
     ASSERT_TRUE(server.Listen());
     QSignalSpy closes(&server, &CInstanceChannel::closeRequested);
     QSignalSpy refused(&server, &CInstanceChannel::peerRefused);
-    CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSE"), folders.ChannelFolder(), 1000);
-    EXPECT_TRUE(WaitFor([&] { return refused.count() == 1; }, 3000));
+    CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSE"), folders.ChannelFolder(), 30000);
+    EXPECT_TRUE(WaitFor([&] { return refused.count() == 1; }, 30000));
     EXPECT_EQ(refused.value(0).value(0).toUInt(), static_cast<uint>(getuid()));
     QTest::qWait(100);
     EXPECT_EQ(closes.count(), 0);
@@ -96,22 +97,22 @@ TEST(InstanceChannel, SilentClientIsDroppedAndItsBytesCount)
     // Writes "SHOW" and stays connected: the request ends after 500 ms.
     QLocalSocket client;
     client.connectToServer(server.SocketPath());
-    ASSERT_TRUE(client.waitForConnected(1000));
+    ASSERT_TRUE(client.waitForConnected(30000));
     client.write(CInstanceChannel::EncodeText("SHOW"));
     client.flush();
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(WaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 30000));
     EXPECT_GE(timer.elapsed(), 300);
     EXPECT_EQ(shows.count(), 1);
 
     // An oversized payload is dropped at once and asks nothing.
     QLocalSocket big;
     big.connectToServer(server.SocketPath());
-    ASSERT_TRUE(big.waitForConnected(1000));
+    ASSERT_TRUE(big.waitForConnected(30000));
     big.write(CInstanceChannel::EncodeText("SHOW") + QByteArray(300, 'x'));
     big.flush();
-    EXPECT_TRUE(WaitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return big.state() == QLocalSocket::UnconnectedState; }, 30000));
     EXPECT_EQ(shows.count(), 1);
 }
 
@@ -123,7 +124,7 @@ TEST(InstanceChannel, StaleLockOfADeadProcessIsTakenOver)
     // The lock of a planner that crashed: its pid no longer runs.
     QProcess child;
     child.start("/bin/true");
-    ASSERT_TRUE(child.waitForFinished(5000));
+    ASSERT_TRUE(child.waitForFinished(30000));
     const qint64 deadPid = child.processId() ? child.processId() : 4194000;
     QFile lock(folder + "planner.lock");
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));

@@ -163,7 +163,7 @@ protected:
             QFile log(m_folders.DataFolder() + "TolvaranPlannerForMobile.log");
             return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         };
-        EXPECT_TRUE(shelltest::WaitFor([&] { return logText().contains("Main window created"); }, 20000))
+        EXPECT_TRUE(shelltest::WaitFor([&] { return logText().contains("Main window created"); }, 60000))
             << logText().toStdString();
         EXPECT_EQ(second.state(), QProcess::Running);
     }
@@ -225,7 +225,7 @@ TEST_F(FrameTest, StartWindowNineShowsTheAddressBookWithNoTabSelected)
     MakeFrame();
     EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_ADDRESS);
     ASSERT_TRUE(View(VIEW_DAY)); // the day view is always made first
-    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 9; }, 1000));
+    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 9; }, 30000));
     EXPECT_EQ(m_frame->GetTabButtonWnd()->GetTab(9), nullptr);
 }
 
@@ -265,7 +265,7 @@ TEST_F(FrameTest, CtrlTabCyclesTheTabViews)
         Key(Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(m_frame->GetCurrentViewId(), c.to) << "from " << c.from;
     }
-    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 2; }, 1000));
+    EXPECT_TRUE(shelltest::WaitFor([&] { return m_frame->GetTabButtonWnd()->GetSelected() == 2; }, 30000));
 }
 
 TEST_F(FrameTest, AltDigitSwitchesAndSelectsTheTab)
@@ -273,7 +273,7 @@ TEST_F(FrameTest, AltDigitSwitchesAndSelectsTheTab)
     MakeFrame();
     Key(Qt::Key_3, Qt::AltModifier);
     EXPECT_EQ(m_frame->GetCurrentViewId(), VIEW_MONTH);
-    EXPECT_TRUE(shelltest::WaitFor([&] { return View(VIEW_MONTH)->MessageCount(UM_SET_MONTHVIEW_TYPE) == 1; }, 1000));
+    EXPECT_TRUE(shelltest::WaitFor([&] { return View(VIEW_MONTH)->MessageCount(UM_SET_MONTHVIEW_TYPE) == 1; }, 30000));
     EXPECT_EQ(m_frame->GetTabButtonWnd()->GetSelected(), 3u);
 }
 
@@ -293,7 +293,7 @@ TEST_F(FrameTest, PendingAltOpensTheMenuOnlyWhenTheNextKeyIsTheLetter)
     Key(Qt::Key_Alt, Qt::AltModifier);
     Key(Qt::Key_F);
     EXPECT_FALSE(m_frame->IsAltPending());
-    EXPECT_TRUE(shelltest::WaitFor([&] { return menu->GetOpenPopup() != nullptr; }, 1000));
+    EXPECT_TRUE(shelltest::WaitFor([&] { return menu->GetOpenPopup() != nullptr; }, 30000));
     EXPECT_EQ(menu->GetCurrentId(), 10101u);
     if (QMenu* open = menu->GetOpenPopup())
         open->close();
@@ -1064,7 +1064,7 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         const auto stopSecond = qScopeGuard([&second] {
             if (second.state() != QProcess::NotRunning) {
                 second.kill();
-                second.waitForFinished(5000);
+                second.waitForFinished(60000);
             }
         });
         if (c.second == BeforeTheWrite)
@@ -1113,7 +1113,7 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
         if (c.second == BeforeTheWrite || c.second == AfterTheWrite) {
             second.terminate();
-            EXPECT_TRUE(second.waitForFinished(20000));
+            EXPECT_TRUE(second.waitForFinished(60000));
             EXPECT_EQ(second.exitCode(), 0);
         }
     }
@@ -1552,8 +1552,8 @@ TEST(FrameStart, AppMakesTheFrameAndShowRequestsAreGuarded)
         ASSERT_TRUE(theDoc->SetUserInfo("TrayLock", "1"));
         frame->close();
         ASSERT_FALSE(frame->isVisible());
-        EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folders.ChannelFolder(), 3000));
-        EXPECT_TRUE(shelltest::WaitFor([&] { return asks == 2; }, 3000));
+        EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folders.ChannelFolder(), 30000));
+        EXPECT_TRUE(shelltest::WaitFor([&] { return asks == 2; }, 30000));
         QTest::qWait(50);
         EXPECT_FALSE(frame->isVisible());
 

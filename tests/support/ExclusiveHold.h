@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <initializer_list>
+#include <vector>
+
 namespace testsupport {
 
 class CExclusiveHold
@@ -36,6 +40,47 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_held = false;
+};
+
+// While it lives, counts each time a statement on the connections given
+// found its file held by another and would have waited for it. It does not
+// wait: the statement fails at once, so work that should have been put off
+// shows as a count, whatever the machine's speed. At its end each connection
+// waits again for busyTimeoutMs (the document's busy time). The connections
+// must outlive it; a null one (closed) is left out.
+class CBusyWaits
+{
+public:
+    explicit CBusyWaits(std::initializer_list<sqlite3*> connections, int busyTimeoutMs = 5000)
+        : m_busyTimeoutMs(busyTimeoutMs)
+    {
+        for (sqlite3* db : connections) {
+            if (db) {
+                m_connections.push_back(db);
+                sqlite3_busy_handler(db, &CBusyWaits::OnBusy, this);
+            }
+        }
+    }
+    ~CBusyWaits()
+    {
+        for (sqlite3* db : m_connections)
+            sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    }
+    CBusyWaits(const CBusyWaits&) = delete;
+    CBusyWaits& operator=(const CBusyWaits&) = delete;
+
+    int Count() const { return m_count; }
+
+private:
+    static int OnBusy(void* self, int)
+    {
+        ++static_cast<CBusyWaits*>(self)->m_count;
+        return 0;
+    }
+
+    std::vector<sqlite3*> m_connections;
+    int m_busyTimeoutMs;
+    std::atomic<int> m_count{0};
 };
 
 } // namespace testsupport

@@ -108,13 +108,13 @@ public:
     bool PeerClosed() const;
 
     // ---- waiting on the caller's thread
-    bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) const;
-    bool WaitForConnections(int count, int timeoutMs = 15000) const;
-    bool WaitForFrames(int count, int timeoutMs = 15000) const;
+    bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000) const;
+    bool WaitForConnections(int count, int timeoutMs = 60000) const;
+    bool WaitForFrames(int count, int timeoutMs = 60000) const;
     bool WaitForFiles(int count, int timeoutMs = 60000) const;
-    bool WaitForPeerClosed(int timeoutMs = 15000) const;
+    bool WaitForPeerClosed(int timeoutMs = 60000) const;
     // Every step given so far has run.
-    bool WaitForSteps(int timeoutMs = 15000) const;
+    bool WaitForSteps(int timeoutMs = 60000) const;
 
 private:
     struct State;

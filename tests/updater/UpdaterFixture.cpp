@@ -188,7 +188,7 @@ void UpdaterRun::StopPlanner()
     // lock alone would miss it, and it would then refuse the next test's planner.
     QTest::qWaitFor([&] { return CountMarker(QStringLiteral("ready")) + CountMarker(QStringLiteral("second")) >=
                                  CountMarker(QStringLiteral("start")); },
-                    10000);
+                    60000);
     const QString folder = CInstanceChannel::DefaultFolder();
     for (int i = 0; i < 50 && CInstanceChannel::IsLockHeld(folder); ++i) {
         CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")), folder, 500);

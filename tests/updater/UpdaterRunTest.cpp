@@ -431,7 +431,7 @@ TEST_F(UpdaterProcess, SecondUpdaterHandsOver)
     SetRegistry("UpdateStallSeconds", "30");
     QProcess first;
     first.start(m_prog + "Uplevant", {"auto"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s_server->Requests().contains("/KVE_UPLEVANT/extra.dat"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s_server->Requests().contains("/KVE_UPLEVANT/extra.dat"); }, 60000));
     testsupport::LogTail log;
     EXPECT_EQ(RunUplevant({"auto"}, 20000), 0);
     // Killed mid-download: the targets are as they were; the next run

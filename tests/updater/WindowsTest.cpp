@@ -157,7 +157,7 @@ TEST(UpdaterWindows, ReleaseNotesFocusOk)
     ASSERT_EQ(notes.LoadNotes(f.fileName()), 1);
     notes.show();
     QApplication::setActiveWindow(&notes);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notes.OkButton()->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes.OkButton()->hasFocus(); }, 30000));
     EXPECT_EQ(notes.Edit()->textCursor().selectionStart(), 1);
     EXPECT_EQ(notes.Edit()->textCursor().selectionEnd(), 2);
     testsupport::SaveShot(&notes, "uplevant-notes");

@@ -268,13 +268,12 @@ TEST_F(AddressTest, APollWhileARestoreHoldsTheFilesWaitsForItsEnd)
     ASSERT_TRUE(other.IsHeld());
     {
         const CTrellaneDoc::CHoldingWork holding(*m_doc);
-        QElapsedTimer timer;
-        timer.start();
+        const testsupport::CBusyWaits waits({m_doc->GetGeneralDatabase().GetConnection()});
         m_view->resize(m_view->width(), m_view->height() + 5 * 25);
         QCoreApplication::processEvents();
         m_clock->Advance(3 * CAddressWnd::kPollMs);
         // The polls answered at once and kept what the list showed.
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(waits.Count(), 0) << "a poll waited for the held file";
         EXPECT_EQ(Column(), shown);
         other.Release();
     }

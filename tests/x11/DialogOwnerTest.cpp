@@ -62,9 +62,9 @@ protected:
         m_main.setGeometry(100, 40, 900, 712);
         SetMainWindow(&m_main);
         m_main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main, 30000));
         m_main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main, 30000));
     }
     void TearDown() override { SetMainWindow(nullptr); }
 
@@ -80,7 +80,7 @@ protected:
     void ExpectOwnedBy(QWidget* dialog, const QWidget* owner, const char* what)
     {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, 30000));
         EXPECT_EQ(TransientFor(dialog), qulonglong(owner->winId()))
             << XProp(dialog, "WM_TRANSIENT_FOR").toStdString() << " owner " << owner->winId();
         EXPECT_TRUE(x11test::StateOnceSettled(dialog, true).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
@@ -112,7 +112,7 @@ TEST_F(DialogOwner, WhatTheRecordDialogOpensBelongsToIt)
     // First opening of the record dialog.
     CAddHistoryDlg record(nullptr, TRUE);
     ExpectOwnedBy(Modal(&record), &m_main, "plog-add");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&record));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&record, 30000));
 
     // The settings opened without a parent after the attachment notice.
     {
@@ -191,14 +191,14 @@ TEST_F(DialogOwner, ADialogRestoredFromMinimisedKeepsItsOwner)
         first.setWindowTitle(QStringLiteral("first"));
         first.resize(400, 300);
         Modal(&first);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&first, 30000));
         QWindow* const firstOwner = first.windowHandle()->transientParent();
         EXPECT_EQ(firstOwner, mainShown ? m_main.windowHandle() : nullptr);
         QDialog second;
         second.setWindowTitle(QStringLiteral("second"));
         second.resize(300, 200);
         ExpectOwnedBy(Modal(&second), &first, mainShown ? "second" : "second-main-hidden");
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&second, 30000));
 
         // The second is the window the user works in, and the first owns
         // it: it can never be the first's owner.
@@ -212,7 +212,7 @@ TEST_F(DialogOwner, ADialogRestoredFromMinimisedKeepsItsOwner)
         QDialog third;
         third.setWindowTitle(QStringLiteral("third"));
         Modal(&third);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&third));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&third, 30000));
         EXPECT_EQ(first.windowHandle()->transientParent(), firstOwner);
         EXPECT_EQ(second.windowHandle()->transientParent(), first.windowHandle());
         EXPECT_EQ(TransientFor(&second), qulonglong(first.winId()));

@@ -28,7 +28,7 @@ TEST(EmptyClipboardOnX11, APasteWithNoOwnerLeavesTheBoxAsItWas)
     dialog.resize(320, 200);
     box->setGeometry(10, 10, 300, 120);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     QApplication::setActiveWindow(&dialog);
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("abc"));

@@ -34,7 +34,7 @@ void XDoTool(const QStringList& arguments)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(xdotool.waitForStarted(5000));
+    ASSERT_TRUE(xdotool.waitForStarted(60000));
     // The end may be seen while the events are handled, after which
     // waitForFinished() answers false for ever: ask for the state instead.
     const QDeadlineTimer deadline(30000);
@@ -72,7 +72,7 @@ void ClickInto(QWidget* widget, QPoint at = QPoint(), const std::function<bool()
 {
     XDoTool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + ScreenPoint(widget, at)
             + QStringList{QStringLiteral("click"), QStringLiteral("1")});
-    const QDeadlineTimer deadline(3000);
+    const QDeadlineTimer deadline(30000);
     while (!(landed ? landed() : widget->hasFocus()) && !deadline.hasExpired())
         QTest::qWait(20);
     QTest::qWait(400);
@@ -109,14 +109,14 @@ protected:
     void Open(QWidget* dialog, QWidget* field)
     {
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, 30000));
         // The window manager places the window after it is shown, at its
         // own pace: the click goes where it is then, until it lands.
         for (int attempt = 0; attempt < 10 && !field->hasFocus(); ++attempt) {
             QTest::qWait(300);
             ClickInto(field, QPoint(), [field] { return field->hasFocus(); });
         }
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 30000));
         ASSERT_TRUE(field->hasFocus());
         CPreeditSeen preedit;
         qApp->installEventFilter(&preedit);

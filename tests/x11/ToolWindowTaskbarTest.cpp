@@ -39,7 +39,7 @@ protected:
         m_main.setGeometry(100, 40, 900, 712);
         SetMainWindow(&m_main);
         m_main.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_main, 30000));
     }
     void TearDown() override { SetMainWindow(nullptr); }
 
@@ -92,7 +92,7 @@ TEST_F(ToolWindowTaskbar, TaskPopupsStayOffTheTaskbarEachTimeTheyOpen)
         SCOPED_TRACE(c.name);
         QWidget* popup = c.open();
         ASSERT_TRUE(popup);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, 30000));
         EXPECT_TRUE(StateOnceSettled(popup, true).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
             << NetWmState(popup).toStdString();
         EXPECT_FALSE(NetWmState(&m_main).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));

@@ -213,7 +213,7 @@ protected:
         m_frame = new CTrellaneFrame;
         m_frame->Create();
         m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 30000));
     }
 
     testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
@@ -257,7 +257,7 @@ TEST_F(TrayOnX11, ATrayClickBringsTheWindowBackPastAModalDialog)
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.resize(300, 200);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     m_frame->showMinimized();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->isMinimized(); }));

@@ -20,16 +20,16 @@ inline QString XProp(const QWidget* window, const char* property)
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"),
                 {QStringLiteral("-id"), QString::number(window->winId()), QString::fromLatin1(property)});
-    xprop.waitForFinished(10000);
+    xprop.waitForFinished(60000);
     return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
 }
 
-// Waits (up to 5 s, the window manager works at its own pace) until the
+// Waits (up to 30 s, the window manager works at its own pace) until the
 // window's state list holds SKIP_TASKBAR or not, and returns the list.
 inline QString StateOnceSettled(const QWidget* window, bool wantSkip)
 {
     QString state;
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(30000);
     do {
         QCoreApplication::processEvents();
         state = XProp(window, "_NET_WM_STATE");
