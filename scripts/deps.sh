@@ -31,7 +31,7 @@ PACKAGES=(
   # test-only: tool windows are checked on a private X server under a real
   # window manager, their states read with xprop.
   xvfb openbox x11-utils
-  libxcb1-dev  # test-only: the tray test hosts a system tray of its own over xcb
+  libxcb1-dev  # tray clicks past a modal dialog are read as xcb events; the tray test hosts a tray over xcb
   # test-only: Hangul is typed through a real input method (ibus-daemon with
   # ibus-hangul on a D-Bus session), keys and clicks sent with xdotool.
   dbus-x11 ibus ibus-hangul xdotool
