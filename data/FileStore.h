@@ -3,6 +3,7 @@
 // anything they did not make: renames that refuse an existing target, and
 // new files created exclusively (mode 0600) under a name not yet taken.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -73,8 +74,19 @@ struct AttachmentSettings {
 
 // The hidden names of files being written for a FileCreated listener.
 inline constexpr const char* kPlacingTemplate = ".placing-XXXXXX";
-// The names it makes, as a pattern for EntriesMatching (platform/Paths.h).
-inline constexpr const char* kPlacingNames = "\\.placing-[A-Za-z0-9]{6}";
+// Whether name is one it makes, told by its bytes alone: a list of placed
+// files from an older build can hold hundreds of thousands of names, and the
+// start waits for them.
+inline bool IsPlacingName(QByteArrayView name)
+{
+    constexpr QByteArrayView prefix(".placing-");
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (const char c : name.sliced(prefix.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
 
 // Fills the open, empty file fd with a body; false when the body could not
 // be written whole (the caller then removes the file).

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -211,7 +210,6 @@ private:
         // name alone). Another process's body in a folder they share is in
         // its own list alone.
         QList<QPair<QString, quint64>> bodies;
-        const QRegularExpression hidden(QRegularExpression::anchoredPattern(QLatin1String(kPlacingNames)));
         qsizetype ignored = 0;
         for (qsizetype at = 0; at < text.size();) {
             qsizetype end = text.indexOf('\n', at);
@@ -232,9 +230,8 @@ private:
                                     + QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 300))) + u']');
                 continue;
             }
-            const QString path = QString::fromUtf8(placed);
-            if (hidden.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
-                bodies.append({path, inode});
+            if (IsPlacingName(placed.sliced(placed.lastIndexOf('/') + 1)))
+                bodies.append({QString::fromUtf8(placed), inode});
             else
                 lastName.insert(inode, placed.toByteArray());
         }
