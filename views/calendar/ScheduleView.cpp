@@ -26,6 +26,7 @@
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
 #include "ui/ImageRgnButton.h"
+#include "views/calendar/ExchangeSort.h"
 #include "views/calendar/LoadMaskSource.h"
 #include "views/calendar/OccurrenceException.h"
 #include "views/calendar/PaneDays.h"
@@ -283,44 +284,6 @@ void CScheduleView::GetGridRange(COleDateTime& first, COleDateTime& last) const
     last = m_rangeEnd;
 }
 
-namespace {
-
-// Orders the candidates by key as the exchange sort does ("for each i, for
-// each later j, swap when the i-th key is greater"), which fixes the order
-// of equal keys. The keys are scanned from an array of their own, a block
-// at a time, skipping blocks where none is below the i-th key: only the
-// swaps change anything, and a crowded day would otherwise take a slow
-// comparison for every pair of its appointments.
-void ExchangeSort(std::vector<std::pair<int, CSchedule*>>& items)
-{
-    constexpr size_t kBlock = 16;
-    const size_t n = items.size();
-    std::vector<int> keys(n);
-    for (size_t at = 0; at < n; ++at)
-        keys[at] = items[at].first;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        int key = keys[i];
-        for (size_t j = i + 1;; ++j) {
-            for (; j + kBlock <= n; j += kBlock) {
-                int least = keys[j];
-                for (size_t k = 1; k < kBlock; ++k)
-                    least = std::min(least, keys[j + k]);
-                if (least < key)
-                    break;
-            }
-            while (j < n && keys[j] >= key)
-                ++j;
-            if (j >= n)
-                break;
-            std::swap(items[i], items[j]);
-            std::swap(keys[i], keys[j]);
-            key = keys[i];
-        }
-    }
-}
-
-} // namespace
-
 int CScheduleView::LoadSchedules()
 {
     m_reloadPosted = false;
@@ -359,7 +322,6 @@ int CScheduleView::LoadSchedules()
 
     // Candidates, ordered by the start time of day of their own StartTime.
     // The exchange order decides the lanes of equal times: keep it.
-    // Each key is worked out once: the exchange compares every pair.
     std::vector<std::pair<int, CSchedule*>> candidates;
     candidates.reserve(size_t(records.GetCount()) + 1);
     for (CBaseData* record : records) {
