@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+
 #include "../bench/AddressCards.h"
 #include "PlogTestKit.h"
 #include "data/QueryCondition.h"
@@ -370,6 +373,34 @@ TEST_F(AddressTest, TheCardDialogChecksItsFields)
     }
 }
 
+// The places in shown (the memo box's text) of the breaks that are not in
+// memo (the text the box was given, its CR LF as one break).
+std::vector<int> PieceBreaks(const QString& shown, const QString& memo)
+{
+    std::vector<int> breaks;
+    for (qsizetype at = 0, in = 0; at < shown.size(); ++at) {
+        if (in < memo.size() && shown.at(at) == memo.at(in))
+            ++in;
+        else
+            breaks.push_back(int(at));
+    }
+    return breaks;
+}
+
+// The card dialog opened on a card, and its memo box.
+struct COpenCard
+{
+    explicit COpenCard(CAddressBook& card)
+    {
+        dlg.SetSecondMember(&card);
+        dlg.SetNewFlag(FALSE);
+        dlg.show();
+        box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+    }
+    CAddressAddDlg dlg{nullptr};
+    QPlainTextEdit* box = nullptr;
+};
+
 // A memo with a line of tens of thousands of characters (blanks, pairs of
 // surrogates, lines before and after it, CR LF and LF breaks): the card
 // dialog opens it at once and gives back what the memo box always gave
@@ -391,11 +422,8 @@ TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
     // position: where Enter is pressed, -1 for none.
     const auto open = [&](int enterAt) {
         card.Memo = memo;
-        CAddressAddDlg dlg(nullptr);
-        dlg.SetSecondMember(&card);
-        dlg.SetNewFlag(FALSE);
-        dlg.show();
-        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
+        COpenCard open(card);
+        QPlainTextEdit* box = open.box;
         EXPECT_NE(box, nullptr);
         if (!box)
             return QString();
@@ -410,7 +438,7 @@ TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
             box->setFocus();
             QTest::keyClick(box, Qt::Key_Return);
         }
-        SendMessage(&dlg, WM_COMMAND, IDOK);
+        SendMessage(&open.dlg, WM_COMMAND, IDOK);
         return card.Memo;
     };
     EXPECT_EQ(open(-1), expected);
@@ -420,24 +448,99 @@ TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
     int position = -1;
     int joined = 0;
     {
-        CAddressAddDlg dlg(nullptr);
         card.Memo = memo;
-        dlg.SetSecondMember(&card);
-        dlg.SetNewFlag(FALSE);
-        dlg.show();
-        auto* box = qobject_cast<QPlainTextEdit*>(dlg.Control(IDC_CARD_MEMO));
-        ASSERT_NE(box, nullptr);
-        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
-            if (block.userState() == 1 && ++joined == 5) {
-                position = block.position() + 3;
-                break;
-            }
-        }
+        COpenCard open(card);
+        ASSERT_NE(open.box, nullptr);
+        const std::vector<int> breaks = PieceBreaks(open.box->toPlainText(), expected);
+        ASSERT_GT(breaks.size(), 5u);
+        joined = 5;
+        position = breaks[4] + 1 + 3;
     }
     ASSERT_GT(position, 0);
     QString broken = expected;
     broken.insert(position - joined, u'\n');
     EXPECT_EQ(open(position), broken);
+}
+
+// Editing a long line in the memo box does to the memo what it does in a
+// box holding the line unbroken: keys at the piece breaks reach the
+// characters beyond them, an undo brings back the text as it was, and a
+// break the user makes (Enter, a pasted line) stays a break.
+TEST_F(AddressTest, TheCardMemoEditsALongLineAsOneLine)
+{
+    QString line;
+    for (int i = 0; line.size() < 30000; ++i)
+        line += QStringLiteral("메모%1 ").arg(i);
+    const QString memo = QStringLiteral("첫 줄\n") + line + QStringLiteral("\n끝");
+    const auto undo = [](QWidget* box) { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [](QWidget* box) { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+    const auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
+    const auto paste = [](QWidget* box) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("가\r\n나"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case
+    {
+        const char* label;
+        int piece;            // the piece (from 1) the cursor goes into
+        int from, length;     // where in it, and how far the selection runs
+        std::vector<std::function<void(QWidget*)>> keys;
+    };
+    const Case cases[] = {
+        {"Backspace at a piece's start", 5, 0, 0, {key(Qt::Key_Backspace)}},
+        {"Backspace there, then undo", 5, 0, 0, {key(Qt::Key_Backspace), undo}},
+        {"Delete at the end of the piece before", 5, -1, 0, {key(Qt::Key_Delete)}},
+        {"Delete there, then undo", 5, -1, 0, {key(Qt::Key_Delete), undo}},
+        {"a selection over three breaks deleted, then undone", 3, 10, 3 * 2048, {key(Qt::Key_Delete), undo}},
+        {"a selection over a break cut, undone, redone", 3, 10, 2048, {[](QWidget* box) {
+             QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+         }, undo, redo}},
+        {"a piece emptied, then Backspace", 5, 0, -1, {key(Qt::Key_Delete), key(Qt::Key_Backspace)}},
+        {"Enter in a piece", 5, 4, 0, {key(Qt::Key_Return)}},
+        {"Enter at a piece's start", 5, 0, 0, {key(Qt::Key_Return)}},
+        {"Enter, undo, redo", 5, 4, 0, {key(Qt::Key_Return), undo, redo}},
+        {"Enter over a selection across a break", 5, -10, 20, {key(Qt::Key_Return)}},
+        {"two lines pasted into a piece", 5, 4, 0, {paste}},
+        {"two lines pasted, then undone", 5, 4, 0, {paste, undo}},
+    };
+    QPlainTextEdit unbroken;
+    unbroken.setPlainText(memo);
+    const QString original = unbroken.toPlainText();
+    CAddressBook card;
+    card.Name = QStringLiteral("가");
+    card.Group.Content = QStringLiteral("기타");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        card.Memo = memo;
+        COpenCard open(card);
+        QPlainTextEdit* box = open.box;
+        ASSERT_NE(box, nullptr);
+        const std::vector<int> breaks = PieceBreaks(box->toPlainText(), original);
+        ASSERT_GT(breaks.size(), size_t(c.piece + 3));
+        // The piece's start, in the box and in the unbroken line.
+        const int start = breaks[size_t(c.piece - 2)] + 1;
+        const int at = start + c.from;
+        const int length = c.length >= 0 ? c.length : breaks[size_t(c.piece - 1)] - start;
+        const auto inLine = [&breaks](int position) {
+            return position - int(std::count_if(breaks.begin(), breaks.end(), [position](int b) { return b < position; }));
+        };
+        QTextCursor cursor(box->document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + length, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        QPlainTextEdit plain;
+        plain.setPlainText(memo);
+        QTextCursor plainCursor(plain.document());
+        plainCursor.setPosition(inLine(at));
+        plainCursor.setPosition(inLine(at + length), QTextCursor::KeepAnchor);
+        plain.setTextCursor(plainCursor);
+        for (const auto& press : c.keys) {
+            press(&plain);
+            press(box);
+        }
+        SendMessage(&open.dlg, WM_COMMAND, IDOK);
+        EXPECT_EQ(card.Memo, plain.toPlainText());
+    }
 }
 
 TEST_F(AddressTest, TheGroupEditorKeepsItsListTrue)

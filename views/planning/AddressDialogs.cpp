@@ -137,12 +137,19 @@ namespace {
 // A line longer than this is held in pieces of about kMemoPiece.
 constexpr int kMemoLongLine = 8192;
 constexpr int kMemoPiece = 2048;
-// The user state of a piece that continues the line before it.
-constexpr int kContinuesLine = 1;
+// The block format property of a piece that continues the line before it.
+// A block format, unlike a block's user state, is kept by the undo stack: a
+// break deleted and brought back by an undo stays a piece break.
+constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 
 bool IsLineBreak(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+}
+
+bool ContinuesLine(const QTextBlock& block)
+{
+    return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
 }
 
 } // namespace
@@ -154,7 +161,9 @@ bool IsLineBreak(QChar c)
 // after a blank where there is one near its end; a paragraph that only
 // continues the line before it is marked, and the text read back (and
 // copied) joins the pieces again, so the memo itself is never changed.
-// Breaking a line with Enter starts an unmarked paragraph.
+// A break the user makes (Enter, a paste) starts an unmarked paragraph, and
+// Backspace and Delete step over a piece break to the character beyond, as
+// they would in the unbroken line.
 class CMemoEdit : public QPlainTextEdit
 {
 public:
@@ -206,14 +215,21 @@ public:
         }
         pieces.append(QStringView(text).mid(copied));
         setPlainText(pieces);
-        // The paragraph after each break put in continues its line.
-        size_t next = 0;
-        for (QTextBlock block = document()->begin(); block.isValid() && next < places.size(); block = block.next()) {
-            if (block.position() - 1 == places[next]) {
-                block.setUserState(kContinuesLine);
-                ++next;
-            }
+        // The paragraph after each break put in continues its line. The
+        // marks are part of the text as opened, not an edit to undo.
+        QTextDocument* doc = document();
+        doc->setUndoRedoEnabled(false);
+        QTextBlockFormat continues;
+        continues.setProperty(kContinuesLine, true);
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        for (const int place : places) {
+            cursor.setPosition(place + 1);
+            cursor.mergeBlockFormat(continues);
         }
+        cursor.endEditBlock();
+        doc->setUndoRedoEnabled(true);
+        doc->setModified(false);
     }
 
     // The memo as typed: the pieces of a long line joined again.
@@ -230,7 +246,123 @@ protected:
         return data;
     }
 
+    // Pasted and dropped lines start unmarked paragraphs: inserted text
+    // takes the format of the paragraph it goes into.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!m_pieces || !source || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        InsertLines(cursor, source->text());
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_pieces && !isReadOnly() && StepsOverAPieceBreak(event))
+            return;
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
 private:
+    // Enter, and Backspace or Delete at a piece break; false for every
+    // other key, left to the text edit.
+    bool StepsOverAPieceBreak(QKeyEvent* event)
+    {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection() && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+            return false;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers != Qt::NoModifier)
+                return false;
+            cursor.beginEditBlock();
+            cursor.removeSelectedText();
+            cursor.insertBlock(UnmarkedFormat(cursor.block()));
+            cursor.endEditBlock();
+            break;
+        case Qt::Key_Backspace: {
+            if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+                return false;
+            // Back over the piece breaks (and empty pieces) before the cursor.
+            int at = cursor.position();
+            if (!IsPieceBreakBefore(at))
+                return false;
+            while (at > 0 && IsPieceBreakBefore(at))
+                --at;
+            if (at == 0)
+                return true;
+            cursor.setPosition(at);
+            cursor.deletePreviousChar();
+            break;
+        }
+        case Qt::Key_Delete: {
+            if (modifiers != Qt::NoModifier)
+                return false;
+            int at = cursor.position();
+            if (!IsPieceBreakAfter(at))
+                return false;
+            while (IsPieceBreakAfter(at))
+                ++at;
+            cursor.setPosition(at);
+            if (!cursor.atEnd())
+                cursor.deleteChar();
+            break;
+        }
+        default:
+            return false;
+        }
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return true;
+    }
+
+    // True when the break just before document position at is a piece break.
+    bool IsPieceBreakBefore(int at) const
+    {
+        const QTextBlock block = document()->findBlock(at);
+        return at > 0 && block.position() == at && ContinuesLine(block);
+    }
+
+    // True when the break just after document position at is a piece break.
+    bool IsPieceBreakAfter(int at) const
+    {
+        const QTextBlock block = document()->findBlock(at);
+        return block.position() + block.length() - 1 == at && ContinuesLine(block.next());
+    }
+
+    static QTextBlockFormat UnmarkedFormat(const QTextBlock& block)
+    {
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(kContinuesLine);
+        return format;
+    }
+
+    static void InsertLines(QTextCursor& cursor, const QString& text)
+    {
+        cursor.removeSelectedText();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !IsLineBreak(text.at(i)))
+                continue;
+            cursor.insertText(text.mid(from, i - from));
+            if (i < text.size()) {
+                if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                    ++i;
+                cursor.insertBlock(UnmarkedFormat(cursor.block()));
+            }
+            from = i + 1;
+        }
+    }
+
     // plain, the text from document position from on, without the breaks
     // before marked paragraphs.
     QString Joined(const QString& plain, int from) const
@@ -242,7 +374,7 @@ private:
         qsizetype copied = 0;
         for (QTextBlock block = document()->findBlock(from).next();
              block.isValid() && block.position() - 1 - from < plain.size(); block = block.next()) {
-            if (block.userState() != kContinuesLine)
+            if (!ContinuesLine(block))
                 continue;
             const qsizetype at = block.position() - 1 - from; // the break before it
             out.append(QStringView(plain).mid(copied, at - copied));
@@ -258,7 +390,7 @@ private:
             return false;
         for (QTextBlock block = document()->findBlock(from).next(); block.isValid() && block.position() <= to;
              block = block.next())
-            if (block.userState() == kContinuesLine)
+            if (ContinuesLine(block))
                 return true;
         return false;
     }
