@@ -113,14 +113,15 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
 
     // Written whole under a hidden name first; the name it takes is
     // announced with the inode before the file is linked there. The hidden
-    // name itself is told before the file is made under it, so that no
-    // moment leaves a body its caller's list does not name.
+    // name is the caller's own, or told before the file is made under it,
+    // so that no moment leaves a body its caller's list does not name.
     const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
     int fd = -1;
     QString hiddenPath;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        hiddenPath = dir + HiddenName();
-        if (created.writing)
+        const bool own = attempt == 0 && !created.bodyName.isEmpty();
+        hiddenPath = dir + (own ? created.bodyName : HiddenName());
+        if (!own && created.writing)
             created.writing(hiddenPath, 0);
         fd = ::open(QFile::encodeName(hiddenPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);

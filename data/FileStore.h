@@ -56,14 +56,18 @@ private:
 // many files waits once at its end rather than once per file. A run placing
 // many files into one folder gives the names of that folder (names), read
 // once for all of them; without it, each file reads the folder anew.
-// The hidden name is told too (writing, with inode 0), before the file is
-// made under it: a clean-up that removes only the bodies its own list
-// names never takes another process's body still being written into a
-// folder they share, and a run killed at any moment leaves none unlisted.
+// A caller whose list can name a hidden name of its own without a line
+// (bodyName, one per run, from the list itself: PlacingNameOf) has each
+// body written there in turn. Any other hidden name is told (writing, with
+// inode 0) before the file is made under it. Either way a clean-up that
+// removes only the bodies its own list names never takes another process's
+// body still being written into a folder they share, and a run killed at
+// any moment leaves none unnamed.
 struct FileCreated {
     std::function<void(const QString& path, quint64 inode)> announce;
     std::function<void(const QString& path, quint64 inode)> writing;
     CFolderNames* names = nullptr;
+    QString bodyName;
 };
 // The UserInfo values that say where attachments go, read together
 // (CTrellaneDoc::ReadAttachmentSettings).
@@ -86,6 +90,13 @@ inline bool IsPlacingName(QByteArrayView name)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
     return true;
+}
+
+// The hidden name of a run whose list is the file of that device and
+// inode: no two lists that exist at once share it.
+inline QString PlacingNameOf(quint64 device, quint64 inode)
+{
+    return QStringLiteral(".placing-%1-%2").arg(device, 0, 16).arg(inode, 0, 16);
 }
 
 // Fills the open, empty file fd with a body; false when the body could not

@@ -106,11 +106,13 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 
 // The attachment files a restore has placed in the folder, listed beside the
 // data files while it runs: one line per file, "<inode> TAB <path>", written
-// before the file is linked to that path; and one for the hidden name each
-// is written under first, "0 TAB <path>", before the file is made there. A
-// restore killed before its commit leaves files no row names; the next
-// start, or the next restore, removes them by this list (only the files
-// listed, and only while no row names them).
+// before the file is linked to that path. Each file is written first under
+// the run's hidden name, which the list names by being itself (PlacingNameOf
+// its device and inode), so it costs no line; only a hidden name of another
+// kind, taken when that one is found taken, gets a line "0 TAB <path>"
+// before the file is made there. A restore killed before its commit leaves
+// files no row names; the next start, or the next restore, removes them by
+// this list (only the files it names, and only while no row names them).
 class PlacedJournal
 {
 public:
@@ -137,8 +139,13 @@ public:
             return false;
         // Another login sharing the folder clears it if this run is killed.
         GiveFolderFileMode(m_fd, QFileInfo(QFile::decodeName(m_path)).absolutePath());
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0)
+            m_bodyName = PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
         return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
+    // The hidden name this run writes its files under, one at a time.
+    const QString& BodyName() const { return m_bodyName; }
     // Removes what the list of a killed run names and no row names, then the
     // list. False when a running restore holds the list. Read in one pass:
     // its time grows with its lines, whatever their number.
@@ -156,6 +163,13 @@ public:
         if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
             ::close(old);
             return false;
+        }
+        // The body the killed run was writing under its own hidden name.
+        if (::fstat(old, &st) == 0) {
+            const QString body = (m_folder.endsWith(u'/') ? m_folder : m_folder + u'/')
+                                 + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
+            if (IsPlacedName(body.toUtf8()))
+                RemovePlacedFile(body, std::nullopt, true);
         }
         QFile list;
         if (list.open(old, QIODevice::ReadOnly))
@@ -325,6 +339,7 @@ private:
     QString m_folder;
     QStringList m_dataFiles;
     int m_fd = -1;
+    QString m_bodyName;
     // What the lines are checked against, found at the first line.
     bool m_folderKnown = false;
     QString m_canonicalFolder;
@@ -524,6 +539,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     };
     place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode, false); };
     place.names = &folderNames;
+    place.bodyName = journal.BodyName();
     int result = ResultDone;
     {
         // Until the merge's transaction ends it holds the live files: the

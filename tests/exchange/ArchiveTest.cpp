@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "common/QDRegistry.h"
+#include "data/FileStore.h"
 #include "data/BlobStream.h"
 #include "data/Schedule.h"
 #include "data/MainTask.h"
@@ -975,9 +976,19 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
     const QString list = m_dir.path() + QStringLiteral("/KVERestore.placed");
     const QString kept = m_attachments + QStringLiteral("kept.txt");
     ASSERT_TRUE(WriteBytes(list, PlacedLine(orphan) + PlacedLine(kept)));
+    // The file it was writing under its own hidden name, which its list
+    // names by being itself; the body of another run's list is not its own.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
+    const QString body = m_attachments + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
+    const QString others = m_attachments + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino) + 1);
+    ASSERT_TRUE(WriteBytes(body, "half written"));
+    ASSERT_TRUE(WriteBytes(others, "another run's, in flight"));
 
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_FALSE(QFileInfo::exists(body));
+    EXPECT_EQ(FileBytes(others), QByteArray("another run's, in flight"));
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_EQ(FileBytes(users), QByteArray("the user's own"));
     EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("kept.txt")), QByteArray("named by a row"));
