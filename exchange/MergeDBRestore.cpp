@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -171,9 +173,9 @@ public:
             if (IsPlacedName(body.toUtf8()))
                 RemovePlacedFile(body, std::nullopt, true);
         }
-        QFile list;
-        if (list.open(old, QIODevice::ReadOnly))
-            RemoveListed(files, list.readAll());
+        if (!RemoveListed(files, old))
+            theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
+                        QStringLiteral("The list of placed files could not be read [") + QFile::decodeName(m_path) + u']');
         ::unlink(m_path.constData());
         ::close(old);
         return true;
@@ -212,27 +214,27 @@ private:
     // how many more there were.
     static constexpr int kIgnoredLinesLogged = 20;
 
-    void RemoveListed(CQDDatabase& files, const QByteArray& text)
+    // False when the list could not be read: nothing is removed then.
+    bool RemoveListed(CQDDatabase& files, int list)
     {
         // A file takes the last name announced with its inode: a name is
         // announced before the file is linked there, and another is
         // announced only when that one was found taken (an older build
         // announced every name it tried). Only that last name can hold it.
+        // An older build's lines for one file come together, so the table
+        // is written only when the inode changes.
         QHash<quint64, QByteArray> lastName;
+        quint64 runInode = 0;
+        std::string runName;
         // Bodies a killed run was still writing under their hidden names:
         // only those its list names (listed before they were made, so by
         // name alone). Another process's body in a folder they share is in
         // its own list alone.
         QList<QPair<QString, quint64>> bodies;
         qsizetype ignored = 0;
-        for (qsizetype at = 0; at < text.size();) {
-            qsizetype end = text.indexOf('\n', at);
-            if (end < 0)
-                end = text.size();
-            const QByteArrayView line(text.constData() + at, end - at);
-            at = end + 1;
+        const bool read = ForEachLine(list, [&](QByteArrayView line) {
             if (line.isEmpty())
-                continue;
+                return;
             const qsizetype tab = line.indexOf('\t');
             bool numbered = false;
             const quint64 inode = tab > 0 ? line.first(tab).toULongLong(&numbered) : 0;
@@ -242,13 +244,21 @@ private:
                     theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                                 QStringLiteral("Placed list line ignored [")
                                     + QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 300))) + u']');
-                continue;
+                return;
             }
-            if (IsPlacingName(placed.sliced(placed.lastIndexOf('/') + 1)))
+            if (IsPlacingName(placed.sliced(placed.lastIndexOf('/') + 1))) {
                 bodies.append({QString::fromUtf8(placed), inode});
-            else
-                lastName.insert(inode, placed.toByteArray());
-        }
+                return;
+            }
+            if (!runName.empty() && inode != runInode)
+                lastName.insert(runInode, QByteArray::fromStdString(runName));
+            runInode = inode;
+            runName.assign(placed.data(), size_t(placed.size()));
+        });
+        if (!read)
+            return false;
+        if (!runName.empty())
+            lastName.insert(runInode, QByteArray::fromStdString(runName));
         for (const auto& [body, inode] : std::as_const(bodies))
             RemovePlacedFile(body, inode == 0 ? std::nullopt : std::optional<quint64>(inode), true);
         if (ignored > kIgnoredLinesLogged)
@@ -265,14 +275,21 @@ private:
                 left.append({path, it.key()});
         }
         if (left.isEmpty())
-            return;
+            return true;
         const std::optional<QSet<QString>> named = NamedPaths(files);
         if (!named)
-            return; // unsure: kept
+            return true; // unsure: kept
         for (const auto& [path, inode] : std::as_const(left)) {
             if (!named->contains(::ConvertSpecialChars(path, 0)))
                 RemovePlacedFile(path, inode, true);
         }
+        return true;
+    }
+
+    bool IsDataName(QByteArrayView name) const
+    {
+        return std::any_of(m_dataNames.cbegin(), m_dataNames.cend(),
+                           [name](const QByteArray& dataName) { return name == dataName; });
     }
 
     // Only a file directly in the attachment folder, named as a restore
@@ -301,12 +318,12 @@ private:
         if (!m_folderPrefix.isEmpty() && placed.startsWith(m_folderPrefix)) {
             const QByteArrayView name = placed.sliced(m_folderPrefix.size());
             return !name.isEmpty() && name != "." && name != ".." && !name.contains('/')
-                   && !m_dataNames.contains(name.toByteArray());
+                   && !IsDataName(name);
         }
         const QString path = QString::fromUtf8(placed);
         const QFileInfo file(path);
         if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || file.fileName().isEmpty()
-            || m_dataNames.contains(file.fileName().toUtf8()))
+            || IsDataName(file.fileName().toUtf8()))
             return false;
         // Another spelling of the folder: the same once its links are resolved.
         const QString parent = file.path();

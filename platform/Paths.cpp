@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <fcntl.h>
@@ -219,6 +221,37 @@ int OpenPlainFile(const QByteArray& path, int flags)
         return -1;
     }
     return fd;
+}
+
+bool ForEachLine(int fd, const std::function<void(QByteArrayView line)>& line)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qsizetype kept = 0; // the start of a line the last piece cut
+    for (;;) {
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const ssize_t n = ::read(fd, buffer.data() + kept, size_t(buffer.size() - kept));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        const qsizetype filled = kept + n;
+        qsizetype at = 0;
+        for (;;) {
+            const char* const end = static_cast<const char*>(std::memchr(buffer.constData() + at, '\n', size_t(filled - at)));
+            if (!end)
+                break;
+            line(QByteArrayView(buffer.constData() + at, end - (buffer.constData() + at)));
+            at = end - buffer.constData() + 1;
+        }
+        if (n == 0) {
+            if (at < filled)
+                line(QByteArrayView(buffer.constData() + at, filled - at));
+            return true;
+        }
+        kept = filled - at;
+        std::memmove(buffer.data(), buffer.constData() + at, size_t(kept));
+    }
 }
 
 void RemoveStalePrivateTempFolders()

@@ -3,8 +3,11 @@
 // The environment is read at each call, so a process (or a test) that changes
 // XDG_DATA_HOME / XDG_CONFIG_HOME sees the change at once.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // $XDG_DATA_HOME/TolvaranPlanner/ (XDG_DATA_HOME defaults to ~/.local/share).
 // The folder is created with mode 0700 when it does not exist yet. The path is
@@ -50,6 +53,11 @@ inline constexpr const char* kRandomPartPattern = "[A-Za-z0-9]{6}";
 // folder), without blocking: -1 otherwise. flags: the access mode and any
 // other open flags; O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are added.
 int OpenPlainFile(const QByteArray& path, int flags);
+// Reads the open file fd from where it stands to its end a piece at a time
+// and gives each line to line (without its "\n"; a last line without one
+// too). A file of tens of megabytes is never held whole: memory touched for
+// the first time costs far more than the reading. False on a read error.
+bool ForEachLine(int fd, const std::function<void(QByteArrayView line)>& line);
 
 // Creates one folder level with mode 0700 (its parents with the default mode).
 // True when the folder exists afterwards.

@@ -173,3 +173,45 @@ TEST(Paths, FoldersThatKilledRunsLeftAreRemovedOnlyWhenSurelyStale)
     for (const Case& c : cases)
         QDir(temp + QLatin1StringView(c.name)).removeRecursively();
 }
+
+// Lines come whole however the pieces of the read cut them: at a piece's
+// end, longer than a piece, the last one without its break.
+TEST(Paths, EveryLineOfAFileComesWholeFromWhereItStands)
+{
+    const QByteArray piece(1 << 20, 'x'); // a line as long as a piece
+    struct Case
+    {
+        const char* label;
+        QByteArray text;
+        qsizetype from; // where the file stands when the read starts
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0, {}},
+        {"no break at the end", "a\nbb\nccc", 0, {"a", "bb", "ccc"}},
+        {"empty lines", "\n\na\n", 0, {"", "", "a"}},
+        {"from the middle", "skip\nkept\n", 5, {"kept"}},
+        {"a break at a piece's end", piece.first(piece.size() - 1) + "\nnext\n", 0,
+         {piece.first(piece.size() - 1), "next"}},
+        {"a line over two pieces", "a\n" + piece + piece + "\nb", 0, {"a", piece + piece, "b"}},
+        {"a line ending one byte past a piece", piece + "\n", 0, {piece}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = testsupport::PrivateRoot() + QStringLiteral("/lines");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.text), c.text.size());
+        file.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, c.from, SEEK_SET), c.from);
+        QList<QByteArray> lines;
+        EXPECT_TRUE(ForEachLine(fd, [&lines](QByteArrayView line) { lines.append(line.toByteArray()); }));
+        ::close(fd);
+        EXPECT_EQ(lines.size(), c.lines.size());
+        EXPECT_TRUE(lines == c.lines);
+    }
+    // A descriptor that cannot be read.
+    EXPECT_FALSE(ForEachLine(-1, [](QByteArrayView) {}));
+}
