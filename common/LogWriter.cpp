@@ -97,7 +97,7 @@ CLogWriter::CLogWriter(const QString& folder, qint64 sizeLimit, qint64 trimBytes
     , m_trimBytes(trimBytes)
     , m_target(held ? Target::Held : Target::File)
 {
-    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString dir = WithSlash(folder);
     m_folder = dir;
     m_nativeFolder = QFile::encodeName(dir).toStdString();
     m_path = dir + QLatin1String(kBaseName) + QStringLiteral(".log");

@@ -4,9 +4,9 @@
 
 namespace {
 
-QString WithSlash(const QString& folder)
+QString WithSlashUnlessEmpty(const QString& folder)
 {
-    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+    return folder.isEmpty() ? folder : WithSlash(folder);
 }
 
 } // namespace
@@ -14,7 +14,7 @@ QString WithSlash(const QString& folder)
 CDocPaths CDocPaths::InFolder(const QString& folder)
 {
     CDocPaths paths;
-    paths.dataFolder = WithSlash(folder);
+    paths.dataFolder = WithSlashUnlessEmpty(folder);
     paths.dataFilePath = paths.dataFolder + QStringLiteral("KVEData.vdb");
     paths.fileDataFilePath = paths.dataFolder + QStringLiteral("KVEFile.vdb");
     return paths;
@@ -32,5 +32,5 @@ QString CDocPaths::BackupPath() const
 
 QString CDocPaths::InDataFolder(const QString& name) const
 {
-    return WithSlash(dataFolder) + name;
+    return WithSlashUnlessEmpty(dataFolder) + name;
 }

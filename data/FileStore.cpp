@@ -115,7 +115,7 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
     // announced with the inode before the file is linked there. The hidden
     // name is the caller's own, or told before the file is made under it,
     // so that no moment leaves a body its caller's list does not name.
-    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString dir = WithSlash(folder);
     int fd = -1;
     QString hiddenPath;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -159,13 +159,13 @@ QString CreateUnique(const QString& folder, const QString& fileName, const FileC
 } // namespace
 
 CFolderNames::CFolderNames(const QString& folder)
-    : m_dir(folder.endsWith(u'/') ? folder : folder + u'/')
+    : m_dir(WithSlash(folder))
 {
 }
 
 bool CFolderNames::Serves(const QString& folder) const
 {
-    return m_dir == (folder.endsWith(u'/') ? folder : folder + u'/');
+    return m_dir == WithSlash(folder);
 }
 
 void CFolderNames::Read()
@@ -305,7 +305,7 @@ FolderRefusal CheckFolderTakesFiles(const QString& folder, qint64 needed, QStrin
             *reason = why;
         return refusal;
     };
-    const QString dir = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString dir = WithSlash(folder);
     const QByteArray probe = QFile::encodeName(dir + QStringLiteral(".trellane-probe-") + CreateGuidText(false));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -128,7 +128,7 @@ bool ForeignRehomeAttachments(CQDDatabase& db, const QString& folder)
         "Select rowid, FilePath From PlogFile Where FileStream Is Null And instr(FilePath, '\\') > 0"));
     if (!rs)
         return false;
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString prefix = WithSlash(folder);
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const QString name = SafeBaseName(rs->GetString("FilePath"));
         const QString path = name.isEmpty() ? QString() : prefix + name;

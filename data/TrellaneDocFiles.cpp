@@ -36,11 +36,6 @@ namespace {
 constexpr int kCopyIntoFolder = 2;
 constexpr int kMoveIntoFolder = 4;
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 } // namespace
 
 bool CTrellaneDoc::ReadAttachmentSettings(AttachmentSettings& out, CQDDatabase* db)

@@ -168,8 +168,7 @@ public:
         }
         // The body the killed run was writing under its own hidden name.
         if (::fstat(old, &st) == 0) {
-            const QString body = (m_folder.endsWith(u'/') ? m_folder : m_folder + u'/')
-                                 + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
+            const QString body = WithSlash(m_folder) + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
             if (IsPlacedName(body.toUtf8()))
                 RemovePlacedFile(body, std::nullopt, true);
         }
@@ -300,7 +299,7 @@ private:
         if (!m_folderKnown) {
             m_folderKnown = true;
             m_canonicalFolder = m_folder.isEmpty() ? QString() : QFileInfo(m_folder).canonicalFilePath();
-            const QString folder = m_folder.endsWith(u'/') ? m_folder : m_folder + u'/';
+            const QString folder = WithSlash(m_folder);
             if (!m_canonicalFolder.isEmpty() && QDir::isAbsolutePath(folder)
                 && QDir::cleanPath(folder) + u'/' == folder)
                 m_folderPrefix = folder.toUtf8();

@@ -30,11 +30,6 @@ QString XdgFolder(const char* variable, const char* fallbackUnderHome)
     return QDir::cleanPath(QDir::homePath() + u'/' + QLatin1String(fallbackUnderHome));
 }
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 } // namespace
 
 namespace {
@@ -221,6 +216,11 @@ int OpenPlainFile(const QByteArray& path, int flags)
         return -1;
     }
     return fd;
+}
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 bool ForEachLine(int fd, const std::function<void(QByteArrayView line)>& line)

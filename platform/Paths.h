@@ -49,6 +49,9 @@ QStringList EntriesMatching(const QString& folder, const QString& pattern);
 // The six random characters mkstemp and QTemporaryDir put for "XXXXXX".
 inline constexpr const char* kRandomPartPattern = "[A-Za-z0-9]{6}";
 
+// folder with one "/" at its end (added when it has none).
+QString WithSlash(const QString& folder);
+
 // Opens path only when it is a plain file (not a link, FIFO, device or
 // folder), without blocking: -1 otherwise. flags: the access mode and any
 // other open flags; O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are added.

@@ -17,6 +17,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
+#include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "shell/FindPasswordDlg.h"
@@ -57,11 +58,6 @@ bool IsTable(CQDDatabase& db, const QString& name)
         QStringLiteral("Select count(*) as n From sqlite_schema Where type = 'table' And name = ? COLLATE NOCASE"),
         {name});
     return rs && !rs->IsEOF() && rs->GetInt("n") > 0;
-}
-
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 // A checked copy of an open data file under the first free name of base +

@@ -35,11 +35,6 @@ const char kOldInstallShieldKey[] =
 const char kOldInstallKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{3C91B7E2-4A0D-4E58-9B6F-21D7C0A4E915}";
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 QString RegistryString(const char* key, const char* name)
 {
     CQDRegistry registry;
