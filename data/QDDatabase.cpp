@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -573,4 +574,56 @@ int CQDDatabase::CreateTable(const QString& table, const QStringList& columns, c
     }
     sql[sql.size() - 1] = u')';
     return QueryExecute(sql);
+}
+
+namespace {
+
+// The one number a pragma answers, or nothing.
+std::optional<int> PragmaNumber(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<int> value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void SetCacheSize(sqlite3* db, int size)
+{
+    const QByteArray sql = "PRAGMA cache_size=" + QByteArray::number(size);
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+CQDPagesHeld::CQDPagesHeld(CQDDatabase& db)
+    : m_db(db)
+{
+    sqlite3* connection = db.IsOpen() ? db.GetConnection() : nullptr;
+    if (!connection)
+        return;
+    const std::optional<int> before = PragmaNumber(connection, "PRAGMA cache_size");
+    const std::optional<int> pages = PragmaNumber(connection, "PRAGMA page_count");
+    const std::optional<int> pageSize = PragmaNumber(connection, "PRAGMA page_size");
+    if (!before || !pages || !pageSize || *pageSize <= 0)
+        return;
+    // A negative size is in KiB, a positive one in pages.
+    const qint64 beforePages = *before >= 0 ? *before : -qint64(*before) * 1024 / *pageSize;
+    // With room over the file's own pages: the cache starts reusing its
+    // oldest page just before it is full, and a scan longer than the cache
+    // then finds none of its pages in it.
+    const int wanted = int(std::min<qint64>(qint64(*pages) + *pages / 8 + 64, kMaxPages));
+    if (wanted <= beforePages)
+        return;
+    m_before = *before;
+    m_serial = db.GetOpenSerial();
+    SetCacheSize(connection, wanted);
+    m_raised = true;
+}
+
+CQDPagesHeld::~CQDPagesHeld()
+{
+    if (m_raised && m_db.IsOpen() && m_db.GetOpenSerial() == m_serial && m_db.GetConnection())
+        SetCacheSize(m_db.GetConnection(), m_before);
 }

@@ -213,3 +213,27 @@ private:
     QHash<QString, CSqliteStatement*> m_statements;
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // (savepoint depth, work)
 };
+
+// While it lives, the connection's page cache may grow to hold every page of
+// its file (up to kMaxPages): for statements that run one after another over
+// the same long texts, such as a search's count and then its page of rows.
+// With SQLite's default cache (about 2 MB) each of them would read a longer
+// text from the file again. At its end the connection's earlier cache size
+// returns and the pages over it are given back. A connection closed or
+// opened again meanwhile is left as it is.
+class CQDPagesHeld
+{
+public:
+    static constexpr int kMaxPages = 65536;
+
+    explicit CQDPagesHeld(CQDDatabase& db);
+    ~CQDPagesHeld();
+    CQDPagesHeld(const CQDPagesHeld&) = delete;
+    CQDPagesHeld& operator=(const CQDPagesHeld&) = delete;
+
+private:
+    CQDDatabase& m_db;
+    quint64 m_serial = 0;
+    int m_before = 0;
+    bool m_raised = false;
+};

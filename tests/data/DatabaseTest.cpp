@@ -466,4 +466,50 @@ TEST_F(DatabaseTest, ATransactionNeverTouchesALaterConnection)
     EXPECT_EQ(rs->GetString("GUIDKey"), QStringLiteral("B"));
 }
 
+TEST_F(DatabaseTest, HeldPagesServeTheNextStatementAndAreGivenBackAfter)
+{
+    // A text of 6 MB, three times SQLite's default cache.
+    ASSERT_TRUE(m_db.QueryExecute(
+        QStringLiteral("Insert Into T (GUIDKey, Content) Values ('L', hex(randomblob(3145728)))")));
+    sqlite3* connection = m_db.GetConnection();
+    const auto cacheUsed = [connection] {
+        int used = 0, highest = 0;
+        sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    const auto cacheSize = [this] {
+        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("PRAGMA cache_size"));
+        return rs ? rs->GetInt("cache_size") : 0;
+    };
+    const auto textLength = [this] {
+        CQDRecordsetPtr rs = m_db.Select(QStringLiteral("Select length(Content) As L From T Where GUIDKey = 'L'"));
+        return rs ? rs->GetInt("L") : -1;
+    };
+    const int before = cacheSize();
+    {
+        const CQDPagesHeld held(m_db);
+        EXPECT_EQ(textLength(), 6291456);
+        // Every page of the text stays for the statement after.
+        EXPECT_GT(cacheUsed(), 6000000);
+        int misses = 0, highest = 0;
+        sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
+        EXPECT_EQ(textLength(), 6291456);
+        sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        EXPECT_EQ(misses, 0);
+    }
+    EXPECT_EQ(cacheSize(), before);
+    EXPECT_LT(cacheUsed(), 2200000);
+
+    // A connection opened again meanwhile is not the one raised: it is left
+    // at its own size.
+    {
+        const CQDPagesHeld held(m_db);
+        m_db.Close();
+        EXPECT_EQ(textLength(), 6291456);
+        ASSERT_NE(m_db.GetConnection(), nullptr);
+        m_db.QueryExecute(QStringLiteral("PRAGMA cache_size=-100"));
+    }
+    EXPECT_EQ(cacheSize(), -100);
+}
+
 } // namespace

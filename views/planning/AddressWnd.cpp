@@ -136,6 +136,9 @@ void CAddressWnd::Refresh(BOOL force)
     m_rows = rows > 0 ? rows : 20;
     if (!theDoc)
         return;
+    // The count and the page read scan the same texts: a memo longer than
+    // the page cache would be read from the file for each.
+    const CQDPagesHeld held(theDoc->GetGeneralDatabase());
     theDoc->SetSearchMode();
     theDoc->SetSearchText(text);
     m_count = theDoc->GetDataCount(DT_ADDRESSBOOK);

@@ -167,6 +167,9 @@ void CQDSearchWnd::Fill()
         return;
     m_rows = RowsPerPage();
     m_fetched.clear();
+    // Each kind's count and its rows scan the same texts: a memo longer
+    // than the page cache would be read from the file for each.
+    const CQDPagesHeld held(theDoc->GetGeneralDatabase());
     do {
         m_list->ClearRows();
         m_count = 0;
