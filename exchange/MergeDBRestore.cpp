@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -176,7 +177,13 @@ public:
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("The list of placed files could not be read [") + QFile::decodeName(m_path) + u']');
         ::unlink(m_path.constData());
-        ::close(old);
+        // The last close frees the removed list's pages and blocks: some
+        // 25 ms for an older build's list of 64 MB, which the start need not
+        // wait for. Nothing can reach that file any more.
+        if (st.st_size >= kListClosedAside)
+            std::thread([old] { ::close(old); }).detach();
+        else
+            ::close(old);
         return true;
     }
     // Removes a placed file: only a plain file, and only the one of that
@@ -209,6 +216,8 @@ public:
     }
 
 private:
+    // A removed list this long is closed beside the start.
+    static constexpr off_t kListClosedAside = 1 << 20;
     // Of so many lines that cannot be read, each is logged; past that, only
     // how many more there were.
     static constexpr int kIgnoredLinesLogged = 20;
