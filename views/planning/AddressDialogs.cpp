@@ -284,8 +284,7 @@ private:
             if (modifiers != Qt::NoModifier)
                 return false;
             cursor.beginEditBlock();
-            cursor.removeSelectedText();
-            cursor.insertBlock(UnmarkedFormat(cursor.block()));
+            InsertLines(cursor, QStringLiteral("\n"));
             cursor.endEditBlock();
             break;
         case Qt::Key_Backspace: {
