@@ -1,9 +1,8 @@
 #include "data/AlarmScanner.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "common/DateUtil.h"
 #include "common/LogWriter.h"
@@ -33,6 +32,8 @@ constexpr double kSkippedClockDays = 3.0 / 24.0;
 constexpr double kShownMemoryDays = 62.0;
 // Occurrences of one series tried within the skipped minutes.
 constexpr int kSkippedTries = 64;
+// The code of the longest lead (7 days).
+constexpr int kLongestLeadCode = 8;
 
 bool IsValid(const COleDateTime& dt)
 {
@@ -58,6 +59,16 @@ double LeadDays(int code)
     case 8: return 7.0;
     default: return 0.0;
     }
+}
+
+// Where the skipped minutes [from, now) can still hold a shown alarm of
+// that code: an occurrence still ahead, or begun at most its lead ago, has
+// its alarm moment no earlier than twice the lead before now; a moment the
+// wall clock skipped lies within the hours before now.
+COleDateTime SkippedSince(int code, const COleDateTime& from, const COleDateTime& now)
+{
+    const COleDateTime start = now - COleDateTimeSpan(std::max(2.0 * LeadDays(code), kSkippedClockDays));
+    return start < from ? from : start;
 }
 
 bool IsScheduleKind(const CBaseData* record)
@@ -145,24 +156,25 @@ BOOL CAlarmScanner::FindAlarmMoment(const CSchedule& schedule, const COleDateTim
     return FALSE;
 }
 
-BOOL CAlarmScanner::IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today)
+BOOL CAlarmScanner::IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today, const COleDateTime& from)
 {
     if (!IsKnownCode(schedule.Alarm) || schedule.IsDelete != 0)
         return FALSE;
     const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
+    // No alarm moment comes after its occurrence's start.
     if (schedule.Repeat == 0) {
-        if (schedule.StartTime < today || schedule.StartTime > horizon)
+        if (schedule.StartTime < from || schedule.StartTime > horizon)
             return FALSE;
     } else {
         if (schedule.RepeatStartDate > horizon)
             return FALSE;
-        if (schedule.IsSetRepeatEndDate != 0 && schedule.RepeatEndDate < today)
+        if (schedule.IsSetRepeatEndDate != 0 && schedule.RepeatEndDate < from)
             return FALSE;
     }
     COleDateTime moment;
     // Exception rows are left to the check: a candidate whose next
     // occurrence is hidden only stays in the list a little longer.
-    return FindAlarmMoment(schedule, today, today + COleDateTimeSpan(kCandidateDays), nullptr, moment);
+    return FindAlarmMoment(schedule, from, today + COleDateTimeSpan(kCandidateDays), nullptr, moment);
 }
 
 void CAlarmScanner::Rescan()
@@ -170,20 +182,34 @@ void CAlarmScanner::Rescan()
     m_doc.GetAlarmList().RemoveAll(TRUE);
     m_doc.GetFiredList().RemoveAll(TRUE);
 
-    const COleDateTime today = RecordDayStart(m_doc.Now());
-    auto& shown = m_doc.GetAlarmMemory().shown;
+    const COleDateTime clockNow = m_doc.Now();
+    const COleDateTime now = MakeDateTime(clockNow, clockNow.GetHour(), clockNow.GetMinute(), 0);
+    const COleDateTime today = RecordDayStart(clockNow);
+    AlarmMemory& memory = m_doc.GetAlarmMemory();
+    auto& shown = memory.shown;
     const double forgetBefore = today.m_dt - kShownMemoryDays;
     for (auto it = shown.begin(); it != shown.end();)
         it = it->second < forgetBefore ? shown.erase(it) : std::next(it);
+    // Minutes before today that no check has looked at yet (the machine
+    // slept across midnight): the list keeps what they may still show, so
+    // the check after them finds it (and decides, to the same minute).
+    COleDateTime unchecked = AlarmMemory::Invalid();
+    if (IsValid(memory.lastChecked) && memory.lastChecked + COleDateTimeSpan(0, 0, 1, 0) < today)
+        unchecked = memory.lastChecked + COleDateTimeSpan(0, 0, 1, 0);
+    auto fromFor = [&](int code) {
+        return IsValid(unchecked) ? std::min(today, SkippedSince(code, unchecked, now)) : today;
+    };
+    const COleDateTime earliest = fromFor(kLongestLeadCode);
     const COleDateTime horizon = today + COleDateTimeSpan(kPreselectDays);
     // Appointments that can have an alarm moment within the coming week:
     // single ones starting within two weeks, series that have begun by then
-    // and not ended before today. The candidate rule decides the rest.
+    // and not ended before today (or the earliest unchecked moment). The
+    // candidate rule decides the rest.
     CQDRecordsetPtr rs = m_doc.GetGeneralDatabase().Select(
         QStringLiteral("Select * From Schedule Where IsDelete = 0 And Alarm > 0 And ((Repeat = 0 And StartTime >= ? "
                        "And StartTime <= ?) Or (Repeat <> 0 And RepeatStartDate <= ? And (IsSetRepeatEndDate = 0 "
                        "Or RepeatEndDate >= ?)))"),
-        {today, horizon, horizon, today});
+        {earliest, horizon, horizon, earliest});
     if (!rs) {
         theLog.Log("CTrellaneDoc::GetAlarmData", __LINE__, 3, "Fail");
         return;
@@ -194,7 +220,7 @@ void CAlarmScanner::Rescan()
         m_doc.SetRSToBaseData(rs.get(), schedule.get(), FALSE, FALSE, TRUE);
         if (rs->GetPosition() == before)
             rs->MoveNext();
-        if (IsAlarmCandidate(*schedule, today))
+        if (IsAlarmCandidate(*schedule, today, fromFor(schedule->Alarm)))
             m_doc.GetAlarmList().AddTail(schedule.release());
     }
 }
@@ -204,7 +230,8 @@ void CAlarmScanner::Offer(const CSchedule& schedule)
     // Most records carry no alarm: they must not cost a clock read.
     if (!IsKnownCode(schedule.Alarm) || schedule.IsDelete != 0)
         return;
-    if (!IsAlarmCandidate(schedule, RecordDayStart(m_doc.Now())))
+    const COleDateTime today = RecordDayStart(m_doc.Now());
+    if (!IsAlarmCandidate(schedule, today, today))
         return;
     if (CBaseData* copy = CreateDataCopy(schedule.GetDataType(), &schedule))
         m_doc.GetAlarmList().AddTail(copy);
@@ -215,29 +242,20 @@ void CAlarmScanner::CheckAlarmTime()
     CheckAlarmMinute(m_doc.Now());
 }
 
-BOOL CAlarmScanner::FindSkippedMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
-                                      const std::vector<MaskSpan>* masks, COleDateTime& moment)
+void CAlarmScanner::FindSkippedMoments(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
+                                       const std::vector<MaskSpan>* masks, std::vector<COleDateTime>& moments)
 {
-    const double lead = LeadDays(schedule.Alarm);
-    // An occurrence still ahead, or begun at most its lead ago, has its
-    // alarm moment no earlier than twice the lead before now; a moment the
-    // wall clock skipped lies within the hours before now.
-    COleDateTime start = now - COleDateTimeSpan(std::max(2.0 * lead, kSkippedClockDays));
-    if (start < from)
-        start = from;
+    COleDateTime start = SkippedSince(schedule.Alarm, from, now);
     const COleDateTime until = now - COleDateTimeSpan(0, 0, 0, 1);
-    const COleDateTime ahead = now - COleDateTimeSpan(2.0 * lead) - COleDateTimeSpan(0, 0, 0, 1);
+    const COleDateTime ahead = now - COleDateTimeSpan(2.0 * LeadDays(schedule.Alarm)) - COleDateTimeSpan(0, 0, 0, 1);
     COleDateTime m;
     for (int tries = 0; tries < kSkippedTries && start <= until; ++tries) {
         if (!FindAlarmMoment(schedule, start, until, masks, m))
-            return FALSE;
-        if (m >= ahead || !CClock::IsLocalTime(m)) {
-            moment = m;
-            return TRUE;
-        }
+            return;
+        if (m >= ahead || !CClock::IsLocalTime(m))
+            moments.push_back(m);
         start = m + COleDateTimeSpan(0, 0, 0, 1);
     }
-    return FALSE;
 }
 
 void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOnly)
@@ -265,8 +283,9 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
 
     CRecordPtrList& fired = m_doc.GetFiredList();
     // The pop-ups are opened once the list has been walked, so nothing they
-    // cause can change the list under the walk.
-    QStringList due;
+    // cause can change the list under the walk; they come in the order of
+    // their moments, as they would have come to a machine awake.
+    std::vector<std::pair<COleDateTime, QString>> due;
     bool heldBack = false;
     for (CBaseData* entry : m_doc.GetAlarmList()) {
         if (!IsScheduleKind(entry))
@@ -280,13 +299,18 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
                        schedule->Content.toUtf8().constData());
             continue;
         }
-        // The moment due in this minute, else one skipped before it.
-        auto find = [&](const std::vector<MaskSpan>* masks, COleDateTime& moment) {
-            return FindAlarmMoment(*schedule, now, minuteEnd, masks, moment)
-                || (IsValid(skippedFrom) && FindSkippedMoment(*schedule, skippedFrom, now, masks, moment));
+        // The moments skipped before this minute, then the one due in it.
+        std::vector<COleDateTime> moments;
+        auto find = [&](const std::vector<MaskSpan>* masks) {
+            moments.clear();
+            if (IsValid(skippedFrom))
+                FindSkippedMoments(*schedule, skippedFrom, now, masks, moments);
+            COleDateTime moment;
+            if (FindAlarmMoment(*schedule, now, minuteEnd, masks, moment))
+                moments.push_back(moment);
+            return !moments.empty();
         };
-        COleDateTime moment;
-        if (!find(nullptr, moment))
+        if (!find(nullptr))
             continue;
         if (schedule->Repeat != 0) {
             // Due: make sure that occurrence is not hidden by an exception.
@@ -301,18 +325,21 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
             } else {
                 CDocMaskSource(m_doc).LoadMasks(*schedule, masks);
             }
-            if (!find(&masks, moment))
+            if (!find(&masks))
                 continue;
         }
-        // One showing per occurrence, however often its minute comes.
-        if (!memory.shown.emplace(schedule->GetGUIDKey(), moment.m_dt).second)
-            continue;
-        if (CBaseData* copy = CreateDataCopy(schedule->GetDataType(), schedule))
-            fired.AddTail(copy);
-        due << schedule->Content;
+        for (const COleDateTime& moment : moments) {
+            // One showing per occurrence, however often its minute comes.
+            if (!memory.shown.emplace(schedule->GetGUIDKey(), moment.m_dt).second)
+                continue;
+            if (CBaseData* copy = CreateDataCopy(schedule->GetDataType(), schedule))
+                fired.AddTail(copy);
+            due.emplace_back(moment, schedule->Content);
+        }
     }
-    for (const QString& text : due)
-        m_doc.ShowAlarmMessage(text, kAlarmShowCommand);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& alarm : due)
+        m_doc.ShowAlarmMessage(alarm.second, kAlarmShowCommand);
     if (heldBack) {
         // One retry per minute held back, of the series alone: the other
         // alarms of the minute have been shown (and a rescan meanwhile

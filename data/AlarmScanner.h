@@ -11,10 +11,12 @@
 // exception row has no alarm.
 //
 // An appointment is a candidate when its next alarm moment at or after today
-// 00:00 is no later than today + 7 days. An alarm is due when its moment
-// equals now to the minute. When the clock went past minutes without a
-// check (a machine waking from sleep, a clock set forward), the alarms of
-// those minutes are shown in the first check after them when their
+// 00:00 (or, after minutes before today that no check looked at, the first
+// of them that can still show an alarm) is no later than today + 7 days.
+// An alarm is due when its moment equals now to the minute. When the clock
+// went past minutes without a check (a machine waking from sleep, a clock
+// set forward), the alarms of those minutes are shown in the first check
+// after them, each occurrence's in the order of their moments, when the
 // occurrence has not begun yet or began at most the lead ago, or when the
 // wall clock never showed their minute (daylight saving time beginning);
 // the others stay skipped. Each occurrence's alarm is shown once, however
@@ -39,9 +41,10 @@ public:
     CAlarmScanner(CTrellaneDoc& doc, const CMaskSource& masks);
 
     // The hourly rescan: empties both lists (the memory of the alarms shown
-    // keeps two months of them), then selects the appointments
-    // that can have an alarm within the coming week and keeps the
-    // candidates. A failed read is logged and leaves the list empty.
+    // keeps two months of them), then selects the appointments that can
+    // have an alarm within the coming week, or in unchecked minutes before
+    // today, and keeps the candidates. A failed read is logged and leaves
+    // the list empty.
     void Rescan();
     // The offer of an appointment just written: a copy joins the alarm list
     // when it is a candidate.
@@ -55,8 +58,9 @@ public:
     // once the work has ended.
     void CheckAlarmMinute(const COleDateTime& at, bool seriesOnly = false);
 
-    // The candidate rule, for today at 00:00.
-    static BOOL IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today);
+    // The candidate rule, for today at 00:00, with alarm moments looked for
+    // from from (today, or earlier for minutes not yet checked).
+    static BOOL IsAlarmCandidate(const CSchedule& schedule, const COleDateTime& today, const COleDateTime& from);
     // The alarm moment of an occurrence starting at occStart, to the second;
     // invalid for a code outside 1-8 or a moment a date cannot hold.
     static COleDateTime AlarmMoment(const COleDateTime& occStart, int alarmCode);
@@ -65,10 +69,10 @@ public:
     static BOOL FindAlarmMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& until,
                                 const std::vector<MaskSpan>* masks, COleDateTime& moment);
 
-    // The first alarm moment of the appointment in the skipped minutes
-    // [from, now) that is still shown (see above). FALSE when there is none.
-    static BOOL FindSkippedMoment(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
-                                  const std::vector<MaskSpan>* masks, COleDateTime& moment);
+    // Appends the alarm moments of the appointment in the skipped minutes
+    // [from, now) that are still shown (see above), earliest first.
+    static void FindSkippedMoments(const CSchedule& schedule, const COleDateTime& from, const COleDateTime& now,
+                                   const std::vector<MaskSpan>* masks, std::vector<COleDateTime>& moments);
 
 private:
     CTrellaneDoc& m_doc;

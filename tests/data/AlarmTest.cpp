@@ -266,9 +266,10 @@ TEST_F(AlarmTest, FailedRescanLeavesTheListEmpty)
 }
 
 // The clock moving under the planner: a wake from sleep shows once the
-// alarms of what is still ahead, a minute that comes twice shows nothing
-// twice (the hourly rescan between), and a minute the clock skips fires
-// right after the gap.
+// alarms of what is still ahead (each skipped occurrence's, in the order of
+// their moments, also across midnight), a minute that comes twice shows
+// nothing twice (the hourly rescan between), and a minute the clock skips
+// fires right after the gap.
 TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
 {
     struct Appointment
@@ -281,7 +282,7 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
     {
         COleDateTime at;
         bool rescan;
-        QStringList shown; // checks only
+        QStringList shown; // checks only, in the order shown
     };
     struct Case
     {
@@ -333,6 +334,29 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
           {At(2027, 3, 14, 3, 0, 0), false, {QStringLiteral("half past two"), QStringLiteral("three")}},
           {At(2027, 3, 14, 3, 0, 20), false, {}},
           {At(2027, 3, 14, 3, 1, 0), false, {}}}},
+        {"asleep across midnight, a day's lead (20:00 to 04:00)",
+         nullptr,
+         {{"a day before", At(2027, 3, 17, 22, 0), 6, 0}},
+         {{At(2027, 3, 16, 19, 59), true, {}},
+          {At(2027, 3, 16, 20, 0, 0), false, {}},
+          {At(2027, 3, 17, 4, 0, 1), true, {}}, // the hourly rescan first
+          {At(2027, 3, 17, 4, 0, 5), false, {QStringLiteral("a day before")}},
+          {At(2027, 3, 17, 4, 0, 25), false, {}},
+          {At(2027, 3, 17, 5, 0), true, {}},
+          {At(2027, 3, 17, 5, 0, 20), false, {}},
+          {At(2027, 3, 17, 22, 0, 0), false, {}}}},
+        {"asleep three days, a daily series three days ahead",
+         nullptr,
+         {{"daily", At(2027, 3, 1, 21, 0), 7, 2}, {"began 21 h ago, a day before", At(2027, 3, 18, 23, 0), 6, 0}},
+         {{At(2027, 3, 16, 19, 59), true, {}},
+          {At(2027, 3, 16, 20, 0, 0), false, {}},
+          {At(2027, 3, 19, 20, 0, 5), false,
+           {QStringLiteral("daily"), QStringLiteral("daily"), QStringLiteral("began 21 h ago, a day before"),
+            QStringLiteral("daily")}},
+          {At(2027, 3, 19, 20, 0, 25), false, {}},
+          {At(2027, 3, 19, 20, 1), true, {}},
+          {At(2027, 3, 19, 20, 1, 20), false, {}},
+          {At(2027, 3, 19, 21, 0, 0), false, {QStringLiteral("daily")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +364,7 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
         if (c.zone)
             zone.emplace(c.zone);
         ClearSchedules();
+        m_doc->GetAlarmMemory() = AlarmMemory{}; // each case starts as a fresh start
         for (const Appointment& a : c.appointments)
             Save(Store(QString::fromUtf8(a.text), a.start, a.alarm, a.repeat));
         for (const Step& step : c.steps) {
@@ -348,11 +373,8 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
                 RescanAt(step.at);
                 continue;
             }
-            QStringList shown = CheckAt(step.at);
-            shown.sort();
-            QStringList expected = step.shown;
-            expected.sort();
-            EXPECT_EQ(shown.join(QStringLiteral(" | ")), expected.join(QStringLiteral(" | ")));
+            EXPECT_EQ(CheckAt(step.at).join(QStringLiteral(" | ")).toStdString(),
+                      step.shown.join(QStringLiteral(" | ")).toStdString());
         }
     }
 }
