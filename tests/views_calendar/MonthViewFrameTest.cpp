@@ -138,17 +138,28 @@ protected:
 
 // Left open over midnight, each calendar view moves its mark of today (the
 // month grid's cell, the week grid's column title) to the new day, and a
-// day view that showed today shows the new day.
+// day or week view that showed today shows the new day (a Saturday's
+// midnight: the week after).
 TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
 {
-    m_clock->Set(COleDateTime(2025, 1, 14, 23, 58, 0));
+    struct Row
+    {
+        WORD view;
+        COleDateTime today; // left on it before its midnight
+    };
+    const Row rows[] = {
+        {VIEW_MONTH, COleDateTime(2025, 1, 14, 0, 0, 0)},
+        {VIEW_WEEK, COleDateTime(2025, 1, 15, 0, 0, 0)},
+        {VIEW_DAY, COleDateTime(2025, 1, 16, 0, 0, 0)},
+        {VIEW_WEEK, COleDateTime(2026, 12, 19, 0, 0, 0)},
+    };
+    m_clock->Set(rows[0].today + COleDateTimeSpan(0, 23, 58, 0));
     MakeFrame();
-    const WORD views[] = {VIEW_MONTH, VIEW_WEEK, VIEW_DAY};
-    COleDateTime today(2025, 1, 14, 0, 0, 0);
-    for (const WORD id : views) {
-        SCOPED_TRACE(id);
-        ASSERT_TRUE(m_frame->SwitchView(id));
-        CPlannerView* view = m_frame->GetView(id);
+    for (const Row& row : rows) {
+        const COleDateTime today = row.today;
+        SCOPED_TRACE(today.Format("%Y-%m-%d").toStdString());
+        ASSERT_TRUE(m_frame->SwitchView(row.view));
+        CPlannerView* view = m_frame->GetView(row.view);
         ASSERT_NE(view, nullptr);
         view->OnInitialUpdate();
         Pump();
@@ -161,6 +172,10 @@ TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
             marked = month->GetGrid();
         else if (auto* week = qobject_cast<CWeekView*>(view))
             marked = week->GetScheduleView();
+        if (auto* host = qobject_cast<CScheduleHostView*>(view)) {
+            host->SetDate(today);
+            Pump();
+        }
         CPaintCounter counter(marked);
         m_clock->Advance(4 * 60000);
         Pump();
@@ -184,9 +199,12 @@ TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
             EXPECT_FALSE(isTodayBlue(today));
         } else if (auto* day = qobject_cast<CDayView*>(view)) {
             EXPECT_EQ(day->GetShownDate().Format("%Y-%m-%d"), tomorrow.Format("%Y-%m-%d"));
+        } else if (auto* week = qobject_cast<CWeekView*>(view)) {
+            // The week from the Sunday on or before the new day.
+            const COleDateTime sunday = tomorrow - COleDateTimeSpan(double(tomorrow.GetDayOfWeek() - 1));
+            EXPECT_EQ(week->GetShownDate().Format("%Y-%m-%d").toStdString(), sunday.Format("%Y-%m-%d").toStdString());
         }
         EXPECT_GT(counter.paints, 0);
-        today = tomorrow;
     }
 }
 

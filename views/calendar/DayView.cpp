@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "common/DateUtil.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/gui/SkinAtlas.h"
@@ -33,11 +32,7 @@ void CDayView::CreatePanes()
     m_header->SetEndDate(COleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), 23, 59, 59));
     m_header->Create(this, 0, TRUE);
     m_todayStrip = new CTodayDateWnd(this);
-    // A day view left on today moves on with the clock at midnight.
-    connect(m_todayStrip, &CTodayDateWnd::dayChanged, this, [this](const COleDateTime& previous) {
-        if (CompareDay(GetShownDate(), previous) == 0)
-            SetDate(m_todayStrip->GetShownDate());
-    });
+    FollowTodayStrip();
     m_todayButton = new CImageRgnButton(this, ID_TODAY_BUTTON);
     m_todayButton->show();
 

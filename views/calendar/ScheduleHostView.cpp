@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "common/DateUtil.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -215,6 +216,15 @@ void CScheduleHostView::ShowPanesOn(const COleDateTime& day)
     m_header->SetStartDate(m_schedule->GetVisibleStart());
     m_header->SetEndDate(m_schedule->GetVisibleEnd());
     m_header->update();
+}
+
+void CScheduleHostView::FollowTodayStrip()
+{
+    connect(m_todayStrip, &CTodayDateWnd::dayChanged, this, [this](const COleDateTime& previous) {
+        if (m_header && CompareDay(previous, m_header->GetStartDate()) >= 0
+            && CompareDay(previous, m_header->GetEndDate()) <= 0)
+            SetDate(m_todayStrip->GetShownDate());
+    });
 }
 
 void CScheduleHostView::ApplyTopPaneHeightOnce(int height)

@@ -58,6 +58,9 @@ protected:
     // Shows the week of day in the schedule pane and the task pane, and
     // the pane's visible range in the header.
     void ShowPanesOn(const COleDateTime& day);
+    // A view left on the day (the week) that holds today moves on to the
+    // one holding the new day when its today strip turns over at midnight.
+    void FollowTodayStrip();
     // Gives the top pane of the vertical splitter its stored height, once,
     // when the splitter first has a real height.
     void ApplyTopPaneHeightOnce(int height);

@@ -34,6 +34,7 @@ void CWeekView::CreatePanes()
     m_todayButton = new CImageRgnButton(this, ID_TODAY_BUTTON);
     m_todayButton->show();
     m_todayStrip = new CTodayDateWnd(this);
+    FollowTodayStrip();
 
     m_splitter = new CMySplitterWnd(Qt::Vertical, this);
     m_splitter->AddSaveKey(QStringLiteral("WeekSplitter1"));
