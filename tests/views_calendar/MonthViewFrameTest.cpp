@@ -12,6 +12,7 @@
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "views/calendar/DayView.h"
+#include "ui/OVDateTimeWnd.h"
 #include "views/calendar/MonthView.h"
 #include "views/calendar/WMDateCtrl.h"
 #include "views/calendar/WeekView.h"
@@ -152,6 +153,7 @@ TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
         {VIEW_WEEK, COleDateTime(2025, 1, 15, 0, 0, 0)},
         {VIEW_DAY, COleDateTime(2025, 1, 16, 0, 0, 0)},
         {VIEW_WEEK, COleDateTime(2026, 12, 19, 0, 0, 0)},
+        {VIEW_MONTH, COleDateTime(2027, 1, 31, 0, 0, 0)},
     };
     m_clock->Set(rows[0].today + COleDateTimeSpan(0, 23, 58, 0));
     MakeFrame();
@@ -175,6 +177,9 @@ TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
         if (auto* host = qobject_cast<CScheduleHostView*>(view)) {
             host->SetDate(today);
             Pump();
+        } else if (auto* month = qobject_cast<CMonthView*>(view)) {
+            month->SetMonth(today, TRUE);
+            Pump();
         }
         CPaintCounter counter(marked);
         m_clock->Advance(4 * 60000);
@@ -197,6 +202,9 @@ TEST_F(MonthViewFrame, MidnightMovesTodayInEveryCalendarView)
             };
             EXPECT_TRUE(isTodayBlue(tomorrow));
             EXPECT_FALSE(isTodayBlue(today));
+            // A month that held today gives way to the month of the new day.
+            EXPECT_EQ(month->GetDateWindow()->GetStartDate().Format("%Y-%m").toStdString(),
+                      tomorrow.Format("%Y-%m").toStdString());
         } else if (auto* day = qobject_cast<CDayView*>(view)) {
             EXPECT_EQ(day->GetShownDate().Format("%Y-%m-%d"), tomorrow.Format("%Y-%m-%d"));
         } else if (auto* week = qobject_cast<CWeekView*>(view)) {

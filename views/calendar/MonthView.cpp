@@ -154,6 +154,18 @@ void CMonthView::CreateChildren()
     DateWindow->SetMode(2);
     DateWindow->Create(this, 0, TRUE);
     TodayStrip = new CTodayDateWnd(this);
+    // Left on the month that held today, the view follows today into the
+    // next month at its first midnight, as the day and week views follow it.
+    connect(TodayStrip, &CTodayDateWnd::dayChanged, this, [this](const COleDateTime& previous) {
+        const COleDateTime first = DateWindow->GetStartDate();
+        const COleDateTime last = DateWindow->GetEndDate();
+        const COleDateTime today = TodayStrip->GetShownDate();
+        auto shown = [&](const COleDateTime& day) {
+            return CompareDay(day, first) >= 0 && CompareDay(day, last) <= 0;
+        };
+        if (shown(previous) && !shown(today))
+            SetMonth(today, TRUE);
+    });
 
     SetMonth(COleDateTime::GetCurrentTime(), FALSE);
 
