@@ -373,6 +373,8 @@ struct ForeignConversion
     ForeignIdentity identity;
     QString temp;
     QString counts;
+    // Texts copied as stored that hold what a damaged file also shows.
+    qint64 markedTexts = 0;
 
     ~ForeignConversion()
     {
@@ -545,6 +547,7 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
             if (!ok && fault.kind == ForeignFault::None)
                 fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), name);
             expected.append({name, rows});
+            conversion.markedTexts += source->GetMarkedTexts(jetName);
         }
         // An attachment body must be as long as the row says it is. The
         // reader has read every body whole by then, so a difference is a
@@ -592,6 +595,10 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
     conversion.counts = QStringLiteral("rows ") + counts.join(QStringLiteral(", "));
     if (!leftOut.isEmpty())
         conversion.counts += QStringLiteral("; left out ") + leftOut.join(QStringLiteral(", "));
+    if (conversion.markedTexts > 0)
+        conversion.counts += QStringLiteral("; texts read as stored with the marker of a compressed text inside: ")
+                             + QString::number(conversion.markedTexts)
+                             + QStringLiteral(" (each named in a Warning line)");
     return true;
 }
 
@@ -638,7 +645,7 @@ QString ForeignPutInPlace(ForeignConversion& conversion)
 } // namespace
 
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder)
+                                      const QString& attachmentFolder, qint64* markedTexts)
 {
     const char* const function = kForeignFunction;
     // The pair comes across whole: beside a Jet file, a partner that is
@@ -702,6 +709,8 @@ JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fi
             return converted ? JetConversion::Converted : JetConversion::Failed;
         }
         converted = true;
+        if (markedTexts)
+            *markedTexts += conversion->markedTexts;
         theLog.LogW(function, __LINE__, 1,
                     QStringLiteral("Converted the Windows data file [") + conversion->path
                         + QStringLiteral("], original kept as [") + QFileInfo(aside).fileName() + QStringLiteral("]: ")

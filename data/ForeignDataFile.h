@@ -59,5 +59,8 @@ enum class JetConversion {
 // "<name>.jet" (never deleted). A file another process converted or
 // changed meanwhile is left as it is now. One Info line per file with the
 // counts; on failure one Error line naming the file, table, column and row.
+// A text read as stored whose bytes hold what a damaged file also shows
+// (the compressed-text marker past its start) is named in a Warning line;
+// markedTexts, where given, has the number of those put in place added.
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder = QString());
+                                      const QString& attachmentFolder = QString(), qint64* markedTexts = nullptr);

@@ -54,6 +54,7 @@ public:
     ForeignFault GetFault() const override { return m_fault; }
     QStringList GetColumnNames(const QString& name) override;
     bool ForEachRow(const QString& name, const RowVisitor& visit) override;
+    qint64 GetMarkedTexts(const QString& name) const override;
 
     // "Standard Jet DB" or "Standard ACE DB" at byte 4 of the file.
     static bool HasJetSignature(const QString& path);
@@ -73,6 +74,9 @@ private:
         QList<ForeignColumnKind> kinds;
         qint64 offset = 0; // where its rows begin in the reader's file
         qint64 rows = 0;
+        // Texts read as stored whose bytes hold the compressed-text marker
+        // past their start (each named in a Warning line).
+        qint64 markedTexts = 0;
     };
     bool m_open = false;
     QString m_path;
