@@ -200,7 +200,7 @@ QStringList ForeignUnreadableColumns(const QString& table, const QStringList& co
 
 } // namespace
 
-QString StageWindowsDataFile(const QString& path, QString& reason)
+QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts)
 {
     ForeignFault fault;
     const auto fail = [&]() {
@@ -221,6 +221,7 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
     const QString staged = CopyTempPath(folder + QStringLiteral("/windows.db"));
     bool ok = false;
     QStringList leftOut;
+    qint64 marked = 0;
     {
         CQDDatabase db;
         if (!db.OpenFile(staged, QString(), CQDDatabase::CreateNew)) {
@@ -236,6 +237,7 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
                 leftOut << ForeignUnreadableColumns(table, columns, kinds);
                 qint64 rows = 0;
                 ok = ForeignCopyAsIs(db, table, columns, kinds, *source, table, rows, fault);
+                marked += source->GetMarkedTexts(table);
             }
             ok = ok && transaction.Commit();
         }
@@ -246,12 +248,15 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
         return fail();
     }
     ForeignLogLeftOut("StageWindowsDataFile", path, leftOut);
+    if (markedTexts)
+        *markedTexts += marked;
     return staged;
 }
 
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason)
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts)
 {
-    const QString staged = StageWindowsDataFile(path, reason);
+    qint64 marked = 0;
+    const QString staged = StageWindowsDataFile(path, reason, &marked);
     if (staged.isEmpty())
         return false;
     const QString aside = CopyTempPath(path);
@@ -269,7 +274,14 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason)
     }
     QFile::remove(staged);
     QFile::remove(aside);
+    if (markedTexts)
+        *markedTexts += marked;
     return true;
+}
+
+QString MarkedTextsDetail(qint64 count)
+{
+    return StringTableText(IDS_19077).arg(count) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath());
 }
 
 namespace {

@@ -26,13 +26,19 @@ QString ForeignFaultMessage(const ForeignFault& fault);
 // columns and rows as read (columns of a kind that cannot be read are
 // left out and logged), into a new SQLite file in the private temporary
 // folder (the caller removes it). The path of the copy, or "" with reason
-// set.
-QString StageWindowsDataFile(const QString& path, QString& reason);
+// set. markedTexts, where given, has the number of texts copied as stored
+// that hold what a damaged file also shows added (each named in a Warning
+// line).
+QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts = nullptr);
 
 // Replaces a private copy of a Windows data file (an extracted archive
 // member) at path by its SQLite copy. False with reason set; the file at
-// path is then as it was.
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason);
+// path is then as it was. markedTexts as above.
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts = nullptr);
+
+// The lines a message about such texts ends with: how many, and the log
+// that names each.
+QString MarkedTextsDetail(qint64 count);
 
 enum class JetConversion {
     NotJet,    // SQLite files (or none, or another process converted them): nothing done

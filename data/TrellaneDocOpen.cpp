@@ -184,9 +184,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         }
     }
     if (markedTexts > 0)
-        MessageDetail(IDS_19076,
-                      StringTableText(IDS_19077).arg(markedTexts) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath()),
-                      CUserPrompt::LayoutOk);
+        MessageDetail(IDS_19076, MarkedTextsDetail(markedTexts), CUserPrompt::LayoutOk);
 
     if (checkVersion) {
         // A file that could not be opened keeps its version and its backup.
