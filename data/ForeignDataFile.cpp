@@ -200,7 +200,7 @@ QStringList ForeignUnreadableColumns(const QString& table, const QStringList& co
 
 } // namespace
 
-QString StageWindowsDataFile(const QString& path, QString& reason)
+QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts)
 {
     ForeignFault fault;
     const auto fail = [&]() {
@@ -221,6 +221,7 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
     const QString staged = CopyTempPath(folder + QStringLiteral("/windows.db"));
     bool ok = false;
     QStringList leftOut;
+    qint64 marked = 0;
     {
         CQDDatabase db;
         if (!db.OpenFile(staged, QString(), CQDDatabase::CreateNew)) {
@@ -236,6 +237,7 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
                 leftOut << ForeignUnreadableColumns(table, columns, kinds);
                 qint64 rows = 0;
                 ok = ForeignCopyAsIs(db, table, columns, kinds, *source, table, rows, fault);
+                marked += source->GetMarkedTexts(table);
             }
             ok = ok && transaction.Commit();
         }
@@ -246,12 +248,15 @@ QString StageWindowsDataFile(const QString& path, QString& reason)
         return fail();
     }
     ForeignLogLeftOut("StageWindowsDataFile", path, leftOut);
+    if (markedTexts)
+        *markedTexts += marked;
     return staged;
 }
 
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason)
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts)
 {
-    const QString staged = StageWindowsDataFile(path, reason);
+    qint64 marked = 0;
+    const QString staged = StageWindowsDataFile(path, reason, &marked);
     if (staged.isEmpty())
         return false;
     const QString aside = CopyTempPath(path);
@@ -269,7 +274,14 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason)
     }
     QFile::remove(staged);
     QFile::remove(aside);
+    if (markedTexts)
+        *markedTexts += marked;
     return true;
+}
+
+QString MarkedTextsDetail(qint64 count)
+{
+    return StringTableText(IDS_19077).arg(count) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath());
 }
 
 namespace {
@@ -373,6 +385,8 @@ struct ForeignConversion
     ForeignIdentity identity;
     QString temp;
     QString counts;
+    // Texts copied as stored that hold what a damaged file also shows.
+    qint64 markedTexts = 0;
 
     ~ForeignConversion()
     {
@@ -545,6 +559,7 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
             if (!ok && fault.kind == ForeignFault::None)
                 fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), name);
             expected.append({name, rows});
+            conversion.markedTexts += source->GetMarkedTexts(jetName);
         }
         // An attachment body must be as long as the row says it is. The
         // reader has read every body whole by then, so a difference is a
@@ -592,6 +607,10 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
     conversion.counts = QStringLiteral("rows ") + counts.join(QStringLiteral(", "));
     if (!leftOut.isEmpty())
         conversion.counts += QStringLiteral("; left out ") + leftOut.join(QStringLiteral(", "));
+    if (conversion.markedTexts > 0)
+        conversion.counts += QStringLiteral("; texts read as stored with the marker of a compressed text inside: ")
+                             + QString::number(conversion.markedTexts)
+                             + QStringLiteral(" (each named in a Warning line)");
     return true;
 }
 
@@ -638,7 +657,7 @@ QString ForeignPutInPlace(ForeignConversion& conversion)
 } // namespace
 
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder)
+                                      const QString& attachmentFolder, qint64* markedTexts)
 {
     const char* const function = kForeignFunction;
     // The pair comes across whole: beside a Jet file, a partner that is
@@ -702,6 +721,8 @@ JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fi
             return converted ? JetConversion::Converted : JetConversion::Failed;
         }
         converted = true;
+        if (markedTexts)
+            *markedTexts += conversion->markedTexts;
         theLog.LogW(function, __LINE__, 1,
                     QStringLiteral("Converted the Windows data file [") + conversion->path
                         + QStringLiteral("], original kept as [") + QFileInfo(aside).fileName() + QStringLiteral("]: ")

@@ -26,13 +26,19 @@ QString ForeignFaultMessage(const ForeignFault& fault);
 // columns and rows as read (columns of a kind that cannot be read are
 // left out and logged), into a new SQLite file in the private temporary
 // folder (the caller removes it). The path of the copy, or "" with reason
-// set.
-QString StageWindowsDataFile(const QString& path, QString& reason);
+// set. markedTexts, where given, has the number of texts copied as stored
+// that hold what a damaged file also shows added (each named in a Warning
+// line).
+QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts = nullptr);
 
 // Replaces a private copy of a Windows data file (an extracted archive
 // member) at path by its SQLite copy. False with reason set; the file at
-// path is then as it was.
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason);
+// path is then as it was. markedTexts as above.
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts = nullptr);
+
+// The lines a message about such texts ends with: how many, and the log
+// that names each.
+QString MarkedTextsDetail(qint64 count);
 
 enum class JetConversion {
     NotJet,    // SQLite files (or none, or another process converted them): nothing done
@@ -59,5 +65,8 @@ enum class JetConversion {
 // "<name>.jet" (never deleted). A file another process converted or
 // changed meanwhile is left as it is now. One Info line per file with the
 // counts; on failure one Error line naming the file, table, column and row.
+// A text read as stored whose bytes hold what a damaged file also shows
+// (the compressed-text marker past its start) is named in a Warning line;
+// markedTexts, where given, has the number of those put in place added.
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder = QString());
+                                      const QString& attachmentFolder = QString(), qint64* markedTexts = nullptr);

@@ -141,6 +141,11 @@ bool CRowSource::ForEachRow(const QString& name, const RowVisitor& visit)
     return true;
 }
 
+qint64 CRowSource::GetMarkedTexts(const QString&) const
+{
+    return 0;
+}
+
 QString ForeignFault::LogText() const
 {
     QString text = detail;
@@ -845,30 +850,37 @@ bool JetKeyIsWholeText(const QString& key)
     return true;
 }
 
-// What no sound Jet 4 text column holds, "" when none: a NUL character,
-// stored bytes that end in the FF FE beginning a compressed text, or more
-// characters than the column declares. Each is a sign of a column offset
-// moved into a neighbour's bytes: the FF FE at the end is the marker of
-// the compressed value after it, taken in by an offset two bytes late.
-// Only a whole two-byte character FF FE reads as U+FEFF (a one-byte run
-// holds characters up to U+00FF), so a text read ending in U+FEFF is one
-// whose stored bytes end so. Sound texts hold those bytes elsewhere and
-// come across as they are: U+FEFF inside a text, "\u00FF\u00FE" in a run
-// of one-byte characters, characters that read so from other bytes.
+// What no sound Jet 4 text column holds, "" when none: a NUL character or
+// more characters than the column declares. Each is a sign of a column
+// offset moved into a neighbour's bytes.
 QString JetTextDamage(const QString& text, int declared)
 {
     if (text.contains(QChar(0)))
         return QStringLiteral("a text holds a NUL character");
-    if (text.endsWith(QChar(0xfeff)))
-        return QStringLiteral("a text holds the marker that begins a compressed text");
     if (text.size() > declared)
         return QStringLiteral("a text of ") + QString::number(text.size())
                + QStringLiteral(" characters is longer than its column's ") + QString::number(declared);
     return QString();
 }
 
+// Whether a text's stored bytes hold the FF FE that begins a compressed
+// text anywhere but at their start. A column offset moved into a
+// neighbouring compressed value takes its marker in (at the end, or a few
+// bytes in); a sound text holds the same bytes for a U+FEFF or a "\u00FF
+// \u00FE" typed into it. The bytes cannot tell the two apart, so such a text
+// is read as it is stored and named for the user to look at.
+bool JetHoldsMarkerInside(const unsigned char* p, size_t n)
+{
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (p[i] == 0xff && p[i + 1] == 0xfe)
+            return true;
+    }
+    return false;
+}
+
 // Reads every row of one table onto out: its column names and kinds, each
-// row behind a 1, a 0 after the last, then the outcome and its fault.
+// row behind a 1, a 0 after the last, then the outcome, its fault, the
+// warnings and the count of texts read with the marker inside.
 void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
 {
     MdbHandle* mdb = r.mdb;
@@ -878,6 +890,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
     // Cells read with half a surrogate pair replaced: the first few named.
     QStringList warnings;
     qint64 brokenCells = 0;
+    // Texts read as stored with the marker inside: each one named.
+    qint64 markedTexts = 0;
     const auto finish = [&](bool rowsWritten) {
         if (!rowsWritten)
             out << names << kinds;
@@ -885,7 +899,7 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             warnings << QString::number(brokenCells - kJetNamedBrokenCells)
                             + QStringLiteral(" more cells with half a character read as U+FFFD (table [") + name
                             + QStringLiteral("])");
-        out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings;
+        out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings << markedTexts;
     };
     const auto damaged = [&](const QString& detail) {
         fault = ForeignFault::Make(ForeignFault::Damaged, detail, name);
@@ -1030,6 +1044,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         };
         // Cells read with half a character replaced, and why.
         QList<std::pair<QString, QString>> brokenColumns;
+        // Texts whose stored bytes hold the marker inside.
+        QList<int> markedColumns;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
             const ForeignColumnKind kind = colKinds[size_t(c)];
@@ -1105,6 +1121,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                         valueFault(ForeignFault::Damaged, damage);
                         return false;
                     }
+                    if (JetHoldsMarkerInside(bytes, n))
+                        markedColumns.append(c);
                 }
                 if (ReplaceBrokenSurrogates(t) > 0)
                     brokenColumns.append({names.at(c), QStringLiteral("half a surrogate pair read as U+FFFD")});
@@ -1224,6 +1242,17 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         for (const auto& [column, why] : std::as_const(brokenColumns)) {
             if (++brokenCells <= kJetNamedBrokenCells)
                 warnings << ForeignFault::Make(ForeignFault::None, why, name, column, rowName(nullptr)).LogText();
+        }
+        // Every one is named: the user is told to look at each, and at the
+        // values beside it in its row, which a moved offset changes too.
+        for (const int c : std::as_const(markedColumns)) {
+            ++markedTexts;
+            warnings << ForeignFault::Make(ForeignFault::None,
+                                           QStringLiteral("a text holds the FF FE that begins a compressed text past "
+                                                          "its start, as a moved column offset leaves it: read as "
+                                                          "stored"),
+                                           name, names.at(c), rowName(cols[size_t(c)]))
+                            .LogText();
         }
         out << quint8(1);
         for (const CSqlValue& value : row)
@@ -1378,7 +1407,7 @@ bool CJetDatabase::Open(const QString& path)
         }
         bool read = false;
         ForeignFault tableFault;
-        in >> read >> tableFault >> warnings;
+        in >> read >> tableFault >> warnings >> table.markedTexts;
         if (in.status() != QDataStream::Ok || more != 0 || table.kinds.size() != table.names.size())
             return fail(badAnswer);
         logWarnings();
@@ -1429,6 +1458,11 @@ bool CJetDatabase::ForEachRow(const QString& name, const RowVisitor& visit)
 QStringList CJetDatabase::GetColumnNames(const QString& name)
 {
     return m_blocks.value(name.toLower()).names;
+}
+
+qint64 CJetDatabase::GetMarkedTexts(const QString& name) const
+{
+    return m_blocks.value(name.toLower()).markedTexts;
 }
 
 void CJetDatabase::Close()

@@ -18,7 +18,10 @@
 //
 // The file is read whole when it is opened: a table that cannot be read,
 // a long value that points past the end of the file or reads shorter than
-// its stored length, refuses the whole file.
+// its stored length, refuses the whole file. A Jet 4 text whose stored
+// bytes hold the FF FE that begins a compressed text past their start (a
+// sound U+FEFF or "\u00FF\u00FE", or a moved column offset: the bytes
+// cannot tell) is read as stored and named in a Warning line.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -54,6 +57,7 @@ public:
     ForeignFault GetFault() const override { return m_fault; }
     QStringList GetColumnNames(const QString& name) override;
     bool ForEachRow(const QString& name, const RowVisitor& visit) override;
+    qint64 GetMarkedTexts(const QString& name) const override;
 
     // "Standard Jet DB" or "Standard ACE DB" at byte 4 of the file.
     static bool HasJetSignature(const QString& path);
@@ -73,6 +77,9 @@ private:
         QList<ForeignColumnKind> kinds;
         qint64 offset = 0; // where its rows begin in the reader's file
         qint64 rows = 0;
+        // Texts read as stored whose bytes hold the compressed-text marker
+        // past their start (each named in a Warning line).
+        qint64 markedTexts = 0;
     };
     bool m_open = false;
     QString m_path;

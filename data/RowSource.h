@@ -91,6 +91,10 @@ public:
     // be read (GetFault() says why) or when visit returned false.
     using RowVisitor = std::function<bool(const std::vector<CSqlValue>& row)>;
     virtual bool ForEachRow(const QString& name, const RowVisitor& visit);
+    // How many texts of the table were read exactly as stored although
+    // their bytes hold what a damaged file also shows (the source names
+    // each in a Warning line); 0 where the source cannot tell.
+    virtual qint64 GetMarkedTexts(const QString& name) const;
 };
 
 // Opens a Windows edition's data file for reading; null with fault set

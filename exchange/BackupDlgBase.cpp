@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "common/LogWriter.h"
+#include "data/ForeignDataFile.h"
 #include "exchange/MergeDB.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -175,6 +176,7 @@ void CBackupDlgBase::Show(int stringId)
 int CBackupDlgBase::RunWorker(std::function<int(CMergeDB& engine)> job)
 {
     m_cancel.store(false);
+    m_markedTexts.store(0);
     m_result = -1;
     m_waitText = StringTableText(IDS_10480);
     m_lastProgressMs = 0;
@@ -195,7 +197,9 @@ int CBackupDlgBase::RunWorker(std::function<int(CMergeDB& engine)> job)
             engine.SetPasswordPrompt(&CBackupDlgBase::AskProgramPassword);
             engine.SetCancelFlag(&m_cancel);
             engine.SetProgress([this](qint64 done, qint64 total) { emit progress(done, total); });
-            return job(engine);
+            const int result = job(engine);
+            m_markedTexts.store(engine.GetMarkedTexts());
+            return result;
         },
         this, m_finishedMessage);
     QEventLoop loop;
@@ -232,7 +236,12 @@ void CBackupDlgBase::OnFinished(int result)
 {
     if (result == CMergeDB::ResultDone) {
         theLog.Log(m_report.function, m_report.successLine, 1, "Success");
-        Show(m_report.successId);
+        const qint64 marked = m_markedTexts.load();
+        if (m_report.markedId != 0 && marked > 0)
+            CUserPrompt::Current().ShowMessageDetail(m_report.markedId, MarkedTextsDetail(marked), CUserPrompt::LayoutOk,
+                                                     nullptr);
+        else
+            Show(m_report.successId);
     } else if (result == CMergeDB::ResultFailed) {
         theLog.Log(m_report.function, m_report.failLine, 3, "Fail");
         Show(m_report.failId);

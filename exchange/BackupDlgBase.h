@@ -31,13 +31,16 @@ public:
     static constexpr int kCategoryBoxes = 9;
 
     // What a finished run shows: result 1 logs "Success" and shows
-    // successId, 0 logs "Fail" and shows failId, anything else nothing.
+    // successId (markedId, where given, when the run brought texts from a
+    // Windows file as stored that hold what a damaged file also shows), 0
+    // logs "Fail" and shows failId, anything else nothing.
     struct ResultReport {
         const char* function;
         int successLine;
         int failLine;
         int successId;
         int failId;
+        int markedId = 0;
     };
 
     CBackupDlgBase(QWidget* parent, UINT finishedMessage, const ResultReport& report);
@@ -99,6 +102,8 @@ private:
     QLineEdit* m_folderEdit = nullptr;
     QPointer<CMessageDlg> m_waitBox;
     std::atomic<bool> m_cancel{false};
+    // The run's marked texts (see ResultReport).
+    std::atomic<qint64> m_markedTexts{0};
     bool m_running = false;
     int m_result = -1;
     qint64 m_lastProgressMs = 0;

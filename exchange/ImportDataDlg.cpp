@@ -17,7 +17,7 @@ constexpr int kImportDataDlgHeight = 220;
 
 CImportDataDlg::CImportDataDlg(QWidget* parent)
     : CBackupDlgBase(parent, UM_IMPORT_FINISHED,
-                     {"CImportDataDlg::OnImportFinished", 276, 280, IDS_10072, IDS_10070})
+                     {"CImportDataDlg::OnImportFinished", 276, 280, IDS_10072, IDS_10070, IDS_19079})
 {
     SetTitleId(IDS_10038);
     resize(kImportDataDlgWidth, kImportDataDlgHeight);

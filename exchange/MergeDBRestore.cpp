@@ -501,7 +501,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     std::optional<CKeepStoredDates> keepDates;
     if (IsJetFile(backupPath)) {
         QString reason;
-        if (!ReplaceWithSqliteCopy(backupPath, reason)) {
+        if (!ReplaceWithSqliteCopy(backupPath, reason, &m_markedTexts)) {
             CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
             return ResultRefused;
         }
@@ -658,7 +658,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         return ResultFailed;
     }
     QString jetReason;
-    if (IsJetFile(filesPath) && !ReplaceWithSqliteCopy(filesPath, jetReason))
+    if (IsJetFile(filesPath) && !ReplaceWithSqliteCopy(filesPath, jetReason, &m_markedTexts))
         return ResultFailed;
     CQDDatabase files;
     if (!files.OpenFile(filesPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword), CQDDatabase::ReadOnlyUntrusted))

@@ -278,11 +278,25 @@ void ExpectAddedMemos(const QString& path)
     EXPECT_EQ(memos, 17);
 }
 
+// The bytes of the Jet fixture with one text column of the row whose bytes
+// hold rowHolds (its key) given the stored bytes, as a writer would have
+// stored that text: the values after it and the rows below it on its page
+// moved. Empty when no row holds them or the page has no room.
+QByteArray WithStoredText(const QString& fixture, const char* table, const char* column, const QByteArray& rowHolds,
+                          const QByteArray& stored);
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 // Files that cannot come across whole are refused whole: the table (and
 // column and row) named in the log and the message, both files of the
 // pair untouched and nothing converted. Sound files come across whole: a
 // long journal entry, texts that hold U+FEFF or "\u00FF\u00FE", memos in
-// one long-value row and in chains.
+// one long-value row and in chains. A text whose stored bytes hold the FF
+// FE of a compressed text past their start, as a moved offset leaves them,
+// is named in a Warning line and the user is told to look.
 TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
 {
     const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
@@ -291,6 +305,11 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     const QString bigmemo = QStringLiteral("bigmemo/KVEData.vdb");
     const QString v2000 = QStringLiteral("v2000/KVEData.vdb");
     const QHash<QString, int> oneAddress{{QStringLiteral("AddressBook"), 1}};
+    const QString longValues = QStringLiteral("longvalues/KVEData.vdb");
+    const QHash<QString, int> longValueRows{{QStringLiteral("Schedule"), 11}, {QStringLiteral("WLRole"), 6},
+                                            {QStringLiteral("AddressBook"), 3}, {QStringLiteral("Plog"), 1},
+                                            {QStringLiteral("WLLink"), 2},      {QStringLiteral("Mask"), 1}};
+    const QString fullName = QString(254, QChar(0xAC00)) + QChar(0xFEFF);
     const struct
     {
         const char* name;
@@ -304,6 +323,10 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         QHash<QString, int> added = {};
         const char* column = nullptr;
         QString value = QString();
+        int shown = 0; // the message shown when it converts
+        // The row the value is in.
+        const char* table = "AddressBook";
+        const char* key = "C0000001-";
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -313,17 +336,31 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"general data cut at 40 %", data.left(data.size() * 2 / 5 / page * page), file, "(table [", " ["},
         {"a journal entry of 400,000 characters", FileBytes(WindowsFixture(bigmemo)), file, "", "", bigmemo},
         {"a nickname holding U+FEFF", FileBytes(WindowsFixture(QStringLiteral("marker-texts/nickname-feff.vdb"))),
-         file, "", "", v2000, oneAddress, "NickName", QStringLiteral("가\uFEFF나")},
+         file, "", "", v2000, oneAddress, "NickName", QStringLiteral("가\uFEFF나"), IDS_19076},
         {"a compressed name ending in \u00FF\u00FE",
          FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-cafe-ff-fe.vdb"))), file, "", "", v2000, oneAddress,
-         "Name", QStringLiteral("Café \u00FF\u00FE")},
+         "Name", QStringLiteral("Café \u00FF\u00FE"), IDS_19076},
+        // Kept as plain UTF-16: its bytes hold no FF FE.
         {"a name of \u00FF\u00FE and a euro sign",
          FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-ff-fe-euro.vdb"))), file, "", "", v2000,
          oneAddress, "Name", QStringLiteral("\u00FF\u00FE€")},
-        {"memos in one long-value row and in chains", FileBytes(WindowsFixture(QStringLiteral("longvalues/KVEData.vdb"))),
-         file, "", "", v2000,
-         {{QStringLiteral("Schedule"), 11}, {QStringLiteral("WLRole"), 6}, {QStringLiteral("AddressBook"), 3},
-          {QStringLiteral("Plog"), 1}, {QStringLiteral("WLLink"), 2}, {QStringLiteral("Mask"), 1}}},
+        // Texts ending in U+FEFF: stored as a moved offset leaves a text.
+        {"a name ending in U+FEFF",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("abc\uFEFF"))), file, "",
+         "", v2000, longValueRows, "Name", QStringLiteral("abc\uFEFF"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a Korean name ending in U+FEFF",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("가나\uFEFF"))), file, "",
+         "", v2000, longValueRows, "Name", QStringLiteral("가나\uFEFF"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a name of its column's length ending in U+FEFF",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(fullName)), file, "", "", v2000,
+         longValueRows, "Name", fullName, IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a link's key ending in U+FEFF",
+         WithStoredText(longValues, "WLLink", "VellicorGUIDKey", Utf16(QStringLiteral("WFULLZZZ")),
+                        Utf16(QStringLiteral("가\uFEFF"))),
+         file, "", "", v2000, longValueRows, "VellicorGUIDKey", QStringLiteral("가\uFEFF"), IDS_19076, "WLLink",
+         "WFULLZZZ-"},
+        {"memos in one long-value row and in chains", FileBytes(WindowsFixture(longValues)), file, "", "", v2000,
+         longValueRows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,8 +370,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         Place(m_data, c.data);
         Place(m_file, c.file);
         const bool refused = *c.logged != '\0';
-        if (refused)
-            testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        if (refused || c.shown)
+            testsupport::Prompt().QueueAnswer(IDOK, refused ? IDS_19025 : c.shown);
         LogSince log;
         {
             CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
@@ -342,13 +379,23 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         }
         const QString text = log.Text();
         if (!refused) {
-            EXPECT_TRUE(AskedMessages().isEmpty());
+            ASSERT_FALSE(c.data.isEmpty());
+            EXPECT_EQ(AskedMessages(), c.shown ? QList<int>{c.shown} : QList<int>{});
+            // One Warning line, naming the cell.
+            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.shown ? 1 : 0) << text.toStdString();
+            if (c.shown)
+                EXPECT_TRUE(text.contains(QStringLiteral("(table [") + QString::fromLatin1(c.table)
+                                          + QStringLiteral("], column [") + QString::fromLatin1(c.column)
+                                          + QStringLiteral("], row [")))
+                    << text.toStdString();
             EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
             if (c.column) {
                 CQDDatabase db;
                 CQDRecordsetPtr rs = db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted)
                                          ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(c.column)
-                                                     + QStringLiteral(" From AddressBook Where GUIDKey Like 'C0000001-%'"))
+                                                     + QStringLiteral(" From ") + QString::fromLatin1(c.table)
+                                                     + QStringLiteral(" Where GUIDKey Like '") + QString::fromLatin1(c.key)
+                                                     + QStringLiteral("%'"))
                                          : nullptr;
                 EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
                 if (rs && rs->GetRecordCount() == 1)
@@ -422,6 +469,64 @@ quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPa
     return definition;
 }
 
+QByteArray WithStoredText(const QString& fixture, const char* table, const char* column, const QByteArray& rowHolds,
+                          const QByteArray& stored)
+{
+    const QString path = WindowsFixture(fixture);
+    QByteArray data = FileBytes(path);
+    QList<quint32> pages;
+    int var = -1;
+    TablePages(path, table, pages, column, &var);
+    for (const quint32 number : std::as_const(pages)) {
+        const qint64 page = qint64(number) * kPage;
+        const int rows = Get16(data, page + 12);
+        for (int r = 0, end = int(kPage); var >= 0 && r < rows; ++r) {
+            const int begin = Get16(data, page + 14 + 2 * r) & 0x1fff;
+            const QByteArray row = data.mid(page + begin, end - begin);
+            end = begin;
+            if (!row.contains(rowHolds))
+                continue;
+            // The row's end: its null mask, the count of variable values
+            // and their offsets below it, one more than it counts.
+            const int countAt = int(row.size()) - (Get16(row, 0) + 7) / 8 - 2;
+            const auto entry = [&](int v) { return countAt - 2 * (v + 1); };
+            const int from = Get16(row, entry(var));
+            const int delta = int(stored.size()) - (Get16(row, entry(var + 1)) - from);
+            QByteArray rewritten = row.left(from) + stored + row.mid(Get16(row, entry(var + 1)));
+            for (int v = var + 1; v <= Get16(row, countAt); ++v) {
+                const int at = entry(v) + delta;
+                const int moved = Get16(rewritten, at) + delta;
+                rewritten[at] = char(moved & 0xff);
+                rewritten[at + 1] = char(moved >> 8);
+            }
+            // The row and the rows below it on the page move by delta; the
+            // page's free space takes it.
+            int lowest = begin;
+            for (int i = 0; i < rows; ++i)
+                lowest = std::min(lowest, Get16(data, page + 14 + 2 * i) & 0x1fff);
+            if (lowest - delta < 14 + 2 * rows)
+                return {};
+            const QByteArray below = data.mid(page + lowest, begin - lowest);
+            data.replace(page + lowest - delta, below.size() + rewritten.size(), below + rewritten);
+            if (delta < 0)
+                data.replace(page + lowest, -delta, QByteArray(-delta, '\0'));
+            for (int i = 0; i < rows; ++i) {
+                const qint64 at = page + 14 + 2 * i;
+                const int offset = Get16(data, at);
+                if ((offset & 0x1fff) <= begin) {
+                    data[at] = char((offset - delta) & 0xff);
+                    data[at + 1] = char((offset - delta) >> 8);
+                }
+            }
+            const int free = Get16(data, page + 2) - delta;
+            data[page + 2] = char(free & 0xff);
+            data[page + 3] = char(free >> 8);
+            return data;
+        }
+    }
+    return {};
+}
+
 enum class Damage {
     ZeroedDataPage,
     DataPageSwappedWithIndexPage,
@@ -441,6 +546,7 @@ enum class Damage {
     DanglingByteInACompressedText,
     ZeroByteInAnAsciiRun,
     EvenOffsetIntoACompressedText,
+    OffsetIntoTheCompressedTextBefore,
     // Damages of the long-value copy, from here on.
     OneRowLengthLowered,
     ChainLengthLowered,
@@ -711,6 +817,18 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
             return compressed(begin, end) && (end - begin) % 2 == 0;
         }), 2);
         break;
+    case Damage::OffsetIntoTheCompressedTextBefore: {
+        // The longitude "126.9768" of journal entry 31 begins two bytes
+        // early: it takes the "59" of the latitude "37.5759" before it, and
+        // its own FF FE lands two bytes in.
+        const qint64 key = data.indexOf("CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF");
+        move(varOffset("Plog", "Longitude", [&](qint64 begin, qint64 end) {
+            return key >= 0 && begin > key && begin - key < 256
+                   && data.mid(begin, end - begin) == QByteArray("\xff\xfe" "126.9768")
+                   && data.mid(begin - 9, 9) == QByteArray("\xff\xfe" "37.5759");
+        }), -2);
+        break;
+    }
     }
     return {data, file};
 }
@@ -719,7 +837,9 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
 // file of the pair refuses the pair whole: nothing converted, both files
 // as they were, the Korean reason shown and the English detail (table,
 // column, counts) in the Error line. Half a surrogate pair, which a sound
-// file may hold too, comes across as U+FFFD and is named in the log.
+// file may hold too, comes across as U+FFFD and is named in the log; so is
+// a text holding the FF FE of a compressed text past its start, which a
+// sound text may hold too, and the user is told where to look.
 TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
 {
     const struct
@@ -728,7 +848,8 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         Damage damage;
         int reason; // 0 when the pair converts
         const char* logged;
-        const char* told; // for a pair that converts: Primarytask.Content of the damaged row
+        const char* told; // for a pair that converts: Primarytask.Content of the damaged row, or ""
+        int shown = 0;    // for a pair that converts: the message shown
     } cases[] = {
         {"a zeroed data page", Damage::ZeroedDataPage, IDS_19033, "gives 91 rows, ", "[AddressBook]"},
         {"a data page swapped with an index page", Damage::DataPageSwappedWithIndexPage, IDS_19033, "gives 162 rows",
@@ -765,9 +886,16 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
          "[AddressBook.Company, "},
         {"a zero byte in a compressed key", Damage::ZeroByteInAnAsciiRun, IDS_19033,
          "ends in half a two-byte character (table [Schedule], column [GUIDKey], row [row 1])", "[Schedule.GUIDKey, row 1]"},
-        {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, IDS_19033,
-         "a text holds the marker that begins a compressed text (table [AddressBook], column [Position], row [",
-         "[AddressBook.Position, "},
+        // The position before the e-mail ends in the FF FE it took, as a
+        // sound text ending in U+FEFF does: brought across, and named.
+        {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, 0,
+         "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
+         "read as stored (table [AddressBook], column [Position], row [",
+         "", IDS_19076},
+        {"an offset two bytes early into the compressed text before it", Damage::OffsetIntoTheCompressedTextBefore, 0,
+         "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
+         "read as stored (table [Plog], column [Longitude], row [CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF])",
+         "", IDS_19076},
         // A long value's rows must hold exactly its stored length, once.
         {"a one-row memo's stored length lowered", Damage::OneRowLengthLowered, IDS_19035,
          "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
@@ -788,8 +916,8 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
             QFile::remove(m_folder + entry);
         Place(m_data, data);
         Place(m_file, file);
-        if (c.reason != 0)
-            testsupport::Prompt().QueueAnswer(IDOK, IDS_19025);
+        if (c.reason != 0 || c.shown != 0)
+            testsupport::Prompt().QueueAnswer(IDOK, c.reason != 0 ? IDS_19025 : c.shown);
         LogSince log;
         {
             CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
@@ -797,6 +925,15 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         }
         const QString text = log.Text();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged))) << text.toStdString();
+        if (c.reason == 0 && c.shown != 0) {
+            EXPECT_EQ(AskedMessages(), QList<int>{c.shown});
+            // How many, and the log that names them.
+            const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
+            EXPECT_EQ(told, StringTableText(IDS_19077).arg(1) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath()))
+                << told.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), 1) << text.toStdString();
+            continue;
+        }
         if (c.reason == 0) {
             EXPECT_TRUE(AskedMessages().isEmpty());
             CQDDatabase db;

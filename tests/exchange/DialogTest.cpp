@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "data/ForeignDataFile.h"
 #include "data/MainTask.h"
 #include "exchange/ExportDataDlg.h"
 #include "exchange/ImportDataDlg.h"
@@ -350,6 +351,37 @@ TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
     ASSERT_EQ(calls.size(), 3);
     for (const CScriptedPrompt::Call& call : calls)
         EXPECT_EQ(call.thread, qApp->thread()) << call.id;
+}
+
+// A Windows backup holding a text whose stored bytes hold the FF FE that
+// begins a compressed text past their start: restored as stored, and the
+// closing message says how many such texts came and where the log is.
+TEST_F(DialogTest, AWindowsBackupWithATextHoldingTheMarkerSaysSoWhenDone)
+{
+    const QString fixture = QStringLiteral(TRELLANE_JET_SAMPLES "/windows/marker-texts/nickname-feff.vdb");
+    if (!QFileInfo::exists(fixture))
+        GTEST_SKIP() << "no Windows layout fixtures";
+    const QString jet = m_dir.path() + QStringLiteral("/KVEBack.bvdb");
+    ASSERT_TRUE(QFile::copy(fixture, jet));
+    {
+        CZipper zipper(m_archive);
+        ASSERT_TRUE(zipper.AddFileToZip(jet, QString(), true));
+    }
+    ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
+    {
+        CImportDataDlg dialog;
+        dialog.show();
+        Tick(dialog, {0});
+        dialog.GetPathEdit()->setText(m_archive);
+        Expect(IDS_19079);
+        Click(&dialog, IDOK);
+        EXPECT_EQ(dialog.GetResult(), 1);
+    }
+    ShellHooks().checkProgramPassword = nullptr;
+    EXPECT_EQ(Messages(), QList<int>{IDS_19079});
+    EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, MarkedTextsDetail(1));
+    EXPECT_EQ(Value(QStringLiteral("Select NickName From AddressBook Where GUIDKey Like 'C0000001-%'")),
+              QStringLiteral("가\uFEFF나"));
 }
 
 TEST_F(DialogTest, AnOtherEditionFileTheUserChoseIsMergedEvenWithTheOfferTurnedOff)

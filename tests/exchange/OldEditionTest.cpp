@@ -20,6 +20,7 @@
 
 #include "data/GoalSet.h"
 #include "data/PrimaryTask.h"
+#include "data/ForeignDataFile.h"
 #include "data/Schema.h"
 #include "shell/ProgramPasswordCheck.h"
 #include "support/WhenShown.h"
@@ -516,6 +517,33 @@ TEST_F(OldEditionTest, TheStandardEditionsJetFileArrivesRowForRow)
         }
     }
     EXPECT_GT(checked, 150);
+}
+
+// A name whose stored bytes end in the FF FE that begins a compressed text
+// (a U+FEFF, as a moved offset leaves a text too) arrives as stored; the
+// log names it and the closing message says how many and where.
+TEST_F(OldEditionTest, AWindowsTextHoldingTheMarkerArrivesAsStoredAndIsTold)
+{
+    const QString fixture = QStringLiteral(TRELLANE_JET_SAMPLES "/windows/qddata/QDData.vdb");
+    if (!QFileInfo::exists(fixture))
+        GTEST_SKIP() << "no Windows layout fixtures";
+    QByteArray bytes = FileBytes(fixture);
+    const QString name = QStringLiteral("김민준");
+    const qint64 at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(name.utf16()), name.size() * 2));
+    ASSERT_GE(at, 0);
+    bytes.replace(at + 4, 2, "\xff\xfe");
+    ASSERT_TRUE(WriteBytes(m_oldPath, bytes));
+
+    LogSince log;
+    Expect(IDS_19079);
+    EXPECT_EQ(SilentMerge(m_oldPath), 1);
+    EXPECT_EQ(Messages(), QList<int>{IDS_19079});
+    EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, MarkedTextsDetail(1));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("(table [AddressBook], column [Name], row [")))
+        << log.Text().toStdString();
+    EXPECT_EQ(Value(QStringLiteral("Select Name From AddressBook Where substr(GUIDKey, 1, 17) = '00000000-0010-000'")),
+              QStringLiteral("김민\uFEFF"));
+    EXPECT_EQ(FileBytes(m_oldPath), bytes);
 }
 
 TEST_F(OldEditionTest, TheOtherFilesOwnPasswordGuardsItAndStaysAsItWas)
