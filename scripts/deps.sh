@@ -32,6 +32,7 @@ PACKAGES=(
   # window manager, their states read with xprop.
   xvfb openbox x11-utils
   libxcb1-dev  # tray clicks past a modal dialog are read as xcb events; the tray test hosts a tray over xcb
+  trayer  # test-only: the tray tests run with a real tray program too
   # test-only: Hangul is typed through a real input method (ibus-daemon with
   # ibus-hangul on a D-Bus session), keys and clicks sent with xdotool.
   dbus-x11 ibus ibus-hangul xdotool

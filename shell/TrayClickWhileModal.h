@@ -10,10 +10,19 @@
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 
 class QSystemTrayIcon;
 class QWidget;
+
+// A window that the window manager iconified and a taskbar brought back
+// still says "start iconic" in its WM_HINTS: Qt sets that hint when it
+// minimises the window and clears it only when it restores the window
+// itself. Mapped again from hidden with the hint, the window would come back
+// iconic, and with no taskbar it could not be reached at all. Clears the
+// hint (on X11; elsewhere nothing) before the window is shown.
+void ClearStartIconicHint(QWidget* window);
 
 class CTrayClickWhileModal : public QAbstractNativeEventFilter
 {
@@ -30,5 +39,6 @@ private:
     QWidget* IconWindow() const;
 
     QPointer<QSystemTrayIcon> m_tray;
+    uint8_t m_xinputOpcode = 0;
     std::function<void(Qt::MouseButton)> m_onPress;
 };

@@ -716,6 +716,7 @@ void CTrellaneFrame::ShowGuarded()
             return;
     }
     theLog.Log("CTrellaneFrame::ShowGuarded", __LINE__, 1, "Show main window");
+    ClearStartIconicHint(this);
     if (isMaximized())
         showMaximized();
     else
@@ -885,6 +886,14 @@ LRESULT CTrellaneFrame::OnCommand(UINT id)
         return 1;
     case ID_APP_EXIT:
     case ID_TRAY_EXIT:
+        // The tray menu opens past a modal dialog: quitting then would close
+        // the data and the bars under the dialog's own loop and drop what the
+        // user has in it. The window and its dialog come forward instead.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+            theLog.Log("CTrellaneFrame::OnCommand", __LINE__, 1, "Quit put off: a dialog is open");
+            ShowGuarded();
+            return 1;
+        }
         RequestClose();
         return 1;
     case ID_VIEW_SEARCH:

@@ -25,26 +25,11 @@
 #include "support/TestSupport.h"
 #include "ui/CommonEditCtrl.h"
 #include "views/planning/AddressDialogs.h"
+#include "X11Props.h"
 
 namespace {
 
-// Runs xdotool while this program goes on handling its events (the input
-// method answers through them).
-void XDoTool(const QStringList& arguments)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(xdotool.waitForStarted(60000));
-    // The end may be seen while the events are handled, after which
-    // waitForFinished() answers false for ever: ask for the state instead.
-    const QDeadlineTimer deadline(30000);
-    while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        xdotool.waitForFinished(10);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_EQ(xdotool.state(), QProcess::NotRunning) << "xdotool did not end";
-    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-}
+using x11test::XDoTool;
 
 // Keys of the 2-beolsik layout, typed as a user types them; the last
 // syllable stays in composition.

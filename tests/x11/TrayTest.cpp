@@ -1,13 +1,18 @@
 // The tray on a real X server: a tray that a panel brings after the planner
-// started gets the planner's icon, and a click on that icon while a modal
-// dialog is open brings the minimised planner back with its dialog on top.
-// The tray here is a small host of the system tray protocol (the selection
-// _NET_SYSTEM_TRAY_S<n>, the MANAGER announcement and the dock requests), on
-// its own connection, as a panel would be.
+// started gets the planner's icon, a click on that icon while a modal dialog
+// is open brings the minimised planner back with its dialog on top, and the
+// window comes back from the tray whatever states it went through before.
+// Each case runs with two trays: a small host of the system tray protocol
+// (the selection _NET_SYSTEM_TRAY_S<n>, the MANAGER announcement and the
+// dock requests) on its own connection, and a real tray program (trayer).
+// The clicks are the X server's own (xdotool), as a user's are.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,11 +29,14 @@
 #include <xcb/xcb.h>
 
 #include "../data/DocTestSupport.h"
+#include "X11Props.h"
 #include "data/TrellaneDoc.h"
+#include "platform/Ids.h"
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "support/FakeClockScope.h"
 #include "support/TestSupport.h"
+#include "ui/MenuTable.h"
 #include "ui/ShellHooks.h"
 
 namespace {
@@ -103,29 +111,6 @@ public:
         }
     }
 
-    // A click of the left button on the docked icon.
-    void Click()
-    {
-        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
-            xcb_button_press_event_t press {};
-            press.response_type = type;
-            press.detail = XCB_BUTTON_INDEX_1;
-            press.root = m_root;
-            press.event = m_docked;
-            press.child = XCB_NONE;
-            press.event_x = press.event_y = 10;
-            press.root_x = 1010;
-            press.root_y = 10;
-            press.same_screen = 1;
-            press.state = type == XCB_BUTTON_RELEASE ? uint16_t(XCB_BUTTON_MASK_1) : uint16_t(0);
-            const uint32_t mask = type == XCB_BUTTON_PRESS ? uint32_t(XCB_EVENT_MASK_BUTTON_PRESS)
-                                                           : uint32_t(XCB_EVENT_MASK_BUTTON_RELEASE);
-            xcb_send_event(m_conn, 0, m_docked, mask,
-                           reinterpret_cast<const char*>(&press));
-        }
-        xcb_flush(m_conn);
-    }
-
 private:
     xcb_atom_t Atom(const char* name)
     {
@@ -169,15 +154,45 @@ private:
     xcb_atom_t m_xembed = 0;
 };
 
-class TrayOnX11 : public ::testing::Test
+enum class TrayKind { Host, Trayer };
+
+// The window Qt shows the tray icon in (none before a tray took it).
+QWidget* IconWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return widget;
+    return nullptr;
+}
+
+// The window's state as the window manager keeps it in WM_STATE (Normal,
+// Iconic, Withdrawn; "" without one).
+QString WmState(const QWidget* window)
+{
+    const QString said = x11test::XProp(window, "WM_STATE");
+    const int at = said.indexOf(QStringLiteral("window state: "));
+    return at < 0 ? QString() : said.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+bool IsActiveWindow(const QWidget* window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    xprop.waitForFinished(60000);
+    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
+    return said.section(QLatin1Char(' '), -1).trimmed().toULongLong(nullptr, 16) == window->winId();
+}
+
+class TrayOnX11 : public ::testing::TestWithParam<TrayKind>
 {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server";
-        // The test's own tray comes and goes; a panel's (the screenshot runs
-        // start tint2) would answer for it.
+        // The test's own tray comes and goes; a panel's would answer for it.
+        // The runner's server has none (its taskbar runs without a tray);
+        // a desktop session of one's own has.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             GTEST_SKIP() << "a tray is already running";
         m_screens.SetSingle(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800));
@@ -193,19 +208,94 @@ protected:
     {
         delete m_frame.data();
         m_doc.reset();
-        if (m_host) {
+        if (m_trayer) {
+            m_trayer->terminate();
+            m_trayer->waitForFinished(60000);
+        }
+        if (m_host || m_trayer) {
             // The next case starts without a tray again.
             m_host.reset();
+            m_trayer.reset();
             EXPECT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
         }
         ShellHooks() = CShellHooks{};
         CScreenList::Install(nullptr);
     }
 
-    CTrayHost& StartTray()
+    // Starts the tray of the case and waits until it is there.
+    void StartTray()
     {
-        m_host = std::make_unique<CTrayHost>();
-        return *m_host;
+        if (GetParam() == TrayKind::Host) {
+            m_host = std::make_unique<CTrayHost>();
+            ASSERT_TRUE(m_host->IsUp());
+        } else {
+            m_trayer = std::make_unique<QProcess>();
+            m_trayer->setProcessChannelMode(QProcess::ForwardedChannels);
+            m_trayer->start(QStringLiteral("trayer"),
+                            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                             QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--SetDockType"),
+                             QStringLiteral("true")});
+            ASSERT_TRUE(m_trayer->waitForStarted(60000)) << "needs trayer (scripts/deps.sh installs it)";
+        }
+        ASSERT_TRUE(WaitUntil(
+            [this] {
+                return QSystemTrayIcon::isSystemTrayAvailable() ||
+                       (m_trayer && m_trayer->state() == QProcess::NotRunning);
+            },
+            [this] { Pump(); }));
+        ASSERT_FALSE(m_trayer && m_trayer->state() == QProcess::NotRunning) << "trayer ended";
+    }
+
+    void Pump()
+    {
+        if (m_host)
+            m_host->Pump();
+    }
+
+    // Waits until the tray holds the planner's icon: its window is mapped
+    // inside the tray's.
+    bool WaitDocked()
+    {
+        return WaitUntil(
+            [] {
+                QWidget* icon = IconWindow();
+                if (!icon || !icon->internalWinId())
+                    return false;
+                xcb_connection_t* conn = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+                const auto window = xcb_window_t(icon->internalWinId());
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+                xcb_get_window_attributes_reply_t* attributes =
+                    xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+                const bool docked = tree && attributes && tree->parent != tree->root &&
+                                    attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(tree);
+                free(attributes);
+                return docked;
+            },
+            [this] { Pump(); });
+    }
+
+    // Presses a mouse button on the icon through the X server, as a user
+    // does: count presses in a row (2 for a double click). Qt makes the
+    // icon's window anew when the tray changes its visual after docking it
+    // (trayer does): a click that found no window waits for the new one.
+    void ClickIcon(int button, int count = 1)
+    {
+        std::string error;
+        const QDeadlineTimer deadline(kPatienceMs);
+        do {
+            ASSERT_TRUE(WaitDocked());
+            // No --sync: where the pointer is there already, xdotool would
+            // wait for a move that never comes.
+            if (x11test::XDoToolRan({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                     QString::number(IconWindow()->internalWinId()), QStringLiteral("6"),
+                                     QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                                     QString::number(count), QString::number(button)},
+                                    &error))
+                return;
+        } while (!deadline.hasExpired());
+        FAIL() << error;
     }
 
     void MakeFrame()
@@ -223,35 +313,34 @@ protected:
     std::unique_ptr<CTrellaneDoc> m_doc;
     QPointer<CTrellaneFrame> m_frame;
     std::unique_ptr<CTrayHost> m_host;
+    std::unique_ptr<QProcess> m_trayer;
 };
 
 // The panel starts after the planner: the next alarm check finds its tray,
 // and from then on the close button hides the window.
-TEST_F(TrayOnX11, ATrayThatComesLaterGetsTheIcon)
+TEST_P(TrayOnX11, ATrayThatComesLaterGetsTheIcon)
 {
     MakeFrame();
     EXPECT_FALSE(m_frame->GetTrayIcon());
 
-    CTrayHost& host = StartTray();
-    ASSERT_TRUE(host.IsUp());
-    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, [&] { host.Pump(); }));
+    StartTray();
     m_clock->Advance(21000);
     ASSERT_TRUE(m_frame->GetTrayIcon());
-    EXPECT_TRUE(WaitUntil([&] { return host.Docked() != 0; }, [&] { host.Pump(); }));
+    EXPECT_TRUE(WaitDocked());
     m_frame->close();
     EXPECT_FALSE(m_frame->isVisible());
 }
 
-// A modal dialog open on the minimised planner: a click on the tray icon
-// brings the window back, its dialog still open on top.
-TEST_F(TrayOnX11, ATrayClickBringsTheWindowBackPastAModalDialog)
+// A modal dialog open on the minimised planner: a click, a double click
+// or a right click on the tray icon reaches the planner. The window comes
+// back with its dialog still open on top; the right click opens the tray
+// menu, with the window minimised or not.
+TEST_P(TrayOnX11, ATrayClickBringsTheWindowBackPastAModalDialog)
 {
-    CTrayHost& host = StartTray();
-    ASSERT_TRUE(host.IsUp());
-    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, [&] { host.Pump(); }));
+    StartTray();
     MakeFrame();
     ASSERT_TRUE(m_frame->GetTrayIcon());
-    ASSERT_TRUE(WaitUntil([&] { return host.Docked() != 0; }, [&] { host.Pump(); }));
+    ASSERT_TRUE(WaitDocked());
 
     QDialog dialog(m_frame);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -259,14 +348,112 @@ TEST_F(TrayOnX11, ATrayClickBringsTheWindowBackPastAModalDialog)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+
+    const struct
+    {
+        const char* name;
+        int button, count;
+        bool minimised;
+    } rows[] = {
+        {"click", 1, 1, true},
+        {"double click", 1, 2, true},
+        {"right click", 3, 1, true},
+        {"right click on the shown window", 3, 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.minimised) {
+            m_frame->showMinimized();
+            ASSERT_TRUE(WaitUntil([&] { return m_frame->isMinimized() && WmState(m_frame) == "Iconic"; }));
+        }
+        QTest::qWait(200);
+        ClickIcon(row.button, row.count);
+        if (row.button == 3) {
+            QMenu* menu = m_frame->GetTrayMenu();
+            ASSERT_TRUE(menu);
+            EXPECT_TRUE(WaitUntil([&] { return menu->isVisible(); }, [this] { Pump(); }));
+            menu->hide();
+            m_frame->showNormal();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return m_frame->isVisible() && !m_frame->isMinimized() && WmState(m_frame) == "Normal"; },
+                              [this] { Pump(); }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    }
+    dialog.reject();
+}
+
+// The tray menu's quit while a modal dialog is open would end the program
+// under the dialog and drop what it holds: the window and its dialog come
+// forward instead, and the planner goes on.
+TEST_P(TrayOnX11, TheTrayMenusQuitWithADialogOpenBringsTheDialogForward)
+{
+    StartTray();
+    MakeFrame();
+    ASSERT_TRUE(WaitDocked());
+    bool ended = false;
+    QObject::connect(m_frame, &CTrellaneFrame::programClosed, [&] { ended = true; });
+
+    QDialog dialog(m_frame);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.resize(300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     m_frame->showMinimized();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->isMinimized(); }));
-    QTest::qWait(200);
-    host.Click();
-    EXPECT_TRUE(WaitUntil([&] { return m_frame->isVisible() && !m_frame->isMinimized(); }, [&] { host.Pump(); }));
+
+    ClickIcon(3);
+    QMenu* menu = m_frame->GetTrayMenu();
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }, [this] { Pump(); }));
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions())
+        if (MenuActionCommand(action) == ID_TRAY_EXIT)
+            quit = action;
+    ASSERT_TRUE(quit);
+    const QPoint at = menu->geometry().topLeft() + menu->actionGeometry(quit).center();
+    x11test::XDoTool({QStringLiteral("mousemove"), QString::number(at.x()),
+                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitUntil([&] { return m_frame->isVisible() && !m_frame->isMinimized() && WmState(m_frame) == "Normal"; },
+                          [this] { Pump(); }));
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(m_frame->IsCloseRequested());
+    EXPECT_TRUE(m_frame->GetMenuWnd());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
     dialog.reject();
 }
+
+// Closed with no tray, the window is minimised; a taskbar brings it back
+// (_NET_ACTIVE_WINDOW); then a tray comes and the close button hides the
+// window: the icon shows it again, Normal and active.
+TEST_P(TrayOnX11, AWindowMinimisedBeforeTheTrayCameComesBackFromIt)
+{
+    MakeFrame();
+    m_frame->close();
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->isMinimized() && WmState(m_frame) == "Iconic"; }));
+    x11test::XDoTool({QStringLiteral("windowactivate"), QString::number(m_frame->winId())});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(m_frame) == "Normal" && IsActiveWindow(m_frame); }));
+
+    StartTray();
+    m_clock->Advance(21000);
+    ASSERT_TRUE(m_frame->GetTrayIcon());
+    ASSERT_TRUE(WaitDocked());
+    m_frame->close();
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame->isVisible(); }));
+
+    ClickIcon(1);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return m_frame->isVisible() && !m_frame->isMinimized() && WmState(m_frame) == "Normal" &&
+                   IsActiveWindow(m_frame);
+        },
+        [this] { Pump(); }))
+        << "WM_STATE " << WmState(m_frame).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, TrayOnX11, ::testing::Values(TrayKind::Host, TrayKind::Trayer),
+                         [](const ::testing::TestParamInfo<TrayKind>& info) {
+                             return info.param == TrayKind::Host ? "HostInTheTest" : "Trayer";
+                         });
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include "support/TestSupport.h"
 
 namespace x11test {
@@ -47,6 +49,41 @@ inline void DesktopShot(const QString& name)
         return;
     QTest::qWait(300); // the taskbar redraws at its own pace
     testsupport::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
+}
+
+// Runs xdotool while this program goes on handling its events (an input
+// method answers through them, a menu opens on them); false, with what it
+// said in *error, when it did not end well.
+inline bool XDoToolRan(const QStringList& arguments, std::string* error = nullptr)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForStarted(60000)) {
+        if (error)
+            *error = "xdotool did not start";
+        return false;
+    }
+    // The end may be seen while the events are handled, after which
+    // waitForFinished() answers false for ever: ask for the state instead.
+    const QDeadlineTimer deadline(30000);
+    while (xdotool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        xdotool.waitForFinished(10);
+        QCoreApplication::processEvents();
+    }
+    if (xdotool.state() != QProcess::NotRunning) {
+        if (error)
+            *error = "xdotool did not end";
+        return false;
+    }
+    if (error)
+        *error = xdotool.readAllStandardError().toStdString();
+    return xdotool.exitCode() == 0;
+}
+
+inline void XDoTool(const QStringList& arguments)
+{
+    std::string error;
+    ASSERT_TRUE(XDoToolRan(arguments, &error)) << error;
 }
 
 } // namespace x11test

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a test program on a private X server (Xvfb) under the openbox window
 # manager, with tint2's taskbar when screenshots are asked for and tint2 is
-# there. Exits 77 (skipped) when Xvfb, openbox or xprop is missing:
-# scripts/deps.sh installs them.
+# there. The server has no system tray: the tray tests bring their own, so
+# tint2 runs without its tray. Each start waits as long as the test's
+# time-out allows (start-wait.sh). Exits 77 (skipped) when Xvfb, openbox or
+# xprop is missing: scripts/deps.sh installs them.
 # usage: run_on_openbox.sh <program> [arguments...]
 set -u
 for tool in Xvfb openbox xprop; do
@@ -21,34 +23,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. "$(dirname "$0")/start-wait.sh"
+
 # The server picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids="$!"
-tries=0
-while [ ! -s "$dir/display" ]; do
-  tries=$((tries + 1))
-  if [ $tries -gt 200 ]; then
-    echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1
-  fi
-  sleep 0.05
-done
+wait_for Xvfb "$!" "$dir/xvfb.log" test -s "$dir/display"
 DISPLAY=":$(head -n1 "$dir/display")"
 export DISPLAY
 
 HOME="$dir" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 pids="$! $pids"
-# The window manager is up once it names its check window on the root.
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  tries=$((tries + 1))
-  if [ $tries -gt 200 ]; then
-    echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1
-  fi
-  sleep 0.05
-done
+wait_for openbox "$!" "$dir/openbox.log" window_manager_up
 
 if [ -n "${TRELLANE_SHOTS:-}" ] && command -v tint2 >/dev/null 2>&1; then
-  HOME="$dir" tint2 >"$dir/tint2.log" 2>&1 &
+  # The system's panel as it looks, less its system tray (S).
+  { grep -v '^panel_items' /etc/xdg/tint2/tint2rc 2>/dev/null; echo "panel_items = LTC"; } >"$dir/tint2rc"
+  HOME="$dir" tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
   pids="$! $pids"
   export TRELLANE_TEST_TASKBAR=1
 fi
