@@ -1,15 +1,23 @@
 #include "data/QDDatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "common/LogWriter.h"
 #include "data/JetSql.h"
@@ -595,6 +603,33 @@ void SetCacheSize(sqlite3* db, int size)
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
+// Hands the heap's free pages back to the system once no held read has
+// ended for a while. The heap keeps large free blocks for the next read of
+// a long text, and the freed cache pages stay in it too: searches that
+// follow one another (a search typed letter by letter, its pages turned,
+// the next keyword) reuse them instead of faulting them in again, which
+// costs a search several times over. Once the searching pauses, a planner
+// that lives for weeks would otherwise hold them for good. Away from the
+// application's thread, or without an application, at once.
+void GiveHeapBackWhenReadsPause()
+{
+#ifdef __GLIBC__
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        malloc_trim(0);
+        return;
+    }
+    static QPointer<QTimer> pause;
+    if (!pause) {
+        pause = new QTimer(app);
+        pause->setSingleShot(true);
+        pause->setInterval(CQDPagesHeld::kGiveBackAfterMs);
+        QObject::connect(pause, &QTimer::timeout, [] { malloc_trim(0); });
+    }
+    pause->start();
+#endif
+}
+
 } // namespace
 
 CQDPagesHeld::CQDPagesHeld(CQDDatabase& db)
@@ -624,6 +659,13 @@ CQDPagesHeld::CQDPagesHeld(CQDDatabase& db)
 
 CQDPagesHeld::~CQDPagesHeld()
 {
-    if (m_raised && m_db.IsOpen() && m_db.GetOpenSerial() == m_serial && m_db.GetConnection())
+    if (!m_raised)
+        return;
+    if (m_db.IsOpen() && m_db.GetOpenSerial() == m_serial && m_db.GetConnection()) {
         SetCacheSize(m_db.GetConnection(), m_before);
+        // The rows have been taken over by now; the set would hold them,
+        // a long memo among them, until the connection's next statement.
+        m_db.ReleaseRecordset();
+    }
+    GiveHeapBackWhenReadsPause();
 }

@@ -133,6 +133,9 @@ public:
     // The connection (for the blob and merge code) and the last record set.
     sqlite3* GetConnection() const { return m_db; }
     CQDRecordsetPtr GetRecordset() const { return m_recordset; }
+    // Lets go of the last record set (whoever took it keeps it): its rows,
+    // long texts included, are held until the next statement otherwise.
+    void ReleaseRecordset() { m_recordset.reset(); }
     QString GetPath() const { return m_path; }
     OpenMode GetOpenMode() const { return m_mode; }
 
@@ -219,12 +222,15 @@ private:
 // the same long texts, such as a search's count and then its page of rows.
 // With SQLite's default cache (about 2 MB) each of them would read a longer
 // text from the file again. At its end the connection's earlier cache size
-// returns and the pages over it are given back. A connection closed or
-// opened again meanwhile is left as it is.
+// returns, the pages over it and the last record set are let go, and once
+// no such guard has ended for kGiveBackAfterMs the heap's free pages are
+// handed back to the system. A connection closed or opened again meanwhile
+// is left as it is.
 class CQDPagesHeld
 {
 public:
     static constexpr int kMaxPages = 65536;
+    static constexpr int kGiveBackAfterMs = 10000;
 
     explicit CQDPagesHeld(CQDDatabase& db);
     ~CQDPagesHeld();

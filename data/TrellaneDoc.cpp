@@ -37,7 +37,9 @@ namespace {
 // fresh mappings, or trims them off the heap as soon as a few are freed, so
 // each read would fault every page of them in again: reads of a long text
 // would cost many times its length. Blocks up to 64 MB stay in the heap and
-// the heap keeps up to 256 MB free for the next read. Once per process.
+// the heap keeps up to 256 MB free for the next read. The searches, the
+// reads that meet long texts most, hand the free pages back to the system
+// once they pause (CQDPagesHeld). Once per process.
 void KeepLargeBlocksForReuse()
 {
 #ifdef __GLIBC__

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -131,6 +132,20 @@ inline bool SettleDisk(const QString& folder)
     if (!ok)
         std::fprintf(stderr, "the disk cannot be settled\n");
     return ok;
+}
+
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:" ...) in bytes; -1
+// when it cannot be read.
+inline qint64 StatusValue(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 // The machine's load average over the last minute (-1 when unknown).

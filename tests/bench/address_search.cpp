@@ -22,6 +22,7 @@
 
 #include "AddressCards.h"
 #include "BenchUtil.h"
+#include "MemoFiles.h"
 #include "data/DocPaths.h"
 #include "data/QueryCondition.h"
 #include "data/TrellaneDoc.h"
@@ -38,6 +39,9 @@
 #include <functional>
 
 namespace {
+
+using memofiles::Files;
+using memofiles::MemoFiles;
 
 constexpr int kCards = 20000;
 constexpr int kRuns = 20;
@@ -192,22 +196,6 @@ bool Report(const char* label, double ratio, double target)
     return ok;
 }
 
-// A fresh document under home/name on the blank files, the cards written
-// by fill (given the general file's path).
-struct Files
-{
-    explicit Files(const QTemporaryDir& home, const QString& name,
-                   const std::function<void(const QString&)>& fill)
-        : folder(home.filePath(name))
-    {
-        ok = bench::CopyBlankDataFiles(folder);
-        if (ok && fill)
-            fill(folder + QStringLiteral("/KVEData.vdb"));
-    }
-    QString folder;
-    bool ok = false;
-};
-
 // The last page against page 1 of all cards.
 bool Pages(const QTemporaryDir& home, int cards)
 {
@@ -234,64 +222,13 @@ bool Pages(const QTemporaryDir& home, int cards)
     return Report(label.constData(), ratio, 2.0);
 }
 
-// One line of about bytes bytes of UTF-8 (words of four syllables), ending
-// in a word found nowhere else.
-QString LongMemo(int bytes)
-{
-    static const char16_t kSyllables[] = u"민서준지현우영수진하은도윤예성혜경호철미선동";
-    QRandomGenerator random(5);
-    QString text;
-    text.reserve(bytes / 2);
-    int size = 0;
-    while (size < bytes) {
-        for (int k = 0; k < 4; ++k)
-            text += QChar(kSyllables[random.bounded(int(std::size(kSyllables)) - 1)]);
-        text += u' ';
-        size += 13;
-    }
-    return text + QStringLiteral("끝말잇기");
-}
-
-// A file with 200 cards and 200 appointments more, and memo on one card and
-// one appointment.
-struct MemoFiles : Files
-{
-    MemoFiles(const QTemporaryDir& home, int megabytes)
-        : Files(home, QStringLiteral("memo%1").arg(megabytes),
-                [](const QString& path) { addresscards::Generate(path, 200); })
-        , memo(LongMemo(megabytes * 1000 * 1000))
-    {
-        if (!ok)
-            return;
-        doc = std::make_unique<CTrellaneDoc>(CDocPaths::InFolder(folder));
-        card.Name = QStringLiteral("긴메모");
-        card.Group.Content = QStringLiteral("기타");
-        card.Memo = memo;
-        ok = doc->NewData(&card) == 0;
-        for (int i = 0; ok && i <= 200; ++i) {
-            CSchedule s;
-            s.Content = i == 200 ? memo : QStringLiteral("회의 %1").arg(i);
-            s.StartTime = COleDateTime(2025, 3, 1 + i % 28, 9, 0, 0);
-            s.EndTime = COleDateTime(2025, 3, 1 + i % 28, 10, 0, 0);
-            s.RepeatStartDate = s.RepeatEndDate = COleDateTime(1900, 1, 1, 0, 0, 0);
-            ok = doc->NewData(&s) == 0;
-            if (i == 200)
-                appointment = s;
-        }
-    }
-    QString memo;
-    std::unique_ptr<CTrellaneDoc> doc;
-    CAddressBook card;
-    CSchedule appointment;
-};
-
 // The pane's and the unified search for the memo's last word.
 std::pair<double, double> Searches(MemoFiles& files)
 {
     theDoc = files.doc.get();
     CDocServicesImpl services;
     IDocServices::Install(&services);
-    const QString word = QStringLiteral("끝말잇기");
+    const QString word = memofiles::LastWord();
     const std::unique_ptr<CAddressWnd> shown = addresscards::OpenPane([&word] { return word; });
     CAddressWnd& pane = *shown;
     QWidget host;

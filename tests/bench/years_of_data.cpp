@@ -424,18 +424,6 @@ bool MeasureRestores(int storage, const QString& work, std::vector<Times*> sets)
     return true;
 }
 
-qint64 StatusValue(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 // The child: opens the document on folder, then exports all tasks and
 // contacts to out; prints the resident size before and the peak after.
 int ListExportChild(const QString& folder, const QString& out)
@@ -448,13 +436,13 @@ int ListExportChild(const QString& folder, const QString& out)
     if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
         return Fail("the peak cannot be reset"), 2;
     reset.close();
-    const qint64 base = StatusValue("VmRSS:");
+    const qint64 base = bench::StatusValue("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     if (!CXlsExport().ExportToFile((1 << 1) | (1 << 8), out))
         return Fail("list export"), 2;
     const double ms = Ms(timer);
-    const qint64 peak = StatusValue("VmHWM:");
+    const qint64 peak = bench::StatusValue("VmHWM:");
     std::printf("%lld %lld %lld %.1f\n", static_cast<long long>(base), static_cast<long long>(peak),
                 static_cast<long long>(QFileInfo(out).size()), ms);
     return 0;

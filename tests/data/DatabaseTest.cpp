@@ -496,7 +496,13 @@ TEST_F(DatabaseTest, HeldPagesServeTheNextStatementAndAreGivenBackAfter)
         EXPECT_EQ(textLength(), 6291456);
         sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
         EXPECT_EQ(misses, 0);
+        // The rows, the long text among them, go to their reader...
+        CQDRecordsetPtr rows = m_db.Select(QStringLiteral("Select Content From T Where GUIDKey = 'L'"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->GetString("Content").size(), 6291456);
     }
+    // ...and the connection does not hold them on after the guard.
+    EXPECT_EQ(m_db.GetRecordset(), nullptr);
     EXPECT_EQ(cacheSize(), before);
     EXPECT_LT(cacheUsed(), 2200000);
 
