@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -191,10 +192,16 @@ public:
         // The last close frees the removed list's pages and blocks: some
         // 25 ms for an older build's list of 64 MB, which the start need not
         // wait for. Nothing can reach that file any more.
-        if (st.st_size >= kListClosedAside)
-            std::thread([old] { ::close(old); }).detach();
-        else
-            ::close(old);
+        if (st.st_size >= kListClosedAside) {
+            try {
+                std::thread([old] { ::close(old); }).detach();
+                return true;
+            } catch (const std::system_error&) {
+                // No thread can be made (the user at the process limit):
+                // closed here, the start only waits the longer.
+            }
+        }
+        ::close(old);
         return true;
     }
     // Removes a placed file: only a plain file, and only the one of that
