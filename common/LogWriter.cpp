@@ -181,19 +181,20 @@ void GiveLogMode(int fd, const std::string& folder)
     GiveCopyFileMode(fd, dir, dir + QLatin1String(kDataFileName));
 }
 
-// The log in folder opened with flags (never through a link, never
-// blocking), or -1: only the one plain file of that name in the folder
-// itself, so a name another login planted there (a link to a file of
-// this user's elsewhere, say) is neither written into nor read from.
-int OpenLogFile(const std::string& folder, const std::string& path, int flags, mode_t mode = 0)
+// The log at path opened with flags (never through a link, never
+// blocking), or -1: only a plain file of that name with no other name, so
+// a name another login planted in the folder (a link, or a hard link, to a
+// file of this user's elsewhere, say) is neither written into nor read
+// from. Its device is not compared with the folder's: an overlay (a live
+// session's home, a container) gives its folders a device of its own and
+// its files their layer's.
+int OpenLogFile(const std::string& path, int flags, mode_t mode = 0)
 {
     const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
     struct stat file {};
-    struct stat dir {};
-    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1
-        || ::stat(folder.c_str(), &dir) != 0 || file.st_dev != dir.st_dev) {
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1) {
         ::close(fd);
         errno = ELOOP;
         return -1;
@@ -208,15 +209,15 @@ int CLogWriter::OpenForAppend()
     const std::string folder = FolderNow();
     const std::string path = folder + m_fileName;
     errno = ENOENT;
-    int fd = folder.empty() ? -1 : OpenLogFile(folder, path, O_WRONLY | O_APPEND);
+    int fd = folder.empty() ? -1 : OpenLogFile(path, O_WRONLY | O_APPEND);
     if (fd < 0 && !folder.empty() && errno == ENOENT) {
         // Every login that shares the data through its group logs into it;
         // nobody else reads it.
-        fd = OpenLogFile(folder, path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0600);
+        fd = OpenLogFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0600);
         if (fd >= 0)
             GiveLogMode(fd, folder);
         else if (errno == EEXIST)
-            fd = OpenLogFile(folder, path, O_WRONLY | O_APPEND);
+            fd = OpenLogFile(path, O_WRONLY | O_APPEND);
     }
     if (fd < 0 && !m_unwritableSaid.exchange(true)) {
         // Said once: its lines wait in memory for the file.
@@ -247,7 +248,7 @@ void CLogWriter::TrimFile()
     const std::string path = folder + m_fileName;
     const std::string tempPath = folder + m_tempName;
     // Read from the log's own descriptor, as opened, never by its path again.
-    const int logFd = OpenLogFile(folder, path, O_RDONLY);
+    const int logFd = OpenLogFile(path, O_RDONLY);
     if (logFd < 0)
         return;
     struct stat st {};
@@ -259,7 +260,7 @@ void CLogWriter::TrimFile()
     // A file at the temporary name is a killed trim's, or planted: never
     // written through.
     ::unlink(tempPath.c_str());
-    const int fd = OpenLogFile(folder, tempPath, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int fd = OpenLogFile(tempPath, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         std::fclose(in);
         return;

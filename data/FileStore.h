@@ -72,8 +72,15 @@ struct FileCreated {
 // The UserInfo values that say where attachments go, read together
 // (CTrellaneDoc::ReadAttachmentSettings).
 struct AttachmentSettings {
+    // "FileSaveLocationType" bits: copy or move the source file into the folder.
+    static constexpr int kCopyIntoFolder = 2;
+    static constexpr int kMoveIntoFolder = 4;
+
     int locationType = 0; // "FileSaveLocationType"
     QString chosenFolder; // "FileSaveLocationUserPath", as stored
+
+    // Whether bodies are placed as files in the attachment folder.
+    bool PlacesFiles() const { return (locationType & (kCopyIntoFolder | kMoveIntoFolder)) != 0; }
 };
 
 // The hidden names of files being written for a FileCreated listener.

@@ -30,14 +30,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-// "FileSaveLocationType" bits: copy or move the source file into the folder.
-constexpr int kCopyIntoFolder = 2;
-constexpr int kMoveIntoFolder = 4;
-
-} // namespace
-
 bool CTrellaneDoc::ReadAttachmentSettings(AttachmentSettings& out, CQDDatabase* db)
 {
     CQDDatabase& source = db ? *db : m_db;
@@ -87,7 +79,7 @@ bool CTrellaneDoc::AttachmentFolderTakes(qint64 bytes)
 {
     AttachmentSettings settings;
     // A setting that cannot be read is said by the store itself.
-    if (!ReadAttachmentSettings(settings) || (settings.locationType & (kCopyIntoFolder | kMoveIntoFolder)) == 0)
+    if (!ReadAttachmentSettings(settings) || !settings.PlacesFiles())
         return true;
     const QString folder = AttachmentFolder(settings);
     if (!QFileInfo::exists(folder))
@@ -169,8 +161,8 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
     // planner itself holds as a file (a restored one) has no path of the
     // user's to keep: it goes into the database then.
     const int locationType = settings->locationType;
-    bool toFolder = (locationType & (kCopyIntoFolder | kMoveIntoFolder)) != 0;
-    bool moveSource = toFolder && (locationType & kMoveIntoFolder) != 0;
+    bool toFolder = settings->PlacesFiles();
+    bool moveSource = toFolder && (locationType & AttachmentSettings::kMoveIntoFolder) != 0;
     const bool pathOnly = locationType != 0 && !toFolder && file->State != CPlogFile::StateRestored
                           && !file->HasContent() && !body;
     if (pathOnly)

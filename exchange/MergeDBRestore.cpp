@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -38,6 +39,7 @@
 #include "data/TrellaneDoc.h"
 #include "data/BlobStream.h"
 #include "exchange/Unzipper.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -107,6 +109,13 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
     return missing;
 }
 
+// Where what this planner holds under path is now: path itself unless it
+// was renamed aside; empty when it is gone.
+QString HeldPlace(const QString& path)
+{
+    return CDataFolderLock::Process().PlaceOf(path);
+}
+
 // The attachment files a restore has placed in the folder, listed beside the
 // data files while it runs: one line per file, "<inode> TAB <path>", written
 // before the file is linked to that path. Each file is written first under
@@ -119,12 +128,15 @@ QStringList MissingColumns(CQDDatabase& live, CQDDatabase& backup, const QString
 class PlacedJournal
 {
 public:
-    // attachmentFolder: where the restore puts attachments, read by the
-    // caller through a connection that the restore's lock does not block.
-    PlacedJournal(CTrellaneDoc& doc, const QString& attachmentFolder)
-        : m_path(QFile::encodeName(doc.GetPaths().InDataFolder(QStringLiteral("KVERestore.placed"))))
+    // dataFolder: the data folder this planner holds, where it is now (the
+    // list lies beside the data, also when the folder was renamed aside
+    // and another put at its path). attachmentFolder: where the restore
+    // puts attachments, read by the caller through a connection that the
+    // restore's lock does not block.
+    PlacedJournal(CTrellaneDoc& doc, const QString& dataFolder, const QString& attachmentFolder)
+        : m_path(QFile::encodeName(WithSlash(dataFolder) + QStringLiteral("KVERestore.placed")))
         , m_folder(attachmentFolder)
-        , m_dataFiles{doc.GetPaths().dataFilePath, doc.GetPaths().fileDataFilePath}
+        , m_dataFiles{HeldPlace(doc.GetPaths().dataFilePath), HeldPlace(doc.GetPaths().fileDataFilePath)}
     {
     }
     ~PlacedJournal() { End(); }
@@ -180,10 +192,16 @@ public:
         // The last close frees the removed list's pages and blocks: some
         // 25 ms for an older build's list of 64 MB, which the start need not
         // wait for. Nothing can reach that file any more.
-        if (st.st_size >= kListClosedAside)
-            std::thread([old] { ::close(old); }).detach();
-        else
-            ::close(old);
+        if (st.st_size >= kListClosedAside) {
+            try {
+                std::thread([old] { ::close(old); }).detach();
+                return true;
+            } catch (const std::system_error&) {
+                // No thread can be made (the user at the process limit):
+                // closed here, the start only waits the longer.
+            }
+        }
+        ::close(old);
         return true;
     }
     // Removes a placed file: only a plain file, and only the one of that
@@ -378,8 +396,9 @@ private:
 
 void CMergeDB::ClearLeftByKilledRestore()
 {
-    if (FileDb().IsOpen())
-        PlacedJournal(m_doc, m_doc.AttachmentFolder()).ClearLeft(FileDb());
+    const QString dataFolder = HeldPlace(m_doc.GetPaths().dataFolder);
+    if (FileDb().IsOpen() && !dataFolder.isEmpty())
+        PlacedJournal(m_doc, dataFolder, m_doc.AttachmentFolder()).ClearLeft(FileDb());
 }
 
 int CMergeDB::ImportBackup(int mask, const QString& path)
@@ -478,6 +497,30 @@ qint64 CMergeDB::CountIncoming(CQDDatabase& backup, int mask)
 
 int CMergeDB::RestoreArchive(int mask, const QString& path)
 {
+    // Where the attachments go is read once, through this worker's own
+    // connection: once the merge's transaction holds the file, a read
+    // through the document's connection would wait out its busy time and
+    // fail. A failed read fails the restore; no default takes its place.
+    AttachmentSettings storage;
+    if (!m_doc.ReadAttachmentSettings(storage, &MainDb()))
+        return ResultFailed;
+    // The records go where the data this planner holds is now, and its
+    // list of placed files beside them. But a row names its attachment
+    // file by the folder's path as it is now: renamed aside, the folder
+    // would be back at its own path with rows naming the place it left.
+    // So no file is placed while the folder is away.
+    const QString& atPath = m_doc.GetPaths().dataFolder;
+    const QString dataFolder = HeldPlace(atPath);
+    if (dataFolder.isEmpty()) {
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3, QStringLiteral("The data folder this planner holds is gone [") + atPath + u']');
+        return ResultFailed;
+    }
+    if (dataFolder != atPath && IsMaskBit(mask, 3) && storage.PlacesFiles()) {
+        theLog.LogW(kMergeDBRestoreFunction, __LINE__, 3,
+                    QStringLiteral("No attachment files are placed while the data folder is away from its path [") + atPath
+                        + QStringLiteral("] Held now at [") + dataFolder + u']');
+        return ResultFailed;
+    }
     QTemporaryDir work(GetPrivateTempFolder() + QStringLiteral("/restore-XXXXXX"));
     if (!work.isValid()) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "No temporary folder");
@@ -540,16 +583,8 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     m_total = CountIncoming(backup, mask);
     Step(0);
 
-    // Where the attachments go is read once, through this worker's own
-    // connection: once the merge's transaction holds the file, a read
-    // through the document's connection would wait out its busy time and
-    // fail. A failed read fails the restore; no default takes its place.
-    AttachmentSettings storage;
-    if (!m_doc.ReadAttachmentSettings(storage, &MainDb()))
-        return ResultFailed;
-
     QList<QPair<QString, quint64>> placed;
-    PlacedJournal journal(m_doc, m_doc.AttachmentFolder(storage));
+    PlacedJournal journal(m_doc, dataFolder, m_doc.AttachmentFolder(storage));
     if (!journal.Begin(FileDb())) {
         theLog.Log(kMergeDBRestoreFunction, __LINE__, 3, "Another restore is running");
         return ResultFailed;

@@ -2,6 +2,7 @@
 #include "platform/DataFolderLock.h"
 #include "platform/FakeClock.h"
 #include "platform/Paths.h"
+#include "support/TestSupport.h"
 
 #include "FileTestUtil.h"
 
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,36 +347,111 @@ TEST_F(LogWriterTest, TheLogFollowsTheFolderThisProcessHolds)
 }
 
 // Another login of a folder shared through its group puts a link at the
-// log's name, to a private file of this user's elsewhere: no line goes into
-// that file, and a trim due reads nothing from it into the folder. The file
-// stays as it was, in content and mode.
+// log's name, to a private file of this user's elsewhere (a symbolic link,
+// or a hard link on the same file system): no line goes into that file, and
+// a trim due reads nothing from it into the folder. The file stays as it
+// was, in content and mode.
 TEST_F(LogWriterTest, ALinkPlantedAtTheLogsNameIsNeverFollowed)
 {
     const QString privateFile = FreshFolder(QStringLiteral("log-elsewhere")) + QStringLiteral("private");
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), 02770), 0);
     const QString errPath = FreshFolder(QStringLiteral("log-link-stderr")) + QStringLiteral("stderr");
-    for (const bool trimDue : {false, true}) {
-        SCOPED_TRACE(trimDue ? "a trim due" : "a line written");
-        const QByteArray text = trimDue ? BigLog(1048576) : QByteArray("private text\r\n");
-        ASSERT_TRUE(WriteAll(privateFile, text));
-        ASSERT_EQ(::chmod(QFile::encodeName(privateFile).constData(), 0600), 0);
-        QFile::remove(m_path);
-        ASSERT_EQ(::symlink(QFile::encodeName(privateFile).constData(), QFile::encodeName(m_path).constData()), 0);
-        {
-            StderrToFile err(errPath);
-            CLogWriter log(m_folder);
-            log.Log("F", 1, 1, "a line");
-        }
-        EXPECT_EQ(ReadAll(privateFile), text);
-        EXPECT_EQ(Mode(privateFile), 0600);
-        // Nothing of it in the folder.
-        const QByteArray part = text.mid(text.size() / 2, 60);
-        for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (!QFileInfo(m_folder + name).isSymLink()) {
-                EXPECT_FALSE(ReadAll(m_folder + name).contains(part)) << name.toStdString();
+    const auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    for (const bool hardLink : {false, true}) {
+        for (const bool trimDue : {false, true}) {
+            SCOPED_TRACE(hardLink ? "a hard link" : "a symbolic link");
+            SCOPED_TRACE(trimDue ? "a trim due" : "a line written");
+            const QByteArray text = trimDue ? BigLog(1048576) : QByteArray("private text\r\n");
+            QFile::remove(privateFile);
+            ASSERT_TRUE(WriteAll(privateFile, text));
+            ASSERT_EQ(::chmod(QFile::encodeName(privateFile).constData(), 0600), 0);
+            QFile::remove(m_path);
+            const QByteArray from = QFile::encodeName(privateFile);
+            ASSERT_EQ(hardLink ? ::link(from.constData(), QFile::encodeName(m_path).constData())
+                               : ::symlink(from.constData(), QFile::encodeName(m_path).constData()),
+                      0);
+            {
+                StderrToFile err(errPath);
+                CLogWriter log(m_folder);
+                log.Log("F", 1, 1, "a line");
+            }
+            EXPECT_EQ(ReadAll(privateFile), text);
+            EXPECT_EQ(Mode(privateFile), 0600);
+            // Nothing of it in the folder but the planted name itself.
+            const QByteArray part = text.mid(text.size() / 2, 60);
+            for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (!QFileInfo(m_folder + name).isSymLink() && inodeOf(m_folder + name) != inodeOf(privateFile)) {
+                    EXPECT_FALSE(ReadAll(m_folder + name).contains(part)) << name.toStdString();
+                }
             }
         }
     }
+}
+
+// A data folder on an overlay file system (a live session's home, a
+// container), whose layers lie on different devices: the overlay gives its
+// folders a device of its own and each file its layer's. The log is made,
+// appended to and trimmed there as in any other folder. The overlay is
+// mounted only in a mount namespace of the test's own (the ctest entry
+// common_overlay_log runs this case there).
+TEST_F(LogWriterTest, InItsOwnMountNamespaceTheLogOnAnOverlayIsWritten)
+{
+    if (!testsupport::InOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry common_overlay_log)";
+    const QString root = FreshFolder(QStringLiteral("log-overlay"));
+    for (const char* name : {"lower", "upper", "work", "merged"})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1String(name)));
+    const QByteArray lower = QFile::encodeName(root + QStringLiteral("lower"));
+    const QByteArray merged = QFile::encodeName(root + QStringLiteral("merged"));
+    // Unmounted, the top first, however the case ends.
+    std::vector<QByteArray> mounted;
+    const auto unmount = qScopeGuard([&mounted] {
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it)
+            ::umount2(it->constData(), MNT_DETACH);
+    });
+    // The lower layer on a file system of its own, so the layers' devices differ.
+    ASSERT_EQ(::mount("tmpfs", lower.constData(), "tmpfs", 0, "size=16m"), 0) << std::strerror(errno);
+    mounted.push_back(lower);
+    const QString folderInLower = root + QStringLiteral("lower/TolvaranPlanner/");
+    ASSERT_TRUE(QDir().mkpath(folderInLower));
+    const QByteArray before = BigLog(1048576);
+    ASSERT_TRUE(WriteAll(folderInLower + QStringLiteral("TolvaranPlannerForMobile.log"), before));
+    const QByteArray options = "lowerdir=" + lower + ",upperdir=" + QFile::encodeName(root + QStringLiteral("upper"))
+                               + ",workdir=" + QFile::encodeName(root + QStringLiteral("work"));
+    if (::mount("overlay", merged.constData(), "overlay", 0, options.constData()) != 0)
+        GTEST_SKIP() << "the kernel refuses an overlay mount here: " << std::strerror(errno);
+    mounted.push_back(merged);
+
+    // A log from the lower layer, due a trim; then a log made on the overlay.
+    const QString folder = root + QStringLiteral("merged/TolvaranPlanner/");
+    const QString path = folder + QStringLiteral("TolvaranPlannerForMobile.log");
+    struct stat dir {};
+    struct stat file {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &dir), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
+    ASSERT_NE(dir.st_dev, file.st_dev) << "the overlay gives its files their own layer's device";
+    const QString errPath = FreshFolder(QStringLiteral("log-overlay-stderr")) + QStringLiteral("stderr");
+    {
+        StderrToFile err(errPath);
+        CLogWriter log(folder);
+        log.Log("F", 1, 1, "after the trim");
+        EXPECT_EQ(log.GetPendingCount(), 0u);
+    }
+    const QByteArray stamp = "[25/03/07 14:05:09] ";
+    EXPECT_EQ(ReadAll(path), before.mid(210000) + stamp + "Info    : F(1) - after the trim\r\n");
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        StderrToFile err(errPath);
+        CLogWriter log(folder);
+        log.Log("F", 2, 1, "made here");
+        log.Log("F", 3, 1, "appended");
+        EXPECT_EQ(log.GetPendingCount(), 0u);
+    }
+    EXPECT_EQ(ReadAll(path), stamp + "Info    : F(2) - made here\r\n" + stamp + "Info    : F(3) - appended\r\n");
+    EXPECT_EQ(ReadAll(errPath), QByteArray());
 }
 
 // The log holds record text: in a folder its group may write, it is never

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include "common/QDRegistry.h"
@@ -22,6 +23,7 @@
 #include "data/PlogFile.h"
 #include "exchange/Unzipper.h"
 #include "exchange/Zipper.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Paths.h"
 #include "platform/gui/ScreenList.h"
@@ -992,6 +994,88 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_EQ(FileBytes(users), QByteArray("the user's own"));
     EXPECT_EQ(FileBytes(m_attachments + QStringLiteral("kept.txt")), QByteArray("named by a row"));
+}
+
+// The data folder a planner holds renamed aside while it runs (a copy of its
+// files put at its path, or nothing there), and a backup with an attachment
+// restored. With bodies kept in the data the restore goes where the data is
+// held, its list of placed files beside it; with bodies kept as files in the
+// folder it is refused, saying why, for their rows would name the place the
+// folder left once it is back. Either way nothing is made, changed or
+// removed at the path, and no row names the place the folder was renamed to.
+TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
+{
+    FolderStorage();
+    Plog(QStringLiteral("P"), kT, {Source(QStringLiteral("1"), QStringLiteral("a.txt"), "attached")});
+    ASSERT_EQ(Export(kAllCategories), 1);
+    const struct {
+        const char* name;
+        bool copyAtPath;
+        bool filesInFolder;
+    } cases[] = {
+        {"a copy at the path, bodies in the data", true, false},
+        {"nothing at the path, bodies in the data", false, false},
+        {"a copy at the path, bodies as files", true, true},
+        {"nothing at the path, bodies as files", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.path() + QStringLiteral("/held-%1/").arg(&c - cases);
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".c/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString data = CopyTemplate("KVEData.vdb", folder);
+        const QString files = CopyTemplate("KVEFile.vdb", folder);
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        const auto release = qScopeGuard([&claim] { claim.Release(); });
+        ASSERT_EQ(claim.Hold({folder}, {data, files}), CDataFolderLock::Held);
+        auto doc = std::make_unique<CTrellaneDoc>(data, files);
+        ASSERT_TRUE(doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), c.filesInFolder ? "2" : "0"));
+
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        if (c.copyAtPath) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+                ASSERT_TRUE(QFile::copy(aside + QLatin1String(name), folder + QLatin1String(name)));
+            // Any name made or removed there, even for a moment, shows.
+            const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), past, 0), 0);
+        }
+        const auto atPath = [&] {
+            QStringList state;
+            for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                state << name + u':' + QString::fromLatin1(QCryptographicHash::hash(FileBytes(folder + name),
+                                                                                     QCryptographicHash::Sha1).toHex());
+            struct stat st {};
+            if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
+                state << QStringLiteral("changed at %1").arg(st.st_mtim.tv_sec);
+            return state.join(u' ').toStdString();
+        };
+        const std::string before = atPath();
+        const LogSince log;
+
+        const int result = CMergeDB(*doc).ImportBackup(kAllCategories, m_archive);
+        EXPECT_EQ(result, c.filesInFolder ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
+        EXPECT_EQ(atPath(), before);
+        EXPECT_FALSE(log.Text().contains(QStringLiteral("Another restore is running"))) << log.Text().toStdString();
+        EXPECT_EQ(log.Text().contains(QStringLiteral("No attachment files are placed while the data folder is away")),
+                  c.filesInFolder)
+            << log.Text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("KVERestore.placed")));
+        EXPECT_TRUE(FilesIn(aside + QStringLiteral("KVEData")).isEmpty());
+        doc.reset();
+
+        // The folder back at its path: its rows name nothing elsewhere, and
+        // the attachment restored with its body.
+        if (c.copyAtPath) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        ASSERT_TRUE(QDir().rename(aside, folder));
+        EXPECT_EQ(Shell(data, QStringLiteral("select count(*) from Plog where GUIDKey = 'P'")),
+                  c.filesInFolder ? "0" : "1");
+        EXPECT_EQ(Shell(files, QStringLiteral("select count(*) from PlogFile where FilePath like '%.c/%'")), "0");
+        EXPECT_EQ(Shell(files, QStringLiteral("select group_concat(FileName || ':' || length(FileStream)) from PlogFile")),
+                  c.filesInFolder ? "" : "a.txt:8");
+    }
 }
 
 // Peak resident memory since the last reset, in bytes (Linux).

@@ -46,6 +46,7 @@
 #include "ui/ImageRgnButton.h"
 #include "ShellTestSupport.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -596,10 +597,7 @@ TEST_F(ConfigWndTest, ThePickerRefusesAFolderThatCannotTakeFilesWithItsCause)
 // shell_full_folder runs this case there).
 TEST_F(ConfigWndTest, InItsOwnMountNamespaceThePickerRefusesAFullFolder)
 {
-    const QByteArray outer = qgetenv("TRELLANE_OUTER_MOUNT_NS");
-    char own[64] = {};
-    const ssize_t n = ::readlink("/proc/self/ns/mnt", own, sizeof own - 1);
-    if (outer.isEmpty() || n <= 0 || outer == QByteArray(own, int(n)))
+    if (!testsupport::InOwnMountNamespace())
         GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry shell_full_folder)";
     const QString folder = m_folders.Path("home") + "/full";
     ASSERT_TRUE(QDir().mkpath(folder));

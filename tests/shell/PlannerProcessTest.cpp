@@ -8,6 +8,7 @@
 #include <tuple>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "common/QDRegistry.h"
@@ -234,12 +235,16 @@ void GiveFolders(const CUserFolders& folders, uid_t uid, gid_t gid)
 }
 
 // The process, once started, runs as uid:gid, and with the umask mask
-// when one is given.
-void AsUser(QProcess& process, uid_t uid, gid_t gid, int mask = -1)
+// when one is given. With a process limit it may have that many processes
+// and threads of uid's at once (itself counted).
+void AsUser(QProcess& process, uid_t uid, gid_t gid, int mask = -1, int processLimit = -1)
 {
-    process.setChildProcessModifier([uid, gid, mask] {
+    process.setChildProcessModifier([uid, gid, mask, processLimit] {
         if (mask >= 0)
             ::umask(mode_t(mask));
+        const struct rlimit limit = {rlim_t(processLimit), rlim_t(processLimit)};
+        if (processLimit >= 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            ::_exit(127);
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(127);
     });
@@ -1019,14 +1024,32 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // names att.bin ... att(2200).bin were taken: the next start shows its
 // window at once, removes the 300 files, and leaves every other file. Its
 // list as this build writes it (one line per file), and as an older build
-// wrote it (a line for every name tried: 705,150 lines).
+// wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
+// also by a user at the process limit, where no thread can be made.
 TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 {
     constexpr int kTaken = 2200;
     constexpr int kPlaced = 300;
+    // A user of its own, so that its processes are the planner alone.
+    const uid_t limitedUser = 61240;
     const auto name = [](int n) { return n == 1 ? QStringLiteral("att.bin") : QStringLiteral("att(%1).bin").arg(n); };
-    for (const bool everyNameTried : {false, true}) {
-        SCOPED_TRACE(everyNameTried ? "an older build's list" : "one line per file");
+    const struct {
+        const char* name;
+        bool everyNameTried;
+        bool atProcessLimit;
+    } cases[] = {
+        {"one line per file", false, false},
+        {"an older build's list", true, false},
+        {"an older build's list, at the process limit", true, true},
+    };
+    bool limitSkipped = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool everyNameTried = c.everyNameTried;
+        if (c.atProcessLimit && ::getuid() != 0) {
+            limitSkipped = true;
+            continue;
+        }
         CUserFolders folders;
         QProcess planner;
         PlannerKiller killer{planner};
@@ -1054,19 +1077,40 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 
         QProcessEnvironment env = folders.Environment();
         env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
-        planner.setProcessEnvironment(env);
         planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (c.atProcessLimit) {
+            // The planner alone, and no room for a thread beside it.
+            GiveFolders(folders, limitedUser, limitedUser);
+            AsUser(planner, limitedUser, limitedUser, -1, 1);
+        }
+        planner.setProcessEnvironment(env);
         planner.start(shelltest::PlannerPath(), {});
-        QByteArray out;
-        ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
-                            60000));
+        if (c.atProcessLimit) {
+            // The start goes on past the list's close. Its window is not the
+            // mark here: with no thread at all to be had, the keychain's
+            // D-Bus connection, made next, waits for good on the thread Qt
+            // could not make for it.
+            ASSERT_TRUE(WaitFor([&] {
+                return !QFileInfo::exists(placed.fileName()) || planner.state() == QProcess::NotRunning;
+            }, 60000));
+            EXPECT_FALSE(planner.waitForFinished(3000))
+                << "ended: exit " << planner.exitCode() << (planner.exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
+        } else {
+            QByteArray out;
+            ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
+                                60000));
+        }
 
         QStringList left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left.size(), kTaken);
         for (int n = 1; n <= kTaken; ++n)
             EXPECT_TRUE(left.contains(name(n))) << name(n).toStdString();
         EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
+        if (c.atProcessLimit)
+            continue; // ended by the killer
         EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
         EXPECT_TRUE(planner.waitForFinished(60000));
     }
+    if (limitSkipped)
+        GTEST_SKIP() << "the row at the process limit needs root to start the planner as a user of its own";
 }

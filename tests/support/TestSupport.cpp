@@ -28,6 +28,14 @@ void SaveShot(const QImage& image, const QString& name)
     image.save(QString::fromLocal8Bit(dir) + u'/' + name + QStringLiteral(".png"));
 }
 
+bool InOwnMountNamespace()
+{
+    const QByteArray outer = qgetenv("TRELLANE_OUTER_MOUNT_NS");
+    char own[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/mnt", own, sizeof own - 1);
+    return !outer.isEmpty() && n > 0 && outer != QByteArray(own, int(n));
+}
+
 bool SetImmutable(const QString& folder, bool on)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,6 +15,11 @@ QString PrivateRoot();
 // not even by root); false where the file system or the process cannot.
 bool SetImmutable(const QString& folder, bool on);
 
+// Whether this process runs in a mount namespace of its own, which its
+// ctest entry made for it and told it the one it came from
+// (TRELLANE_OUTER_MOUNT_NS): only there may a test mount anything.
+bool InOwnMountNamespace();
+
 // Saves the widget as <TRELLANE_SHOTS>/<name>.png when TRELLANE_SHOTS is set.
 void SaveShot(QWidget* widget, const QString& name);
 // The same for a picture put together by the test (a window with its

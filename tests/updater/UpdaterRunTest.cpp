@@ -18,6 +18,7 @@
 #include "platform/WinTypes.h"
 #include "support/LogTail.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestSupport.h"
 #include "updater/ImageRgnButton.h"
 #include "updater/UplevantApp.h"
 #include "updater/UplevantDlg.h"
@@ -78,10 +79,7 @@ public:
             m_ok = true;
             return;
         }
-        const QByteArray outer = qgetenv("TRELLANE_OUTER_MOUNT_NS");
-        char own[64] = {};
-        const ssize_t n = ::readlink("/proc/self/ns/mnt", own, sizeof own - 1);
-        if (outer.isEmpty() || n <= 0 || outer == QByteArray(own, int(n)))
+        if (!testsupport::InOwnMountNamespace())
             return;
         if (::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0)
             return;
