@@ -1,9 +1,12 @@
 #pragma once
 // The multi-line content box of the record dialogs: at most kMaxLength
-// UTF-16 units of stored text, typed or pasted (a line break is stored as
-// CR LF and counts two); Enter makes a line break. Text() gives the breaks
-// as CR LF, as stored texts hold them.
+// UTF-16 units of stored text, typed or pasted; Enter makes a line break.
+// Text() gives the text as it was set, with the user's edits: a break the
+// user makes takes the text's own form (CR LF in a text without breaks,
+// as the stored texts hold them).
 #include <QPlainTextEdit>
+
+class CStoredText;
 
 class CContentEdit : public QPlainTextEdit
 {
@@ -20,6 +23,7 @@ public:
 private:
     void OnContentsChange(int position, int removed, int added);
 
+    CStoredText* m_stored;
     int m_maxLength = kMaxLength;
     bool m_trimming = false;
 };

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/StoredText.h"
 #include "shell/PlannerView.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ImageRgnButton.h"
@@ -159,17 +161,68 @@ bool ContinuesLine(const QTextBlock& block)
 // seconds whenever the dialog opens. A line longer than kMemoLongLine is
 // therefore held as paragraphs of about kMemoPiece characters, each cut
 // after a blank where there is one near its end; a paragraph that only
-// continues the line before it is marked, and the text read back (and
-// copied) joins the pieces again, so the memo itself is never changed.
-// A break the user makes (Enter, a paste) starts an unmarked paragraph, and
-// Backspace and Delete step over a piece break to the character beyond, as
-// they would in the unbroken line.
+// continues the line before it is marked, its break holds no character of
+// the stored memo, and copied text joins the pieces again, so the memo
+// itself is never changed. A break the user makes (Enter, a paste) starts
+// an unmarked paragraph, and Backspace, Delete and their word forms reach
+// over a piece break as they would in the unbroken line.
 class CMemoEdit : public QPlainTextEdit
 {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit CMemoEdit(QWidget* parent)
+        : QPlainTextEdit(parent)
+        , m_stored(new CStoredText(this, QStringLiteral("\n")))
+    {
+        // The breaks before marked paragraphs are the box's own.
+        m_stored->SetSoftBreakTest([this](int at) { return ContinuesLine(document()->findBlock(at + 1)); });
+    }
 
     void SetText(const QString& text)
+    {
+        m_stored->Load(text, [this, &text] { return Show(text); });
+    }
+
+    // The memo as stored, with the user's edits.
+    QString Text() const { return m_stored->Text(); }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        if (!HasPieces(cursor.selectionStart(), cursor.selectionEnd()))
+            return QPlainTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData;
+        data->setText(Joined(cursor.selection().toPlainText(), cursor.selectionStart()));
+        return data;
+    }
+
+    // Pasted and dropped lines start unmarked paragraphs: inserted text
+    // takes the format of the paragraph it goes into.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!m_pieces || !source || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        InsertLines(cursor, source->text());
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_pieces && !isReadOnly() && (StepsOverAPieceBreak(event) || DeletesAWordOverPieces(event)))
+            return;
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    // Shows text, a line longer than kMemoLongLine in pieces; returns the
+    // document positions of the breaks put in between them.
+    std::vector<int> Show(const QString& text)
     {
         // Where a break goes in, in the memo and in the document (which
         // takes CR LF as one break).
@@ -203,7 +256,7 @@ public:
         m_pieces = !cuts.empty();
         if (!m_pieces) {
             setPlainText(text);
-            return;
+            return places;
         }
         QString pieces;
         pieces.reserve(text.size() + qsizetype(cuts.size()));
@@ -230,46 +283,9 @@ public:
         cursor.endEditBlock();
         doc->setUndoRedoEnabled(true);
         doc->setModified(false);
+        return places;
     }
 
-    // The memo as typed: the pieces of a long line joined again.
-    QString Text() const { return Joined(toPlainText(), 0); }
-
-protected:
-    QMimeData* createMimeDataFromSelection() const override
-    {
-        const QTextCursor cursor = textCursor();
-        if (!HasPieces(cursor.selectionStart(), cursor.selectionEnd()))
-            return QPlainTextEdit::createMimeDataFromSelection();
-        auto* data = new QMimeData;
-        data->setText(Joined(cursor.selection().toPlainText(), cursor.selectionStart()));
-        return data;
-    }
-
-    // Pasted and dropped lines start unmarked paragraphs: inserted text
-    // takes the format of the paragraph it goes into.
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (!m_pieces || !source || !source->hasText()) {
-            QPlainTextEdit::insertFromMimeData(source);
-            return;
-        }
-        QTextCursor cursor = textCursor();
-        cursor.beginEditBlock();
-        InsertLines(cursor, source->text());
-        cursor.endEditBlock();
-        setTextCursor(cursor);
-        ensureCursorVisible();
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (m_pieces && !isReadOnly() && StepsOverAPieceBreak(event))
-            return;
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-private:
     // Enter, and Backspace or Delete at a piece break; false for every
     // other key, left to the text edit.
     bool StepsOverAPieceBreak(QKeyEvent* event)
@@ -322,6 +338,68 @@ private:
         ensureCursorVisible();
         event->accept();
         return true;
+    }
+
+    // Ctrl+Backspace and Ctrl+Delete in a line held in pieces delete to the
+    // word boundary of the unbroken line: the boundary is looked for in the
+    // pieces around the cursor joined, more of them while it falls on the
+    // edge of those joined.
+    bool DeletesAWordOverPieces(QKeyEvent* event)
+    {
+        const bool back = event->matches(QKeySequence::DeleteStartOfWord);
+        if (!back && !event->matches(QKeySequence::DeleteEndOfWord))
+            return false;
+        QTextCursor cursor = textCursor();
+        const int at = cursor.position();
+        const QTextBlock here = document()->findBlock(at);
+        if (cursor.hasSelection() || (!ContinuesLine(here) && !ContinuesLine(here.next())))
+            return false;
+        for (int spread = 2;; spread *= 2) {
+            QTextBlock first = here;
+            for (int i = 0; i < spread && ContinuesLine(first); ++i)
+                first = first.previous();
+            QTextBlock last = here;
+            for (int i = 0; i < spread && ContinuesLine(last.next()); ++i)
+                last = last.next();
+            QString joined;
+            int offset = 0;
+            for (QTextBlock block = first;; block = block.next()) {
+                if (block == here)
+                    offset = int(joined.size()) + at - block.position();
+                joined += block.text();
+                if (block == last)
+                    break;
+            }
+            // At the line's own start or end the key takes the break before
+            // or after it, as in any line.
+            if ((back && offset == 0 && !ContinuesLine(first)) || (!back && offset == joined.size() && !ContinuesLine(last.next())))
+                return false;
+            QTextLayout layout(joined);
+            const int target = back ? layout.previousCursorPosition(offset, QTextLayout::SkipWords)
+                                    : layout.nextCursorPosition(offset, QTextLayout::SkipWords);
+            if ((back && target == 0 && ContinuesLine(first)) || (!back && target == joined.size() && ContinuesLine(last.next())))
+                continue;
+            // The boundary in the document; one on a piece break is taken
+            // on the near side, so the break stays.
+            int position = first.position();
+            int before = 0;
+            for (QTextBlock block = first;; block = block.next()) {
+                const int length = block.length() - 1;
+                if (target < before + length || (target == before + length && (!back || block == last))) {
+                    position = block.position() + target - before;
+                    break;
+                }
+                before += length;
+            }
+            cursor.beginEditBlock();
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            cursor.endEditBlock();
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            event->accept();
+            return true;
+        }
     }
 
     // True when the break just before document position at is a piece break.
@@ -394,6 +472,7 @@ private:
         return false;
     }
 
+    CStoredText* m_stored;
     bool m_pieces = false;
 };
 

@@ -1,0 +1,221 @@
+// Every box that stores what it shows gives back the text it was opened
+// on, byte for byte, when it is saved without an edit (a no-break space,
+// U+2028, U+2029, a lone CR, CR LF and LF kept), and an edit changes only
+// what it touched, its line break in the text's own form.
+#include <QClipboard>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+#include "PlogTestKit.h"
+#include "data/AddressBook.h"
+#include "data/GoalSet.h"
+#include "data/MiddleStep.h"
+#include "data/Mission.h"
+#include "data/PrimaryTask.h"
+#include "data/Schedule.h"
+#include "dialogs/CfgMainTaskDlg.h"
+#include "dialogs/ContentEdit.h"
+#include "dialogs/GoalSetSettingDlg.h"
+#include "dialogs/MiddleStepListCtrl.h"
+#include "dialogs/MissionSettingDlg.h"
+#include "dialogs/PrimaryTaskSettingDlg.h"
+#include "dialogs/ScheduleSettingDlg.h"
+#include "ui/EditListCtrl.h"
+#include "views/planning/AddHistoryDlg.h"
+#include "views/planning/AddressDialogs.h"
+
+using namespace plogtest;
+
+namespace {
+
+// A dialog open on a record whose text is the seed: its box, how it saves
+// (true when it closed with OK) and the stored text after the save.
+struct COpenBox
+{
+    std::unique_ptr<QWidget> dialog;
+    QPlainTextEdit* box = nullptr;
+    std::function<bool()> save;
+    std::function<QString()> stored;
+};
+
+QPlainTextEdit* BoxById(QWidget* dialog, int id)
+{
+    return dialog->findChild<QPlainTextEdit*>(QString::number(id));
+}
+
+// OK on a record dialog, as its button sends it.
+std::function<bool()> PressOk(QDialog* dialog)
+{
+    return [dialog] {
+        SendMessage(dialog, WM_COMMAND, IDOK);
+        return !dialog->isVisible() && dialog->result() == IDOK;
+    };
+}
+
+template <typename Dialog>
+Dialog* Shown(COpenBox& open, Dialog* dialog)
+{
+    open.dialog.reset(dialog);
+    dialog->show();
+    QCoreApplication::processEvents();
+    open.save = PressOk(dialog);
+    return dialog;
+}
+
+} // namespace
+
+class StoredTextTest : public PlogFixture
+{
+protected:
+    COpenBox OpenGoal(const QString& goal, const QString& why, int boxId)
+    {
+        COpenBox open;
+        m_goal = CGoalSet();
+        m_goal.Content = goal;
+        m_goal.Mission = why;
+        auto* dlg = new CGoalSetSettingDlg(nullptr, 0);
+        dlg->SetGoalSet(&m_goal);
+        Shown(open, dlg);
+        open.box = BoxById(dlg, boxId);
+        QString CGoalSet::*field = boxId == CGoalSetSettingDlg::IDC_GOAL ? &CGoalSet::Content : &CGoalSet::Mission;
+        open.stored = [this, field] { return m_goal.*field; };
+        return open;
+    }
+
+
+    CAddressBook m_card;
+    CSchedule m_appointment;
+    CPlog m_plog;
+    CMission m_mission;
+    CGoalSet m_goal;
+    CPrimaryTask m_task;
+};
+
+TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
+{
+    const QString seed = QStringLiteral("A\u00a0B\r\n둘째\u2028줄\r\n셋째\u2029줄\r\n넷째\r줄");
+    const struct {
+        const char* name;
+        std::function<COpenBox(const QString&)> open;
+    } boxes[] = {
+        {"card memo",
+         [this](const QString& text) {
+             COpenBox open;
+             m_card = CAddressBook();
+             m_card.Name = QStringLiteral("가");
+             m_card.Group.Content = QStringLiteral("기타");
+             m_card.Memo = text;
+             auto* dlg = new CAddressAddDlg(nullptr);
+             dlg->SetSecondMember(&m_card);
+             dlg->SetNewFlag(FALSE);
+             Shown(open, dlg);
+             open.box = BoxById(dlg, IDC_CARD_MEMO);
+             open.stored = [this] { return m_card.Memo; };
+             return open;
+         }},
+        {"appointment content",
+         [this](const QString& text) {
+             COpenBox open;
+             m_appointment = CSchedule();
+             m_appointment.Content = text;
+             m_appointment.StartTime = COleDateTime(2025, 10, 8, 10, 30, 0);
+             m_appointment.EndTime = COleDateTime(2025, 10, 8, 11, 0, 0);
+             m_appointment.RepeatStartDate = m_appointment.StartTime;
+             auto* dlg = new CScheduleSettingDlg(nullptr, 0);
+             dlg->SetSchedule(&m_appointment);
+             Shown(open, dlg);
+             open.box = dlg->findChild<CContentEdit*>();
+             open.stored = [this] { return m_appointment.Content; };
+             return open;
+         }},
+        {"journal entry",
+         [this](const QString& text) {
+             COpenBox open;
+             m_plog = CPlog();
+             m_plog.Content = text;
+             m_plog.Group.Content = QStringLiteral("기타");
+             auto* dlg = new CAddHistoryDlg(nullptr, FALSE);
+             dlg->SetPlog(&m_plog);
+             Shown(open, dlg);
+             open.box = dlg->TextBox();
+             open.stored = [this] { return m_plog.Content; };
+             return open;
+         }},
+        {"mission",
+         [this](const QString& text) {
+             COpenBox open;
+             m_mission = CMission();
+             m_mission.Content = text;
+             auto* dlg = new CMissionSettingDlg(nullptr, 0);
+             dlg->SetMission(&m_mission);
+             Shown(open, dlg);
+             open.box = dlg->findChild<CContentEdit*>();
+             open.stored = [this] { return m_mission.Content; };
+             return open;
+         }},
+        {"goal", [this](const QString& text) { return OpenGoal(text, QStringLiteral("이유"), CGoalSetSettingDlg::IDC_GOAL); }},
+        {"why of a goal",
+         [this](const QString& text) { return OpenGoal(QStringLiteral("목표"), text, CGoalSetSettingDlg::IDC_WHY); }},
+        {"middle step",
+         [this](const QString& text) {
+             COpenBox open;
+             m_goal = CGoalSet();
+             m_goal.Content = QStringLiteral("목표");
+             auto* step = new CMiddleStep;
+             step->Content = text;
+             step->LimitDateStep = COleDateTime(2025, 10, 9, 0, 0, 0);
+             m_goal.AddDataPos(step);
+             auto* dlg = new CGoalSetSettingDlg(nullptr, 0);
+             dlg->SetGoalSet(&m_goal);
+             Shown(open, dlg);
+             CMiddleStepListCtrl* list = dlg->StepList();
+             list->ClickItem(0, 1, list->visualRect(list->model()->index(0, 1)).center());
+             open.box = list->GetEditor();
+             open.stored = [this] { return static_cast<CMiddleStep*>(m_goal.GetAt(0))->Content; };
+             return open;
+         }},
+        {"main task",
+         [](const QString& text) {
+             COpenBox open;
+             auto* dlg = new CCfgMainTaskDlg(nullptr, 0);
+             dlg->SetContent(text);
+             Shown(open, dlg);
+             open.box = dlg->Edit();
+             open.stored = [dlg] { return dlg->GetContent(); };
+             return open;
+         }},
+        {"primary task",
+         [this](const QString& text) {
+             COpenBox open;
+             m_task = CPrimaryTask();
+             m_task.Content = text;
+             m_task.TaskDate = COleDateTime(2025, 10, 8, 0, 0, 0);
+             auto* dlg = new CPrimaryTaskSettingDlg(nullptr, 0);
+             dlg->SetPrimaryTask(&m_task);
+             Shown(open, dlg);
+             open.box = dlg->findChild<CContentEdit*>();
+             open.stored = [this] { return m_task.Content; };
+             return open;
+         }},
+    };
+    // The edit: two lines pasted just after "셋째", before its U+2029.
+    const qsizetype editAt = seed.indexOf(QStringLiteral("셋째")) + 2;
+    const QString edited = seed.left(editAt) + QStringLiteral("X\r\nY") + seed.mid(editAt);
+    for (const auto& b : boxes) {
+        for (const bool edit : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (edit ? ", edited" : ", unedited"));
+            COpenBox open = b.open(seed);
+            ASSERT_NE(open.box, nullptr);
+            if (edit) {
+                QTextCursor cursor(open.box->document());
+                cursor.setPosition(int(open.box->toPlainText().indexOf(QStringLiteral("셋째")) + 2));
+                open.box->setTextCursor(cursor);
+                QGuiApplication::clipboard()->setText(QStringLiteral("X\nY"));
+                QTest::keyClick(open.box, Qt::Key_V, Qt::ControlModifier);
+            }
+            ASSERT_TRUE(open.save());
+            EXPECT_EQ(open.stored(), edit ? edited : seed);
+        }
+    }
+}
