@@ -1,7 +1,8 @@
 // Every box that stores what it shows gives back the text it was opened
 // on, byte for byte, when it is saved without an edit (a no-break space,
-// U+2028, U+2029, a lone CR, CR LF and LF kept), and an edit changes only
-// what it touched, its line break in the text's own form.
+// U+2028, U+2029, a lone CR, CR LF and LF kept), and the record keeps its
+// modification time; an edit changes only what it touched, its line break
+// in the text's own form.
 #include <QClipboard>
 #include <QPlainTextEdit>
 
@@ -30,14 +31,20 @@ using namespace plogtest;
 namespace {
 
 // A dialog open on a record whose text is the seed: its box, how it saves
-// (true when it closed with OK) and the stored text after the save.
+// (true when it closed with OK), the stored text after the save and the
+// record's modification time (none where the dialog only hands its text
+// back).
 struct COpenBox
 {
     std::unique_ptr<QWidget> dialog;
     QPlainTextEdit* box = nullptr;
     std::function<bool()> save;
     std::function<QString()> stored;
+    std::function<COleDateTime()> modified;
 };
+
+// The modification time every record starts with.
+const COleDateTime kStoredAt(2020, 1, 2, 3, 4, 5);
 
 QPlainTextEdit* BoxById(QWidget* dialog, int id)
 {
@@ -74,12 +81,14 @@ protected:
         m_goal = CGoalSet();
         m_goal.Content = goal;
         m_goal.Mission = why;
+        m_goal.SetModifyTime(kStoredAt);
         auto* dlg = new CGoalSetSettingDlg(nullptr, 0);
         dlg->SetGoalSet(&m_goal);
         Shown(open, dlg);
         open.box = BoxById(dlg, boxId);
         QString CGoalSet::*field = boxId == CGoalSetSettingDlg::IDC_GOAL ? &CGoalSet::Content : &CGoalSet::Mission;
         open.stored = [this, field] { return m_goal.*field; };
+        open.modified = [this] { return m_goal.GetModifyTime(); };
         return open;
     }
 
@@ -106,12 +115,14 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              m_card.Name = QStringLiteral("가");
              m_card.Group.Content = QStringLiteral("기타");
              m_card.Memo = text;
+             m_card.SetModifyTime(kStoredAt);
              auto* dlg = new CAddressAddDlg(nullptr);
              dlg->SetSecondMember(&m_card);
              dlg->SetNewFlag(FALSE);
              Shown(open, dlg);
              open.box = BoxById(dlg, IDC_CARD_MEMO);
              open.stored = [this] { return m_card.Memo; };
+             open.modified = [this] { return m_card.GetModifyTime(); };
              return open;
          }},
         {"appointment content",
@@ -122,24 +133,27 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              m_appointment.StartTime = COleDateTime(2025, 10, 8, 10, 30, 0);
              m_appointment.EndTime = COleDateTime(2025, 10, 8, 11, 0, 0);
              m_appointment.RepeatStartDate = m_appointment.StartTime;
+             m_appointment.SetModifyTime(kStoredAt);
              auto* dlg = new CScheduleSettingDlg(nullptr, 0);
              dlg->SetSchedule(&m_appointment);
              Shown(open, dlg);
              open.box = dlg->findChild<CContentEdit*>();
              open.stored = [this] { return m_appointment.Content; };
+             open.modified = [this] { return m_appointment.GetModifyTime(); };
              return open;
          }},
         {"journal entry",
          [this](const QString& text) {
              COpenBox open;
-             m_plog = CPlog();
-             m_plog.Content = text;
-             m_plog.Group.Content = QStringLiteral("기타");
+             // As stored: its group is the stored group of that name.
+             m_plog = *AddPlog(QStringLiteral("기타"), text, COleDateTime(2025, 10, 8, 9, 0, 0));
+             m_plog.SetModifyTime(kStoredAt);
              auto* dlg = new CAddHistoryDlg(nullptr, FALSE);
              dlg->SetPlog(&m_plog);
              Shown(open, dlg);
              open.box = dlg->TextBox();
              open.stored = [this] { return m_plog.Content; };
+             open.modified = [this] { return m_plog.GetModifyTime(); };
              return open;
          }},
         {"mission",
@@ -147,11 +161,13 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              COpenBox open;
              m_mission = CMission();
              m_mission.Content = text;
+             m_mission.SetModifyTime(kStoredAt);
              auto* dlg = new CMissionSettingDlg(nullptr, 0);
              dlg->SetMission(&m_mission);
              Shown(open, dlg);
              open.box = dlg->findChild<CContentEdit*>();
              open.stored = [this] { return m_mission.Content; };
+             open.modified = [this] { return m_mission.GetModifyTime(); };
              return open;
          }},
         {"goal", [this](const QString& text) { return OpenGoal(text, QStringLiteral("이유"), CGoalSetSettingDlg::IDC_GOAL); }},
@@ -165,6 +181,7 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              auto* step = new CMiddleStep;
              step->Content = text;
              step->LimitDateStep = COleDateTime(2025, 10, 9, 0, 0, 0);
+             step->SetModifyTime(kStoredAt);
              m_goal.AddDataPos(step);
              auto* dlg = new CGoalSetSettingDlg(nullptr, 0);
              dlg->SetGoalSet(&m_goal);
@@ -173,6 +190,7 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              list->ClickItem(0, 1, list->visualRect(list->model()->index(0, 1)).center());
              open.box = list->GetEditor();
              open.stored = [this] { return static_cast<CMiddleStep*>(m_goal.GetAt(0))->Content; };
+             open.modified = [this] { return m_goal.GetAt(0)->GetModifyTime(); };
              return open;
          }},
         {"main task",
@@ -191,11 +209,14 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              m_task = CPrimaryTask();
              m_task.Content = text;
              m_task.TaskDate = COleDateTime(2025, 10, 8, 0, 0, 0);
+             m_task.RepeatStartDate = m_task.TaskDate;
+             m_task.SetModifyTime(kStoredAt);
              auto* dlg = new CPrimaryTaskSettingDlg(nullptr, 0);
              dlg->SetPrimaryTask(&m_task);
              Shown(open, dlg);
              open.box = dlg->findChild<CContentEdit*>();
              open.stored = [this] { return m_task.Content; };
+             open.modified = [this] { return m_task.GetModifyTime(); };
              return open;
          }},
     };
@@ -216,6 +237,9 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
             }
             ASSERT_TRUE(open.save());
             EXPECT_EQ(open.stored(), edit ? edited : seed);
+            // Nothing changed, nothing to synchronise.
+            if (open.modified)
+                EXPECT_EQ(open.modified() == kStoredAt, !edit);
         }
     }
 }

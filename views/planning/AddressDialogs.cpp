@@ -618,10 +618,7 @@ bool CAddressAddDlg::SaveRecord()
         m_group->setFocus();
         return false;
     }
-    const COleDateTime now = CClock::Current().Now();
-    if (m_new)
-        m_card->SetCreateTime(now);
-    m_card->SetModifyTime(now);
+    const CAddressBook before = *m_card;
     for (const CardField& f : kCardFields)
         m_card->*f.field = Edit(f.id)->text();
     m_card->Memo = m_memo->Text();
@@ -634,6 +631,20 @@ bool CAddressAddDlg::SaveRecord()
         m_card->Group.Content = groupText;
         m_card->Group.SetGUIDKey(QString());
     }
+    // A card saved as it was keeps its modification time, and with it the
+    // state the synchronisation knows it in.
+    const auto same = [&before, this] {
+        for (const CardField& f : kCardFields)
+            if (before.*f.field != m_card->*f.field)
+                return false;
+        return before.Memo == m_card->Memo && before.Solar == m_card->Solar
+            && before.Group.GetGUIDKey() == m_card->Group.GetGUIDKey() && before.Group.Content == m_card->Group.Content;
+    };
+    const COleDateTime now = CClock::Current().Now();
+    if (m_new)
+        m_card->SetCreateTime(now);
+    if (m_new || !same())
+        m_card->SetModifyTime(now);
     return true;
 }
 
