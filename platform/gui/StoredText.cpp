@@ -232,9 +232,10 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
         it->at += moved;
     m_spans.insert(m_spans.erase(first, last), spans.begin(), spans.end());
     m_text.replace(storedFrom, storedTo - storedFrom, stored);
-    KeepBreaksApart(storedFrom, false);
+    // The end first: a character put in at the start moves it.
     if (!stored.isEmpty())
         KeepBreaksApart(storedFrom + int(stored.size()), true);
+    KeepBreaksApart(storedFrom, false);
 }
 
 // A CR that ends up just before an LF would read back as one break where
