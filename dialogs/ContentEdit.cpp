@@ -1,14 +1,12 @@
 #include "dialogs/ContentEdit.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "platform/gui/StoredText.h"
 
 CContentEdit::CContentEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_stored(new CStoredText(this, QStringLiteral("\r\n")))
+    : CLongTextEdit(parent, QStringLiteral("\r\n"))
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -16,28 +14,19 @@ CContentEdit::CContentEdit(QWidget* parent)
     connect(document(), &QTextDocument::contentsChange, this, &CContentEdit::OnContentsChange);
 }
 
-void CContentEdit::SetText(const QString& text)
-{
-    m_stored->Load(text);
-}
-
-QString CContentEdit::Text() const
-{
-    return m_stored->Text();
-}
-
 void CContentEdit::OnContentsChange(int position, int, int added)
 {
-    if (m_trimming || added <= 0)
+    // A text set whole is kept whole, however long.
+    if (m_trimming || added <= 0 || StoredText()->Loading())
         return;
-    int excess = int(m_stored->Text().size()) - m_maxLength;
+    int excess = int(StoredText()->Text().size()) - m_maxLength;
     if (excess <= 0)
         return;
     // Cut what was just typed or pasted from its end until the text fits;
     // the text that was there before stays whole. Each break in it is
     // stored in the text's own form.
     const QString plain = toPlainText();
-    const int breakLength = int(m_stored->LineBreak().size());
+    const int breakLength = int(StoredText()->LineBreak().size());
     int end = qMin(position + added, int(plain.size()));
     int cut = end;
     while (excess > 0 && cut > position) {
@@ -54,7 +43,7 @@ void CContentEdit::OnContentsChange(int position, int, int added)
     cursor.removeSelectedText();
     m_trimming = false;
     // The document does not report a change made while it reports one.
-    m_stored->DocumentChanged(cut, end - cut, 0);
+    StoredText()->DocumentChanged(cut, end - cut, 0);
     QTextCursor caret = textCursor();
     caret.setPosition(cut);
     setTextCursor(caret);

@@ -41,6 +41,8 @@ public:
     // that edit itself.
     void DocumentChanged(int position, int removed, int added);
 
+    // Whether a Load is putting the text into the box.
+    bool Loading() const { return m_loading; }
     // The text as stored, with the user's edits.
     const QString& Text() const { return m_text; }
     // The form a break the user makes takes.

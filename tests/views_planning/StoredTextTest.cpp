@@ -220,26 +220,37 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              return open;
          }},
     };
-    // The edit: two lines pasted just after "셋째", before its U+2029.
-    const qsizetype editAt = seed.indexOf(QStringLiteral("셋째")) + 2;
-    const QString edited = seed.left(editAt) + QStringLiteral("X\r\nY") + seed.mid(editAt);
-    for (const auto& b : boxes) {
-        for (const bool edit : {false, true}) {
-            SCOPED_TRACE(std::string(b.name) + (edit ? ", edited" : ", unedited"));
-            COpenBox open = b.open(seed);
-            ASSERT_NE(open.box, nullptr);
-            if (edit) {
-                QTextCursor cursor(open.box->document());
-                cursor.setPosition(int(open.box->toPlainText().indexOf(QStringLiteral("셋째")) + 2));
-                open.box->setTextCursor(cursor);
-                QGuiApplication::clipboard()->setText(QStringLiteral("X\nY"));
-                QTest::keyClick(open.box, Qt::Key_V, Qt::ControlModifier);
+    // A text longer than the boxes' limit, with a line of 20,000 characters
+    // (which a box holds in pieces), stays whole too (a paste into it would
+    // find no room).
+    QString line;
+    while (line.size() < 20000)
+        line += QStringLiteral("메모 ");
+    for (const QString& text : {seed, seed + QStringLiteral("\r\n") + line}) {
+        // The edit: two lines pasted just after "셋째", before its U+2029.
+        const qsizetype editAt = text.indexOf(QStringLiteral("셋째")) + 2;
+        const QString edited = text.left(editAt) + QStringLiteral("X\r\nY") + text.mid(editAt);
+        for (const auto& b : boxes) {
+            for (const bool edit : {false, true}) {
+                if (edit && text.size() > CContentEdit::kMaxLength)
+                    continue;
+                SCOPED_TRACE(std::string(b.name) + (edit ? ", edited" : ", unedited") + ", "
+                             + std::to_string(text.size()) + " characters");
+                COpenBox open = b.open(text);
+                ASSERT_NE(open.box, nullptr);
+                if (edit) {
+                    QTextCursor cursor(open.box->document());
+                    cursor.setPosition(int(open.box->toPlainText().indexOf(QStringLiteral("셋째")) + 2));
+                    open.box->setTextCursor(cursor);
+                    QGuiApplication::clipboard()->setText(QStringLiteral("X\nY"));
+                    QTest::keyClick(open.box, Qt::Key_V, Qt::ControlModifier);
+                }
+                ASSERT_TRUE(open.save());
+                EXPECT_EQ(open.stored(), edit ? edited : text);
+                // Nothing changed, nothing to synchronise.
+                if (open.modified)
+                    EXPECT_EQ(open.modified() == kStoredAt, !edit);
             }
-            ASSERT_TRUE(open.save());
-            EXPECT_EQ(open.stored(), edit ? edited : seed);
-            // Nothing changed, nothing to synchronise.
-            if (open.modified)
-                EXPECT_EQ(open.modified() == kStoredAt, !edit);
         }
     }
 }
