@@ -11,9 +11,11 @@
 #include "PlogTestKit.h"
 #include "data/AddressBook.h"
 #include "data/GoalSet.h"
+#include "data/GoogleSchedule.h"
 #include "data/MiddleStep.h"
 #include "data/Mission.h"
 #include "data/PrimaryTask.h"
+#include "data/QDCalender.h"
 #include "data/Schedule.h"
 #include "dialogs/CfgMainTaskDlg.h"
 #include "dialogs/ContentEdit.h"
@@ -22,6 +24,7 @@
 #include "dialogs/MissionSettingDlg.h"
 #include "dialogs/PrimaryTaskSettingDlg.h"
 #include "dialogs/ScheduleSettingDlg.h"
+#include "exchange/GoogleScheduleSettingDlg.h"
 #include "ui/EditListCtrl.h"
 #include "views/planning/AddHistoryDlg.h"
 #include "views/planning/AddressDialogs.h"
@@ -99,6 +102,7 @@ protected:
     CMission m_mission;
     CGoalSet m_goal;
     CPrimaryTask m_task;
+    CGoogleSchedule m_google;
 };
 
 TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
@@ -217,6 +221,30 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              open.box = dlg->findChild<CContentEdit*>();
              open.stored = [this] { return m_task.Content; };
              open.modified = [this] { return m_task.GetModifyTime(); };
+             return open;
+         }},
+        {"Google appointment description",
+         [this](const QString& text) {
+             COpenBox open;
+             // An appointment of a calendar the user may write to.
+             if (m_doc->GetCalendarList().IsEmpty()) {
+                 auto* calendar = new CQDCalender;
+                 calendar->SetGUIDKey(QStringLiteral("me@example.com"));
+                 calendar->accessRole = CQDCalender::AccessOwner;
+                 m_doc->GetCalendarList().AddTail(calendar);
+             }
+             m_google = CGoogleSchedule();
+             m_google.SetGUIDKey(QStringLiteral("ev1"));
+             m_google.id = QStringLiteral("me@example.com");
+             m_google.Content = QStringLiteral("회의");
+             m_google.description = text;
+             m_google.StartTime = COleDateTime(2025, 10, 8, 10, 30, 0);
+             m_google.EndTime = COleDateTime(2025, 10, 8, 11, 0, 0);
+             auto* dlg = new CGoogleScheduleSettingDlg(nullptr);
+             dlg->SetData(&m_google);
+             Shown(open, dlg);
+             open.box = BoxById(dlg, CGoogleScheduleSettingDlg::IDC_DESCRIPTION);
+             open.stored = [this] { return m_google.description; };
              return open;
          }},
     };
