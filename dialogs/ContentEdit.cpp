@@ -1,57 +1,37 @@
 #include "dialogs/ContentEdit.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace {
-
-// The stored length: every line break becomes CR LF.
-int StoredLength(const QString& plain)
-{
-    return int(plain.size() + plain.count(u'\n'));
-}
-
-} // namespace
+#include "platform/gui/StoredText.h"
 
 CContentEdit::CContentEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : CLongTextEdit(parent, QStringLiteral("\r\n"))
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // After the stored text has taken the change in.
     connect(document(), &QTextDocument::contentsChange, this, &CContentEdit::OnContentsChange);
-}
-
-void CContentEdit::SetText(const QString& text)
-{
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    plain.replace(u'\r', u'\n');
-    setPlainText(plain);
-}
-
-QString CContentEdit::Text() const
-{
-    QString text = toPlainText();
-    text.replace(u'\n', QLatin1String("\r\n"));
-    return text;
 }
 
 void CContentEdit::OnContentsChange(int position, int, int added)
 {
-    if (m_trimming || added <= 0)
+    // A text set whole is kept whole, however long.
+    if (m_trimming || added <= 0 || StoredText()->Loading())
         return;
-    const QString plain = toPlainText();
-    int excess = StoredLength(plain) - m_maxLength;
+    int excess = int(StoredText()->Text().size()) - m_maxLength;
     if (excess <= 0)
         return;
     // Cut what was just typed or pasted from its end until the text fits;
-    // the text that was there before stays whole.
+    // the text that was there before stays whole. Each break in it is
+    // stored in the text's own form.
+    const QString plain = toPlainText();
+    const int breakLength = int(StoredText()->LineBreak().size());
     int end = qMin(position + added, int(plain.size()));
     int cut = end;
     while (excess > 0 && cut > position) {
         --cut;
-        excess -= plain[cut] == u'\n' ? 2 : 1;
+        excess -= plain[cut] == u'\n' ? breakLength : 1;
         // Never split a surrogate pair.
         if (cut > position && plain[cut].isLowSurrogate() && plain[cut - 1].isHighSurrogate())
             --cut, excess -= 1;
@@ -62,6 +42,8 @@ void CContentEdit::OnContentsChange(int position, int, int added)
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_trimming = false;
+    // The document does not report a change made while it reports one.
+    StoredText()->DocumentChanged(cut, end - cut, 0);
     QTextCursor caret = textCursor();
     caret.setPosition(cut);
     setTextCursor(caret);

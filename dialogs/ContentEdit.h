@@ -1,11 +1,12 @@
 #pragma once
 // The multi-line content box of the record dialogs: at most kMaxLength
-// UTF-16 units of stored text, typed or pasted (a line break is stored as
-// CR LF and counts two); Enter makes a line break. Text() gives the breaks
-// as CR LF, as stored texts hold them.
-#include <QPlainTextEdit>
+// UTF-16 units of stored text, typed or pasted; Enter makes a line break.
+// Text() gives the text as it was set, with the user's edits: a break the
+// user makes takes the text's own form (CR LF in a text without breaks, as
+// the stored texts hold them). A line of megabytes opens at once.
+#include "ui/LongTextEdit.h"
 
-class CContentEdit : public QPlainTextEdit
+class CContentEdit : public CLongTextEdit
 {
     Q_OBJECT
 public:
@@ -13,8 +14,6 @@ public:
 
     explicit CContentEdit(QWidget* parent = nullptr);
 
-    void SetText(const QString& text);
-    QString Text() const;
     void SetMaxLength(int length) { m_maxLength = length; }
 
 private:

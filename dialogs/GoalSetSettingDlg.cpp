@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "data/MiddleStep.h"
 #include "dialogs/ContentEdit.h"
 #include "dialogs/MiddleStepListCtrl.h"
 #include "platform/StringTable.h"
@@ -99,9 +100,27 @@ bool CGoalSetSettingDlg::SaveRecord()
     const COleDateTime now = COleDateTime::GetCurrentTime();
     m_copy.Content = goal;
     m_copy.Mission = m_why->Text();
-    m_copy.SetModifyTime(now);
+    // Saved as it was (its texts and steps), the goal keeps its modification
+    // time, and with it the state the synchronisation knows it in.
+    if (IsNewRecord() || !SameAsRecord())
+        m_copy.SetModifyTime(now);
     if (IsNewRecord())
         m_copy.SetCreateTime(now);
     *m_record = m_copy;
+    return true;
+}
+
+bool CGoalSetSettingDlg::SameAsRecord() const
+{
+    if (m_copy.Content != m_record->Content || m_copy.Mission != m_record->Mission
+        || m_copy.GetCount() != m_record->GetCount())
+        return false;
+    for (int i = 0; i < m_copy.GetCount(); ++i) {
+        const auto* a = static_cast<const CMiddleStep*>(m_copy.GetAt(i));
+        const auto* b = static_cast<const CMiddleStep*>(m_record->GetAt(i));
+        if (!a || !b || a->Content != b->Content || a->IsDelete != b->IsDelete || a->LimitDateStep != b->LimitDateStep
+            || a->GetModifyTime() != b->GetModifyTime())
+            return false;
+    }
     return true;
 }

@@ -29,6 +29,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The working copy's texts and steps are the record's.
+    bool SameAsRecord() const;
+
     CGoalSet* m_record = nullptr;
     CGoalSet m_copy;
     CContentEdit* m_goal;

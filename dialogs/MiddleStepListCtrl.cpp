@@ -469,6 +469,12 @@ void CMiddleStepListCtrl::EndEdit(CEditListCtrl* editor)
     const COleDateTime now = COleDateTime::GetCurrentTime();
     const int n = m_children->GetCount();
     CBaseData* child = m_children->GetAt(row);
+    // An element left as it was is not changed: its modification time, and
+    // with it the owner's sync state, stay.
+    if (child && child->GetString(0) && *child->GetString(0) == text) {
+        viewport()->update();
+        return;
+    }
     if (!child) {
         switch (m_dataType) {
         case DT_WLLINK: {

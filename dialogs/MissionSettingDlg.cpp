@@ -51,7 +51,10 @@ bool CMissionSettingDlg::SaveRecord()
     const COleDateTime now = COleDateTime::GetCurrentTime();
     if (IsNewRecord())
         m_copy.SetCreateTime(now);
-    m_copy.SetModifyTime(now);
+    // Saved as it was, the statement keeps its modification time, and with
+    // it the state the synchronisation knows it in.
+    if (IsNewRecord() || text != m_copy.Content)
+        m_copy.SetModifyTime(now);
     m_copy.Content = text;
     *m_record = m_copy;
     return true;

@@ -6,6 +6,8 @@
 #include "dialogs/TaskFields.h"
 #include "platform/StringTable.h"
 
+#include <tuple>
+
 namespace {
 
 CRecordSettingDlg::Layout TaskLayout()
@@ -111,6 +113,11 @@ bool CPrimaryTaskSettingDlg::SaveRecord()
         if (!m_addSchedule->Save())
             return false;
     }
+    KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CPrimaryTask& t) {
+        return std::make_tuple(t.GetGUIDKey(), t.Content, t.GetCreateTime(), t.Status, t.Priority, t.TaskDate,
+                               t.DelayTime, t.Repeat, t.IsSetRepeatEndTime, t.RepeatStartDate, t.RepeatEndDate,
+                               t.RepeatDayOfWeek, t.RepeatTime, t.Delayed, t.RepeatWeekOrder, t.IsDelete);
+    });
     *m_record = m_copy;
     return true;
 }

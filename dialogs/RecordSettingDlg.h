@@ -57,6 +57,16 @@ public:
     void HostTabKey(bool backward, QWidget* focus);
 
 protected:
+    // A record saved as it was keeps its modification time, and with it the
+    // state the synchronisation knows it in. fields gives every stored field
+    // but that time (as a tuple).
+    template <typename Record, typename Fields>
+    void KeepModifyTimeWhenUnchanged(Record& saved, const Record& stored, Fields fields) const
+    {
+        if (!IsNewRecord() && fields(saved) == fields(stored))
+            saved.SetModifyTime(stored.GetModifyTime());
+    }
+
     // Adds a tab with its pane object (not yet created as a window); the
     // dialog owns the pane.
     void AddTab(UINT captionId, CCfgPane* pane);

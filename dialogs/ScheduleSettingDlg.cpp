@@ -7,6 +7,8 @@
 #include "dialogs/CfgScheduleGeneralDlg.h"
 #include "platform/StringTable.h"
 
+#include <tuple>
+
 namespace {
 
 CRecordSettingDlg::Layout ScheduleLayout()
@@ -114,8 +116,15 @@ bool CScheduleSettingDlg::SaveRecord()
         return false;
     if (CreatedPane(TabAddTask) && !m_addTask->Save())
         return false;
-    if (m_record)
+    if (m_record) {
+        KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CSchedule& s) {
+            return std::make_tuple(s.GetGUIDKey(), s.Content, s.GetCreateTime(), s.StartTime, s.EndTime, s.Allday,
+                                   s.Alarm, s.NextAlarmTime, s.Repeat, s.RepeatStartDate, s.RepeatEndDate,
+                                   s.IsSetRepeatEndDate, s.RepeatTime, s.RepeatDayOfWeek, s.RepeatWeekOrder,
+                                   s.CalendarType, s.Category, s.IsDelete);
+        });
         *m_record = m_copy;
+    }
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QUrl>
 
 #include "common/DateUtil.h"
@@ -19,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
+#include "ui/LongTextEdit.h"
 #include "ui/PageButton.h"
 #include "ui/QDDateTimeCtrl.h"
 
@@ -68,7 +68,12 @@ CGoogleScheduleSettingDlg::CGoogleScheduleSettingDlg(QWidget* parent)
     AddLabel(this, 0, "캘린더", QRect(20, 156, 60, 20));
     m_calendar = Add<QComboBox>(this, IDC_CALENDAR, QRect(90, 156, 320, 22));
     AddLabel(this, 0, "설명", QRect(20, 186, 60, 20));
-    m_description = Add<QTextEdit>(this, IDC_DESCRIPTION, QRect(90, 186, 320, 100));
+    // The description is stored as shown: opened and saved untouched it
+    // keeps its no-break spaces and line breaks; a typed break is an LF, as
+    // the provider writes them.
+    m_description = new CLongTextEdit(this, QStringLiteral("\n"));
+    m_description->setObjectName(QString::number(IDC_DESCRIPTION));
+    m_description->setGeometry(90, 186, 320, 100);
     AddLabel(this, IDC_LINK_LABEL, "HTML LINK", QRect(20, 294, 70, 20));
     m_link = new CPageButton(this);
     m_link->SetDlgCtrlID(IDC_LINK);
@@ -93,7 +98,7 @@ void CGoogleScheduleSettingDlg::SetData(CGoogleSchedule* schedule)
     if (!schedule)
         return;
     m_title->setText(schedule->Content);
-    m_description->setPlainText(schedule->description);
+    m_description->SetText(schedule->description);
     m_location->setText(schedule->location);
     m_allDay->setChecked(schedule->Allday != 0);
     m_repeat->setChecked(schedule->Repeat > 0);
@@ -156,7 +161,7 @@ BOOL CGoogleScheduleSettingDlg::OnInitDialog()
         m_editable = calendar && calendar->IsWritable();
         if (!m_editable) {
             if (calendar)
-                m_description->setPlainText(calendar->description);
+                m_description->SetText(calendar->description);
             for (QWidget* w : std::initializer_list<QWidget*>{m_ok, m_repeatButton, m_startDate, m_startTime,
                                                               m_endDate, m_endTime, m_calendar, m_title,
                                                               m_description, m_location, m_allDay})
@@ -250,7 +255,7 @@ void CGoogleScheduleSettingDlg::OnOK()
     CGoogleSchedule& s = *m_schedule;
     s.id = m_calendar->currentText();
     s.Content = m_title->text();
-    s.description = m_description->toPlainText();
+    s.description = m_description->Text();
     s.location = m_location->text();
     s.Allday = allDay ? 1 : 0;
     s.StartTime = start;

@@ -9,13 +9,13 @@
 #include "ui/QDDialog.h"
 
 class CGoogleSchedule;
+class CLongTextEdit;
 class CPageButton;
 class CQDDateTimeCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTextEdit;
 
 class CGoogleScheduleSettingDlg : public CQDDialog
 {
@@ -62,7 +62,7 @@ private:
     COleDateTime m_start;
     COleDateTime m_end;
     QLineEdit* m_title;
-    QTextEdit* m_description;
+    CLongTextEdit* m_description;
     QLineEdit* m_location;
     CQDDateTimeCtrl* m_startDate;
     CQDDateTimeCtrl* m_startTime;

@@ -2,6 +2,7 @@
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/gui/StoredText.h"
 #include "schedulegrid/SubCell.h"
 
 #include <QKeyEvent>
@@ -12,6 +13,7 @@ CScheduleEdit::CScheduleEdit(QWidget* parent, QObject* owner, QObject* control, 
     , m_owner(owner)
     , m_control(control)
     , m_inStrip(inStrip)
+    , m_stored(new CStoredText(this, QStringLiteral("\r\n")))
 {
     setFont(CSubCell::ItemFont());
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -31,17 +33,13 @@ CScheduleEdit::CScheduleEdit(QWidget* parent, QObject* owner, QObject* control, 
 
 QString CScheduleEdit::Text() const
 {
-    QString text = toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
+    return m_stored->Text();
 }
 
 void CScheduleEdit::SetTextQuietly(const QString& text)
 {
     m_quiet = true;
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(plain);
+    m_stored->Load(text);
     m_quiet = false;
 }
 

@@ -8,13 +8,17 @@
 
 #include <functional>
 
+class CStoredText;
+
 class CScheduleEdit : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     CScheduleEdit(QWidget* parent, QObject* owner, QObject* control, bool inStrip);
 
-    // The text with CR LF line breaks, as records keep it.
+    // The text as it was set, with the user's edits; a break the user makes
+    // takes the text's own form (CR LF in a text without breaks, as records
+    // keep it).
     QString Text() const;
     // Sets the text without telling the owner.
     void SetTextQuietly(const QString& text);
@@ -41,5 +45,6 @@ private:
     QObject* m_control;
     bool m_inStrip;
     bool m_quiet = false;
+    CStoredText* m_stored;
     QChar m_lastChar;
 };

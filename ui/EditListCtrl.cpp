@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 #include "common/TextUtil.h"
+#include "platform/gui/StoredText.h"
 #include "platform/gui/WindowUtil.h"
 #include "ui/CommonListCtrl.h"
 
@@ -29,6 +30,7 @@ CEditListCtrl::CEditListCtrl(int row, int column, const QString& initialText, IE
     , Row(row)
     , Column(column)
     , InitialText(initialText)
+    , Stored(new CStoredText(this, QStringLiteral("\r\n")))
 {
     hide();
     setObjectName(QStringLiteral("listEditor"));
@@ -55,17 +57,12 @@ void CEditListCtrl::SetCell(int row, int column)
 
 QString CEditListCtrl::GetWindowText() const
 {
-    QString text = toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
+    return Stored->Text();
 }
 
 void CEditListCtrl::SetWindowText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    plain.replace(u'\r', u'\n');
-    setPlainText(plain);
+    Stored->Load(text);
 }
 
 void CEditListCtrl::SetTextLimit(int count)

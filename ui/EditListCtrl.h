@@ -11,6 +11,7 @@
 
 class CCommonListCtrl;
 class CEditListCtrl;
+class CStoredText;
 
 // The list an editor works for: it learns when an edit ends and takes the
 // focus back on Enter and Escape.
@@ -43,7 +44,9 @@ public:
     int GetRow() const { return Row; }
     int GetColumn() const { return Column; }
 
-    // The text as an edit control gives it: each line break as CR LF.
+    // The text as it was set, with the user's edits; a break the user makes
+    // takes the text's own form (CR LF in a text without breaks, as an edit
+    // control gives it).
     QString GetWindowText() const;
     // Replaces the text; CR LF, CR and LF each start a new line.
     void SetWindowText(const QString& text);
@@ -72,6 +75,7 @@ private:
     int Row;
     int Column;
     QString InitialText;
+    CStoredText* Stored;
     int CellRight = 0;
     bool Editing = false;
 };

@@ -10,6 +10,10 @@
 // before any field sees it, a paste (the paste keys, a middle click that
 // pastes the selection, a drop, the paste entry of a field's own context
 // menu) whose data carries no format.
+//
+// A paste of several lines into a single-line field (a line edit, an
+// editable combo box) goes in as one line, each break a blank, as the
+// field shows it: the field stores what it shows.
 
 // Installs the guard on the application, once; later calls do nothing.
 // Call it after the QApplication exists.

@@ -2,6 +2,8 @@
 // X11 answers when no program owns the clipboard) leaves every kind of text
 // field as it was and the program running; a paste with text still pastes.
 #include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -40,9 +42,10 @@ QString TextOf(QWidget* field)
     return qobject_cast<QLineEdit*>(field)->text();
 }
 
-// Opens the field's own context menu while the clipboard holds text, empties
-// the clipboard while the menu is open and chooses its paste entry.
-void PasteFromContextMenu(QWidget* field)
+// Opens the field's own context menu while the clipboard holds text, puts
+// chosenWith on the clipboard (none: empties it) while the menu is open and
+// chooses its paste entry.
+void PasteFromContextMenu(QWidget* field, const QString* chosenWith = nullptr)
 {
     const QString text = QStringLiteral("x");
     SetClipboard(&text);
@@ -50,14 +53,16 @@ void PasteFromContextMenu(QWidget* field)
     bool done = false;
     // The menu may run modal (exec) or be left open (popup): it is driven
     // from the event loop either way.
-    QTimer::singleShot(0, [&chosen, &done] {
+    QTimer::singleShot(0, [&chosen, &done, chosenWith] {
         done = true;
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        SetClipboard(nullptr);
+        SetClipboard(chosenWith);
         for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-paste")) {
+            // A line edit's menu names no entry: its paste is known by its text.
+            if (action->objectName() == QLatin1String("edit-paste")
+                || action->text().section(u'\t', 0, 0) == QCoreApplication::translate("QLineEdit", "&Paste")) {
                 chosen = true;
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
             }
@@ -147,4 +152,70 @@ TEST_F(EmptyPasteTest, EveryTextFieldIgnoresAPasteWithoutData)
         QTest::keyClick(f.field, Qt::Key_V, Qt::ControlModifier);
         EXPECT_TRUE(TextOf(f.field).contains(text));
     }
+}
+
+// Lines pasted into a single-line field, by every way a paste arrives, go in
+// as one line (each break a blank, as the field shows it), so the field
+// stores what it shows; a line edit's own paste of one line is unchanged.
+TEST_F(EmptyPasteTest, LinesPastedIntoASingleLineFieldAreOneLine)
+{
+    const QString lines = QStringLiteral("붙여넣기 시험 paste 123\n둘째 줄\r\n셋째\u2029넷째");
+    const QString line = QStringLiteral("붙여넣기 시험 paste 123 둘째 줄 셋째 넷째");
+    QWidget host;
+    host.resize(400, 300);
+    auto* plain = new QLineEdit(&host);
+    auto* common = new CCommonEditCtrl(&host);
+    auto* combo = new QComboBox(&host);
+    combo->setEditable(true);
+    combo->move(0, 60);
+    host.show();
+    host.activateWindow();
+    QApplication::setActiveWindow(&host);
+    const auto keys = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](QWidget* field) { QTest::keyClick(field, key, modifiers); };
+    };
+    const auto menu = [&lines](QWidget* field) { PasteFromContextMenu(field, &lines); };
+    const auto drop = [&lines](QWidget* field) {
+        QMimeData data;
+        data.setText(lines);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(field, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(field, &event);
+    };
+    const auto middle = [&lines](QWidget* field) {
+        SetClipboard(&lines, QClipboard::Selection);
+        QTest::mouseClick(field, Qt::MiddleButton, {}, QPoint(5, 5));
+    };
+    const struct {
+        const char* name;
+        QWidget* field; // the widget that takes the keys
+        QLineEdit* edit;
+        std::function<void(QWidget*)> paste;
+    } rows[] = {
+        {"line edit, Ctrl+V", plain, plain, keys(Qt::Key_V, Qt::ControlModifier)},
+        {"line edit, its menu", plain, plain, menu},
+        {"line edit, a drop", plain, plain, drop},
+        {"line edit, the middle button", plain, plain, middle},
+        {"common edit control, Shift+Insert", common, common, keys(Qt::Key_Insert, Qt::ShiftModifier)},
+        {"editable combo box, Ctrl+V", combo, combo->lineEdit(), keys(Qt::Key_V, Qt::ControlModifier)},
+        {"editable combo box, its menu", combo->lineEdit(), combo->lineEdit(), menu},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.paste.target<decltype(middle)>() && !QGuiApplication::clipboard()->supportsSelection())
+            continue; // no X selection on this platform
+        r.edit->clear();
+        r.field->setFocus();
+        SetClipboard(&lines);
+        r.paste(r.field);
+        EXPECT_EQ(r.edit->text(), line);
+    }
+    // One line still pastes through the field's own paste, where the caret is.
+    const QString one = QStringLiteral("하나");
+    SetClipboard(&one);
+    plain->setText(QStringLiteral("ab"));
+    plain->setCursorPosition(1);
+    QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(plain->text(), QStringLiteral("a하나b"));
 }

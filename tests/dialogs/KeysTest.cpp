@@ -63,13 +63,16 @@ TEST_F(KeysTest, SaveAndCancelKeys)
         m_s.Content = QStringLiteral("edited?");
         const QStringList before = Fields(m_s);
         Open(&m_s, 0);
+        CtrlAs<QPlainTextEdit>(1116)->setPlainText(QStringLiteral("edited!"));
         ShowTab(row.tab);
         Key(row.key, row.mods);
         EXPECT_TRUE(Ended(row.result));
-        if (row.result == IDCANCEL)
+        if (row.result == IDCANCEL) {
             EXPECT_EQ(Fields(m_s), before);
-        else
+        } else {
+            EXPECT_EQ(m_s.Content, QStringLiteral("edited!"));
             EXPECT_EQ(m_s.GetModifyTime(), At(2025, 3, 4, 10, 40));
+        }
     }
 
     Open(&m_s, 0);

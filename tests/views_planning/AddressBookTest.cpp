@@ -403,8 +403,9 @@ struct COpenCard
 
 // A memo with a line of tens of thousands of characters (blanks, pairs of
 // surrogates, lines before and after it, CR LF and LF breaks): the card
-// dialog opens it at once and gives back what the memo box always gave
-// back, saved or copied; a line broken with Enter keeps its new break.
+// dialog opens it at once, copies it as the box shows it and saves it as
+// it was; a line broken with Enter keeps its new break, in the memo's own
+// form.
 TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
 {
     QString line;
@@ -441,7 +442,7 @@ TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
         SendMessage(&open.dlg, WM_COMMAND, IDOK);
         return card.Memo;
     };
-    EXPECT_EQ(open(-1), expected);
+    EXPECT_EQ(open(-1), memo);
 
     // Enter three characters into the fifth piece of the long line.
     QPlainTextEdit probe;
@@ -457,8 +458,9 @@ TEST_F(AddressTest, TheCardDialogKeepsALongMemoWhole)
         position = breaks[4] + 1 + 3;
     }
     ASSERT_GT(position, 0);
-    QString broken = expected;
-    broken.insert(position - joined, u'\n');
+    // In the memo the line starts after the first line's CR LF.
+    QString broken = memo;
+    broken.insert(position - joined + 1, QStringLiteral("\r\n"));
     EXPECT_EQ(open(position), broken);
 }
 
@@ -472,9 +474,13 @@ TEST_F(AddressTest, TheCardMemoEditsALongLineAsOneLine)
     for (int i = 0; line.size() < 30000; ++i)
         line += QStringLiteral("메모%1 ").arg(i);
     const QString memo = QStringLiteral("첫 줄\n") + line + QStringLiteral("\n끝");
+    // A line without blanks is cut in the middle of its one word.
+    const QString word = QStringLiteral("첫 줄\n") + QString(30000, u'가') + QStringLiteral("\n끝");
     const auto undo = [](QWidget* box) { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
     const auto redo = [](QWidget* box) { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
-    const auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        return [k, m](QWidget* box) { QTest::keyClick(box, k, m); };
+    };
     const auto paste = [](QWidget* box) {
         QGuiApplication::clipboard()->setText(QStringLiteral("가\r\n나"));
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
@@ -485,6 +491,7 @@ TEST_F(AddressTest, TheCardMemoEditsALongLineAsOneLine)
         int piece;            // the piece (from 1) the cursor goes into
         int from, length;     // where in it, and how far the selection runs
         std::vector<std::function<void(QWidget*)>> keys;
+        bool oneWord = false; // the line without blanks
     };
     const Case cases[] = {
         {"Backspace at a piece's start", 5, 0, 0, {key(Qt::Key_Backspace)}},
@@ -502,16 +509,24 @@ TEST_F(AddressTest, TheCardMemoEditsALongLineAsOneLine)
         {"Enter over a selection across a break", 5, -10, 20, {key(Qt::Key_Return)}},
         {"two lines pasted into a piece", 5, 4, 0, {paste}},
         {"two lines pasted, then undone", 5, 4, 0, {paste, undo}},
+        {"Ctrl+Backspace at a piece's start", 5, 0, 0, {key(Qt::Key_Backspace, Qt::ControlModifier)}},
+        {"Ctrl+Delete at the end of the piece before", 5, -1, 0, {key(Qt::Key_Delete, Qt::ControlModifier)}},
+        {"Ctrl+Backspace, then undo", 5, 0, 0, {key(Qt::Key_Backspace, Qt::ControlModifier), undo}},
+        {"Ctrl+Backspace one character into a piece of one word", 5, 1, 0,
+         {key(Qt::Key_Backspace, Qt::ControlModifier)}, true},
+        {"Ctrl+Delete one character before a piece's end in one word", 5, -2, 0,
+         {key(Qt::Key_Delete, Qt::ControlModifier)}, true},
     };
-    QPlainTextEdit unbroken;
-    unbroken.setPlainText(memo);
-    const QString original = unbroken.toPlainText();
     CAddressBook card;
     card.Name = QStringLiteral("가");
     card.Group.Content = QStringLiteral("기타");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        card.Memo = memo;
+        const QString& text = c.oneWord ? word : memo;
+        QPlainTextEdit unbroken;
+        unbroken.setPlainText(text);
+        const QString original = unbroken.toPlainText();
+        card.Memo = text;
         COpenCard open(card);
         QPlainTextEdit* box = open.box;
         ASSERT_NE(box, nullptr);
@@ -529,7 +544,7 @@ TEST_F(AddressTest, TheCardMemoEditsALongLineAsOneLine)
         cursor.setPosition(at + length, QTextCursor::KeepAnchor);
         box->setTextCursor(cursor);
         QPlainTextEdit plain;
-        plain.setPlainText(memo);
+        plain.setPlainText(text);
         QTextCursor plainCursor(plain.document());
         plainCursor.setPosition(inLine(at));
         plainCursor.setPosition(inLine(at + length), QTextCursor::KeepAnchor);

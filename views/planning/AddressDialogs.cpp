@@ -5,14 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -29,6 +24,7 @@
 #include "shell/PlannerView.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ImageRgnButton.h"
+#include "ui/LongTextEdit.h"
 #include "views/planning/AddressView.h"
 #include "views/planning/PlanningViewKit.h"
 #include "views/planning/ResultListUtil.h"
@@ -128,275 +124,6 @@ bool SameGroupName(const QString& a, const QString& b)
     return fold(a) == fold(b);
 }
 
-// --- card dialog ------------------------------------------------------------------
-
-// --- memo box -----------------------------------------------------------------
-
-namespace {
-
-// A line longer than this is held in pieces of about kMemoPiece.
-constexpr int kMemoLongLine = 8192;
-constexpr int kMemoPiece = 2048;
-// The block format property of a piece that continues the line before it.
-// A block format, unlike a block's user state, is kept by the undo stack: a
-// break deleted and brought back by an undo stays a piece break.
-constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
-
-bool IsLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
-
-bool ContinuesLine(const QTextBlock& block)
-{
-    return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
-}
-
-} // namespace
-
-// The card's memo box. A memo can hold a line of megabytes, and a text edit
-// lays out each paragraph it shows whole, which for such a line takes
-// seconds whenever the dialog opens. A line longer than kMemoLongLine is
-// therefore held as paragraphs of about kMemoPiece characters, each cut
-// after a blank where there is one near its end; a paragraph that only
-// continues the line before it is marked, and the text read back (and
-// copied) joins the pieces again, so the memo itself is never changed.
-// A break the user makes (Enter, a paste) starts an unmarked paragraph, and
-// Backspace and Delete step over a piece break to the character beyond, as
-// they would in the unbroken line.
-class CMemoEdit : public QPlainTextEdit
-{
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-    void SetText(const QString& text)
-    {
-        // Where a break goes in, in the memo and in the document (which
-        // takes CR LF as one break).
-        std::vector<qsizetype> cuts;
-        std::vector<int> places;
-        qsizetype lineStart = 0;
-        qsizetype joinedPairs = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !IsLineBreak(text.at(i)))
-                continue;
-            for (qsizetype start = lineStart; i - start > kMemoLongLine;) {
-                qsizetype cut = start + kMemoPiece;
-                for (qsizetype k = cut; k > start + kMemoPiece * 3 / 4; --k) {
-                    if (text.at(k - 1) == u' ') {
-                        cut = k;
-                        break;
-                    }
-                }
-                if (text.at(cut - 1).isHighSurrogate())
-                    --cut;
-                places.push_back(int(cut + qsizetype(cuts.size()) - joinedPairs));
-                cuts.push_back(cut);
-                start = cut;
-            }
-            if (i + 1 < text.size() && text.at(i) == u'\r' && text.at(i + 1) == u'\n') {
-                ++joinedPairs;
-                ++i;
-            }
-            lineStart = i + 1;
-        }
-        m_pieces = !cuts.empty();
-        if (!m_pieces) {
-            setPlainText(text);
-            return;
-        }
-        QString pieces;
-        pieces.reserve(text.size() + qsizetype(cuts.size()));
-        qsizetype copied = 0;
-        for (const qsizetype cut : cuts) {
-            pieces.append(QStringView(text).mid(copied, cut - copied));
-            pieces.append(u'\n');
-            copied = cut;
-        }
-        pieces.append(QStringView(text).mid(copied));
-        setPlainText(pieces);
-        // The paragraph after each break put in continues its line. The
-        // marks are part of the text as opened, not an edit to undo.
-        QTextDocument* doc = document();
-        doc->setUndoRedoEnabled(false);
-        QTextBlockFormat continues;
-        continues.setProperty(kContinuesLine, true);
-        QTextCursor cursor(doc);
-        cursor.beginEditBlock();
-        for (const int place : places) {
-            cursor.setPosition(place + 1);
-            cursor.mergeBlockFormat(continues);
-        }
-        cursor.endEditBlock();
-        doc->setUndoRedoEnabled(true);
-        doc->setModified(false);
-    }
-
-    // The memo as typed: the pieces of a long line joined again.
-    QString Text() const { return Joined(toPlainText(), 0); }
-
-protected:
-    QMimeData* createMimeDataFromSelection() const override
-    {
-        const QTextCursor cursor = textCursor();
-        if (!HasPieces(cursor.selectionStart(), cursor.selectionEnd()))
-            return QPlainTextEdit::createMimeDataFromSelection();
-        auto* data = new QMimeData;
-        data->setText(Joined(cursor.selection().toPlainText(), cursor.selectionStart()));
-        return data;
-    }
-
-    // Pasted and dropped lines start unmarked paragraphs: inserted text
-    // takes the format of the paragraph it goes into.
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (!m_pieces || !source || !source->hasText()) {
-            QPlainTextEdit::insertFromMimeData(source);
-            return;
-        }
-        QTextCursor cursor = textCursor();
-        cursor.beginEditBlock();
-        InsertLines(cursor, source->text());
-        cursor.endEditBlock();
-        setTextCursor(cursor);
-        ensureCursorVisible();
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (m_pieces && !isReadOnly() && StepsOverAPieceBreak(event))
-            return;
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-private:
-    // Enter, and Backspace or Delete at a piece break; false for every
-    // other key, left to the text edit.
-    bool StepsOverAPieceBreak(QKeyEvent* event)
-    {
-        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-        QTextCursor cursor = textCursor();
-        if (cursor.hasSelection() && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-            return false;
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (modifiers != Qt::NoModifier)
-                return false;
-            cursor.beginEditBlock();
-            InsertLines(cursor, QStringLiteral("\n"));
-            cursor.endEditBlock();
-            break;
-        case Qt::Key_Backspace: {
-            if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
-                return false;
-            // Back over the piece breaks (and empty pieces) before the cursor.
-            int at = cursor.position();
-            if (!IsPieceBreakBefore(at))
-                return false;
-            while (at > 0 && IsPieceBreakBefore(at))
-                --at;
-            if (at == 0)
-                return true;
-            cursor.setPosition(at);
-            cursor.deletePreviousChar();
-            break;
-        }
-        case Qt::Key_Delete: {
-            if (modifiers != Qt::NoModifier)
-                return false;
-            int at = cursor.position();
-            if (!IsPieceBreakAfter(at))
-                return false;
-            while (IsPieceBreakAfter(at))
-                ++at;
-            cursor.setPosition(at);
-            if (!cursor.atEnd())
-                cursor.deleteChar();
-            break;
-        }
-        default:
-            return false;
-        }
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        event->accept();
-        return true;
-    }
-
-    // True when the break just before document position at is a piece break.
-    bool IsPieceBreakBefore(int at) const
-    {
-        const QTextBlock block = document()->findBlock(at);
-        return at > 0 && block.position() == at && ContinuesLine(block);
-    }
-
-    // True when the break just after document position at is a piece break.
-    bool IsPieceBreakAfter(int at) const
-    {
-        const QTextBlock block = document()->findBlock(at);
-        return block.position() + block.length() - 1 == at && ContinuesLine(block.next());
-    }
-
-    static QTextBlockFormat UnmarkedFormat(const QTextBlock& block)
-    {
-        QTextBlockFormat format = block.blockFormat();
-        format.clearProperty(kContinuesLine);
-        return format;
-    }
-
-    static void InsertLines(QTextCursor& cursor, const QString& text)
-    {
-        cursor.removeSelectedText();
-        qsizetype from = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !IsLineBreak(text.at(i)))
-                continue;
-            cursor.insertText(text.mid(from, i - from));
-            if (i < text.size()) {
-                if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                    ++i;
-                cursor.insertBlock(UnmarkedFormat(cursor.block()));
-            }
-            from = i + 1;
-        }
-    }
-
-    // plain, the text from document position from on, without the breaks
-    // before marked paragraphs.
-    QString Joined(const QString& plain, int from) const
-    {
-        if (!HasPieces(from, from + int(plain.size())))
-            return plain;
-        QString out;
-        out.reserve(plain.size());
-        qsizetype copied = 0;
-        for (QTextBlock block = document()->findBlock(from).next();
-             block.isValid() && block.position() - 1 - from < plain.size(); block = block.next()) {
-            if (!ContinuesLine(block))
-                continue;
-            const qsizetype at = block.position() - 1 - from; // the break before it
-            out.append(QStringView(plain).mid(copied, at - copied));
-            copied = at + 1;
-        }
-        out.append(QStringView(plain).mid(copied));
-        return out;
-    }
-
-    bool HasPieces(int from, int to) const
-    {
-        if (!m_pieces)
-            return false;
-        for (QTextBlock block = document()->findBlock(from).next(); block.isValid() && block.position() <= to;
-             block = block.next())
-            if (ContinuesLine(block))
-                return true;
-        return false;
-    }
-
-    bool m_pieces = false;
-};
-
 // --- card dialog ---------------------------------------------------------------
 
 CAddressAddDlg::CAddressAddDlg(QWidget* parent)
@@ -446,7 +173,8 @@ CAddressAddDlg::CAddressAddDlg(QWidget* parent)
 
     auto* memoLabel = new QLabel(QStringLiteral("메     모"), this);
     memoLabel->setGeometry(14, kRowTop + 10 * kRowStep, kLabelWidth, 22);
-    m_memo = new CMemoEdit(this);
+    // A memo can hold a line of megabytes; its breaks, typed, are LFs.
+    m_memo = new CLongTextEdit(this, QStringLiteral("\n"));
     m_memo->setObjectName(QString::number(IDC_CARD_MEMO));
     m_memo->setGeometry(14 + kLabelWidth, kRowTop + 10 * kRowStep, 430, 80);
     enterAsTab << m_group;
@@ -539,10 +267,7 @@ bool CAddressAddDlg::SaveRecord()
         m_group->setFocus();
         return false;
     }
-    const COleDateTime now = CClock::Current().Now();
-    if (m_new)
-        m_card->SetCreateTime(now);
-    m_card->SetModifyTime(now);
+    const CAddressBook before = *m_card;
     for (const CardField& f : kCardFields)
         m_card->*f.field = Edit(f.id)->text();
     m_card->Memo = m_memo->Text();
@@ -555,6 +280,20 @@ bool CAddressAddDlg::SaveRecord()
         m_card->Group.Content = groupText;
         m_card->Group.SetGUIDKey(QString());
     }
+    // A card saved as it was keeps its modification time, and with it the
+    // state the synchronisation knows it in.
+    const auto same = [&before, this] {
+        for (const CardField& f : kCardFields)
+            if (before.*f.field != m_card->*f.field)
+                return false;
+        return before.Memo == m_card->Memo && before.Solar == m_card->Solar
+            && before.Group.GetGUIDKey() == m_card->Group.GetGUIDKey() && before.Group.Content == m_card->Group.Content;
+    };
+    const COleDateTime now = CClock::Current().Now();
+    if (m_new)
+        m_card->SetCreateTime(now);
+    if (m_new || !same())
+        m_card->SetModifyTime(now);
     return true;
 }
 

@@ -16,7 +16,7 @@ class QRadioButton;
 class QTreeWidget;
 class CImageRgnButton;
 class CAddressView;
-class CMemoEdit;
+class CLongTextEdit;
 
 // The group name rules of the dialogs: trimmed, and equal as the store
 // compares them (Latin letters without case).
@@ -50,7 +50,7 @@ private:
     BOOL m_new = FALSE;
     QList<CAddressGroup> m_groups; // in combo order
     QComboBox* m_group = nullptr;
-    CMemoEdit* m_memo = nullptr;
+    CLongTextEdit* m_memo = nullptr;
     QRadioButton* m_solar = nullptr;
     QRadioButton* m_lunar = nullptr;
 };

@@ -193,7 +193,9 @@ void CMainTaskView::EditMainTask(int row)
     if (!theDoc)
         return;
     QString text = item->Text;
-    if (IPlanningDialogFactory::Current().RunMainTask(this, 0, text) != IDOK)
+    // Saved as it was, the task is not stored again: its modification time,
+    // and with it its sync state, stay.
+    if (IPlanningDialogFactory::Current().RunMainTask(this, 0, text) != IDOK || text == task->Content)
         return;
     const CMainTask before(*task);
     task->Content = text;
