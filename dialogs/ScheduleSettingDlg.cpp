@@ -117,12 +117,7 @@ bool CScheduleSettingDlg::SaveRecord()
     if (CreatedPane(TabAddTask) && !m_addTask->Save())
         return false;
     if (m_record) {
-        KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CSchedule& s) {
-            return std::make_tuple(s.GetGUIDKey(), s.Content, s.GetCreateTime(), s.StartTime, s.EndTime, s.Allday,
-                                   s.Alarm, s.NextAlarmTime, s.Repeat, s.RepeatStartDate, s.RepeatEndDate,
-                                   s.IsSetRepeatEndDate, s.RepeatTime, s.RepeatDayOfWeek, s.RepeatWeekOrder,
-                                   s.CalendarType, s.Category, s.IsDelete);
-        });
+        KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CSchedule& s) { return StoredFields(s); });
         *m_record = m_copy;
     }
     return true;

@@ -95,8 +95,10 @@ CGoogleScheduleSettingDlg::CGoogleScheduleSettingDlg(QWidget* parent)
 void CGoogleScheduleSettingDlg::SetData(CGoogleSchedule* schedule)
 {
     m_schedule = schedule;
+    m_opened.reset();
     if (!schedule)
         return;
+    m_opened = *schedule;
     m_title->setText(schedule->Content);
     m_description->SetText(schedule->description);
     m_location->setText(schedule->location);
@@ -260,6 +262,14 @@ void CGoogleScheduleSettingDlg::OnOK()
     s.Allday = allDay ? 1 : 0;
     s.StartTime = start;
     s.EndTime = end;
+    // Saved as it was, the event keeps its time and waits for no sending.
+    const auto fields = [](const CGoogleSchedule& g) {
+        return std::tuple_cat(StoredFields(g), std::make_tuple(g.id, g.description, g.location, g.RepeatEndCount));
+    };
+    if (!s.GetGUIDKey().isEmpty() && m_opened && fields(s) == fields(*m_opened)) {
+        CQDDialog::OnOK();
+        return;
+    }
     s.SetModifyTime(CClock::Current().Now());
     const CQDCalender* calendar = FindCalendar(s.id);
     if (calendar && calendar->IsWritable())

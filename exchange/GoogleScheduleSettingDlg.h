@@ -5,10 +5,12 @@
 // schedule; the caller stores it.
 #include <QString>
 
+#include <optional>
+
+#include "data/GoogleSchedule.h"
 #include "platform/OleDateTime.h"
 #include "ui/QDDialog.h"
 
-class CGoogleSchedule;
 class CLongTextEdit;
 class CPageButton;
 class CQDDateTimeCtrl;
@@ -56,6 +58,8 @@ private:
     void OpenLink();
 
     CGoogleSchedule* m_schedule = nullptr;
+    // The schedule as it was given, to tell a save that changed nothing.
+    std::optional<CGoogleSchedule> m_opened;
     BOOL m_singleOccurrence = FALSE;
     bool m_editable = true;
     bool m_hasDefaultTime = false;

@@ -4,6 +4,7 @@
 // modification time; an edit changes only what it touched, its line break
 // in the text's own form.
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -240,11 +241,19 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
              m_google.description = text;
              m_google.StartTime = COleDateTime(2025, 10, 8, 10, 30, 0);
              m_google.EndTime = COleDateTime(2025, 10, 8, 11, 0, 0);
+             m_google.SetModifyTime(kStoredAt);
+             m_google.sync = 0;
              auto* dlg = new CGoogleScheduleSettingDlg(nullptr);
              dlg->SetData(&m_google);
              Shown(open, dlg);
+             // What its modal run lists for an event already sent: its own calendar.
+             auto* calendars = dlg->findChild<QComboBox*>(QString::number(CGoogleScheduleSettingDlg::IDC_CALENDAR));
+             if (calendars && calendars->count() == 0)
+                 calendars->addItem(m_google.id);
              open.box = BoxById(dlg, CGoogleScheduleSettingDlg::IDC_DESCRIPTION);
              open.stored = [this] { return m_google.description; };
+             // Sent already: a save that changed nothing leaves it so.
+             open.modified = [this] { return m_google.sync == 0 ? m_google.GetModifyTime() : COleDateTime(); };
              return open;
          }},
     };
