@@ -10,8 +10,10 @@
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
+#include <pthread.h>
 #include <sys/stat.h>
 
+#include "common/LogWriter.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -23,9 +25,34 @@ std::atomic<bool> g_fileOnly{false};
 // Once a keyring failed to answer, this process keeps to the file.
 std::atomic<bool> g_keyringGone{false};
 
-bool UseKeyring()
+std::atomic<bool> g_noThreadLogged{false};
+
+bool ThreadCanBeMade()
 {
-    return !g_fileOnly.load() && !g_keyringGone.load() && QCoreApplication::instance();
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0)
+        return false;
+    ::pthread_join(thread, nullptr);
+    return true;
+}
+
+enum class Keyring { Asked, NotUsed, Unreachable };
+
+// Whether this call asks the keyring. A keyring job needs threads of its
+// own (the D-Bus connection's), and waits for good where none can be made
+// (the user at the process limit): such a call reads the file alone and
+// stores nothing; the next call asks again, as the limit may pass.
+Keyring KeyringForThisCall()
+{
+    if (g_fileOnly.load() || g_keyringGone.load() || !QCoreApplication::instance())
+        return Keyring::NotUsed;
+    if (ThreadCanBeMade())
+        return Keyring::Asked;
+    if (!g_noThreadLogged.exchange(true))
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "No thread can be made for the keyring: secrets are read from the file alone, and none stored, "
+                   "meanwhile");
+    return Keyring::Unreachable;
 }
 
 // Runs a keychain job to its end on the calling thread.
@@ -105,7 +132,10 @@ void CSecretStore::UseFileStoreOnly(bool on)
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
-    if (UseKeyring()) {
+    const Keyring keyring = KeyringForThisCall();
+    // Where the keyring was not reached, a name the file lacks may be in it.
+    const Result absent = keyring == Keyring::Unreachable ? Failed : NotFound;
+    if (keyring == Keyring::Asked) {
         QKeychain::ReadPasswordJob job{QString::fromLatin1(kService)};
         job.setKey(name);
         if (RunJob(job) == QKeychain::NoError) {
@@ -115,19 +145,24 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     }
     const QString path = FilePath();
     if (!QFile::exists(path))
-        return NotFound;
+        return absent;
     if (!QFile(path).open(QIODevice::ReadOnly))
         return Failed;
     const std::optional<QString> stored = SecretsFile().Read(QLatin1String(kSecretStoreSection), name);
     if (!stored)
-        return NotFound;
+        return absent;
     value = *stored;
     return Found;
 }
 
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
-    if (UseKeyring()) {
+    const Keyring keyring = KeyringForThisCall();
+    // A value written to the file alone would leave an older one in the
+    // keyring, which reads find first once it answers again.
+    if (keyring == Keyring::Unreachable)
+        return false;
+    if (keyring == Keyring::Asked) {
         QKeychain::WritePasswordJob job{QString::fromLatin1(kService)};
         job.setKey(name);
         job.setTextData(value);
@@ -142,8 +177,13 @@ bool CSecretStore::Set(const QString& name, const QString& value)
 
 bool CSecretStore::Remove(const QString& name)
 {
+    const Keyring keyring = KeyringForThisCall();
+    // Removing the file's copy alone could bring back an older value the
+    // keyring still holds.
+    if (keyring == Keyring::Unreachable)
+        return false;
     bool ok = true;
-    if (UseKeyring()) {
+    if (keyring == Keyring::Asked) {
         QKeychain::DeletePasswordJob job{QString::fromLatin1(kService)};
         job.setKey(name);
         const QKeychain::Error error = RunJob(job);

@@ -4,7 +4,9 @@
 // The desktop keyring (Secret Service, through QtKeychain) holds them when
 // one answers; otherwise the file "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini",
 // mode 0600 in a 0700 folder. Reads try the keyring, then the file; a write
-// to the keyring removes the file's copy. Calls are synchronous (a local
+// to the keyring removes the file's copy. Where no thread can be made for
+// the keyring (the user at the process limit), a call reads the file alone
+// and neither stores nor removes. Calls are synchronous (a local
 // event loop waits for the keyring), so worker threads may make them.
 // Values never reach the log.
 #include <QString>
@@ -15,7 +17,8 @@ public:
     enum Result { Found = 0, NotFound = 1, Failed = 2 };
 
     // Found with the value, NotFound when no store holds the name, Failed
-    // when no store could be read.
+    // when no store could be read (or the keyring could not be asked and the
+    // file lacks the name).
     static Result Get(const QString& name, QString& value);
     // True when stored.
     static bool Set(const QString& name, const QString& value);

@@ -38,6 +38,23 @@ bool Send(const CUserFolders& folders, const char* text)
                                          folders.ChannelFolder(), 30000);
 }
 
+// A close request sent by another user (setpriv's --reuid and --regid):
+// true once sent.
+bool SendAs(const CUserFolders& folders, const QString& user, const QString& group)
+{
+    const QString script = QStringLiteral(
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "try:\n"
+        "  s.connect(sys.argv[1]); s.sendall('MAINAPP_CLOSE'.encode('utf-16-le')); s.close()\n"
+        "except OSError as e:\n"
+        "  print(e); sys.exit(1)\n");
+    QProcess client;
+    client.start("/usr/bin/setpriv", {"--reuid=" + user, "--regid=" + group, "--clear-groups", "/usr/bin/python3",
+                                      "-c", script, folders.ChannelFolder() + "planner.sock"});
+    return client.waitForFinished(60000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
+
 } // namespace
 
 TEST(PlannerProcess, FreshStartSecondStartAndCloseRequest)
@@ -183,17 +200,8 @@ TEST(PlannerProcess, AnotherUserCannotCloseThePlanner)
     ::chmod(QFile::encodeName(folders.Path("runtime")).constData(), 0755);
     ::chmod(QFile::encodeName(folders.ChannelFolder()).constData(), 0755);
     ::chmod(QFile::encodeName(folders.ChannelFolder() + "planner.sock").constData(), 0777);
-    const QString script = QStringLiteral(
-        "import socket,sys\n"
-        "s=socket.socket(socket.AF_UNIX)\n"
-        "try:\n"
-        "  s.connect(sys.argv[1]); s.sendall('MAINAPP_CLOSE'.encode('utf-16-le')); s.close()\n"
-        "except OSError as e:\n"
-        "  print(e)\n");
-    QProcess client;
-    client.start("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3",
-                                      "-c", script, folders.ChannelFolder() + "planner.sock"});
-    ASSERT_TRUE(client.waitForFinished(60000));
+    // The planner may drop the connection before the request is written.
+    SendAs(folders, "nobody", "nogroup");
     EXPECT_FALSE(planner.waitForFinished(1500));
     EXPECT_EQ(planner.state(), QProcess::Running);
     EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
@@ -236,15 +244,21 @@ void GiveFolders(const CUserFolders& folders, uid_t uid, gid_t gid)
 
 // The process, once started, runs as uid:gid, and with the umask mask
 // when one is given. With a process limit it may have that many processes
-// and threads of uid's at once (itself counted).
+// and threads of uid's at once (itself counted); uid may raise that to the
+// hard limit, which stays.
 void AsUser(QProcess& process, uid_t uid, gid_t gid, int mask = -1, int processLimit = -1)
 {
     process.setChildProcessModifier([uid, gid, mask, processLimit] {
         if (mask >= 0)
             ::umask(mode_t(mask));
-        const struct rlimit limit = {rlim_t(processLimit), rlim_t(processLimit)};
-        if (processLimit >= 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
-            ::_exit(127);
+        if (processLimit >= 0) {
+            struct rlimit limit = {};
+            if (::getrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(127);
+            limit.rlim_cur = rlim_t(processLimit);
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(127);
+        }
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(127);
     });
@@ -1025,7 +1039,8 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // window at once, removes the 300 files, and leaves every other file. Its
 // list as this build writes it (one line per file), and as an older build
 // wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
-// also by a user at the process limit, where no thread can be made.
+// also by a user at the process limit, where no thread can be made until
+// the start has closed the list itself and read its secrets from their file.
 TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 {
     constexpr int kTaken = 2200;
@@ -1046,7 +1061,9 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool everyNameTried = c.everyNameTried;
-        if (c.atProcessLimit && ::getuid() != 0) {
+        if (c.atProcessLimit
+            && (::getuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv") || !QFileInfo::exists("/usr/bin/python3")
+                || QStandardPaths::findExecutable("prlimit").isEmpty())) {
             limitSkipped = true;
             continue;
         }
@@ -1086,31 +1103,43 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
         planner.setProcessEnvironment(env);
         planner.start(shelltest::PlannerPath(), {});
         if (c.atProcessLimit) {
-            // The start goes on past the list's close. Its window is not the
-            // mark here: with no thread at all to be had, the keychain's
-            // D-Bus connection, made next, waits for good on the thread Qt
-            // could not make for it.
+            // The start closes the list and reads its secrets without a
+            // thread. The window's paint is then let have its threads: Qt's
+            // raster engine hands large fills to its thread pool and waits
+            // for good on a pool thread it could not make.
             ASSERT_TRUE(WaitFor([&] {
-                return !QFileInfo::exists(placed.fileName()) || planner.state() == QProcess::NotRunning;
-            }, 60000));
-            EXPECT_FALSE(planner.waitForFinished(3000))
-                << "ended: exit " << planner.exitCode() << (planner.exitStatus() == QProcess::CrashExit ? " (crashed)" : "");
-        } else {
-            QByteArray out;
-            ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
-                                60000));
+                return folders.LogText().contains("No thread can be made for the keyring")
+                       || planner.state() == QProcess::NotRunning;
+            }, 60000)) << folders.LogText().toStdString();
+            ASSERT_EQ(planner.state(), QProcess::Running) << "exit " << planner.exitCode();
+            EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
+            struct rlimit hard = {};
+            ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &hard), 0);
+            const QString upTo = hard.rlim_max == RLIM_INFINITY ? QStringLiteral("unlimited")
+                                                                : QString::number(hard.rlim_max);
+            QProcess raise;
+            AsUser(raise, limitedUser, limitedUser);
+            raise.start("prlimit", {"--pid", QString::number(planner.processId()), "--nproc=" + upTo});
+            ASSERT_TRUE(raise.waitForFinished(60000) && raise.exitStatus() == QProcess::NormalExit
+                        && raise.exitCode() == 0) << raise.readAllStandardError().toStdString();
         }
+        QByteArray out;
+        ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
+                            60000));
 
         QStringList left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left.size(), kTaken);
         for (int n = 1; n <= kTaken; ++n)
             EXPECT_TRUE(left.contains(name(n))) << name(n).toStdString();
         EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
+        // Sent as the planner's own user where it runs as one.
         if (c.atProcessLimit)
-            continue; // ended by the killer
-        EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+            EXPECT_TRUE(SendAs(folders, QString::number(limitedUser), QString::number(limitedUser)));
+        else
+            EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
         EXPECT_TRUE(planner.waitForFinished(60000));
     }
     if (limitSkipped)
-        GTEST_SKIP() << "the row at the process limit needs root to start the planner as a user of its own";
+        GTEST_SKIP() << "the row at the process limit needs root, setpriv, python3 and prlimit to start the planner as a "
+                        "user of its own";
 }
