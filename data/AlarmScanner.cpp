@@ -272,10 +272,15 @@ void CAlarmScanner::CheckAlarmMinute(const COleDateTime& clockNow, bool seriesOn
     COleDateTime skippedFrom = AlarmMemory::Invalid();
     if (!seriesOnly) {
         const COleDateTime last = memory.lastChecked;
-        if (IsValid(last) && now > last + COleDateTimeSpan(0, 0, 1, 30)) {
-            skippedFrom = last + COleDateTimeSpan(0, 0, 1, 0);
-            // Past midnight the list of candidates was made for another day.
-            if (RecordDayStart(now) != RecordDayStart(last) && !m_doc.IsHeldByWork())
+        if (IsValid(last)) {
+            const bool wentPast = now > last + COleDateTimeSpan(0, 0, 1, 30);
+            if (wentPast)
+                skippedFrom = last + COleDateTimeSpan(0, 0, 1, 0);
+            // Past midnight, or back before it (a clock set back, by any
+            // length), the list of candidates was made for another day: the
+            // one the clock is in gets its own. The alarm memory keeps what
+            // was shown before from coming again.
+            if ((wentPast || now < last) && RecordDayStart(now) != RecordDayStart(last) && !m_doc.IsHeldByWork())
                 Rescan();
         }
         memory.lastChecked = now;

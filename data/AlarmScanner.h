@@ -19,9 +19,10 @@
 // after them, each occurrence's in the order of their moments, when the
 // occurrence has not begun yet or began at most the lead ago, or when the
 // wall clock never showed their minute (daylight saving time beginning);
-// the others stay skipped. Each occurrence's alarm is shown once, however
-// the clock moves (the document's alarm memory); the fired list keeps the
-// alarms shown since the last rescan.
+// the others stay skipped. A clock set back before midnight gets the alarm
+// list of the day it lands in at once. Each occurrence's alarm is shown
+// once, however the clock moves (the document's alarm memory); the fired
+// list keeps the alarms shown since the last rescan.
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 

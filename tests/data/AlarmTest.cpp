@@ -268,8 +268,9 @@ TEST_F(AlarmTest, FailedRescanLeavesTheListEmpty)
 // The clock moving under the planner: a wake from sleep shows once the
 // alarms of what is still ahead (each skipped occurrence's, in the order of
 // their moments, also across midnight), a minute that comes twice shows
-// nothing twice (the hourly rescan between), and a minute the clock skips
-// fires right after the gap.
+// nothing twice (the hourly rescan between), a clock set back before
+// midnight shows the alarms of the day it lands in, and a minute the clock
+// skips fires right after the gap.
 TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
 {
     struct Appointment
@@ -357,6 +358,37 @@ TEST_F(AlarmTest, ClockMovesShowEachOccurrenceOnce)
           {At(2027, 3, 19, 20, 1), true, {}},
           {At(2027, 3, 19, 20, 1, 20), false, {}},
           {At(2027, 3, 19, 21, 0, 0), false, {QStringLiteral("daily")}}}},
+        {"clock set back across midnight (00:30 to 23:30:30)",
+         nullptr,
+         {{"23:32", At(2027, 3, 16, 23, 32), 1, 0},
+          {"23:50, 15 min before", At(2027, 3, 16, 23, 50), 3, 0},
+          {"00:10", At(2027, 3, 17, 0, 10), 1, 0}},
+         {{At(2027, 3, 17, 0, 5), true, {}},
+          {At(2027, 3, 17, 0, 10, 0), false, {QStringLiteral("00:10")}},
+          {At(2027, 3, 17, 0, 30, 0), false, {}},
+          {At(2027, 3, 16, 23, 30, 30), false, {}},
+          {At(2027, 3, 16, 23, 32, 0), false, {QStringLiteral("23:32")}},
+          {At(2027, 3, 16, 23, 32, 20), false, {}},
+          {At(2027, 3, 16, 23, 35, 0), false, {QStringLiteral("23:50, 15 min before")}},
+          {At(2027, 3, 16, 23, 35, 10), true, {}},
+          {At(2027, 3, 16, 23, 35, 20), false, {}},
+          {At(2027, 3, 17, 0, 10, 0), false, {}}}},
+        {"clock set back 26 hours",
+         nullptr,
+         {{"09:03", At(2027, 3, 15, 9, 3), 1, 0},
+          {"09:20, 15 min before", At(2027, 3, 15, 9, 20), 3, 0},
+          {"daily 10:00", At(2027, 3, 1, 10, 0), 1, 2}},
+         {{At(2027, 3, 16, 9, 0), true, {}},
+          {At(2027, 3, 16, 10, 0, 0), false, {QStringLiteral("daily 10:00")}},
+          {At(2027, 3, 16, 11, 2, 0), false, {}},
+          {At(2027, 3, 15, 9, 2, 0), false, {}},
+          {At(2027, 3, 15, 9, 3, 0), false, {QStringLiteral("09:03")}},
+          {At(2027, 3, 15, 9, 3, 20), false, {}},
+          {At(2027, 3, 15, 9, 5, 0), false, {QStringLiteral("09:20, 15 min before")}},
+          {At(2027, 3, 15, 9, 5, 10), true, {}},
+          {At(2027, 3, 15, 9, 5, 20), false, {}},
+          {At(2027, 3, 15, 10, 0, 0), false, {QStringLiteral("daily 10:00")}},
+          {At(2027, 3, 16, 10, 0, 0), false, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
