@@ -1279,8 +1279,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             if (++brokenCells <= kJetNamedBrokenCells)
                 warnings << ForeignFault::Make(ForeignFault::None, why, name, column, rowName(nullptr)).LogText();
         }
-        // Every one is named: the user is told to look at each, and at the
-        // values beside it in its row, which a moved offset changes too.
+        // Every one is named, and the row's other variable-length values
+        // with it: a moved offset changes the values beside it too.
         for (const int c : std::as_const(markedColumns)) {
             ++markedTexts;
             warnings << ForeignFault::Make(ForeignFault::None,
