@@ -20,6 +20,7 @@
 #include "data/JetDatabase.h"
 #include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
+#include "data/WindowsValueForms.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -200,7 +201,7 @@ QStringList ForeignUnreadableColumns(const QString& table, const QStringList& co
 
 } // namespace
 
-QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts)
+QString StageWindowsDataFile(const QString& path, QString& reason, ForeignNotes* notes)
 {
     ForeignFault fault;
     const auto fail = [&]() {
@@ -211,7 +212,8 @@ QString StageWindowsDataFile(const QString& path, QString& reason, qint64* marke
         return QString();
     };
     std::unique_ptr<CRowSource> source = OpenRowSource(path, fault);
-    if (!source)
+    ForeignNotes noted;
+    if (!source || !CheckWindowsValueForms(*source, path, noted.offForm, fault))
         return fail();
     const QString folder = GetPrivateTempFolder();
     if (folder.isEmpty()) {
@@ -221,7 +223,6 @@ QString StageWindowsDataFile(const QString& path, QString& reason, qint64* marke
     const QString staged = CopyTempPath(folder + QStringLiteral("/windows.db"));
     bool ok = false;
     QStringList leftOut;
-    qint64 marked = 0;
     {
         CQDDatabase db;
         if (!db.OpenFile(staged, QString(), CQDDatabase::CreateNew)) {
@@ -237,7 +238,7 @@ QString StageWindowsDataFile(const QString& path, QString& reason, qint64* marke
                 leftOut << ForeignUnreadableColumns(table, columns, kinds);
                 qint64 rows = 0;
                 ok = ForeignCopyAsIs(db, table, columns, kinds, *source, table, rows, fault);
-                marked += source->GetMarkedTexts(table);
+                noted.markedTexts += source->GetMarkedTexts(table);
             }
             ok = ok && transaction.Commit();
         }
@@ -248,15 +249,15 @@ QString StageWindowsDataFile(const QString& path, QString& reason, qint64* marke
         return fail();
     }
     ForeignLogLeftOut("StageWindowsDataFile", path, leftOut);
-    if (markedTexts)
-        *markedTexts += marked;
+    if (notes)
+        *notes += noted;
     return staged;
 }
 
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts)
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, ForeignNotes* notes)
 {
-    qint64 marked = 0;
-    const QString staged = StageWindowsDataFile(path, reason, &marked);
+    ForeignNotes noted;
+    const QString staged = StageWindowsDataFile(path, reason, &noted);
     if (staged.isEmpty())
         return false;
     const QString aside = CopyTempPath(path);
@@ -274,14 +275,19 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedT
     }
     QFile::remove(staged);
     QFile::remove(aside);
-    if (markedTexts)
-        *markedTexts += marked;
+    if (notes)
+        *notes += noted;
     return true;
 }
 
-QString MarkedTextsDetail(qint64 count)
+QString MarkedTextsDetail(qint64 markedTexts, qint64 offForm)
 {
-    return StringTableText(IDS_19077).arg(count) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath());
+    QString lines;
+    if (markedTexts > 0)
+        lines += StringTableText(IDS_19077).arg(markedTexts) + u'\n';
+    if (offForm > 0)
+        lines += StringTableText(IDS_19080).arg(offForm) + u'\n';
+    return lines + StringTableText(IDS_19078).arg(theLog.GetPath());
 }
 
 namespace {
@@ -385,8 +391,8 @@ struct ForeignConversion
     ForeignIdentity identity;
     QString temp;
     QString counts;
-    // Texts copied as stored that hold what a damaged file also shows.
-    qint64 markedTexts = 0;
+    // What was copied as read although a damaged file shows the same.
+    ForeignNotes notes;
 
     ~ForeignConversion()
     {
@@ -431,7 +437,7 @@ struct ForeignConversion
 bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentFolder, ForeignFault& fault)
 {
     std::unique_ptr<CRowSource> source = OpenRowSource(conversion.path, fault);
-    if (!source)
+    if (!source || !CheckWindowsValueForms(*source, conversion.path, conversion.notes.offForm, fault))
         return false;
 
     // The tables of the layout the file has, by their names in this file.
@@ -559,7 +565,7 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
             if (!ok && fault.kind == ForeignFault::None)
                 fault = ForeignFault::Make(ForeignFault::Damaged, QStringLiteral("the table cannot be copied"), name);
             expected.append({name, rows});
-            conversion.markedTexts += source->GetMarkedTexts(jetName);
+            conversion.notes.markedTexts += source->GetMarkedTexts(jetName);
         }
         // An attachment body must be as long as the row says it is. The
         // reader has read every body whole by then, so a difference is a
@@ -607,9 +613,13 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
     conversion.counts = QStringLiteral("rows ") + counts.join(QStringLiteral(", "));
     if (!leftOut.isEmpty())
         conversion.counts += QStringLiteral("; left out ") + leftOut.join(QStringLiteral(", "));
-    if (conversion.markedTexts > 0)
+    if (conversion.notes.markedTexts > 0)
         conversion.counts += QStringLiteral("; texts read as stored with the marker of a compressed text inside: ")
-                             + QString::number(conversion.markedTexts)
+                             + QString::number(conversion.notes.markedTexts)
+                             + QStringLiteral(" (each named in a Warning line)");
+    if (conversion.notes.offForm > 0)
+        conversion.counts += QStringLiteral("; values off their column's form or naming no row: ")
+                             + QString::number(conversion.notes.offForm)
                              + QStringLiteral(" (each named in a Warning line)");
     return true;
 }
@@ -657,7 +667,7 @@ QString ForeignPutInPlace(ForeignConversion& conversion)
 } // namespace
 
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder, qint64* markedTexts)
+                                      const QString& attachmentFolder, ForeignNotes* notes)
 {
     const char* const function = kForeignFunction;
     // The pair comes across whole: beside a Jet file, a partner that is
@@ -721,8 +731,8 @@ JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fi
             return converted ? JetConversion::Converted : JetConversion::Failed;
         }
         converted = true;
-        if (markedTexts)
-            *markedTexts += conversion->markedTexts;
+        if (notes)
+            *notes += conversion->notes;
         theLog.LogW(function, __LINE__, 1,
                     QStringLiteral("Converted the Windows data file [") + conversion->path
                         + QStringLiteral("], original kept as [") + QFileInfo(aside).fileName() + QStringLiteral("]: ")

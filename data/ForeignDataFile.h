@@ -22,23 +22,39 @@ bool IsUnknownDataFile(const QString& path);
 // The Korean reason a user is told for a fault.
 QString ForeignFaultMessage(const ForeignFault& fault);
 
+// What a conversion brought across as read although a damaged file shows
+// the same, each named in a Warning line: texts holding the compressed-text
+// marker past their start, and values off their column's form or naming no
+// row (see WindowsValueForms.h).
+struct ForeignNotes
+{
+    qint64 markedTexts = 0;
+    qint64 offForm = 0;
+    bool Any() const { return markedTexts > 0 || offForm > 0; }
+    ForeignNotes& operator+=(const ForeignNotes& other)
+    {
+        markedTexts += other.markedTexts;
+        offForm += other.offForm;
+        return *this;
+    }
+};
+
 // Copies every table of the Windows data file at path, with all its
 // columns and rows as read (columns of a kind that cannot be read are
 // left out and logged), into a new SQLite file in the private temporary
 // folder (the caller removes it). The path of the copy, or "" with reason
-// set. markedTexts, where given, has the number of texts copied as stored
-// that hold what a damaged file also shows added (each named in a Warning
-// line).
-QString StageWindowsDataFile(const QString& path, QString& reason, qint64* markedTexts = nullptr);
+// set. notes, where given, has what was copied as read although a damaged
+// file shows the same added.
+QString StageWindowsDataFile(const QString& path, QString& reason, ForeignNotes* notes = nullptr);
 
 // Replaces a private copy of a Windows data file (an extracted archive
 // member) at path by its SQLite copy. False with reason set; the file at
-// path is then as it was. markedTexts as above.
-bool ReplaceWithSqliteCopy(const QString& path, QString& reason, qint64* markedTexts = nullptr);
+// path is then as it was. notes as above.
+bool ReplaceWithSqliteCopy(const QString& path, QString& reason, ForeignNotes* notes = nullptr);
 
-// The lines a message about such texts ends with: how many, and the log
-// that names each.
-QString MarkedTextsDetail(qint64 count);
+// The lines a message about such values ends with: how many of each kind
+// (a kind with none is left out), and the log that names each.
+QString MarkedTextsDetail(qint64 markedTexts, qint64 offForm = 0);
 
 enum class JetConversion {
     NotJet,    // SQLite files (or none, or another process converted them): nothing done
@@ -66,7 +82,8 @@ enum class JetConversion {
 // changed meanwhile is left as it is now. One Info line per file with the
 // counts; on failure one Error line naming the file, table, column and row.
 // A text read as stored whose bytes hold what a damaged file also shows
-// (the compressed-text marker past its start) is named in a Warning line;
-// markedTexts, where given, has the number of those put in place added.
+// (the compressed-text marker past its start) is named in a Warning line,
+// and so is a value off its column's form; a key off its form refuses the
+// file. notes, where given, has those of the files put in place added.
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,
-                                      const QString& attachmentFolder = QString(), qint64* markedTexts = nullptr);
+                                      const QString& attachmentFolder = QString(), ForeignNotes* notes = nullptr);

@@ -160,6 +160,20 @@ QString ForeignFault::LogText() const
     return text;
 }
 
+QString ForeignRowNeighbours(const QStringList& columns, const QString& column)
+{
+    QStringList others;
+    for (const QString& c : columns) {
+        if (c != column)
+            others << u'[' + c + u']';
+    }
+    if (others.isEmpty())
+        return QString();
+    return QStringLiteral("; the other variable-length values of the row, which a moved column offset changes "
+                          "with it: ")
+           + others.join(QStringLiteral(", "));
+}
+
 namespace {
 
 std::mutex& JetOpenerMutex()
@@ -864,16 +878,34 @@ QString JetTextDamage(const QString& text, int declared)
 }
 
 // Whether a text's stored bytes hold the FF FE that begins a compressed
-// text anywhere but at their start. A column offset moved into a
-// neighbouring compressed value takes its marker in (at the end, or a few
-// bytes in); a sound text holds the same bytes for a U+FEFF or a "\u00FF
-// \u00FE" typed into it. The bytes cannot tell the two apart, so such a text
-// is read as it is stored and named for the user to look at.
+// text at a character's start past their own start. A column offset moved
+// into a neighbouring compressed value takes its marker in (at the end, or
+// a few bytes in); a sound text holds the same bytes for a U+FEFF or a
+// "\u00FF\u00FE" typed into it. The bytes cannot tell the two apart, so such
+// a text is read as it is stored and named for the user to look at. A pair
+// that straddles two characters ("\uFF21\u00FE": 21 FF FE 00) is no marker.
 bool JetHoldsMarkerInside(const unsigned char* p, size_t n)
 {
-    for (size_t i = 1; i + 1 < n; ++i) {
-        if (p[i] == 0xff && p[i + 1] == 0xfe)
+    const auto marker = [&](size_t i) { return i + 1 < n && p[i] == 0xff && p[i + 1] == 0xfe; };
+    if (!marker(0)) {
+        for (size_t i = 2; i + 1 < n; i += 2) {
+            if (marker(i))
+                return true;
+        }
+        return false;
+    }
+    // A compressed text: characters of one byte, and of two after a zero
+    // byte switches, as JetUnicodeText reads them.
+    bool compressed = true;
+    for (size_t i = 2; i < n;) {
+        if (p[i] == 0) {
+            compressed = !compressed;
+            ++i;
+            continue;
+        }
+        if (marker(i))
             return true;
+        i += compressed ? 1 : 2;
     }
     return false;
 }
@@ -1044,8 +1076,10 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         };
         // Cells read with half a character replaced, and why.
         QList<std::pair<QString, QString>> brokenColumns;
-        // Texts whose stored bytes hold the marker inside.
+        // Texts whose stored bytes hold the marker inside, and the row's
+        // variable-length values (a moved offset changes those beside it).
         QList<int> markedColumns;
+        QStringList varCells;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
             const ForeignColumnKind kind = colKinds[size_t(c)];
@@ -1230,6 +1264,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             }
             if (c == keyColumn && v.GetType() == CSqlValue::Text)
                 rowKey = v.TextValue();
+            if (!col->is_fixed && v.GetType() != CSqlValue::Null)
+                varCells << names.at(c);
         }
         // Nothing in the row's cells tells of a moved first offset when it
         // lands on a value's edge: the fixed columns' end does.
@@ -1243,8 +1279,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             if (++brokenCells <= kJetNamedBrokenCells)
                 warnings << ForeignFault::Make(ForeignFault::None, why, name, column, rowName(nullptr)).LogText();
         }
-        // Every one is named: the user is told to look at each, and at the
-        // values beside it in its row, which a moved offset changes too.
+        // Every one is named, and the row's other variable-length values
+        // with it: a moved offset changes the values beside it too.
         for (const int c : std::as_const(markedColumns)) {
             ++markedTexts;
             warnings << ForeignFault::Make(ForeignFault::None,
@@ -1252,7 +1288,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                                                           "its start, as a moved column offset leaves it: read as "
                                                           "stored"),
                                            name, names.at(c), rowName(cols[size_t(c)]))
-                            .LogText();
+                                .LogText()
+                            + ForeignRowNeighbours(varCells, names.at(c));
         }
         out << quint8(1);
         for (const CSqlValue& value : row)

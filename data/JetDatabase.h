@@ -19,9 +19,11 @@
 // The file is read whole when it is opened: a table that cannot be read,
 // a long value that points past the end of the file or reads shorter than
 // its stored length, refuses the whole file. A Jet 4 text whose stored
-// bytes hold the FF FE that begins a compressed text past their start (a
-// sound U+FEFF or "\u00FF\u00FE", or a moved column offset: the bytes
-// cannot tell) is read as stored and named in a Warning line.
+// bytes hold the FF FE that begins a compressed text at a character's start
+// past their own (a sound U+FEFF or "\u00FF\u00FE", or a moved column
+// offset: the bytes cannot tell) is read as stored and named in a Warning
+// line, with the row's other variable-length values, which a moved offset
+// changes with it.
 #include <QByteArray>
 #include <QHash>
 #include <QString>

@@ -66,6 +66,11 @@ struct ForeignFault
     QString LogText() const;
 };
 
+// What a Warning about one cell of a row adds when the cell may hold bytes
+// of its neighbours (a moved column offset changes the values on both sides
+// of it): the row's other variable-length values by column, "" when none.
+QString ForeignRowNeighbours(const QStringList& columns, const QString& column);
+
 class CRowSource
 {
 public:

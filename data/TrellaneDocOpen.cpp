@@ -104,13 +104,13 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
     // keeps its new file until it is put in place.
     const QFileInfo fileData(m_paths.fileDataFilePath);
     bool windowsRefused = false;
-    // Texts brought across as stored that hold what damage also leaves:
+    // Values brought across as read that show what damage also leaves:
     // the user is told where they are named.
-    qint64 markedTexts = 0;
+    ForeignNotes notes;
     if (!m_db.IsOpen()) {
         QString reason;
         if (ConvertWindowsDataFiles(m_paths.dataFilePath, m_fileDb.IsOpen() ? QString() : m_paths.fileDataFilePath,
-                                    reason, m_paths.InDataFolder(QStringLiteral("KVEData/")), &markedTexts)
+                                    reason, m_paths.InDataFolder(QStringLiteral("KVEData/")), &notes)
             == JetConversion::Failed) {
             WindowsFileMessage(reason);
             windowsRefused = true;
@@ -167,7 +167,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             converted = ConvertWindowsDataFiles(QString(), m_paths.fileDataFilePath, reason,
                                                 m_db.IsOpen() ? AttachmentFolder()
                                                               : m_paths.InDataFolder(QStringLiteral("KVEData/")),
-                                                &markedTexts);
+                                                &notes);
             if (converted == JetConversion::Failed)
                 WindowsFileMessage(reason);
         }
@@ -183,8 +183,8 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             Message(IDS_10243, CUserPrompt::LayoutOk);
         }
     }
-    if (markedTexts > 0)
-        MessageDetail(IDS_19076, MarkedTextsDetail(markedTexts), CUserPrompt::LayoutOk);
+    if (notes.Any())
+        MessageDetail(IDS_19076, MarkedTextsDetail(notes.markedTexts, notes.offForm), CUserPrompt::LayoutOk);
 
     if (checkVersion) {
         // A file that could not be opened keeps its version and its backup.

@@ -177,6 +177,7 @@ int CBackupDlgBase::RunWorker(std::function<int(CMergeDB& engine)> job)
 {
     m_cancel.store(false);
     m_markedTexts.store(0);
+    m_offForm.store(0);
     m_result = -1;
     m_waitText = StringTableText(IDS_10480);
     m_lastProgressMs = 0;
@@ -198,7 +199,8 @@ int CBackupDlgBase::RunWorker(std::function<int(CMergeDB& engine)> job)
             engine.SetCancelFlag(&m_cancel);
             engine.SetProgress([this](qint64 done, qint64 total) { emit progress(done, total); });
             const int result = job(engine);
-            m_markedTexts.store(engine.GetMarkedTexts());
+            m_markedTexts.store(engine.GetNotes().markedTexts);
+            m_offForm.store(engine.GetNotes().offForm);
             return result;
         },
         this, m_finishedMessage);
@@ -237,9 +239,10 @@ void CBackupDlgBase::OnFinished(int result)
     if (result == CMergeDB::ResultDone) {
         theLog.Log(m_report.function, m_report.successLine, 1, "Success");
         const qint64 marked = m_markedTexts.load();
-        if (m_report.markedId != 0 && marked > 0)
-            CUserPrompt::Current().ShowMessageDetail(m_report.markedId, MarkedTextsDetail(marked), CUserPrompt::LayoutOk,
-                                                     nullptr);
+        const qint64 offForm = m_offForm.load();
+        if (m_report.markedId != 0 && (marked > 0 || offForm > 0))
+            CUserPrompt::Current().ShowMessageDetail(m_report.markedId, MarkedTextsDetail(marked, offForm),
+                                                     CUserPrompt::LayoutOk, nullptr);
         else
             Show(m_report.successId);
     } else if (result == CMergeDB::ResultFailed) {

@@ -102,8 +102,10 @@ private:
     QLineEdit* m_folderEdit = nullptr;
     QPointer<CMessageDlg> m_waitBox;
     std::atomic<bool> m_cancel{false};
-    // The run's marked texts (see ResultReport).
+    // The run's marked texts and values off their column's form (see
+    // ResultReport).
     std::atomic<qint64> m_markedTexts{0};
+    std::atomic<qint64> m_offForm{0};
     bool m_running = false;
     int m_result = -1;
     qint64 m_lastProgressMs = 0;

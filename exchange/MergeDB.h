@@ -26,6 +26,7 @@
 #include "data/BaseData.h"
 #include "data/DocMerge.h"
 #include "data/FileStore.h"
+#include "data/ForeignDataFile.h"
 #include "platform/OleDateTime.h"
 #include "platform/WinTypes.h"
 
@@ -117,9 +118,9 @@ public:
     COleDateTime GetMergeTime() const { return m_mergeTime; }
     // DatabaseVersion of the incoming file (100: the layout with table Role).
     void SetIncomingVersion(int version) { m_incomingVersion = version; }
-    // Texts this engine brought in from Windows (Jet) files as stored that
-    // hold what a damaged file also shows (each named in a Warning line).
-    qint64 GetMarkedTexts() const { return m_markedTexts; }
+    // What this engine brought in from Windows (Jet) files as read although
+    // a damaged file shows the same (each named in a Warning line).
+    ForeignNotes GetNotes() const { return m_notes; }
     // Merges every row of one kind of an incoming file of the current layout
     // (or of version 100) into the live store. ResultDone; ResultFailed when
     // a read or write failed (nothing is rolled back here: the caller's
@@ -349,7 +350,7 @@ private:
     std::unique_ptr<CZipper> m_zipper;
     QStringList m_entryNames;
     int m_incomingVersion = 0;
-    qint64 m_markedTexts = 0;
+    ForeignNotes m_notes;
     COleDateTime m_parsedDate;
     std::unique_ptr<QHash<QString, COleDateTime>> m_localKeys;
     CKeyList* m_keyList = nullptr;

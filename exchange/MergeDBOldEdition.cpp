@@ -190,7 +190,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
     // A Windows edition's (Jet) file is read through a private SQLite copy
     // of its rows; the file itself is never changed.
     QString readPath = path;
-    qint64 marked = 0;
+    ForeignNotes notes;
     struct StagedCopy
     {
         QString path;
@@ -202,7 +202,7 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
     } staged;
     if (IsJetFile(path)) {
         QString reason;
-        staged.path = StageWindowsDataFile(path, reason, &marked);
+        staged.path = StageWindowsDataFile(path, reason, &notes);
         if (staged.path.isEmpty()) {
             CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
             return 0;
@@ -284,9 +284,10 @@ int CMergeDB::MergeDatabase(const QString& path, CQDDatabase* target, int silent
         CUserPrompt::Current().ShowMessage(IDS_10070, CUserPrompt::LayoutOk);
         return 0;
     }
-    m_markedTexts += marked;
-    if (marked > 0)
-        CUserPrompt::Current().ShowMessageDetail(IDS_19079, MarkedTextsDetail(marked), CUserPrompt::LayoutOk);
+    m_notes += notes;
+    if (notes.Any())
+        CUserPrompt::Current().ShowMessageDetail(IDS_19079, MarkedTextsDetail(notes.markedTexts, notes.offForm),
+                                                 CUserPrompt::LayoutOk);
     else
         CUserPrompt::Current().ShowMessage(IDS_10072, CUserPrompt::LayoutOk);
     return 1;

@@ -544,7 +544,7 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     std::optional<CKeepStoredDates> keepDates;
     if (IsJetFile(backupPath)) {
         QString reason;
-        if (!ReplaceWithSqliteCopy(backupPath, reason, &m_markedTexts)) {
+        if (!ReplaceWithSqliteCopy(backupPath, reason, &m_notes)) {
             CUserPrompt::Current().ShowMessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
             return ResultRefused;
         }
@@ -693,7 +693,7 @@ int CMergeDB::RestorePlogFiles(CUnzipper& unzipper, const QString& tempFolder,
         return ResultFailed;
     }
     QString jetReason;
-    if (IsJetFile(filesPath) && !ReplaceWithSqliteCopy(filesPath, jetReason, &m_markedTexts))
+    if (IsJetFile(filesPath) && !ReplaceWithSqliteCopy(filesPath, jetReason, &m_notes))
         return ResultFailed;
     CQDDatabase files;
     if (!files.OpenFile(filesPath, QString::fromLatin1(CTrellaneDoc::kDatabasePassword), CQDDatabase::ReadOnlyUntrusted))

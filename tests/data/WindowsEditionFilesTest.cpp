@@ -361,6 +361,39 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          "WFULLZZZ-"},
         {"memos in one long-value row and in chains", FileBytes(WindowsFixture(longValues)), file, "", "", v2000,
          longValueRows},
+        // FF FE straddling two characters (21 FF FE 00 00 AC) is no marker.
+        {"a name of \uFF21, \u00FE and a Hangul syllable",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("Ａþ가"))), file, "", "",
+         v2000, longValueRows, "Name", QStringLiteral("Ａþ가"), 0, "AddressBook", "AFULLKOZ-"},
+        // The columns' forms: a value off its form is named and counted, a
+        // key off its form refuses the file.
+        {"a postal code of one digit",
+         WithStoredText(longValues, "AddressBook", "CompanyPostalCode", "AFULLKOZ", Utf16(QStringLiteral("0"))), file,
+         "", "", v2000, longValueRows, "CompanyPostalCode", QStringLiteral("0"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a birth year read two bytes to a character",
+         WithStoredText(longValues, "AddressBook", "BirthYear", "AFULLKOZ", Utf16(QStringLiteral("㤱㈴"))), file, "", "",
+         v2000, longValueRows, "BirthYear", QStringLiteral("㤱㈴"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a birth month of 13",
+         WithStoredText(longValues, "AddressBook", "BirthMonth", "AFULLKOZ", Utf16(QStringLiteral("13"))), file, "", "",
+         v2000, longValueRows, "BirthMonth", QStringLiteral("13"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a latitude past the pole",
+         WithStoredText(longValues, "Plog", "Latitude", "PFULLZZZ", Utf16(QStringLiteral("137.5759"))), file, "", "",
+         v2000, longValueRows, "Latitude", QStringLiteral("137.5759"), IDS_19076, "Plog", "PFULLZZZ-"},
+        {"a group key cut to 32 characters",
+         WithStoredText(longValues, "AddressBook", "GroupGUID", "AFULLKOZ",
+                        Utf16(QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30"))),
+         file, "", "", v2000, longValueRows, "GroupGUID", QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30"), IDS_19076,
+         "AddressBook", "AFULLKOZ-"},
+        {"a group key that names no group",
+         WithStoredText(longValues, "AddressBook", "GroupGUID", "AFULLKOZ",
+                        Utf16(QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30152E"))),
+         file, "", "", v2000, longValueRows, "GroupGUID", QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30152E"),
+         IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"a key cut to 34 characters",
+         WithStoredText(longValues, "AddressBook", "GUIDKey", "AFULLKOZ",
+                        Utf16(QStringLiteral("AFULLKOZ-0000-4000-8000-0000000000"))),
+         file, "a key is not of its column's form: \"AFULLKOZ-0000-4000-8000-0000000000\" (table [AddressBook], column "
+         "[GUIDKey], row [row ", "[AddressBook.GUIDKey, row "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,9 +468,11 @@ int Get16(const QByteArray& bytes, qint64 at)
 
 // The definition page of a table of the Jet file at path and the data
 // pages its usage map names, as libmdb finds them; where column is given,
-// varColumn is set to that column's place among the row's variable columns.
+// varColumn is set to that column's place among the row's variable columns
+// and fixedOffset, where given, to where a fixed column lies after the
+// row's column count.
 quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPages, const char* column = nullptr,
-                   int* varColumn = nullptr)
+                   int* varColumn = nullptr, int* fixedOffset = nullptr)
 {
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     quint32 definition = 0;
@@ -453,8 +488,11 @@ quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPa
         if (table && column && varColumn && mdb_read_columns(table)) {
             for (unsigned int c = 0; c < table->num_cols; ++c) {
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-                if (std::strcmp(col->name, column) == 0)
-                    *varColumn = col->var_col_num;
+                if (std::strcmp(col->name, column) == 0) {
+                    *varColumn = col->is_fixed ? -1 : col->var_col_num;
+                    if (fixedOffset && col->is_fixed)
+                        *fixedOffset = col->fixed_offset;
+                }
             }
         }
         for (gint32 page = 0; table;) {
@@ -547,6 +585,9 @@ enum class Damage {
     ZeroByteInAnAsciiRun,
     EvenOffsetIntoACompressedText,
     OffsetIntoTheCompressedTextBefore,
+    PostalCodeEndMovedIntoItsText,
+    AttachmentNameBeginsEarly,
+    TaskStateRaised,
     // Damages of the long-value copy, from here on.
     OneRowLengthLowered,
     ChainLengthLowered,
@@ -817,6 +858,41 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
             return compressed(begin, end) && (end - begin) % 2 == 0;
         }), 2);
         break;
+    case Damage::PostalCodeEndMovedIntoItsText:
+    case Damage::AttachmentNameBeginsEarly: {
+        // One byte of a row's offset table lowered by 4: an AddressBook
+        // row's entry 11 (194 to 190), a PlogFile row's entry 2 (98 to 94).
+        const bool inFile = damage == Damage::AttachmentNameBeginsEarly;
+        QByteArray& bytes = inFile ? file : data;
+        const qint64 at = inFile ? 207469 : 825623;
+        const int from = inFile ? 0x62 : 0xC2;
+        if (bytes.size() > at && quint8(bytes.at(at)) == from)
+            bytes[at] = char(from - 4);
+        else
+            bytes.clear();
+        break;
+    }
+    case Damage::TaskStateRaised: {
+        // The state 6 ("미설정") of the first such task reads 9.
+        int var = -1;
+        int fixed = -1;
+        pages.clear();
+        TablePages(dataPath, "Primarytask", pages, "Status", &var, &fixed);
+        bool done = fixed < 0;
+        for (const quint32 number : std::as_const(pages)) {
+            const qint64 page = qint64(number) * kPage;
+            for (int r = 0; !done && r < Get16(data, page + 12); ++r) {
+                if (Get16(data, page + 14 + 2 * r) & 0xc000)
+                    continue;
+                const qint64 at = page + (Get16(data, page + 14 + 2 * r) & 0x1fff) + 2 + fixed;
+                if (Get16(data, at) == 6) {
+                    data[at] = 9;
+                    done = true;
+                }
+            }
+        }
+        break;
+    }
     case Damage::OffsetIntoTheCompressedTextBefore: {
         // The longitude "126.9768" of journal entry 31 begins two bytes
         // early: it takes the "59" of the latitude "37.5759" before it, and
@@ -850,6 +926,12 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         const char* logged;
         const char* told; // for a pair that converts: Primarytask.Content of the damaged row, or ""
         int shown = 0;    // for a pair that converts: the message shown
+        // What the message counts, the Warning lines, and what the line
+        // logged ends with (the row's other variable-length values).
+        qint64 marked = 1;
+        qint64 offForm = 0;
+        int warnings = 1;
+        const char* alsoLogged = "";
     } cases[] = {
         {"a zeroed data page", Damage::ZeroedDataPage, IDS_19033, "gives 91 rows, ", "[AddressBook]"},
         {"a data page swapped with an index page", Damage::DataPageSwappedWithIndexPage, IDS_19033, "gives 162 rows",
@@ -895,7 +977,18 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         {"an offset two bytes early into the compressed text before it", Damage::OffsetIntoTheCompressedTextBefore, 0,
          "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
          "read as stored (table [Plog], column [Longitude], row [CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF])",
-         "", IDS_19076},
+         "", IDS_19076, 1, 0, 1, ", [Latitude]"},
+        // A moved offset changes the values on both sides of it: each named.
+        {"a contact's address offset lowered into its postal code", Damage::PostalCodeEndMovedIntoItsText, 0,
+         "a value is not of its column's form: \"0\" (table [AddressBook], column [CompanyPostalCode], row [", "",
+         IDS_19076, 0, 1, 1, ", [CompanyAddress]"},
+        {"an attachment's name offset lowered into its journal key", Damage::AttachmentNameBeginsEarly, 0,
+         "a value is not of its column's form: \"3F39BF76-EB70-AA3A-FB3A-86855D7C\" (table [PlogFile], column "
+         "[PlogGUID], row [",
+         "", IDS_19076, 0, 2, 2, "does not end with its FileName: \"\u3038\u3631지운 첨부.txt\" (table [PlogFile], column [FileName]"},
+        {"a task's state raised past its range", Damage::TaskStateRaised, 0,
+         "a value lies outside its column's range 0-6: 9 (table [Primarytask], column [Status], row [", "", IDS_19076, 0,
+         1, 1},
         // A long value's rows must hold exactly its stored length, once.
         {"a one-row memo's stored length lowered", Damage::OneRowLengthLowered, IDS_19035,
          "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
@@ -911,6 +1004,7 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto [data, file] = DamagedPair(c.damage);
+        ASSERT_FALSE(data.isEmpty() || file.isEmpty());
         testsupport::Prompt().Reset();
         for (const QString& entry : FilesIn(m_folder))
             QFile::remove(m_folder + entry);
@@ -929,9 +1023,14 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
             EXPECT_EQ(AskedMessages(), QList<int>{c.shown});
             // How many, and the log that names them.
             const QString told = AskedMessages().isEmpty() ? QString() : testsupport::Prompt().Calls().last().text;
-            EXPECT_EQ(told, StringTableText(IDS_19077).arg(1) + u'\n' + StringTableText(IDS_19078).arg(theLog.GetPath()))
-                << told.toStdString();
-            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), 1) << text.toStdString();
+            QString counted;
+            if (c.marked > 0)
+                counted += StringTableText(IDS_19077).arg(c.marked) + u'\n';
+            if (c.offForm > 0)
+                counted += StringTableText(IDS_19080).arg(c.offForm) + u'\n';
+            EXPECT_EQ(told, counted + StringTableText(IDS_19078).arg(theLog.GetPath())) << told.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.warnings) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
             continue;
         }
         if (c.reason == 0) {
