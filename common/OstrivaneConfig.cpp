@@ -40,7 +40,8 @@ COstrivaneConfig::COstrivaneConfig()
 
 QString COstrivaneConfig::PathNow() const
 {
-    const QString folder = CDataFolderLock::Process().PlaceOf(m_folder);
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    const QString folder = claim.LeftByTheClaim(m_folder) ? QString() : claim.PlaceOf(m_folder);
     if (folder.isEmpty())
         return QString();
     return folder == m_folder ? m_path : folder + u'/' + kFileName;

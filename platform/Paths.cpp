@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/DataFolderLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -156,7 +158,12 @@ bool GiveFolderFileMode(const QString& path)
 QString GetDataFolder()
 {
     const QString folder = XdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/TolvaranPlanner/");
-    MakePrivateFolder(folder);
+    // The folder this planner holds, renamed aside while it runs, is where
+    // it writes (each writer asks the claim where that is): a folder made
+    // at the path would take the held one inside it when the user moves it
+    // back.
+    if (!QFileInfo(folder).isDir() && !CDataFolderLock::Process().LeftByTheClaim(folder))
+        MakePrivateFolder(folder);
     return folder;
 }
 

@@ -10,9 +10,10 @@
 #include <functional>
 
 // $XDG_DATA_HOME/TolvaranPlanner/ (XDG_DATA_HOME defaults to ~/.local/share).
-// The folder is created with mode 0700 when it does not exist yet. The path is
-// returned even when it could not be created: the callers' file operations
-// then fail and report it.
+// The folder is created with mode 0700 when it does not exist yet, unless
+// this process's claim holds the folder it took there elsewhere now (renamed
+// aside while the planner runs). The path is returned even when it could not
+// be created: the callers' file operations then fail and report it.
 QString GetDataFolder();
 
 // $XDG_CONFIG_HOME/DUNMARROW/registry.ini (XDG_CONFIG_HOME defaults to
