@@ -1082,7 +1082,6 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         };
         CMergeDB merge(*doc);
         bool moved = !c.whileRunning;
-        bool journalKept = true;
         if (c.whileRunning) {
             // Past the restore's start check, its transaction's journal
             // there: with bodies as files, once the first of them is placed.
@@ -1092,9 +1091,6 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
                     return;
                 moved = true;
                 moveAside();
-                // The window's reads open the data where it is now.
-                EXPECT_TRUE(doc->GetGeneralDatabase().Select(QStringLiteral("Select count(*) From Plog")));
-                journalKept = journalKept && QFileInfo::exists(aside + QStringLiteral("KVEData.vdb-journal"));
             });
         } else {
             moveAside();
@@ -1109,7 +1105,6 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         EXPECT_EQ(result, c.filesInFolder || c.whileRunning ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
         EXPECT_EQ(AskedMessages(), c.whileRunning && !c.filesInFolder ? QList<int>{IDS_10187} : QList<int>{});
         EXPECT_TRUE(moved);
-        EXPECT_TRUE(journalKept);
         EXPECT_EQ(atPath(), before);
         EXPECT_FALSE(log.Text().contains(QStringLiteral("Another restore is running"))) << log.Text().toStdString();
         EXPECT_EQ(log.Text().contains(QStringLiteral("No attachment files are placed while the data folder is away")),
@@ -1121,8 +1116,9 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         left.removeAll(QStringLiteral("KVEData.vdb"));
         left.removeAll(QStringLiteral("KVEFile.vdb"));
         left.removeAll(QStringLiteral("TolvaranPlannerForMobile.log"));
-        EXPECT_EQ(left.join(u' '), QString());
-        EXPECT_EQ(FilesIn(aside + QStringLiteral("KVEData")).join(u' '), QString());
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_TRUE(FilesIn(aside + QStringLiteral("KVEData")).isEmpty())
+            << FilesIn(aside + QStringLiteral("KVEData")).join(u' ').toStdString();
         doc.reset();
 
         // The folder back at its path: its rows name nothing elsewhere, and

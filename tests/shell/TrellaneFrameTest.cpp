@@ -1141,10 +1141,14 @@ TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
     };
     const QString folder = m_folders.DataFolder();
     const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
-    const auto logBytes = [&] {
-        QFile log(aside + "TolvaranPlannerForMobile.log");
+    // The data folder's log where the folder is now, and this process's
+    // own where an earlier case put it elsewhere.
+    const auto logBytes = [&](const QString& path) {
+        QFile log(path);
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     };
+    const bool processLogElsewhere = QFileInfo(theLog.GetPath()).absolutePath() != QDir::cleanPath(folder);
+    const auto processLog = [&] { return processLogElsewhere ? shelltest::ProcessLogText() : QString(); };
     const struct {
         const char* name;
         std::function<void()> run;
@@ -1181,7 +1185,12 @@ TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
              EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("KVEData/attached.txt")));
          },
          nullptr},
-        {"a log line", [] { theLog.Log("FrameTest", __LINE__, 1, "A line while the folder is away"); },
+        {"a log line",
+         [] {
+             // A writer of the data folder's log, as the planner's own is.
+             CLogWriter log;
+             log.Log("FrameTest", __LINE__, 1, "A line while the folder is away");
+         },
          "A line while the folder is away"},
     };
     for (const auto& c : cases) {
@@ -1194,12 +1203,14 @@ TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
         ASSERT_EQ(m_doc->NewData(&before), 0);
         ASSERT_TRUE(QDir().rename(folder, aside));
 
-        const qsizetype logBefore = logBytes().size();
+        const qsizetype logBefore = logBytes(aside + "TolvaranPlannerForMobile.log").size();
+        const qsizetype processLogBefore = processLog().size();
         c.run();
         QCoreApplication::processEvents();
         EXPECT_FALSE(QFileInfo::exists(folder));
         // What it wrote is where the folder is now.
-        const QString log = QString::fromUtf8(logBytes().mid(logBefore));
+        const QString log = QString::fromUtf8(logBytes(aside + "TolvaranPlannerForMobile.log").mid(logBefore))
+                            + processLog().mid(processLogBefore);
         if (c.logged) {
             EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.toStdString();
         }
