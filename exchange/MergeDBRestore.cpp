@@ -231,8 +231,11 @@ public:
     {
         if (m_fd < 0)
             return;
+        // Gone from where it was made, and not found elsewhere: whatever its
+        // path names now is not this run's.
         const QString now = PathNow();
-        ::unlink(QFile::encodeName(now.isEmpty() ? QFile::decodeName(m_path) : now).constData());
+        if (!now.isEmpty())
+            ::unlink(QFile::encodeName(now).constData());
         ::close(m_fd);
         m_fd = -1;
     }
@@ -726,12 +729,13 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         // A transaction whose folder moved away under it cannot end there:
         // SQLite removes a journal by the name it made it under. Once this
         // run's connection lets go, its journals are settled where they are.
-        MainDb().Close();
-        FileDb().Close();
         for (const QString& file : {m_doc.GetPaths().dataFilePath, m_doc.GetPaths().fileDataFilePath}) {
             const QString now = HeldPlace(file);
-            if (!now.isEmpty() && now != file)
-                CQDDatabase::RemoveDeadJournalOf(now);
+            if (now.isEmpty() || now == file)
+                continue;
+            MainDb().Close();
+            FileDb().Close();
+            CQDDatabase::RemoveDeadJournalOf(now);
         }
         // The schedules the rolled-back rows offered to the alarm list are
         // gone again: the list is built anew from what is stored.

@@ -82,6 +82,16 @@ protected:
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(type)));
     }
     void FolderStorage() { Storage(2); }
+    // A data folder of blank files held by this process's claim, as the
+    // start holds it, and the document on it.
+    static std::unique_ptr<CTrellaneDoc> HeldDocument(const QString& folder)
+    {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString data = CopyTemplate("KVEData.vdb", folder);
+        const QString files = CopyTemplate("KVEFile.vdb", folder);
+        EXPECT_EQ(CDataFolderLock::Process().Hold({folder}, {data, files}), CDataFolderLock::Held);
+        return std::make_unique<CTrellaneDoc>(data, files);
+    }
 
     QString Source(const QString& folder, const QString& name, const QByteArray& bytes)
     {
@@ -1048,13 +1058,10 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         SCOPED_TRACE(c.name);
         const QString folder = m_dir.path() + QStringLiteral("/held-%1/").arg(&c - cases);
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".c/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString data = CopyTemplate("KVEData.vdb", folder);
-        const QString files = CopyTemplate("KVEFile.vdb", folder);
-        CDataFolderLock& claim = CDataFolderLock::Process();
-        const auto release = qScopeGuard([&claim] { claim.Release(); });
-        ASSERT_EQ(claim.Hold({folder}, {data, files}), CDataFolderLock::Held);
-        auto doc = std::make_unique<CTrellaneDoc>(data, files);
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        auto doc = HeldDocument(folder);
+        const QString data = doc->GetPaths().dataFilePath;
+        const QString files = doc->GetPaths().fileDataFilePath;
         ASSERT_TRUE(doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), c.filesInFolder ? "2" : "0"));
 
         const auto atPath = [&] {
@@ -1150,7 +1157,7 @@ TEST_F(ArchiveTest, AKillWhileTheDataFolderIsAwayLeavesTheTransactionRolledBack)
     // the data file before it ends and only its journal can undo that.
     const auto bulk = [this](CQDDatabase& db, const char* prefix) {
         EXPECT_TRUE(db.QueryExecute(
-            QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 600) "
+            QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 400) "
                            "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
                            "Select printf('%s%04d', ?, i), ?, ?, hex(randomblob(4096)), 0 From n"),
             {CSqlValue(QString::fromLatin1(prefix)), CSqlValue(kT), CSqlValue(kT)}));
@@ -1161,13 +1168,10 @@ TEST_F(ArchiveTest, AKillWhileTheDataFolderIsAwayLeavesTheTransactionRolledBack)
         SCOPED_TRACE(restore ? "a restore" : "a record write");
         const QString folder = m_dir.path() + QStringLiteral("/killed-%1/").arg(restore);
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".c/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString data = CopyTemplate("KVEData.vdb", folder);
-        const QString files = CopyTemplate("KVEFile.vdb", folder);
-        CDataFolderLock& claim = CDataFolderLock::Process();
-        const auto release = qScopeGuard([&claim] { claim.Release(); });
-        ASSERT_EQ(claim.Hold({folder}, {data, files}), CDataFolderLock::Held);
-        auto doc = std::make_unique<CTrellaneDoc>(data, files);
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        auto doc = HeldDocument(folder);
+        const QString data = doc->GetPaths().dataFilePath;
+        const QString files = doc->GetPaths().fileDataFilePath;
         const QString rows = ValueIn(doc->GetGeneralDatabase(), QStringLiteral("Select count(*) From Plog"));
 
         int pipeFds[2];
@@ -1193,7 +1197,7 @@ TEST_F(ArchiveTest, AKillWhileTheDataFolderIsAwayLeavesTheTransactionRolledBack)
             if (restore) {
                 CMergeDB merge(*doc);
                 merge.SetProgress([&](qint64 done, qint64) {
-                    if (done == 500)
+                    if (done == 300)
                         moveThenWait();
                 });
                 merge.ImportBackup(kAllCategories, m_archive);

@@ -1198,9 +1198,6 @@ TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
         const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
         HoldFreshDataFolder(folder);
         MakeFrame();
-        CMainTask before;
-        before.Content = "before the move";
-        ASSERT_EQ(m_doc->NewData(&before), 0);
         ASSERT_TRUE(QDir().rename(folder, aside));
 
         const qsizetype logBefore = logBytes(aside + "TolvaranPlannerForMobile.log").size();
