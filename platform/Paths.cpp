@@ -37,9 +37,9 @@ QString XdgFolder(const char* variable, const char* fallbackUnderHome)
 namespace {
 
 // Creates one folder level with mode 0700 (its parents with the default
-// mode); made: its path when this call made it. True when the folder exists
-// afterwards.
-bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr)
+// mode, when withParents); made: its path when this call made it. True when
+// the folder exists afterwards.
+bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr, bool withParents = true)
 {
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty())
@@ -48,8 +48,10 @@ bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr)
     if (info.isDir())
         return true;
     const QString parent = info.absolutePath();
-    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+    if (!QFileInfo(parent).isDir() && (!withParents || !QDir().mkpath(parent))) {
+        errno = ENOENT;
         return false;
+    }
     const QByteArray native = QFile::encodeName(clean);
     if (::mkdir(native.constData(), 0700) == 0) {
         if (made)
@@ -96,8 +98,10 @@ bool FolderStat(const QString& folder, struct stat& st)
 
 bool MakeFolderInDataFolder(const QString& folder)
 {
+    // A data folder that is gone (the one this planner holds removed, or
+    // moved to another file system) is not made again here.
     QByteArray made;
-    if (!MakeFolderLevel(folder, &made))
+    if (!MakeFolderLevel(folder, &made, false))
         return false;
     if (made.isEmpty())
         return true;

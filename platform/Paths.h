@@ -89,6 +89,7 @@ bool GiveFolderFileMode(const QString& path);
 bool GiveCopyFileMode(int fd, const QString& folder, const QString& originalPath);
 // Creates one folder level inside a data folder (the attachment folder) by
 // the same rule: 2770 in the parent's group where a file made in the parent
-// would be the group's, else 0700 (its parents with the default mode). An
-// existing folder is left as it is. True when the folder exists afterwards.
+// would be the group's, else 0700. The data folder itself is never made
+// here: without it, false (errno ENOENT). An existing folder is left as it
+// is. True when the folder exists afterwards.
 bool MakeFolderInDataFolder(const QString& folder);
