@@ -163,7 +163,7 @@ void CLogWriter::ReleaseLines(bool toFile)
 std::string CLogWriter::FolderNow() const
 {
     const CDataFolderLock& claim = CDataFolderLock::Process();
-    if (claim.StillNames(m_folder))
+    if (claim.StillNames(m_folder) && !claim.LeftByTheClaim(m_folder))
         return m_nativeFolder;
     const QString now = claim.WhereNow(m_folder);
     return now.isEmpty() ? std::string() : QFile::encodeName(now + u'/').toStdString();

@@ -40,8 +40,11 @@ COstrivaneConfig::COstrivaneConfig()
 
 QString COstrivaneConfig::PathNow() const
 {
-    const QString folder = CDataFolderLock::Process().PlaceOf(m_folder);
-    if (folder.isEmpty())
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    const QString folder = claim.PlaceOf(m_folder);
+    // Not where this process's claim keeps its data (a library's copy of
+    // the claim holds nothing to say where that is): nothing there is its.
+    if (folder.isEmpty() || (folder == m_folder && claim.LeftByTheClaim(m_folder)))
         return QString();
     return folder == m_folder ? m_path : folder + u'/' + kFileName;
 }

@@ -15,6 +15,8 @@ public:
     COstrivaneConfig();
 
     const QString& GetPath() const { return m_path; }
+    // Where the file is now; empty when the held folder is gone.
+    QString PathNow() const;
 
     BOOL SetBGColor(int value);
     int GetEnableTransparentLevel() const;
@@ -26,8 +28,6 @@ public:
     BOOL SetStartWindow(int value);
 
 private:
-    // Where the file is now; empty when the held folder is gone.
-    QString PathNow() const;
     int ReadInt(const char* key, const char* defaultValue) const;
     BOOL WriteInt(const char* key, int value);
 

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "common/LogWriter.h"
 #include "data/JetSql.h"
 #include "data/SqliteStatement.h"
+#include "platform/DataFolderLock.h"
 
 namespace {
 
@@ -52,12 +54,64 @@ bool IsValidTypeWord(const QString& type)
     return digits > 0 && i == n - 1 && type.at(i) == u')';
 }
 
+// The files each open connection of this process has open (its main file
+// and those it attached), by device and inode as they were when opened: a
+// folder renamed aside leaves the connections' paths naming nothing, or
+// another file.
+struct OpenFiles {
+    sqlite3* db = nullptr;
+    QList<QPair<quint64, quint64>> files;
+};
+std::mutex g_openFilesMutex;
+QList<OpenFiles> g_openFiles;
+
+QPair<quint64, quint64> FileKey(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+void NoteOpenFile(sqlite3* db, const QString& place)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(place).constData(), &st) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_openFilesMutex);
+    for (OpenFiles& open : g_openFiles) {
+        if (open.db == db) {
+            open.files.append(FileKey(st));
+            return;
+        }
+    }
+    g_openFiles.append({db, {FileKey(st)}});
+}
+
+void ForgetOpenFiles(sqlite3* db)
+{
+    std::lock_guard<std::mutex> lock(g_openFilesMutex);
+    g_openFiles.removeIf([db](const OpenFiles& open) { return open.db == db; });
+}
+
+// Whether a connection of this process other than self has a transaction
+// open on the file: its journal is that transaction's, also where SQLite
+// let the file's lock go after a failed rollback (the file moved away under
+// it, say) and the transaction has not ended yet.
+bool InTransactionElsewhere(sqlite3* self, const struct stat& file)
+{
+    const QPair<quint64, quint64> key = FileKey(file);
+    std::lock_guard<std::mutex> lock(g_openFilesMutex);
+    return std::any_of(g_openFiles.cbegin(), g_openFiles.cend(), [&](const OpenFiles& open) {
+        return open.db != self && open.files.contains(key) && !sqlite3_get_autocommit(open.db);
+    });
+}
+
 // A process killed as it began or ended a transaction can leave a journal
 // with nothing to roll back (empty, or its header zeroed). SQLite rolls back
 // a live ("hot") journal at the first read, but keeps a dead one until the
-// next write. Once this connection holds the exclusive lock, nobody else can
-// be using the one still there.
-void RemoveDeadJournal(sqlite3* db)
+// next write. It goes only when no connection holds its data file: the
+// exclusive lock keeps out every connection that still has a lock on it, a
+// transaction of this process that is still open keeps it however its lock
+// fares, and another process's claim on the data file keeps it too.
+void RemoveDeadJournal(sqlite3* db, const char* reason = "Left by a killed process")
 {
     const char* file = sqlite3_db_filename(db, "main");
     if (!file || !*file)
@@ -66,11 +120,16 @@ void RemoveDeadJournal(sqlite3* db)
     struct stat st {};
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
+    struct stat data {};
+    if (::stat(file, &data) != 0 || InTransactionElsewhere(db, data)
+        || CDataFolderLock::Process().HeldByAnotherProcess(QFile::decodeName(file)))
+        return;
     sqlite3_busy_timeout(db, 0);
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        if (::lstat(journal.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(journal.constData()) == 0)
+        if (!InTransactionElsewhere(db, data) && ::lstat(journal.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::unlink(journal.constData()) == 0)
             theLog.LogW("CQDDatabase::Open", __LINE__, 2,
-                        QStringLiteral("Left by a killed process, removed [") + QFile::decodeName(journal) + u']');
+                        QLatin1StringView(reason) + QStringLiteral(", removed [") + QFile::decodeName(journal) + u']');
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
@@ -116,6 +175,18 @@ void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
             theLog.LogW("CQDDatabase::RemoveOrphanSuperJournals", __LINE__, 2,
                         QStringLiteral("Left by a killed process, removed [") + super.fileName() + u']');
     }
+}
+
+void CQDDatabase::RemoveDeadJournalOf(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 0);
+        // The first read rolls back a live journal; a dead one is left.
+        if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            RemoveDeadJournal(db, "Left by a transaction that could not end");
+    }
+    sqlite3_close_v2(db);
 }
 
 QString CQDDatabase::FindWriterTrace(const QString& path)
@@ -185,6 +256,18 @@ int CQDDatabase::OpenPlaced(const QString& path)
     m_mode = ReadWrite;
     m_attached.clear();
     return Open();
+}
+
+bool CQDDatabase::FileMovedAway() const
+{
+    if (!m_db)
+        return false;
+    for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
+        int moved = 0;
+        if (sqlite3_file_control(m_db, schema, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+            return true;
+    }
+    return false;
 }
 
 bool CQDDatabase::MovedWhileOpen() const
@@ -263,6 +346,7 @@ int CQDDatabase::AttachAt(const QString& path, const QString& schema)
                                                                                          : place;
     if (!QueryExecute(QStringLiteral("ATTACH DATABASE ? AS ") + schema, {named}))
         return 0;
+    NoteOpenFile(m_db, place);
     if (m_reopenPlace && m_reopenPlace(path) != place) {
         QueryExecute(QStringLiteral("DETACH DATABASE ") + schema);
         m_lastErrorCode = SQLITE_CANTOPEN;
@@ -331,6 +415,7 @@ int CQDDatabase::OpenAt(const QString& place)
     if (m_mode == CreateNew && !existed)
         ::chmod(QFile::encodeName(place).constData(), 0600);
 
+    NoteOpenFile(db, place);
     m_db = db;
     m_openPath = place;
     m_isOpen = 1;
@@ -345,6 +430,7 @@ int CQDDatabase::Close()
     if (!m_isOpen)
         return 0;
     FinalizeStatements();
+    ForgetOpenFiles(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_isOpen = 0;

@@ -132,6 +132,10 @@ public:
 
     // The connection (for the blob and merge code) and the last record set.
     sqlite3* GetConnection() const { return m_db; }
+    // Whether a file of the connection (its own or one attached) is no
+    // longer at the path it was opened by (its folder renamed aside, say):
+    // a transaction over it can no longer end as SQLite ends one there.
+    bool FileMovedAway() const;
     CQDRecordsetPtr GetRecordset() const { return m_recordset; }
     // Lets go of the last record set (whoever took it keeps it): its rows,
     // long texts included, are held until the next statement otherwise.
@@ -157,6 +161,12 @@ public:
     // killed as it began such a commit leaves one, which SQLite never
     // removes. Run once every file it may name has been opened.
     static void RemoveOrphanSuperJournals(const QString& path);
+    // Settles the journal beside the file at path once a transaction over
+    // it could not end where it began (its folder renamed aside while it
+    // ran: SQLite removes a journal by the name it was made under): a live
+    // one is rolled back, a dead one removed, each only while no connection
+    // holds the file.
+    static void RemoveDeadJournalOf(const QString& path);
     // The first file found beside the file at path that shows another
     // connection is (or was, when killed) writing it: its rollback journal,
     // a write-ahead log or a super-journal. Empty when there is none.

@@ -53,6 +53,13 @@ BOOL CQDTransaction::Commit()
         }
         return FALSE;
     }
+    // Moved away under it, the transaction cannot commit: SQLite would make
+    // the commit's files by the names of the folder the files left (where
+    // another planner's copy may be) and take its journal by that name.
+    if (m_depth == 1 && m_db.FileMovedAway()) {
+        Rollback();
+        return FALSE;
+    }
     if (!m_db.QueryExecute(QStringLiteral("RELEASE ") + SavepointName(m_depth))) {
         Rollback();
         return FALSE;
@@ -71,7 +78,11 @@ void CQDTransaction::Rollback()
     if (!SameConnection())
         return;
     m_db.m_savepointDepth = m_depth - 1;
-    if (!sqlite3_get_autocommit(m_db.GetConnection())) {
+    if (!sqlite3_get_autocommit(m_db.GetConnection()) && m_depth == 1 && m_db.FileMovedAway()) {
+        // Rolled back whole: releasing the savepoint after it would try a
+        // commit by the names of the folder the files left.
+        m_db.QueryExecute(QStringLiteral("ROLLBACK"));
+    } else if (!sqlite3_get_autocommit(m_db.GetConnection())) {
         const QString name = SavepointName(m_depth);
         m_db.QueryExecute(QStringLiteral("ROLLBACK TO ") + name);
         m_db.QueryExecute(QStringLiteral("RELEASE ") + name);

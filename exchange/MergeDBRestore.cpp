@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -223,14 +224,33 @@ public:
             || (flush && ::fdatasync(m_fd) != 0))
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2, QStringLiteral("Not listed [") + placed + u']');
     }
-    // The run ended (committed, or rolled back with its files removed).
+    // The run ended (committed, or rolled back with its files removed). The
+    // list goes wherever it is now: its folder may have been renamed aside
+    // while the run went on.
     void End()
     {
         if (m_fd < 0)
             return;
-        ::unlink(m_path.constData());
+        // Gone from where it was made, and not found elsewhere: whatever its
+        // path names now is not this run's.
+        const QString now = PathNow();
+        if (!now.isEmpty())
+            ::unlink(QFile::encodeName(now).constData());
         ::close(m_fd);
         m_fd = -1;
+    }
+    // Where this run's own list is now; empty when it is gone.
+    QString PathNow() const
+    {
+        struct stat own {};
+        if (m_fd < 0 || ::fstat(m_fd, &own) != 0)
+            return QString();
+        const QString now = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_fd)).symLinkTarget();
+        struct stat st {};
+        if (now.isEmpty() || ::lstat(QFile::encodeName(now).constData(), &st) != 0 || st.st_dev != own.st_dev
+            || st.st_ino != own.st_ino)
+            return QString();
+        return now;
     }
 
 private:
@@ -264,7 +284,13 @@ private:
             const qsizetype tab = line.indexOf('\t');
             bool numbered = false;
             const quint64 inode = tab > 0 ? line.first(tab).toULongLong(&numbered) : 0;
-            const QByteArrayView placed = tab > 0 ? line.sliced(tab + 1) : line;
+            QByteArrayView placed = tab > 0 ? line.sliced(tab + 1) : line;
+            QByteArray moved;
+            if (numbered && !line.contains('\0') && !IsPlacedName(placed)) {
+                moved = InFolderNow(placed);
+                if (!moved.isEmpty())
+                    placed = moved;
+            }
             if (!numbered || line.contains('\0') || !IsPlacedName(placed)) {
                 if (++ignored <= kIgnoredLinesLogged)
                     theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
@@ -310,6 +336,21 @@ private:
                 RemovePlacedFile(path, inode, true);
         }
         return true;
+    }
+
+    // A run its folder's move broke (renamed aside while it ran, then
+    // back) named what it placed afterwards by the folder's other name,
+    // where nothing is now: the same name in the folder, where it is.
+    QByteArray InFolderNow(QByteArrayView placed) const
+    {
+        const qsizetype slash = placed.lastIndexOf('/');
+        if (m_folderPrefix.isEmpty() || slash <= 0 || !placed.startsWith('/'))
+            return QByteArray();
+        struct stat st {};
+        const QByteArray path = placed.toByteArray();
+        if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+            return QByteArray();
+        return m_folderPrefix + placed.sliced(slash + 1).toByteArray();
     }
 
     bool IsDataName(QByteArrayView name) const
@@ -597,7 +638,11 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         journal.Add(file, inode);
         placed.append({file, inode});
     };
-    place.writing = [&](const QString& body, quint64 inode) { journal.Add(body, inode, false); };
+    QStringList hiddenBodies;
+    place.writing = [&](const QString& body, quint64 inode) {
+        journal.Add(body, inode, false);
+        hiddenBodies << body;
+    };
     place.names = &folderNames;
     place.bodyName = journal.BodyName();
     int result = ResultDone;
@@ -666,9 +711,32 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
     }
     if (result != ResultDone) {
         // A name announced but found taken holds another file: only the
-        // file of the announced inode goes.
-        for (const auto& [file, inode] : std::as_const(placed))
+        // file of the announced inode goes. A folder renamed aside while the
+        // run went on took its files along: they go where it is now, and so
+        // does the body this run was writing under its own hidden name when
+        // the move broke it.
+        const QString placedIn = WithSlash(m_doc.AttachmentFolder(storage));
+        for (const auto& [file, inode] : std::as_const(placed)) {
             PlacedJournal::RemovePlacedFile(file, inode, false);
+            PlacedJournal::RemovePlacedFile(placedIn + QFileInfo(file).fileName(), inode, false);
+        }
+        if (!journal.BodyName().isEmpty())
+            hiddenBodies << placedIn + journal.BodyName();
+        for (const QString& body : std::as_const(hiddenBodies)) {
+            PlacedJournal::RemovePlacedFile(body, std::nullopt, false);
+            PlacedJournal::RemovePlacedFile(placedIn + QFileInfo(body).fileName(), std::nullopt, false);
+        }
+        // A transaction whose folder moved away under it cannot end there:
+        // SQLite removes a journal by the name it made it under. Once this
+        // run's connection lets go, its journals are settled where they are.
+        for (const QString& file : {m_doc.GetPaths().dataFilePath, m_doc.GetPaths().fileDataFilePath}) {
+            const QString now = HeldPlace(file);
+            if (now.isEmpty() || now == file)
+                continue;
+            MainDb().Close();
+            FileDb().Close();
+            CQDDatabase::RemoveDeadJournalOf(now);
+        }
         // The schedules the rolled-back rows offered to the alarm list are
         // gone again: the list is built anew from what is stored.
         m_doc.GetAlarmData();

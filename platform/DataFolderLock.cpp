@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +76,85 @@ bool CDataFolderLock::IsHeld(const QString& path) const
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_held.contains(KeyOf(st));
+}
+
+namespace {
+
+// The kernel's list of flocks, as "major:minor:inode" (hexadecimal device
+// numbers, as it prints them) with the process that took each.
+QList<QPair<QByteArray, QByteArray>> FileLocks()
+{
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line
+    // has "->" after its number.
+    QList<QPair<QByteArray, QByteArray>> found;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return found;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) == "FLOCK")
+            found.append({fields.at(5), fields.at(4)});
+    }
+    return found;
+}
+
+QByteArray LockKeyOf(const struct stat& st)
+{
+    return QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+           + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
+           + QByteArray::number(quint64(st.st_ino));
+}
+
+} // namespace
+
+bool CDataFolderLock::LeftByTheClaim(const QString& path) const
+{
+    bool holds = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        holds = !m_held.isEmpty();
+    }
+    if (holds)
+        return !StillNames(path);
+    // Nothing held by this copy: the folders this process holds are those
+    // of its open folder descriptors that it has flocked.
+    const QByteArray self = QByteArray::number(::getpid());
+    QSet<QByteArray> ownLocks;
+    for (const auto& [file, pid] : FileLocks()) {
+        if (pid == self)
+            ownLocks.insert(file);
+    }
+    if (ownLocks.isEmpty())
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && ownLocks.contains(LockKeyOf(st)))
+        return false;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System);
+    for (const QFileInfo& fd : fds) {
+        if (::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+            && ownLocks.contains(LockKeyOf(st)))
+            return true;
+    }
+    return false;
+}
+
+bool CDataFolderLock::HeldByAnotherProcess(const QString& path) const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_held.contains(KeyOf(st)))
+            return false;
+    }
+    // A claim is an flock; nothing is opened here, so no lock of this
+    // process on the file is let go.
+    const QByteArray file = LockKeyOf(st);
+    const QByteArray self = QByteArray::number(::getpid());
+    const auto locks = FileLocks();
+    return std::any_of(locks.cbegin(), locks.cend(),
+                       [&](const auto& lock) { return lock.first == file && lock.second != self; });
 }
 
 QString CDataFolderLock::KeyTakenAs(const QString& path, int* fd) const

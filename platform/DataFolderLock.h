@@ -55,6 +55,16 @@ public:
     void Release();
     // Whether this claim holds the folder or the file at path.
     bool IsHeld(const QString& path) const;
+    // Whether path is not where this process's claim keeps its data: the
+    // folder it took under path renamed aside (what is at the path now is
+    // not its own, or nothing is). A copy of this class that holds nothing
+    // (in a library loaded with a platform layer of its own) asks the
+    // kernel: while the process holds a folder's claim, a path whose folder
+    // it does not hold is not its data's place. Writers make nothing there.
+    bool LeftByTheClaim(const QString& path) const;
+    // Whether another process holds the file or folder at path in its claim
+    // (a planner that has its data there): never when this claim holds it.
+    bool HeldByAnotherProcess(const QString& path) const;
     // Whether path still names the file or folder this claim took under it,
     // and not another one put there since (the data folder renamed aside and
     // a copy made where it was). Nothing taken under the path (a process

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/DataFolderLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,9 +37,9 @@ QString XdgFolder(const char* variable, const char* fallbackUnderHome)
 namespace {
 
 // Creates one folder level with mode 0700 (its parents with the default
-// mode); made: its path when this call made it. True when the folder exists
-// afterwards.
-bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr)
+// mode, when withParents); made: its path when this call made it. True when
+// the folder exists afterwards.
+bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr, bool withParents = true)
 {
     const QString clean = QDir::cleanPath(folder);
     if (clean.isEmpty())
@@ -46,8 +48,10 @@ bool MakeFolderLevel(const QString& folder, QByteArray* made = nullptr)
     if (info.isDir())
         return true;
     const QString parent = info.absolutePath();
-    if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
+    if (!QFileInfo(parent).isDir() && (!withParents || !QDir().mkpath(parent))) {
+        errno = ENOENT;
         return false;
+    }
     const QByteArray native = QFile::encodeName(clean);
     if (::mkdir(native.constData(), 0700) == 0) {
         if (made)
@@ -94,8 +98,10 @@ bool FolderStat(const QString& folder, struct stat& st)
 
 bool MakeFolderInDataFolder(const QString& folder)
 {
+    // A data folder that is gone (the one this planner holds removed, or
+    // moved to another file system) is not made again here.
     QByteArray made;
-    if (!MakeFolderLevel(folder, &made))
+    if (!MakeFolderLevel(folder, &made, false))
         return false;
     if (made.isEmpty())
         return true;
@@ -156,7 +162,12 @@ bool GiveFolderFileMode(const QString& path)
 QString GetDataFolder()
 {
     const QString folder = XdgFolder("XDG_DATA_HOME", ".local/share") + QStringLiteral("/TolvaranPlanner/");
-    MakePrivateFolder(folder);
+    // The folder this planner holds, renamed aside while it runs, is where
+    // it writes (each writer asks the claim where that is): a folder made
+    // at the path would take the held one inside it when the user moves it
+    // back.
+    if (!QFileInfo(folder).isDir() && !CDataFolderLock::Process().LeftByTheClaim(folder))
+        MakePrivateFolder(folder);
     return folder;
 }
 

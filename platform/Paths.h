@@ -10,9 +10,10 @@
 #include <functional>
 
 // $XDG_DATA_HOME/TolvaranPlanner/ (XDG_DATA_HOME defaults to ~/.local/share).
-// The folder is created with mode 0700 when it does not exist yet. The path is
-// returned even when it could not be created: the callers' file operations
-// then fail and report it.
+// The folder is created with mode 0700 when it does not exist yet, unless
+// this process's claim holds the folder it took there elsewhere now (renamed
+// aside while the planner runs). The path is returned even when it could not
+// be created: the callers' file operations then fail and report it.
 QString GetDataFolder();
 
 // $XDG_CONFIG_HOME/DUNMARROW/registry.ini (XDG_CONFIG_HOME defaults to
@@ -88,6 +89,7 @@ bool GiveFolderFileMode(const QString& path);
 bool GiveCopyFileMode(int fd, const QString& folder, const QString& originalPath);
 // Creates one folder level inside a data folder (the attachment folder) by
 // the same rule: 2770 in the parent's group where a file made in the parent
-// would be the group's, else 0700 (its parents with the default mode). An
-// existing folder is left as it is. True when the folder exists afterwards.
+// would be the group's, else 0700. The data folder itself is never made
+// here: without it, false (errno ENOENT). An existing folder is left as it
+// is. True when the folder exists afterwards.
 bool MakeFolderInDataFolder(const QString& folder);

@@ -32,8 +32,8 @@ COstrivaneConfigFileSaveLocationWnd::COstrivaneConfigFileSaveLocationWnd(QWidget
 
 QString COstrivaneConfigFileSaveLocationWnd::DefaultFolder()
 {
-    return theDoc ? theDoc->GetPaths().InDataFolder(QStringLiteral("KVEData/"))
-                  : GetDataFolder() + QStringLiteral("KVEData/");
+    // Beside the data this planner holds, wherever that is now.
+    return theDoc ? theDoc->AttachmentFolder(AttachmentSettings()) : GetDataFolder() + QStringLiteral("KVEData/");
 }
 
 QRadioButton* COstrivaneConfigFileSaveLocationWnd::GetRadio(int id) const

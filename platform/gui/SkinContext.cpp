@@ -34,8 +34,8 @@ int GetBGColorIndex(BOOL reload)
         return g_cachedIndex;
     const COstrivaneConfig config;
     int index = kDefaultColorIndex;
-    if (!config.GetPath().isEmpty()) {
-        const QString text = CIniFile(config.GetPath()).GetString(QStringLiteral("Configure"),
+    if (const QString path = config.PathNow(); !path.isEmpty()) {
+        const QString text = CIniFile(path).GetString(QStringLiteral("Configure"),
                                                                    QStringLiteral("BGColor"), QStringLiteral("11"));
         index = NormalizeColorIndex(LeadingInt(text));
     }

@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
 #include "data/QDDatabase.h"
@@ -314,7 +320,8 @@ TEST(DatabaseOpenTest, NewFilesArePrivateAndUseARollbackJournal)
 }
 
 // A journal with nothing to roll back, left by a killed process, goes at the
-// next open; one that a running writer holds stays.
+// next open; one that a running writer holds stays, and so does one beside a
+// data file another process holds in its claim (another planner's).
 TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
 {
     QTemporaryDir dir;
@@ -350,6 +357,35 @@ TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
     }
     EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
+
+    QFile dead(journal);
+    ASSERT_TRUE(dead.open(QIODevice::WriteOnly) && dead.write(QByteArray(512, '\0')) == 512);
+    dead.close();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t claimer = ::fork();
+    ASSERT_GE(claimer, 0);
+    if (claimer == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(pipeFds[1], "h", 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    char held = 0;
+    EXPECT_EQ(::read(pipeFds[0], &held, 1), 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    {
+        CQDDatabase db;
+        ASSERT_TRUE(db.OpenFile(path, QString()));
+        EXPECT_TRUE(QFileInfo::exists(journal));
+    }
+    ::kill(claimer, SIGKILL);
+    ASSERT_EQ(::waitpid(claimer, nullptr, 0), claimer);
+    CQDDatabase db;
+    ASSERT_TRUE(db.OpenFile(path, QString()));
+    EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
 // A super-journal naming no journal still there was left by a process killed

@@ -39,7 +39,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace exchangetest;
 
@@ -80,6 +82,16 @@ protected:
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QString::number(type)));
     }
     void FolderStorage() { Storage(2); }
+    // A data folder of blank files held by this process's claim, as the
+    // start holds it, and the document on it.
+    static std::unique_ptr<CTrellaneDoc> HeldDocument(const QString& folder)
+    {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString data = CopyTemplate("KVEData.vdb", folder);
+        const QString files = CopyTemplate("KVEFile.vdb", folder);
+        EXPECT_EQ(CDataFolderLock::Process().Hold({folder}, {data, files}), CDataFolderLock::Held);
+        return std::make_unique<CTrellaneDoc>(data, files);
+    }
 
     QString Source(const QString& folder, const QString& name, const QByteArray& bytes)
     {
@@ -977,7 +989,17 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
     ASSERT_TRUE(WriteBytes(users, "the user's own"));
     const QString list = m_dir.path() + QStringLiteral("/KVERestore.placed");
     const QString kept = m_attachments + QStringLiteral("kept.txt");
-    ASSERT_TRUE(WriteBytes(list, PlacedLine(orphan) + PlacedLine(kept)));
+    // What it placed once its folder was renamed aside (the folder back at
+    // its path since), named by the folder's other name: a file, and a
+    // body under a hidden name of another kind.
+    const QString away = QDir::cleanPath(m_dir.path()) + QStringLiteral(".c/KVEData/");
+    const QString placedAway = m_attachments + QStringLiteral("placed-away.txt");
+    const QString hiddenAway = m_attachments + QStringLiteral(".placing-Ab12Cd");
+    ASSERT_TRUE(WriteBytes(placedAway, "placed while away"));
+    ASSERT_TRUE(WriteBytes(hiddenAway, "half written while away"));
+    ASSERT_TRUE(WriteBytes(list, PlacedLine(orphan) + PlacedLine(kept)
+                                     + PlacedLine(placedAway).replace(m_attachments.toUtf8(), away.toUtf8())
+                                     + "0\t" + away.toUtf8() + ".placing-Ab12Cd\n"));
     // The file it was writing under its own hidden name, which its list
     // names by being itself; the body of another run's list is not its own.
     struct stat st {};
@@ -990,6 +1012,8 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
     EXPECT_EQ(Restore(kAllCategories), 1);
     EXPECT_FALSE(QFileInfo::exists(orphan));
     EXPECT_FALSE(QFileInfo::exists(body));
+    EXPECT_FALSE(QFileInfo::exists(placedAway));
+    EXPECT_FALSE(QFileInfo::exists(hiddenAway));
     EXPECT_EQ(FileBytes(others), QByteArray("another run's, in flight"));
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_EQ(FileBytes(users), QByteArray("the user's own"));
@@ -997,49 +1021,49 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
 }
 
 // The data folder a planner holds renamed aside while it runs (a copy of its
-// files put at its path, or nothing there), and a backup with an attachment
-// restored. With bodies kept in the data the restore goes where the data is
-// held, its list of placed files beside it; with bodies kept as files in the
-// folder it is refused, saying why, for their rows would name the place the
-// folder left once it is back. Either way nothing is made, changed or
-// removed at the path, and no row names the place the folder was renamed to.
+// files put at its path, or nothing there), and a backup with attachments
+// restored. Renamed before the restore, with bodies kept in the data the
+// restore goes where the data is held, its list of placed files beside it;
+// with bodies kept as files in the folder it is refused, saying why, for
+// their rows would name the place the folder left once it is back. Renamed
+// while the restore runs (its transaction open, its journal there, files
+// placed), the restore fails and leaves nothing of it in the held folder:
+// no journal is taken from its transaction while it is open, and its
+// journals, list, placed files and hidden body go where the folder is now.
+// Either way nothing is made, changed or removed at the path, and no row
+// names the place the folder was renamed to.
 TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
 {
     FolderStorage();
-    Plog(QStringLiteral("P"), kT, {Source(QStringLiteral("1"), QStringLiteral("a.txt"), "attached")});
+    Plog(QStringLiteral("P"), kT,
+         {Source(QStringLiteral("1"), QStringLiteral("a.txt"), "attached"),
+          Source(QStringLiteral("1"), QStringLiteral("b.txt"), "attached")});
+    Plog(QStringLiteral("Q"), kT, {Source(QStringLiteral("2"), QStringLiteral("c.txt"), "attached")});
     ASSERT_EQ(Export(kAllCategories), 1);
     const struct {
         const char* name;
         bool copyAtPath;
         bool filesInFolder;
+        bool whileRunning;
     } cases[] = {
-        {"a copy at the path, bodies in the data", true, false},
-        {"nothing at the path, bodies in the data", false, false},
-        {"a copy at the path, bodies as files", true, true},
-        {"nothing at the path, bodies as files", false, true},
+        {"a copy at the path, bodies in the data", true, false, false},
+        {"nothing at the path, bodies in the data", false, false, false},
+        {"a copy at the path, bodies as files", true, true, false},
+        {"nothing at the path, bodies as files", false, true, false},
+        {"moved while it runs, a copy at the path, bodies as files", true, true, true},
+        {"moved while it runs, nothing at the path, bodies as files", false, true, true},
+        {"moved while it runs, nothing at the path, bodies in the data", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = m_dir.path() + QStringLiteral("/held-%1/").arg(&c - cases);
         const QString aside = QDir::cleanPath(folder) + QStringLiteral(".c/");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString data = CopyTemplate("KVEData.vdb", folder);
-        const QString files = CopyTemplate("KVEFile.vdb", folder);
-        CDataFolderLock& claim = CDataFolderLock::Process();
-        const auto release = qScopeGuard([&claim] { claim.Release(); });
-        ASSERT_EQ(claim.Hold({folder}, {data, files}), CDataFolderLock::Held);
-        auto doc = std::make_unique<CTrellaneDoc>(data, files);
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        auto doc = HeldDocument(folder);
+        const QString data = doc->GetPaths().dataFilePath;
+        const QString files = doc->GetPaths().fileDataFilePath;
         ASSERT_TRUE(doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), c.filesInFolder ? "2" : "0"));
 
-        ASSERT_TRUE(QDir().rename(folder, aside));
-        if (c.copyAtPath) {
-            ASSERT_TRUE(QDir().mkpath(folder));
-            for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
-                ASSERT_TRUE(QFile::copy(aside + QLatin1String(name), folder + QLatin1String(name)));
-            // Any name made or removed there, even for a moment, shows.
-            const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), past, 0), 0);
-        }
         const auto atPath = [&] {
             QStringList state;
             for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -1050,31 +1074,157 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
                 state << QStringLiteral("changed at %1").arg(st.st_mtim.tv_sec);
             return state.join(u' ').toStdString();
         };
-        const std::string before = atPath();
+        std::string before;
+        const auto moveAside = [&] {
+            ASSERT_TRUE(QDir().rename(folder, aside));
+            if (c.copyAtPath) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+                    ASSERT_TRUE(QFile::copy(aside + QLatin1String(name), folder + QLatin1String(name)));
+                // Any name made or removed there, even for a moment, shows.
+                const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), past, 0), 0);
+            }
+            before = atPath();
+        };
+        CMergeDB merge(*doc);
+        bool moved = !c.whileRunning;
+        if (c.whileRunning) {
+            // Past the restore's start check, its transaction's journal
+            // there: with bodies as files, once the first of them is placed.
+            merge.SetProgress([&](qint64, qint64) {
+                if (moved || !QFileInfo::exists(folder + QStringLiteral("KVEData.vdb-journal"))
+                    || (c.filesInFolder && FilesIn(folder + QStringLiteral("KVEData")).isEmpty()))
+                    return;
+                moved = true;
+                moveAside();
+            });
+        } else {
+            moveAside();
+        }
         const LogSince log;
+        // An attachment row the moved file cannot take is said at once.
+        testsupport::Prompt().Reset();
+        if (c.whileRunning && !c.filesInFolder)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_10187);
 
-        const int result = CMergeDB(*doc).ImportBackup(kAllCategories, m_archive);
-        EXPECT_EQ(result, c.filesInFolder ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
+        const int result = merge.ImportBackup(kAllCategories, m_archive);
+        EXPECT_EQ(result, c.filesInFolder || c.whileRunning ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
+        EXPECT_EQ(AskedMessages(), c.whileRunning && !c.filesInFolder ? QList<int>{IDS_10187} : QList<int>{});
+        EXPECT_TRUE(moved);
         EXPECT_EQ(atPath(), before);
         EXPECT_FALSE(log.Text().contains(QStringLiteral("Another restore is running"))) << log.Text().toStdString();
         EXPECT_EQ(log.Text().contains(QStringLiteral("No attachment files are placed while the data folder is away")),
-                  c.filesInFolder)
+                  c.filesInFolder && !c.whileRunning)
             << log.Text().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("KVERestore.placed")));
-        EXPECT_TRUE(FilesIn(aside + QStringLiteral("KVEData")).isEmpty());
+        EXPECT_FALSE(log.Text().contains(QStringLiteral("Left by a killed process"))) << log.Text().toStdString();
+        // Nothing of it is left where the folder is held now.
+        QStringList left = FilesIn(aside);
+        left.removeAll(QStringLiteral("KVEData.vdb"));
+        left.removeAll(QStringLiteral("KVEFile.vdb"));
+        left.removeAll(QStringLiteral("TolvaranPlannerForMobile.log"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_TRUE(FilesIn(aside + QStringLiteral("KVEData")).isEmpty())
+            << FilesIn(aside + QStringLiteral("KVEData")).join(u' ').toStdString();
         doc.reset();
 
         // The folder back at its path: its rows name nothing elsewhere, and
-        // the attachment restored with its body.
+        // the attachments restored with their bodies, or nothing of a
+        // restore that failed.
         if (c.copyAtPath) {
             ASSERT_TRUE(QDir(folder).removeRecursively());
         }
         ASSERT_TRUE(QDir().rename(aside, folder));
-        EXPECT_EQ(Shell(data, QStringLiteral("select count(*) from Plog where GUIDKey = 'P'")),
-                  c.filesInFolder ? "0" : "1");
+        const bool restored = !c.filesInFolder && !c.whileRunning;
+        EXPECT_EQ(Shell(data, QStringLiteral("select count(*) from Plog where GUIDKey in ('P', 'Q')")),
+                  restored ? "2" : "0");
         EXPECT_EQ(Shell(files, QStringLiteral("select count(*) from PlogFile where FilePath like '%.c/%'")), "0");
-        EXPECT_EQ(Shell(files, QStringLiteral("select group_concat(FileName || ':' || length(FileStream)) from PlogFile")),
-                  c.filesInFolder ? "" : "a.txt:8");
+        EXPECT_EQ(Shell(files, QStringLiteral("select group_concat(f) from (select FileName || ':' || "
+                                              "length(FileStream) f from PlogFile order by 1)")),
+                  restored ? "a.txt:8,b.txt:8,c.txt:8" : "");
+        for (const QString& file : {data, files})
+            EXPECT_EQ(Shell(file, QStringLiteral("pragma integrity_check")), "ok");
+    }
+}
+
+// A planner killed while its data folder is renamed aside under a running
+// restore or record write, the transaction's journal there: the journal is
+// still there for the next opening, which rolls the transaction back, and
+// the data file is sound. The killed run is a child of the test.
+TEST_F(ArchiveTest, AKillWhileTheDataFolderIsAwayLeavesTheTransactionRolledBack)
+{
+    // More than the page cache holds, so that the transaction writes into
+    // the data file before it ends and only its journal can undo that.
+    const auto bulk = [this](CQDDatabase& db, const char* prefix) {
+        EXPECT_TRUE(db.QueryExecute(
+            QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 400) "
+                           "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
+                           "Select printf('%s%04d', ?, i), ?, ?, hex(randomblob(4096)), 0 From n"),
+            {CSqlValue(QString::fromLatin1(prefix)), CSqlValue(kT), CSqlValue(kT)}));
+    };
+    bulk(Db(), "BULK");
+    ASSERT_EQ(Export(kAllCategories), 1);
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "a restore" : "a record write");
+        const QString folder = m_dir.path() + QStringLiteral("/killed-%1/").arg(restore);
+        const QString aside = QDir::cleanPath(folder) + QStringLiteral(".c/");
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        auto doc = HeldDocument(folder);
+        const QString data = doc->GetPaths().dataFilePath;
+        const QString files = doc->GetPaths().fileDataFilePath;
+        const QString rows = ValueIn(doc->GetGeneralDatabase(), QStringLiteral("Select count(*) From Plog"));
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            // Moved aside with the transaction's journal there, the data
+            // opened again where it is now; then the parent kills it.
+            const auto moveThenWait = [&] {
+                if (!QFileInfo::exists(folder + QStringLiteral("KVEData.vdb-journal"))
+                    || !QDir().rename(folder, aside))
+                    ::_exit(2);
+                CQDDatabase reader;
+                doc->OpenHeldConnection(reader, data);
+                doc->GetGeneralDatabase().Select(QStringLiteral("Select count(*) From Plog"));
+                if (::write(pipeFds[1], "m", 1) != 1)
+                    ::_exit(3);
+                for (;;)
+                    ::pause();
+            };
+            if (restore) {
+                CMergeDB merge(*doc);
+                merge.SetProgress([&](qint64 done, qint64) {
+                    if (done == 300)
+                        moveThenWait();
+                });
+                merge.ImportBackup(kAllCategories, m_archive);
+            } else {
+                CQDTransaction transaction(doc->GetGeneralDatabase());
+                bulk(doc->GetGeneralDatabase(), "WRITE");
+                moveThenWait();
+            }
+            ::_exit(4);
+        }
+        ::close(pipeFds[1]);
+        char said = 0;
+        const bool moved = ::read(pipeFds[0], &said, 1) == 1;
+        ::close(pipeFds[0]);
+        EXPECT_TRUE(moved);
+        // The transaction still open: its journal is there.
+        EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("KVEData.vdb-journal")));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        doc.reset();
+
+        CQDDatabase reopened;
+        ASSERT_TRUE(reopened.OpenFile(aside + QStringLiteral("KVEData.vdb"), QString()));
+        EXPECT_EQ(ValueIn(reopened, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        EXPECT_EQ(ValueIn(reopened, QStringLiteral("Select count(*) From Plog")), rows);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -24,6 +25,7 @@
 #include "common/QDCrypto.h"
 #include "data/DocMerge.h"
 #include "data/MainTask.h"
+#include "data/PlogFile.h"
 #include "data/PrimaryTask.h"
 #include "data/QDRecordset.h"
 #include "data/Schedule.h"
@@ -1116,6 +1118,107 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
             EXPECT_TRUE(second.waitForFinished(60000));
             EXPECT_EQ(second.exitCode(), 0);
         }
+    }
+}
+
+// The data folder renamed aside while the planner runs, nothing left at its
+// path: whatever the user then does that writes (print, change settings,
+// attach a file, the log), the planner writes where the folder it holds is
+// now and makes nothing at the path. A folder made there would take the
+// held one inside it when the user moves it back.
+TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
+{
+    // Whatever modal dialog an action opens is answered: the print
+    // library's choice of what to print is cancelled, the settings kept.
+    const auto answerDialogs = [](int key) {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [key] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key(key));
+        });
+        timer->start(50);
+        return timer;
+    };
+    const QString folder = m_folders.DataFolder();
+    const QString aside = QDir::cleanPath(folder) + QStringLiteral(".aside/");
+    // The data folder's log where the folder is now, and this process's
+    // own where an earlier case put it elsewhere.
+    const auto logBytes = [&](const QString& path) {
+        QFile log(path);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    const bool processLogElsewhere = QFileInfo(theLog.GetPath()).absolutePath() != QDir::cleanPath(folder);
+    const auto processLog = [&] { return processLogElsewhere ? shelltest::ProcessLogText() : QString(); };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* logged;
+    } cases[] = {
+        {"인쇄",
+         [&] {
+             // The print library beside the program, with its own copy of
+             // the platform layer.
+             ASSERT_TRUE(m_frame->GetPrintInterface() && m_frame->GetPrintInterface()->CanPrint());
+             std::unique_ptr<QTimer> answer(answerDialogs(Qt::Key_Escape));
+             SendMessage(m_frame, WM_COMMAND, ID_PRINT_DATA);
+         },
+         "Data file moved while the planner ran"},
+        {"설정 changed",
+         [&] {
+             std::unique_ptr<QTimer> answer(answerDialogs(Qt::Key_Return));
+             SendMessage(m_frame, WM_COMMAND, ID_CONFIGURE);
+         },
+         nullptr},
+        {"a file attached",
+         [&] {
+             ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
+             const QString source = m_folders.Path("tmp") + QStringLiteral("/attached.txt");
+             QFile file(source);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("attached") == 8);
+             file.close();
+             CPlogFile attachment;
+             attachment.PlogGUID = QStringLiteral("P");
+             attachment.FileName = QStringLiteral("attached.txt");
+             attachment.FilePath = source;
+             attachment.State = CPlogFile::StateNew;
+             EXPECT_EQ(m_doc->SetFileData(&attachment), 1);
+             EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("KVEData/attached.txt")));
+         },
+         nullptr},
+        {"a log line",
+         [] {
+             // A writer of the data folder's log, as the planner's own is.
+             CLogWriter log;
+             log.Log("FrameTest", __LINE__, 1, "A line while the folder is away");
+         },
+         "A line while the folder is away"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        HoldFreshDataFolder(folder);
+        MakeFrame();
+        ASSERT_TRUE(QDir().rename(folder, aside));
+
+        const qsizetype logBefore = logBytes(aside + "TolvaranPlannerForMobile.log").size();
+        const qsizetype processLogBefore = processLog().size();
+        c.run();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        // What it wrote is where the folder is now.
+        const QString log = QString::fromUtf8(logBytes(aside + "TolvaranPlannerForMobile.log").mid(logBefore))
+                            + processLog().mid(processLogBefore);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.toStdString();
+        }
+
+        testsupport::Prompt().Reset();
+        testsupport::Prompt().QueueAnswer(IDOK, IDS_19070);
+        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        delete m_frame.data();
+        m_doc.reset();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_EQ(Messages(), QList<int>{IDS_19070});
     }
 }
 
