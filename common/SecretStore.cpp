@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 
 #include <atomic>
 #include <optional>
@@ -74,10 +73,10 @@ Keyring KeyringForThisCall()
 
 // One keyring call ("read", "write" or "delete" of name; a write's value
 // goes in on input, a read's comes back in output), made by the keyring
-// program and waited for on a local event loop for a bounded time. The
-// program's status, or none where it could not be started, ended
-// otherwise than by returning, or did not answer in time: the keyring was
-// then not reached, which this process does not take for an answer.
+// program and waited for a bounded time. The program's status, or none
+// where it could not be started, ended otherwise than by returning, or did
+// not answer in time: the keyring was then not reached, which this process
+// does not take for an answer.
 std::optional<int> CallKeyring(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
                                QByteArray* output = nullptr)
 {
@@ -90,30 +89,22 @@ std::optional<int> CallKeyring(const char* operation, const QString& name, const
     QProcess process;
     process.setProgram(program);
     process.setArguments({QLatin1String(operation), name});
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
-            loop.quit();
-    });
-    deadline.start(kKeyringAnswerMs);
+    // Waited for without running this thread's events: a close request or
+    // a timer handled in the middle of a call would run the planner's code
+    // inside its own.
+    const QDeadlineTimer deadline(kKeyringAnswerMs);
     process.start(QIODevice::ReadWrite);
-    if (process.state() != QProcess::NotRunning) {
+    std::optional<int> status;
+    if (process.waitForStarted(int(deadline.remainingTime()))) {
         process.write(input);
         process.closeWriteChannel();
-        if (process.state() != QProcess::NotRunning)
-            loop.exec();
+        if (process.waitForFinished(int(deadline.remainingTime())) && process.exitStatus() == QProcess::NormalExit) {
+            status = process.exitCode();
+            if (output)
+                *output = process.readAllStandardOutput();
+        }
     }
-    std::optional<int> status;
-    if (process.state() == QProcess::NotRunning && process.error() != QProcess::FailedToStart
-        && process.exitStatus() == QProcess::NormalExit) {
-        status = process.exitCode();
-        if (output)
-            *output = process.readAllStandardOutput();
-    } else if (process.state() != QProcess::NotRunning) {
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(-1);
     }

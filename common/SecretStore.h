@@ -9,9 +9,9 @@
 // waited for at most 25 s: where that process cannot be made (the user at
 // the process limit), ends otherwise than by answering, or does not answer
 // in time, the keyring was not reached and a call reads the file alone and
-// neither stores nor removes. Calls are synchronous (a local event loop
-// waits for the keyring), so worker threads may make them. Values never
-// reach the log.
+// neither stores nor removes. Calls are synchronous and run no events
+// while they wait, so worker threads may make them. Values never reach the
+// log.
 #include <QString>
 
 class CSecretStore
