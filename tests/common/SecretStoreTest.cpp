@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -256,4 +257,74 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
     // With no limit the keyring still answers, and the file holds nothing.
     EXPECT_EQ(session.Unlimited({"get", "kept"}), "get kept Found kept-value");
     EXPECT_EQ(session.SecretsFileText(), QString());
+}
+
+// A keyring that is started on the session bus when asked, with no keyring
+// of its own yet, asks for a new keyring's password on the X display, where
+// no one answers: the write answers "not stored" within its bound, and
+// stores nothing in the file either.
+TEST(SecretStoreKeyring, APasswordPromptNoOneAnswersEndsTheCall)
+{
+    for (const char* tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/deps.sh installs it";
+    const QString dir = testsupport::PrivateRoot() + QStringLiteral("/prompt");
+    for (const char* sub : {"home", "data", "config", "runtime"})
+        QDir().mkpath(dir + '/' + sub);
+    ::chmod(QFile::encodeName(dir + "/runtime").constData(), 0700);
+    QFile config(dir + "/bus.conf");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:path="
+                 + QFile::encodeName(dir) + "/bus</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+
+    // Ended in this order: the keyring the bus started ends with it.
+    QProcess display;
+    QProcess bus;
+    const auto stop = qScopeGuard([&] {
+        for (QProcess* p : {&bus, &display}) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+    });
+    const auto firstLine = [](QProcess& p) {
+        QByteArray out;
+        const QDeadlineTimer deadline(60000);
+        while (!out.contains('\n') && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            p.waitForReadyRead(1000);
+            out += p.readAllStandardOutput();
+        }
+        return QString::fromLatin1(out.trimmed());
+    };
+    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    const QString number = firstLine(display);
+    ASSERT_FALSE(number.isEmpty()) << display.readAllStandardError().toStdString();
+    // The services the bus starts (the keyring, its prompt) see this too.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir + "/home");
+    env.insert("XDG_DATA_HOME", dir + "/data");
+    env.insert("XDG_CONFIG_HOME", dir + "/config");
+    env.insert("XDG_RUNTIME_DIR", dir + "/runtime");
+    env.insert("DISPLAY", ':' + number);
+    env.remove("QT_QPA_PLATFORM");
+    bus.setProcessEnvironment(env);
+    bus.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address=1", "--nofork"});
+    const QString address = firstLine(bus);
+    ASSERT_FALSE(address.isEmpty()) << bus.readAllStandardError().toStdString();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess caller;
+    caller.setProcessEnvironment(env);
+    caller.start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller", {"set", "asked", "asked-value"});
+    const bool ended = caller.waitForFinished(60000);
+    if (!ended) {
+        caller.kill();
+        caller.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "no answer within 60 s";
+    EXPECT_EQ(caller.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()), "set asked false\n");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/config/DUNMARROW/secrets.ini"));
 }
