@@ -25,7 +25,7 @@ string(JOIN "" TRELLANE_PACKAGE_DESCRIPTION ${TRELLANE_PACKAGE_DESCRIPTION})
 
 set(TRELLANE_PROGRAM_DIR lib/trellane)
 
-install(TARGETS Trellane Uplevant regserver RUNTIME DESTINATION ${TRELLANE_PROGRAM_DIR})
+install(TARGETS Trellane Uplevant regserver TrellaneKeyring RUNTIME DESTINATION ${TRELLANE_PROGRAM_DIR})
 # Loaded by path, never linked: no symlinks by version, not executable.
 install(TARGETS QDScheduleCtrl2 QDPrint QDRelayClientLibrary
         LIBRARY DESTINATION ${TRELLANE_PROGRAM_DIR}

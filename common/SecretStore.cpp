@@ -2,14 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-
-#include <qt6keychain/keychain.h>
+#include <QProcess>
 
 #include <atomic>
+#include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -19,13 +18,30 @@
 
 namespace {
 
-const char* const kService = "DUNMARROW TolvaranPlanner";
 const char* const kSecretStoreSection = "Secrets";
+// The program that makes each keyring call, beside this one.
+const char* const kKeyringProgram = "TrellaneKeyring";
+// How long a call waits for the keyring's answer (a password prompt
+// included) before it gives up: the keyring program's library may wait for
+// good where it could not make a thread, and a prompt may have no one to
+// answer it.
+constexpr int kKeyringAnswerMs = 25000;
+
+// The keyring program's exit status: the keychain's error codes.
+enum KeyringStatus {
+    kDone = 0,
+    kEntryNotFound = 1,
+    kNoBackendAvailable = 5,
+    kNotImplemented = 6,
+    kOtherError = 7,
+};
+
 std::atomic<bool> g_fileOnly{false};
 // Once a keyring failed to answer, this process keeps to the file.
 std::atomic<bool> g_keyringGone{false};
 
 std::atomic<bool> g_noThreadLogged{false};
+std::atomic<bool> g_noAnswerLogged{false};
 
 bool ThreadCanBeMade()
 {
@@ -38,10 +54,10 @@ bool ThreadCanBeMade()
 
 enum class Keyring { Asked, NotUsed, Unreachable };
 
-// Whether this call asks the keyring. A keyring job needs threads of its
-// own (the D-Bus connection's), and waits for good where none can be made
-// (the user at the process limit): such a call reads the file alone and
-// stores nothing; the next call asks again, as the limit may pass.
+// Whether this call asks the keyring. A keyring call needs a process of its
+// own, and that process threads: where none can be made (the user at the
+// process limit), a call reads the file alone and stores nothing; the next
+// call asks again, as the limit may pass.
 Keyring KeyringForThisCall()
 {
     if (g_fileOnly.load() || g_keyringGone.load() || !QCoreApplication::instance())
@@ -55,25 +71,53 @@ Keyring KeyringForThisCall()
     return Keyring::Unreachable;
 }
 
-// Runs a keychain job to its end on the calling thread.
-template <typename Job>
-QKeychain::Error RunJob(Job& job)
+// One keyring call ("read", "write" or "delete" of name; a write's value
+// goes in on input, a read's comes back in output), made by the keyring
+// program and waited for a bounded time. The program's status, or none
+// where it could not be started, ended otherwise than by returning, or did
+// not answer in time: the keyring was then not reached, which this process
+// does not take for an answer.
+std::optional<int> CallKeyring(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
+                               QByteArray* output = nullptr)
 {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&]() {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec();
-    const QKeychain::Error error = job.error();
-    if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented
-        || error == QKeychain::OtherError)
+    const QString program = GetProgramFolder() + QLatin1String(kKeyringProgram);
+    if (!QFileInfo(program).isExecutable()) {
+        // Without the program no keyring can be asked at all.
         g_keyringGone.store(true);
-    return error;
+        return kNoBackendAvailable;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QLatin1String(operation), name});
+    // Waited for without running this thread's events: a close request or
+    // a timer handled in the middle of a call would run the planner's code
+    // inside its own.
+    const QDeadlineTimer deadline(kKeyringAnswerMs);
+    process.start(QIODevice::ReadWrite);
+    std::optional<int> status;
+    if (process.waitForStarted(int(deadline.remainingTime()))) {
+        process.write(input);
+        process.closeWriteChannel();
+        if (process.waitForFinished(int(deadline.remainingTime())) && process.exitStatus() == QProcess::NormalExit) {
+            status = process.exitCode();
+            if (output)
+                *output = process.readAllStandardOutput();
+        }
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    if (!status) {
+        if (!g_noAnswerLogged.exchange(true))
+            theLog.Log("CSecretStore", __LINE__, 2,
+                       "The keyring did not answer: a secret it holds could not be read, none is stored or removed "
+                       "by such a call");
+        return status;
+    }
+    if (*status == kNoBackendAvailable || *status == kNotImplemented || *status == kOtherError)
+        g_keyringGone.store(true);
+    return status;
 }
 
 CIniFile SecretsFile()
@@ -132,17 +176,19 @@ void CSecretStore::UseFileStoreOnly(bool on)
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
-    const Keyring keyring = KeyringForThisCall();
-    // Where the keyring was not reached, a name the file lacks may be in it.
-    const Result absent = keyring == Keyring::Unreachable ? Failed : NotFound;
+    Keyring keyring = KeyringForThisCall();
     if (keyring == Keyring::Asked) {
-        QKeychain::ReadPasswordJob job{QString::fromLatin1(kService)};
-        job.setKey(name);
-        if (RunJob(job) == QKeychain::NoError) {
-            value = job.textData();
+        QByteArray answer;
+        const std::optional<int> status = CallKeyring("read", name, QByteArray(), &answer);
+        if (status == kDone) {
+            value = QString::fromUtf8(answer);
             return Found;
         }
+        if (!status)
+            keyring = Keyring::Unreachable;
     }
+    // Where the keyring was not reached, a name the file lacks may be in it.
+    const Result absent = keyring == Keyring::Unreachable ? Failed : NotFound;
     const QString path = FilePath();
     if (!QFile::exists(path))
         return absent;
@@ -163,10 +209,10 @@ bool CSecretStore::Set(const QString& name, const QString& value)
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::Asked) {
-        QKeychain::WritePasswordJob job{QString::fromLatin1(kService)};
-        job.setKey(name);
-        job.setTextData(value);
-        if (RunJob(job) == QKeychain::NoError) {
+        const std::optional<int> status = CallKeyring("write", name, value.toUtf8());
+        if (!status)
+            return false;
+        if (status == kDone) {
             if (QFile::exists(FilePath()))
                 SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name);
             return true;
@@ -184,10 +230,10 @@ bool CSecretStore::Remove(const QString& name)
         return false;
     bool ok = true;
     if (keyring == Keyring::Asked) {
-        QKeychain::DeletePasswordJob job{QString::fromLatin1(kService)};
-        job.setKey(name);
-        const QKeychain::Error error = RunJob(job);
-        ok = error == QKeychain::NoError || error == QKeychain::EntryNotFound || g_keyringGone.load();
+        const std::optional<int> status = CallKeyring("delete", name);
+        if (!status)
+            return false;
+        ok = status == kDone || status == kEntryNotFound || g_keyringGone.load();
     }
     if (QFile::exists(FilePath()))
         ok = SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name) && ok;

@@ -4,11 +4,14 @@
 // The desktop keyring (Secret Service, through QtKeychain) holds them when
 // one answers; otherwise the file "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini",
 // mode 0600 in a 0700 folder. Reads try the keyring, then the file; a write
-// to the keyring removes the file's copy. Where no thread can be made for
-// the keyring (the user at the process limit), a call reads the file alone
-// and neither stores nor removes. Calls are synchronous (a local
-// event loop waits for the keyring), so worker threads may make them.
-// Values never reach the log.
+// to the keyring removes the file's copy. Each keyring call is made by the
+// program TrellaneKeyring beside this one, in a process of its own, and
+// waited for at most 25 s: where that process cannot be made (the user at
+// the process limit), ends otherwise than by answering, or does not answer
+// in time, the keyring was not reached and a call reads the file alone and
+// neither stores nor removes. Calls are synchronous and run no events
+// while they wait, so worker threads may make them. Values never reach the
+// log.
 #include <QString>
 
 class CSecretStore

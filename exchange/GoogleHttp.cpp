@@ -48,10 +48,15 @@ CGoogleSettings CGoogleSettings::Load()
     if (s.clientId.isEmpty())
         s.clientId = QLatin1String(kDefaultClientId);
     QString secret;
-    if (CSecretStore::Get(QLatin1String(kClientSecretName), secret) == CSecretStore::Found)
+    const CSecretStore::Result stored = CSecretStore::Get(QLatin1String(kClientSecretName), secret);
+    if (stored == CSecretStore::Found) {
         s.clientSecret = secret;
-    else
+    } else {
+        if (stored == CSecretStore::Failed)
+            theLog.Log("CGoogleSettings::Load", __LINE__, 2,
+                       "Client secret could not be read from the secret store; the built-in one is used");
         s.clientSecret = QLatin1String(kDefaultClientSecret);
+    }
     return s;
 }
 

@@ -25,12 +25,19 @@ QString LoadPassword()
             if (CSecretStore::Set(kPasswordName, legacy)) {
                 theDoc->SetUserInfo(kPasswordName, QString());
                 theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1, "Sync password moved to the secret store");
+            } else {
+                theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
+                           "Sync password could not be stored in the secret store; the data file keeps it");
             }
             return legacy;
         }
     }
     QString password;
-    if (CSecretStore::Get(kPasswordName, password) != CSecretStore::Found)
+    const CSecretStore::Result result = CSecretStore::Get(kPasswordName, password);
+    if (result == CSecretStore::Failed)
+        theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
+                   "Sync password could not be read from the secret store");
+    if (result != CSecretStore::Found)
         return QString();
     return password;
 }

@@ -293,10 +293,10 @@ void CMobileSyncDlg::OnStartSync()
         CUserPrompt::Current().ShowMessage(10279, CUserPrompt::LayoutOk, this);
         return;
     }
-    if (m_saveAccount->isChecked())
-        MobileSyncAccount::Save(m_id, m_password);
-    else
-        MobileSyncAccount::Save(QString(), QString());
+    const bool saved = m_saveAccount->isChecked() ? MobileSyncAccount::Save(m_id, m_password)
+                                                  : MobileSyncAccount::Save(QString(), QString());
+    if (!saved)
+        theLog.Log("CMobileSyncDlg::OnStartSync", __LINE__, 2, "Mobile sync account not stored");
 
     m_ended = 0;
     int result = ConnectionServer(0, PortSetting("MobileSyncPort1", kDefaultPort1));

@@ -40,6 +40,10 @@ PACKAGES=(
   # among the ELF files that file(1) picks out.
   dpkg-dev file
   desktop-file-utils  # test-only: the installed menu entry is validated
+  # The keyring the secret store reaches through QtKeychain's libsecret
+  # backend; test-only: its test runs gnome-keyring on a private bus.
+  libsecret-1-0
+  gnome-keyring  # test-only
 )
 
 missing=()

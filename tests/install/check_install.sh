@@ -23,6 +23,8 @@ program="$prefix/lib/trellane"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
        TMPDIR="$tmp/tmp" QT_QPA_PLATFORM=offscreen
 unset XDG_RUNTIME_DIR
+# No session bus: the installed planner asks no keyring of the machine's.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-session-bus"
 mkdir -p "$HOME" "$TMPDIR"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -33,7 +35,7 @@ cmake --install "$build" --prefix "$prefix" --component Unspecified >"$tmp/insta
   { cat "$tmp/install.log"; exit 1; }
 
 # The layout: one program folder, the link the menu starts, the entry, icons.
-for f in bin/trellane lib/trellane/Trellane lib/trellane/Uplevant lib/trellane/libQDScheduleCtrl2.so \
+for f in bin/trellane lib/trellane/Trellane lib/trellane/Uplevant lib/trellane/TrellaneKeyring lib/trellane/libQDScheduleCtrl2.so \
          lib/trellane/libQDPrint.so lib/trellane/libQDRelayClientLibrary.so lib/trellane/KVEData.vdb \
          lib/trellane/KVEFile.vdb lib/trellane/manual/manual.html share/applications/trellane.desktop; do
   [ -e "$prefix/$f" ] || fail "missing $f"
@@ -47,7 +49,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$w $h" = "$size $size" ] || fail "icon $size is $w x $h"
 done
 desktop-file-validate "$prefix/share/applications/trellane.desktop" || fail "desktop entry not valid"
-for elf in "$program"/Trellane "$program"/Uplevant "$program"/*.so; do
+for elf in "$program"/Trellane "$program"/Uplevant "$program"/TrellaneKeyring "$program"/*.so; do
   if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -qF -e "$build" -e "$source"; then
     fail "$(basename "$elf") searches the build folder for libraries"
   fi

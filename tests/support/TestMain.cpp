@@ -52,6 +52,13 @@ int main(int argc, char** argv)
     // runner started for them; all others on the offscreen platform.
     setenv("QT_QPA_PLATFORM", getenv("TRELLANE_TEST_X11") ? "xcb" : "offscreen", 1);
     chmod((g_root + "/runtime").c_str(), 0700);
+    // No session bus, so that nothing this process or a planner it starts
+    // does can reach (or start, and so be asked a password by) a desktop
+    // keyring or any other service of the user's session, nor have one
+    // started for an X display. A runner that starts a bus of its own for
+    // the test says so.
+    if (!getenv("TRELLANE_TEST_SESSION_BUS"))
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + g_root + "/runtime/no-session-bus").c_str(), 1);
 
     // Questions to the user are answered by the test, never by a dialog.
     testsupport::InstallScriptedPrompt();

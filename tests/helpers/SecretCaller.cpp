@@ -1,0 +1,42 @@
+// Started by the secret store's tests, as a user of its own and under a
+// process limit: makes the secret store calls its arguments name, in order,
+// and writes one line per call as soon as it has its answer:
+//   trellane_secret_caller get NAME | set NAME VALUE | remove NAME ...
+//   "get NAME Found VALUE" / "get NAME NotFound" / "get NAME Failed"
+//   "set NAME true|false", "remove NAME true|false"
+// Exit code 0 when every argument was a call.
+#include "common/SecretStore.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const char* op = argv[i];
+        if (i + 1 >= argc)
+            return 2;
+        const char* name = argv[++i];
+        QByteArray line = QByteArray(op) + ' ' + name + ' ';
+        if (std::strcmp(op, "get") == 0) {
+            QString value;
+            const CSecretStore::Result result = CSecretStore::Get(QString::fromUtf8(name), value);
+            line += result == CSecretStore::Found      ? "Found " + value.toUtf8()
+                    : result == CSecretStore::NotFound ? QByteArray("NotFound")
+                                                       : QByteArray("Failed");
+        } else if (std::strcmp(op, "set") == 0 && i + 1 < argc) {
+            const char* value = argv[++i];
+            line += CSecretStore::Set(QString::fromUtf8(name), QString::fromUtf8(value)) ? "true" : "false";
+        } else if (std::strcmp(op, "remove") == 0) {
+            line += CSecretStore::Remove(QString::fromUtf8(name)) ? "true" : "false";
+        } else {
+            return 2;
+        }
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
