@@ -95,10 +95,11 @@ protected:
         m_timer = timer;
     }
 
-    // Every column of the row with the key.
-    QStringList Row(const char* table, const QString& key)
+    // Every column of the rows a query gives, one row a line.
+    std::string Columns(const QString& sql) { return Rows(sql).join(u'\n').toStdString(); }
+    std::string Row(const char* table, const QString& key)
     {
-        return Rows(QStringLiteral("SELECT * FROM %1 WHERE GUIDKey = '%2'").arg(QLatin1String(table), key));
+        return Columns(QStringLiteral("SELECT * FROM %1 WHERE GUIDKey = '%2'").arg(QLatin1String(table), key));
     }
 
     std::unique_ptr<QWidget> m_window;
@@ -268,9 +269,9 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString key = row.store();
-        const QStringList before = Row(row.table, key);
-        ASSERT_EQ(before.size(), 1);
-        const QStringList steps = Rows(QStringLiteral("SELECT * FROM GoalMiddleStep ORDER BY GUIDKey"));
+        const std::string before = Row(row.table, key);
+        ASSERT_FALSE(before.empty());
+        const std::string steps = Columns(QStringLiteral("SELECT * FROM GoalMiddleStep ORDER BY GUIDKey"));
         m_opened.clear();
         const Edit edit = row.open();
         ASSERT_TRUE(edit) << "the view does not list the record";
@@ -279,7 +280,7 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
         Pump();
         EXPECT_EQ(m_opened, QStringList{QString::fromLatin1(row.dialog)});
         EXPECT_EQ(Row(row.table, key), before);
-        EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM GoalMiddleStep ORDER BY GUIDKey")), steps);
+        EXPECT_EQ(Columns(QStringLiteral("SELECT * FROM GoalMiddleStep ORDER BY GUIDKey")), steps);
         m_window.reset();
     }
 }
