@@ -13,7 +13,6 @@
 #include "data/MiddleStep.h"
 #include "data/Mission.h"
 #include "dialogs/DialogHooks.h"
-#include "dialogs/ScheduleSettingDlg.h"
 #include "ui/CommonListCtrl.h"
 #include "ui/GXCell.h"
 #include "ui/GXSmartListCtrl.h"
@@ -51,17 +50,8 @@ protected:
         // The dialogs themselves, as the planner runs them.
         IPlanningDialogFactory::Install(nullptr);
         InstallCalendarHooks();
+        ShellHooks().runScheduleDlg = {};
         InstallDialogHooks();
-        ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record,
-                                         const COleDateTime& start, const COleDateTime& end, BOOL, BOOL*) {
-            auto* schedule = dynamic_cast<CSchedule*>(record);
-            if (!schedule)
-                return int(IDCANCEL);
-            CScheduleSettingDlg dialog(parent, newRecord ? 1 : 0);
-            dialog.SetSchedule(schedule);
-            dialog.SetPeriod(start, end);
-            return dialog.exec() == IDOK ? int(IDOK) : int(IDCANCEL);
-        };
     }
     void TearDown() override
     {
@@ -69,6 +59,7 @@ protected:
         m_window.reset();
         ShellHooks().runScheduleDlg = {};
         ShellHooks().runTaskDlg = {};
+        ShellHooks().runSelectScheduleDeleteTerm = {};
         PlanningFixture::TearDown();
     }
 
@@ -95,6 +86,19 @@ protected:
         m_timer = timer;
     }
 
+    // The main-task view with its schedule and task panes, for the week of
+    // kNow.
+    CMainTaskView* OpenMainTaskView()
+    {
+        auto* view = new CMainTaskView(nullptr);
+        m_window.reset(view);
+        view->resize(1200, 800);
+        view->show();
+        view->OnInitialUpdate();
+        Pump();
+        return view;
+    }
+
     // Every column of the rows a query gives, one row a line.
     std::string Columns(const QString& sql) { return Rows(sql).join(u'\n').toStdString(); }
     std::string Row(const char* table, const QString& key)
@@ -106,6 +110,24 @@ protected:
     QPointer<QTimer> m_timer;
     QStringList m_opened;
 };
+
+// The record stored as made at kStored; its key.
+QString StoreMade(CTrellaneDoc& doc, CBaseData& record)
+{
+    record.SetCreateTime(kStored);
+    record.SetModifyTime(kStored);
+    EXPECT_EQ(doc.NewData(&record), 0);
+    return record.GetGUIDKey();
+}
+
+// A stored record of one text; its key.
+template <typename Record>
+QString StoreText(CTrellaneDoc& doc, const QString& text)
+{
+    Record r;
+    r.Content = text;
+    return StoreMade(doc, r);
+}
 
 // Text with tabs, CR LF, a lone CR and the breaks a text layout reads back
 // otherwise.
@@ -126,14 +148,7 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
         std::function<Edit()> open;
     } rows[] = {
         {"사명서 수정, a text with tabs", "Mission", "CMissionSettingDlg",
-         [this] {
-             CMission m;
-             m.Content = kText;
-             m.SetCreateTime(kStored);
-             m.SetModifyTime(kStored);
-             EXPECT_EQ(m_doc->NewData(&m), 0);
-             return m.GetGUIDKey();
-         },
+         [this] { return StoreText<CMission>(*m_doc, kText); },
          [this] {
              auto* view = new CMissionView(nullptr);
              m_window.reset(view);
@@ -143,19 +158,9 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              return Edit([view] { Command(view->Pane(), IDC_MISSION_EDIT); });
          }},
         {"주요업무 수정, a text with tabs", "MainTask", "CCfgMainTaskDlg",
+         [this] { return StoreText<CMainTask>(*m_doc, kText); },
          [this] {
-             CMainTask t;
-             t.Content = kText;
-             t.SetCreateTime(kStored);
-             t.SetModifyTime(kStored);
-             EXPECT_EQ(m_doc->NewData(&t), 0);
-             return t.GetGUIDKey();
-         },
-         [this] {
-             auto* view = new CMainTaskView(nullptr);
-             m_window.reset(view);
-             view->resize(1200, 800);
-             view->OnInitialUpdate();
+             CMainTaskView* view = OpenMainTaskView();
              view->GetList()->SelectRow(0);
              return Edit([view] { Command(view, ID_MAINTASK_BTN_EDIT); });
          }},
@@ -166,18 +171,10 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              s.StartTime = COleDateTime(2025, 3, 5, 10, 0, 0);
              s.EndTime = COleDateTime(2025, 3, 5, 11, 0, 0);
              s.RepeatStartDate = s.StartTime;
-             s.SetCreateTime(kStored);
-             s.SetModifyTime(kStored);
-             EXPECT_EQ(m_doc->NewData(&s), 0);
-             return s.GetGUIDKey();
+             return StoreMade(*m_doc, s);
          },
          [this] {
-             auto* view = new CMainTaskView(nullptr);
-             m_window.reset(view);
-             view->resize(1200, 800);
-             view->show();
-             view->OnInitialUpdate();
-             Pump();
+             CMainTaskView* view = OpenMainTaskView();
              CScheduleView* pane = view->GetScheduleView();
              if (!pane->GetCtrl() || pane->GetCtrl()->Appointments() != 1)
                  return Edit({});
@@ -192,18 +189,10 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              t.RepeatStartDate = t.TaskDate;
              t.Status = 2;
              t.Priority = 4;
-             t.SetCreateTime(kStored);
-             t.SetModifyTime(kStored);
-             EXPECT_EQ(m_doc->NewData(&t), 0);
-             return t.GetGUIDKey();
+             return StoreMade(*m_doc, t);
          },
          [this] {
-             auto* view = new CMainTaskView(nullptr);
-             m_window.reset(view);
-             view->resize(1200, 800);
-             view->show();
-             view->OnInitialUpdate();
-             Pump();
+             CMainTaskView* view = OpenMainTaskView();
              auto* pane = qobject_cast<CTaskView*>(view->GetTaskWidget());
              CGXSmartListCtrl* list = pane ? pane->GetList() : nullptr;
              GXCell* cell = nullptr;
@@ -221,11 +210,9 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              card.Name = QStringLiteral("김철수");
              card.Memo = kText;
              card.Group.Content = QStringLiteral("기타");
-             card.SetCreateTime(kStored);
-             card.SetModifyTime(kStored);
-             EXPECT_EQ(m_doc->NewData(&card), 0);
-             Exec(QStringLiteral("UPDATE AddressBook SET GroupGUID = '' WHERE GUIDKey = '%1'").arg(card.GetGUIDKey()));
-             return card.GetGUIDKey();
+             const QString key = StoreMade(*m_doc, card);
+             Exec(QStringLiteral("UPDATE AddressBook SET GroupGUID = '' WHERE GUIDKey = '%1'").arg(key));
+             return key;
          },
          [this] {
              m_doc->SetRegString(QStringLiteral("AddressSelectFieldList"), QString());
@@ -246,16 +233,13 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              CGoalSet goal;
              goal.Content = kText;
              goal.Mission = QStringLiteral("왜\t그런지");
-             goal.SetCreateTime(kStored);
-             goal.SetModifyTime(kStored);
              auto* step = new CMiddleStep;
              step->Content = QStringLiteral("첫\t단계");
              step->LimitDateStep = COleDateTime(2025, 3, 9, 0, 0, 0);
              step->SetCreateTime(kStored);
              step->SetModifyTime(kStored);
              goal.AddDataPos(step);
-             EXPECT_EQ(m_doc->NewData(&goal), 0);
-             return goal.GetGUIDKey();
+             return StoreMade(*m_doc, goal);
          },
          [this] {
              auto* view = new CGoalView(nullptr);
