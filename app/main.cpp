@@ -26,7 +26,6 @@
 #include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
-#include "dialogs/ScheduleSettingDlg.h"
 #include "excel/ExcelHooks.h"
 #include "common/DateUtil.h"
 #include "data/GoogleSchedule.h"
@@ -152,23 +151,6 @@ int main(int argc, char** argv)
     // The unified search (view 12) and the address book (view 9).
     InstallSearchViewHooks();
     InstallAddressViewHooks();
-    if (!ShellHooks().runScheduleDlg) {
-        ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
-                                         const COleDateTime& end, BOOL single, BOOL* addAsTask) {
-            auto* schedule = dynamic_cast<CSchedule*>(record);
-            if (!schedule)
-                return int(IDCANCEL);
-            CScheduleSettingDlg dialog(parent, newRecord ? 1 : 0);
-            dialog.SetSchedule(schedule);
-            dialog.SetPeriod(start, end);
-            if (single)
-                dialog.SetSingleOccurrence();
-            const int result = dialog.exec() == IDOK ? IDOK : IDCANCEL;
-            if (addAsTask)
-                *addAsTask = result == IDOK && dialog.IsAddAsTaskChecked();
-            return result;
-        };
-    }
     if (!ShellHooks().runGoogleScheduleDlg) {
         ShellHooks().runGoogleScheduleDlg = [](QWidget* parent, CBaseData* record, const COleDateTime& start,
                                                BOOL single) {

@@ -4,8 +4,6 @@
 #include "data/BaseData.h"
 #include "platform/WinTypes.h"
 
-#include <tuple>
-
 class CSchedule : public CBaseData
 {
 public:
@@ -46,14 +44,3 @@ protected:
     // For the Google appointment, which is a schedule of its own kind.
     explicit CSchedule(int dataType);
 };
-
-// Every stored field of an appointment but its modification time: equal
-// before and after a dialog, the record was saved as it was.
-inline auto StoredFields(const CSchedule& s)
-{
-    return std::make_tuple(s.GetGUIDKey(), s.Content, s.GetCreateTime(), s.StartTime, s.EndTime, s.Allday, s.Alarm,
-                           s.NextAlarmTime, s.Repeat, s.RepeatStartDate, s.RepeatEndDate, s.IsSetRepeatEndDate,
-                           s.RepeatTime, s.RepeatDayOfWeek, s.RepeatWeekOrder, s.CalendarType, s.Category,
-                           s.IsDelete);
-}
-

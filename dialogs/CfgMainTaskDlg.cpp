@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "common/TextUtil.h"
 #include "dialogs/ContentEdit.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
+#include "platform/gui/StoredText.h"
 
 CCfgMainTaskDlg::CCfgMainTaskDlg(QWidget* parent, int newRecord)
     : CTextRecordDlg(parent, newRecord)
@@ -26,6 +26,9 @@ CCfgMainTaskDlg::CCfgMainTaskDlg(QWidget* parent, int newRecord)
 BOOL CCfgMainTaskDlg::OnInitDialog()
 {
     CTextRecordDlg::OnInitDialog();
+    // A tab the user types is kept as four blanks; the tabs of the text as
+    // it was handed in stay tabs.
+    m_edit->StoredText()->SetTypedTabsStoredAs(QString(4, u' '));
     m_edit->SetText(m_text);
     Layout();
     QTextCursor cursor = m_edit->textCursor();
@@ -58,6 +61,6 @@ bool CCfgMainTaskDlg::SaveRecord()
         CUserPrompt::Current().ShowMessage(IDS_10055, CUserPrompt::LayoutOk, this);
         return false;
     }
-    m_text = ExpandTabs(text);
+    m_text = text;
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog that enters the text of a main task. The caller hands the text
-// in with SetContent and reads it back after IDOK (tabs as four blanks); it
-// then stores the main task. The dialog can be resized down to 334 x 210.
+// in with SetContent and reads it back after IDOK (a typed tab as four
+// blanks); it then stores the main task. The dialog can be resized down to
+// 334 x 210.
 #include "dialogs/TextRecordDlg.h"
 
 class CContentEdit;

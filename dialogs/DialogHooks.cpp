@@ -3,6 +3,7 @@
 #include "dialogs/ApplyTaskPane.h"
 #include "dialogs/CfgApplyTaskDlg.h"
 #include "dialogs/PrimaryTaskSettingDlg.h"
+#include "dialogs/ScheduleSettingDlg.h"
 #include "dialogs/SelectScheduleDeleteTermDlg.h"
 #include "dialogs/TaskPriorityWnd.h"
 #include "data/Schedule.h"
@@ -32,6 +33,25 @@ void InstallDialogHooks()
         }
         return result;
     };
+    // The schedule panes add and change appointments here (a slot already
+    // filled is kept).
+    if (!ShellHooks().runScheduleDlg) {
+        ShellHooks().runScheduleDlg = [](QWidget* parent, BOOL newRecord, CBaseData* record, const COleDateTime& start,
+                                         const COleDateTime& end, BOOL single, BOOL* addAsTask) {
+            auto* schedule = dynamic_cast<CSchedule*>(record);
+            if (!schedule)
+                return int(IDCANCEL);
+            CScheduleSettingDlg dialog(parent, newRecord ? 1 : 0);
+            dialog.SetSchedule(schedule);
+            dialog.SetPeriod(start, end);
+            if (single)
+                dialog.SetSingleOccurrence();
+            const int result = dialog.exec() == IDOK ? IDOK : IDCANCEL;
+            if (addAsTask)
+                *addAsTask = result == IDOK && dialog.IsAddAsTaskChecked();
+            return result;
+        };
+    }
     ShellHooks().runSelectScheduleDeleteTerm = [](QWidget* parent, COleDateTime& date) {
         CSelectScheduleDeleteTermDlg dlg(parent);
         const int result = dlg.exec();

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "data/MiddleStep.h"
+#include "data/StoredFields.h"
 #include "dialogs/ContentEdit.h"
 #include "dialogs/MiddleStepListCtrl.h"
 #include "platform/StringTable.h"
@@ -47,8 +47,10 @@ CGoalSetSettingDlg::~CGoalSetSettingDlg()
 void CGoalSetSettingDlg::SetGoalSet(CGoalSet* goal)
 {
     m_record = goal;
-    if (goal)
+    if (goal) {
+        m_opened = *goal;
         m_copy = *goal;
+    }
 }
 
 BOOL CGoalSetSettingDlg::OnInitDialog()
@@ -102,25 +104,10 @@ bool CGoalSetSettingDlg::SaveRecord()
     m_copy.Mission = m_why->Text();
     // Saved as it was (its texts and steps), the goal keeps its modification
     // time, and with it the state the synchronisation knows it in.
-    if (IsNewRecord() || !SameAsRecord())
+    if (IsNewRecord() || !KeepModifyTimeWhenSame(m_copy, m_opened))
         m_copy.SetModifyTime(now);
     if (IsNewRecord())
         m_copy.SetCreateTime(now);
     *m_record = m_copy;
-    return true;
-}
-
-bool CGoalSetSettingDlg::SameAsRecord() const
-{
-    if (m_copy.Content != m_record->Content || m_copy.Mission != m_record->Mission
-        || m_copy.GetCount() != m_record->GetCount())
-        return false;
-    for (int i = 0; i < m_copy.GetCount(); ++i) {
-        const auto* a = static_cast<const CMiddleStep*>(m_copy.GetAt(i));
-        const auto* b = static_cast<const CMiddleStep*>(m_record->GetAt(i));
-        if (!a || !b || a->Content != b->Content || a->IsDelete != b->IsDelete || a->LimitDateStep != b->LimitDateStep
-            || a->GetModifyTime() != b->GetModifyTime())
-            return false;
-    }
     return true;
 }

@@ -2,7 +2,8 @@
 // The dialog that adds or changes a goal with its middle steps. It edits a
 // deep copy of the goal (steps included, keys kept) and assigns it back on
 // OK, so Cancel leaves the goal and every step as they were; the caller
-// stores the goal with its steps.
+// stores the goal with its steps. The caller hands it a goal of its own,
+// never one held by a list that may be loaded anew while the dialog is open.
 #include "data/GoalSet.h"
 #include "dialogs/TextRecordDlg.h"
 
@@ -29,10 +30,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The working copy's texts and steps are the record's.
-    bool SameAsRecord() const;
-
+    // Only written, on OK: what the dialog compares with is its own copy of
+    // the goal as it was opened.
     CGoalSet* m_record = nullptr;
+    CGoalSet m_opened;
     CGoalSet m_copy;
     CContentEdit* m_goal;
     CContentEdit* m_why;

@@ -2,9 +2,10 @@
 
 #include <QLabel>
 
-#include "common/TextUtil.h"
+#include "data/StoredFields.h"
 #include "dialogs/ContentEdit.h"
 #include "platform/StringTable.h"
+#include "platform/gui/StoredText.h"
 #include "platform/UserPrompt.h"
 
 CMissionSettingDlg::CMissionSettingDlg(QWidget* parent, int newRecord)
@@ -24,7 +25,7 @@ void CMissionSettingDlg::SetMission(CMission* mission)
 {
     m_record = mission;
     if (mission)
-        m_copy = *mission;
+        m_opened = *mission;
 }
 
 BOOL CMissionSettingDlg::OnInitDialog()
@@ -33,8 +34,11 @@ BOOL CMissionSettingDlg::OnInitDialog()
     if (!m_record)
         return TRUE;
     PlaceButtons(60, 120);
+    // A tab shows as four blanks; the text keeps it while the user leaves
+    // its blanks alone.
+    m_edit->StoredText()->SetTabsShownAs(QString(4, u' '));
     if (!IsNewRecord())
-        m_edit->SetText(ExpandTabs(m_copy.Content));
+        m_edit->SetText(m_opened.Content);
     m_edit->setFocus();
     return TRUE;
 }
@@ -48,14 +52,17 @@ bool CMissionSettingDlg::SaveRecord()
         CUserPrompt::Current().ShowMessage(IDS_10055, CUserPrompt::LayoutOk, this);
         return false;
     }
+    // Worked on a copy of the record as it was opened: the caller's record
+    // is only written.
+    CMission saved = m_opened;
+    saved.Content = text;
     const COleDateTime now = COleDateTime::GetCurrentTime();
-    if (IsNewRecord())
-        m_copy.SetCreateTime(now);
-    // Saved as it was, the statement keeps its modification time, and with
-    // it the state the synchronisation knows it in.
-    if (IsNewRecord() || text != m_copy.Content)
-        m_copy.SetModifyTime(now);
-    m_copy.Content = text;
-    *m_record = m_copy;
+    if (IsNewRecord()) {
+        saved.SetCreateTime(now);
+        saved.SetModifyTime(now);
+    } else if (!KeepModifyTimeWhenSame(saved, m_opened)) {
+        saved.SetModifyTime(now);
+    }
+    *m_record = saved;
     return true;
 }

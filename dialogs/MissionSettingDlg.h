@@ -1,6 +1,7 @@
 #pragma once
-// The dialog that adds or changes the mission statement. It edits a copy of
-// the record and assigns it back on OK; the caller stores the record.
+// The dialog that adds or changes the mission statement. It keeps a copy of
+// the record as it was opened and assigns the saved record back on OK; the
+// caller stores the record.
 #include "data/Mission.h"
 #include "dialogs/TextRecordDlg.h"
 
@@ -21,6 +22,6 @@ protected:
 
 private:
     CMission* m_record = nullptr;
-    CMission m_copy;
+    CMission m_opened;
     CContentEdit* m_edit;
 };

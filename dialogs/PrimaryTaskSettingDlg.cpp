@@ -6,7 +6,6 @@
 #include "dialogs/TaskFields.h"
 #include "platform/StringTable.h"
 
-#include <tuple>
 
 namespace {
 
@@ -113,11 +112,7 @@ bool CPrimaryTaskSettingDlg::SaveRecord()
         if (!m_addSchedule->Save())
             return false;
     }
-    KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CPrimaryTask& t) {
-        return std::make_tuple(t.GetGUIDKey(), t.Content, t.GetCreateTime(), t.Status, t.Priority, t.TaskDate,
-                               t.DelayTime, t.Repeat, t.IsSetRepeatEndTime, t.RepeatStartDate, t.RepeatEndDate,
-                               t.RepeatDayOfWeek, t.RepeatTime, t.Delayed, t.RepeatWeekOrder, t.IsDelete);
-    });
+    KeepModifyTimeWhenUnchanged(m_copy, *m_record);
     *m_record = m_copy;
     return true;
 }

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "data/StoredFields.h"
 #include "ui/QDDialog.h"
 
 class CCfgPane;
@@ -58,13 +59,12 @@ public:
 
 protected:
     // A record saved as it was keeps its modification time, and with it the
-    // state the synchronisation knows it in. fields gives every stored field
-    // but that time (as a tuple).
-    template <typename Record, typename Fields>
-    void KeepModifyTimeWhenUnchanged(Record& saved, const Record& stored, Fields fields) const
+    // state the synchronisation knows it in (its stored fields decide).
+    template <typename Record>
+    void KeepModifyTimeWhenUnchanged(Record& saved, const Record& stored) const
     {
-        if (!IsNewRecord() && fields(saved) == fields(stored))
-            saved.SetModifyTime(stored.GetModifyTime());
+        if (!IsNewRecord())
+            KeepModifyTimeWhenSame(saved, stored);
     }
 
     // Adds a tab with its pane object (not yet created as a window); the

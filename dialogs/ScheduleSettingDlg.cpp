@@ -7,7 +7,6 @@
 #include "dialogs/CfgScheduleGeneralDlg.h"
 #include "platform/StringTable.h"
 
-#include <tuple>
 
 namespace {
 
@@ -117,7 +116,7 @@ bool CScheduleSettingDlg::SaveRecord()
     if (CreatedPane(TabAddTask) && !m_addTask->Save())
         return false;
     if (m_record) {
-        KeepModifyTimeWhenUnchanged(m_copy, *m_record, [](const CSchedule& s) { return StoredFields(s); });
+        KeepModifyTimeWhenUnchanged(m_copy, *m_record);
         *m_record = m_copy;
     }
     return true;

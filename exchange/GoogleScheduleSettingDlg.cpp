@@ -12,6 +12,7 @@
 #include "data/DataType.h"
 #include "data/GoogleSchedule.h"
 #include "data/QDCalender.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "exchange/GoogleDialogKit.h"
 #include "exchange/GoogleScheduleRepeatSettingDlg.h"
@@ -263,10 +264,7 @@ void CGoogleScheduleSettingDlg::OnOK()
     s.StartTime = start;
     s.EndTime = end;
     // Saved as it was, the event keeps its time and waits for no sending.
-    const auto fields = [](const CGoogleSchedule& g) {
-        return std::tuple_cat(StoredFields(g), std::make_tuple(g.id, g.description, g.location, g.RepeatEndCount));
-    };
-    if (!s.GetGUIDKey().isEmpty() && m_opened && fields(s) == fields(*m_opened)) {
+    if (!s.GetGUIDKey().isEmpty() && m_opened && SameStoredFields(s, *m_opened)) {
         CQDDialog::OnOK();
         return;
     }

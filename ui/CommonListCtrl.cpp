@@ -395,7 +395,7 @@ CEditListCtrl* CCommonListCtrl::BeginEdit(int row, int column, const QRect&)
         return nullptr;
     QRect cell = GetCellRect(row, column);
     cell.setRight(qMin(cell.right(), viewport()->width() - 1));
-    const QString text = ExpandTabs(item->Text);
+    const QString text = item->Text;
     if (!Editor)
         Editor = new CEditListCtrl(row, column, text, this);
     // A second edit ends the one still open first.
@@ -421,8 +421,8 @@ void CCommonListCtrl::EndEdit(CEditListCtrl* editor)
     const int row = FindRow(item);
     if (row < 0)
         return;
-    // Unchanged means unchanged from what the editor was given, so a text
-    // whose tabs the editor showed as blanks stays as it is.
+    // Unchanged means unchanged from what the editor was given (it shows
+    // tabs as blanks and keeps them), so such a text stays as it is.
     const QString text = editor->GetWindowText();
     if (text.isEmpty() || text == EditGivenText)
         return;

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "common/TextUtil.h"
 #include "platform/gui/StoredText.h"
 #include "platform/gui/WindowUtil.h"
 #include "ui/CommonListCtrl.h"
@@ -43,7 +42,10 @@ CEditListCtrl::CEditListCtrl(int row, int column, const QString& initialText, IE
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
     document()->setDocumentMargin(0);
-    SetWindowText(ExpandTabs(InitialText));
+    // A tab shows as four blanks; the text keeps it while the user leaves
+    // its blanks alone.
+    Stored->SetTabsShownAs(QString(4, u' '));
+    SetWindowText(InitialText);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { Grow(); });
 }
 

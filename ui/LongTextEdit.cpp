@@ -65,7 +65,7 @@ CLongTextEdit::CLongTextEdit(QWidget* parent, const QString& defaultBreak)
 
 void CLongTextEdit::SetText(const QString& text)
 {
-    m_stored->Load(text, [this, &text] { return Show(text); });
+    m_stored->Load(text, [this, &text] { return Show(m_stored->ShownText(text)); });
 }
 
 QString CLongTextEdit::Text() const

@@ -28,9 +28,10 @@ public:
     void SetText(const QString& text);
     // The text as set, with the user's edits.
     QString Text() const;
+    // The stored text behind the box (how it shows and stores tabs).
+    CStoredText* StoredText() const { return m_stored; }
 
 protected:
-    CStoredText* StoredText() const { return m_stored; }
 
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;

@@ -317,6 +317,22 @@ void WrapAndTruncateText(QString& text, const QFont& font, int maxChars)
         text[i] = u'.';
 }
 
+namespace {
+
+// A text as one line shows it: each line or paragraph break a blank, as a
+// single-line drawing shows CR and LF. Measured with its breaks, a text
+// layout would end its line at U+2028 or U+2029, every longer prefix would
+// seem to fit, and cutting it back would measure it once per character.
+QString OnOneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return text;
+}
+
+} // namespace
+
 QString FitTextToWidth(const QString& text, const QFont& font, int width)
 {
     const QFontMetrics metrics(font);
@@ -331,13 +347,15 @@ QString FitTextToWidth(const QString& text, const QFont& font, int width)
         if (text.at(end - 1).isHighSurrogate())
             --end;
         const QString prefix = text.left(end);
-        if (metrics.horizontalAdvance(prefix) > width + 2 * metrics.maxWidth())
+        if (metrics.horizontalAdvance(OnOneLine(prefix)) > width + 2 * metrics.maxWidth())
             return FitTextToWidth(prefix, font, width);
     }
-    if (metrics.horizontalAdvance(text) <= width)
+    // Measured as drawn; the same positions in the text itself are cut.
+    const QString line = OnOneLine(text);
+    if (metrics.horizontalAdvance(line) <= width)
         return text;
     const QString dots = QStringLiteral("...");
-    const CPrefixWidths widths(text, font);
+    const CPrefixWidths widths(line, font);
     const int limit = int(width - 22.5);  // truncation toward zero, as the look was laid out
     // The shortest prefix whose extent reaches the limit.
     qsizetype end = 0;
@@ -347,7 +365,7 @@ QString FitTextToWidth(const QString& text, const QFont& font, int width)
             end = widths.Next(end);
     }
     // Never wider than the rectangle.
-    while (end > 0 && metrics.horizontalAdvance(text.left(end) + dots) > width)
+    while (end > 0 && metrics.horizontalAdvance(line.left(end) + dots) > width)
         end = widths.Previous(end);
     return text.left(end) + dots;
 }
@@ -356,7 +374,8 @@ void DrawTextFitted(QPainter& painter, const QString& text, const QRect& rect, i
 {
     if (text.isEmpty() || rect.width() < 1 || rect.height() < 1)
         return;
-    const QString shown = FitTextToWidth(text, painter.font(), rect.width());
+    // On one line, as it was measured.
+    const QString shown = OnOneLine(FitTextToWidth(text, painter.font(), rect.width()));
     DrawTextLine(painter, rect, flags, shown);
 }
 

@@ -46,10 +46,17 @@ CStoredText::CStoredText(QPlainTextEdit* box, QString defaultBreak)
     connect(m_doc, &QTextDocument::modificationChanged, this, [this] { RestoreWhenUnmodified(); });
 }
 
+QString CStoredText::ShownText(const QString& stored) const
+{
+    if (m_tabShown.isEmpty() || !stored.contains(u'\t'))
+        return stored;
+    return QString(stored).replace(u'\t', m_tabShown);
+}
+
 void CStoredText::Load(const QString& stored)
 {
     Load(stored, [this, &stored] {
-        m_box->setPlainText(stored);
+        m_box->setPlainText(ShownText(stored));
         return std::vector<int>();
     });
 }
@@ -75,6 +82,20 @@ void CStoredText::Load(const QString& stored, const std::function<std::vector<in
         if (stored.at(i) == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n') {
             m_spans.push_back({position, 2, kBreakShown, false});
             i += 2;
+        } else if (stored.at(i) == u'\t' && !m_tabShown.isEmpty()) {
+            // The tab's first blank holds it; a break of the box's own may
+            // come between its blanks.
+            m_spans.push_back({position, 1, m_tabShown.at(0).unicode(), false});
+            for (qsizetype k = 1; k < m_tabShown.size(); ++k) {
+                ++position;
+                if (soft != softBreaks.end() && *soft == position) {
+                    m_spans.push_back({position, 0, kBreakShown, true});
+                    ++soft;
+                    ++position;
+                }
+                m_spans.push_back({position, 0, m_tabShown.at(k).unicode(), false});
+            }
+            ++i;
         } else {
             ++i;
         }
@@ -205,6 +226,7 @@ void CStoredText::RestoreWhenUnmodified()
 // The document positions [from, to) now show shown.
 void CStoredText::Replace(int from, int to, const QString& shown, const std::vector<bool>& soft)
 {
+    TabsToBlanks(from, to);
     const int storedFrom = StoredAt(from);
     const int storedTo = StoredAt(to);
     QString stored;
@@ -214,6 +236,9 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
         const int at = from + int(i);
         if (c == QChar::ParagraphSeparator && soft[size_t(i)]) {
             spans.push_back({at, 0, kBreakShown, true});
+        } else if (c == u'\t' && !m_typedTab.isEmpty()) {
+            stored += m_typedTab;
+            spans.push_back({at, int(m_typedTab.size()), u'\t', false});
         } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             // A break the user made (Enter, Shift+Enter, a pasted line)
             // takes the text's own form.
@@ -252,4 +277,39 @@ void CStoredText::KeepBreaksApart(int storedAt, bool leftIsNew)
         span->length += 1;
     else
         m_spans.insert(span, {position, 2, kBreakShown, false});
+}
+
+// A tab shown as blanks that an edit of [from, to) touches (a character of
+// its run replaced, or something put in between two of them) becomes the
+// blanks it shows: what is left of it is what the user sees.
+void CStoredText::TabsToBlanks(int from, int to)
+{
+    if (m_tabShown.isEmpty())
+        return;
+    const auto isTabPart = [](const Span& span) { return !span.soft && span.shown == u' ' && span.length <= 1; };
+    // A run starts at most its length (plus a break of the box's own)
+    // before the edit.
+    auto it = SpanAt(std::max(0, from - int(m_tabShown.size()) - 1));
+    while (it != m_spans.end() && it->at <= to) {
+        if (!isTabPart(*it) || it->length != 1) {
+            ++it;
+            continue;
+        }
+        // A run: its first blank (the tab), then its other blanks.
+        auto last = it;
+        for (auto next = it + 1; next != m_spans.end() && (next->soft || (isTabPart(*next) && next->length == 0));
+             ++next)
+            if (!next->soft)
+                last = next;
+        const bool touched = to > from ? it->at < to && last->at >= from : it->at < from && from <= last->at;
+        if (!touched) {
+            it = last + 1;
+            continue;
+        }
+        const int storedAt = StoredAt(it->at);
+        m_text.replace(storedAt, 1, m_tabShown);
+        // Its blanks are plain now; a break of the box's own between them stays.
+        auto end = last + 1;
+        it = m_spans.erase(std::remove_if(it, end, [](const Span& span) { return !span.soft; }), end);
+    }
 }

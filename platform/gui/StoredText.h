@@ -32,6 +32,15 @@ public:
     // breaks it added, breaks of the box's own that hold no stored
     // character.
     void Load(const QString& stored, const std::function<std::vector<int>()>& show);
+    // Tabs of a text loaded from now on are shown as these blanks (none:
+    // as tabs); the stored text keeps each tab until the user edits one of
+    // its blanks, which makes all of them plain blanks.
+    void SetTabsShownAs(const QString& blanks) { m_tabShown = blanks; }
+    // A tab the user types is stored as these (none: as a tab).
+    void SetTypedTabsStoredAs(const QString& text) { m_typedTab = text; }
+    // What a box shows of stored: its tabs as SetTabsShownAs says.
+    QString ShownText(const QString& stored) const;
+
     // For a box with breaks of its own: whether the break at a document
     // position is one of them (asked for breaks a change brings in).
     void SetSoftBreakTest(std::function<bool(int position)> test) { m_softTest = std::move(test); }
@@ -51,7 +60,9 @@ public:
 private:
     // A document position whose stored form is not the one character the
     // document shows for it (a CR LF, a break of the box's own, a line
-    // break typed as U+2028).
+    // break typed as U+2028, a typed tab stored as blanks). A tab shown as
+    // blanks is a run of them: the first holds the tab, the others (not
+    // soft) hold nothing.
     struct Span
     {
         int at;
@@ -63,6 +74,7 @@ private:
     void RestoreWhenUnmodified();
     void Replace(int from, int to, const QString& shown, const std::vector<bool>& soft);
     void KeepBreaksApart(int storedAt, bool leftIsNew);
+    void TabsToBlanks(int from, int to);
     int StoredAt(int position) const;
     int PositionOf(int storedAt) const;
     std::vector<Span>::iterator SpanAt(int position);
@@ -80,4 +92,6 @@ private:
     int m_length = 0; // document characters, without the closing break
     bool m_loading = false;
     std::function<bool(int)> m_softTest;
+    QString m_tabShown;
+    QString m_typedTab;
 };

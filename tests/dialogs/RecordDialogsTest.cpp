@@ -248,8 +248,14 @@ TEST_F(RecordDialogsTest, MainTask)
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg->size(), QSize(334, 210));
     testsupport::SaveShot(dlg, QStringLiteral("main_task_dialog_minimum"));
+    // A tab of the text handed in stays a tab; one the user types comes back
+    // as four blanks.
+    QTextCursor end = dlg->Edit()->textCursor();
+    end.movePosition(QTextCursor::End);
+    dlg->Edit()->setTextCursor(end);
+    dlg->Edit()->insertPlainText(QStringLiteral("\tz"));
     ASSERT_TRUE(PressOk());
-    EXPECT_EQ(dlg->GetContent(), QStringLiteral("x    y"));
+    EXPECT_EQ(dlg->GetContent(), QStringLiteral("x\ty    z"));
 
     dlg = new CCfgMainTaskDlg(nullptr, 1);
     m_holder.reset(dlg);

@@ -173,6 +173,18 @@ TEST(DrawTextFitted, FitsWholeOrEndsInDotsInsideTheRectangle)
         EXPECT_TRUE(longText.startsWith(fitted.chopped(3))) << width;
     }
 
+    // A break fits as the blank a line shows for it, whatever its kind, and
+    // the text keeps it.
+    const QString line = QStringLiteral("칸보다 훨씬 긴 둘째 줄 ").repeated(300);
+    const QString blank = FitTextToWidth(QStringLiteral("a ") + line, font, 100);
+    ASSERT_TRUE(blank.endsWith(QStringLiteral("...")));
+    for (const QString& br : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\u2028"),
+                              QStringLiteral("\u2029")}) {
+        const QString text = QStringLiteral("a") + br + line;
+        EXPECT_EQ(FitTextToWidth(text, font, 100), text.left(blank.size() - 3) + QStringLiteral("..."))
+            << int(br.at(0).unicode());
+    }
+
     // Drawn: nothing leaves the rectangle; an empty or collapsed one draws nothing.
     QImage image(200, 30, QImage::Format_RGB32);
     image.fill(Qt::white);

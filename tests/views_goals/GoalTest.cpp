@@ -1,6 +1,8 @@
 // The goal view and its editor: loading, steps typed and deleted, the goal
 // list's clicks, the dialog paths and their failures, and turning a step
 // into an appointment, a primary task or a main task.
+#include <QPlainTextEdit>
+
 #include "PlanningTestKit.h"
 #include "data/MiddleStep.h"
 #include "dialogs/AddToScheduleWnd.h"
@@ -12,7 +14,62 @@
 #include "views/planning/GoalSetWnd.h"
 #include "views/planning/GoalView.h"
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
 using namespace plantest;
+
+// While a CFreedMemoryHeld is alive, memory given back is not freed but
+// overwritten and held: whatever still reads or writes through a pointer
+// to it meets garbage (and crashes) instead of a record that happens to
+// have taken its place.
+namespace {
+
+std::atomic<bool> g_holdFreed{false};
+constexpr size_t kHeldMax = 1 << 16;
+void* g_held[kHeldMax];
+std::atomic<size_t> g_heldCount{0};
+
+class CFreedMemoryHeld
+{
+public:
+    CFreedMemoryHeld() { g_holdFreed = true; }
+    ~CFreedMemoryHeld()
+    {
+        g_holdFreed = false;
+        const size_t n = std::min(g_heldCount.exchange(0), kHeldMax);
+        for (size_t i = 0; i < n; ++i)
+            std::free(g_held[i]);
+    }
+};
+
+void GiveBack(void* p) noexcept
+{
+    if (p && g_holdFreed) {
+        const size_t at = g_heldCount++;
+        if (at < kHeldMax) {
+            std::memset(p, 0xDD, malloc_usable_size(p));
+            g_held[at] = p;
+            return;
+        }
+    }
+    std::free(p);
+}
+
+} // namespace
+
+void operator delete(void* p) noexcept
+{
+    GiveBack(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    GiveBack(p);
+}
 
 namespace {
 
@@ -293,6 +350,60 @@ TEST_F(GoalTest, EditCancelAndFailureLeaveTheGoalAsStored)
     TypeStep(3, QStringLiteral("창고"));
     EXPECT_EQ(Rows("SELECT Content, Mission FROM Goal"), QStringList{QStringLiteral("정리|여유")});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM GoalMiddleStep WHERE IsDelete = 0"), QStringList{QStringLiteral("4")});
+}
+
+TEST_F(GoalTest, TheListLoadedAnewWhileTheDialogIsOpenTheGoalIsSavedByItsKey)
+{
+    StoreGoal(QStringLiteral("정리"), QStringLiteral("여유"), {{"옷", COleDateTime(2025, 3, 8, 0, 0, 0)}});
+    StoreGoal(QStringLiteral("운동"), QStringLiteral("건강"));
+    Load();
+    const int row = goals->GetItemData(0)->Text == QStringLiteral("정리") ? 0 : 1;
+    const QString key = RowGoal(row)->GetGUIDKey();
+    goals->SelectRow(row);
+
+    // The real dialog; while it is open, clicks queued before it came
+    // through and the view loaded its list anew (the goals it held are gone,
+    // their memory overwritten). Then the goal is changed and saved.
+    IPlanningDialogFactory::Install(nullptr);
+    std::unique_ptr<CFreedMemoryHeld> held;
+    QTimer::singleShot(0, [this, &held] {
+        auto* dlg = qobject_cast<CGoalSetSettingDlg*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            ADD_FAILURE() << "no goal dialog";
+            return;
+        }
+        held = std::make_unique<CFreedMemoryHeld>();
+        SendMessage(view.get(), UM_RELOAD_GOALS);
+        QPlainTextEdit* box = dlg->findChild<QPlainTextEdit*>(QString::number(CGoalSetSettingDlg::IDC_GOAL));
+        if (!box) {
+            ADD_FAILURE() << "no goal box";
+            dlg->reject();
+            return;
+        }
+        box->selectAll();
+        for (const QChar c : QStringLiteral("대청소"))
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        SendMessage(dlg, WM_COMMAND, IDOK);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dlg->reject();
+        }
+    });
+    Command(editor, IDC_GOAL_EDIT);
+    held.reset();
+    IPlanningDialogFactory::Install(&m_dialogs);
+
+    // Stored under its key with its step; the list as loaded anew shows it.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Content, Mission, IsDelete FROM Goal WHERE GUIDKey = '%1'").arg(key)),
+              QStringList{QStringLiteral("대청소|여유|0")});
+    EXPECT_EQ(Rows("SELECT Content FROM Goal ORDER BY Content"), (QStringList{"대청소", "운동"}));
+    EXPECT_EQ(Rows("SELECT Content, IsDelete FROM GoalMiddleStep"), QStringList{QStringLiteral("옷|0")});
+    ASSERT_EQ(goals->GetRowCount(), 2);
+    QStringList texts;
+    for (int i = 0; i < 2; ++i)
+        texts << goals->GetItemData(i)->Text + u'|' + RowGoal(i)->Content;
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"대청소|대청소", "운동|운동"}));
 }
 
 TEST_F(GoalTest, DeleteAllOnlyWhenTheStoreMarkedTheGoals)

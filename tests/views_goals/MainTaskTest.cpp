@@ -291,6 +291,19 @@ TEST_F(MainTaskTest, InPlaceEditStoresOrPutsTheRowBack)
     edit(QStringLiteral("x"));
     EXPECT_EQ(list->GetItemData(0)->Text, QStringLiteral("x"));
     EXPECT_EQ(LiveMainTasks(), QStringList{QStringLiteral("x")});
+
+    // A tab shows as four blanks and stays a tab while its blanks are left
+    // alone; an edit elsewhere keeps it.
+    Exec("UPDATE MainTask SET Content = 'a	b'");
+    SendMessage(view.get(), UM_RELOAD_MAINTASK);
+    CEditListCtrl* editor = list->BeginEdit(0, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("a    b"));
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, "c");
+    list->EndEdit(editor);
+    Pump();
+    EXPECT_EQ(LiveMainTasks(), QStringList{QStringLiteral("a\tbc")});
 }
 
 TEST_F(MainTaskTest, Screenshot)

@@ -23,6 +23,7 @@
 #include "dialogs/GoalSetSettingDlg.h"
 #include "dialogs/MiddleStepListCtrl.h"
 #include "dialogs/MissionSettingDlg.h"
+#include "platform/gui/StoredText.h"
 #include "dialogs/PrimaryTaskSettingDlg.h"
 #include "dialogs/ScheduleSettingDlg.h"
 #include "exchange/GoogleScheduleSettingDlg.h"
@@ -290,4 +291,84 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
             }
         }
     }
+}
+
+// A box that shows a tab as four blanks keeps the tab until the user edits
+// one of its blanks; what is left of it then is what the box shows. A tab
+// the user types into a box that stores typed tabs as blanks is stored so.
+TEST(StoredTextTabs, ATabShownAsBlanksStaysATabUntilItsBlanksAreEdited)
+{
+    const QString text = QStringLiteral("A\tB\r\n\t둘째");
+    const QString blanks(4, u' ');
+    const struct {
+        const char* name;
+        std::function<void(CContentEdit&)> edit;
+        QString stored;
+    } rows[] = {
+        {"unedited", [](CContentEdit&) {}, text},
+        {"a word typed after the tabs",
+         [](CContentEdit& box) {
+             box.moveCursor(QTextCursor::End);
+             QTest::keyClicks(&box, "xy");
+         },
+         text + QStringLiteral("xy")},
+        {"Backspace after the first tab's blanks",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(5);
+             box.setTextCursor(c);
+             QTest::keyClick(&box, Qt::Key_Backspace);
+         },
+         QStringLiteral("A   B\r\n\t둘째")},
+        {"a letter typed between the second tab's blanks",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(9);
+             box.setTextCursor(c);
+             QTest::keyClicks(&box, "z");
+         },
+         QStringLiteral("A\tB\r\n  z  둘째")},
+        {"an edit of the blanks undone",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(2);
+             box.setTextCursor(c);
+             QTest::keyClick(&box, Qt::Key_Delete);
+             QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+         },
+         text},
+        {"the whole tab selected and replaced",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(1);
+             c.setPosition(5, QTextCursor::KeepAnchor);
+             box.setTextCursor(c);
+             QTest::keyClicks(&box, "-");
+         },
+         QStringLiteral("A-B\r\n\t둘째")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CContentEdit box;
+        box.StoredText()->SetTabsShownAs(blanks);
+        box.SetText(text);
+        EXPECT_EQ(box.toPlainText(), QStringLiteral("A    B\n    둘째"));
+        row.edit(box);
+        EXPECT_EQ(box.Text(), row.stored);
+        EXPECT_EQ(QString(box.Text()).replace(u'\t', blanks).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                  box.toPlainText());
+    }
+
+    // Typed, a tab is stored as four blanks where the box says so; the tabs
+    // it was given stay.
+    CContentEdit box;
+    box.StoredText()->SetTypedTabsStoredAs(blanks);
+    box.SetText(text);
+    box.moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\tC"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.Text(), text + blanks + QStringLiteral("C"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.Text(), text);
 }

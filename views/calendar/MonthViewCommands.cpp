@@ -15,6 +15,7 @@
 #include "data/Plog.h"
 #include "data/PrimaryTask.h"
 #include "data/Schedule.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/StringTable.h"
@@ -239,9 +240,9 @@ void CMonthView::EditRecord(CWVCellDataItem* item)
         return;
     }
     std::unique_ptr<CBaseData> copy(CTrellaneDoc::CreateDataCopy(data->Record->GetDataType(), data->Record));
-    if (!copy)
+    const std::unique_ptr<CBaseData> opened(CTrellaneDoc::CreateDataCopy(data->Record->GetDataType(), data->Record));
+    if (!copy || !opened)
         return;
-    copy->SetModifyTime(Now());
     int answer = IDCANCEL;
     std::unique_ptr<IPlogEntryDlg> plogDialog;
     auto& hooks = ShellHooks();
@@ -269,6 +270,11 @@ void CMonthView::EditRecord(CWVCellDataItem* item)
     }
     if (answer != IDOK)
         return;
+    // Saved as it was (the dialog kept its modification time): nothing is
+    // written.
+    if (copy->GetModifyTime() == opened->GetModifyTime() && SameStoredRecord(*copy, *opened))
+        return;
+    copy->SetModifyTime(Now());
     if (doc->UpdateData(copy.get()) == -1) {
         Tell(IDS_10057, this);
         return;

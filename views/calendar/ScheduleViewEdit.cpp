@@ -15,6 +15,7 @@
 #include "data/PrimaryTask.h"
 #include "data/RepeatExpand.h"
 #include "data/Schedule.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -375,6 +376,8 @@ void CScheduleView::ModifyScheduleRecord(CBaseData* base, const Occurrence& occu
             copy->RepeatStartDate = copy->StartTime;
         edited = copy.get();
     }
+    // What the dialog opened on, to tell a save that changed nothing.
+    const auto opened = CopyOf(edited);
     int answer = IDCANCEL;
     BOOL addAsTask = FALSE;
     if (record->GetDataType() == DT_SCHEDULE) {
@@ -392,6 +395,9 @@ void CScheduleView::ModifyScheduleRecord(CBaseData* base, const Occurrence& occu
     } else if (record->Repeat != 0 && choice == 2) {
         if (RunCarryOver(record.get(), &occDay) == 1)
             SplitSeriesFrom(record.get(), copy.get(), occDay, 0);
+    } else if (SameStoredRecord(*edited, *opened)) {
+        // Saved as it was: nothing is written, the appointment keeps its
+        // modification time.
     } else if (record->Repeat == 0 || RunCarryOver(record.get(), nullptr) != 0) {
         edited->SetModifyTime(Now());
         if (doc->UpdateData(edited) == -1)

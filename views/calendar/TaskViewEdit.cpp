@@ -12,6 +12,7 @@
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
 #include "data/Schedule.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -235,6 +236,12 @@ int CTaskView::EditSelected()
     if (repeating && choice == 2) {
         if (RunCarryOver(task.get(), &occDate) == 1)
             EndSeriesBefore(task.get(), edited.get(), occDate, TRUE);
+        scheduleReload();
+        return 1;
+    }
+    // Saved as it was: nothing is written, the task keeps its modification
+    // time.
+    if (SameStoredFields(*edited, *task)) {
         scheduleReload();
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "common/DateUtil.h"
 #include "data/Plog.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -170,19 +171,33 @@ void CTodayPlogView::EditRecord()
     }
     if (!ShellHooks().createPlogEntryDlg)
         return;
-    auto edited = std::make_unique<CPlog>(*static_cast<CPlog*>(cell->GetItem()));
+    const CPlog opened(*static_cast<CPlog*>(cell->GetItem()));
+    auto edited = std::make_unique<CPlog>(opened);
     std::unique_ptr<IPlogEntryDlg> dialog = ShellHooks().createPlogEntryDlg(this, FALSE);
     if (!dialog)
         return;
     dialog->SetPlog(edited.get());
     dialog->SetGroupName(edited->Group.Content);
-    if (dialog->DoModal() != IDOK)
+    // Saved as it was (the dialog kept its modification time): nothing is
+    // written.
+    if (dialog->DoModal() != IDOK
+        || (edited->GetModifyTime() == opened.GetModifyTime() && SameStoredFields(*edited, opened)))
         return;
     if (!theDoc || theDoc->UpdateData(edited.get()) != 0) {
         TodayPlogViewTell(IDS_10057, this);
         return;
     }
     dialog->SaveAttachedFiles();
+    // The list may have been loaded anew while the dialog was open: the
+    // entry's cell is found again by its key.
+    cell = nullptr;
+    for (GXPOSITION pos = m_list->GetFirstCellPosition(); pos && !cell;) {
+        GXCell* c = m_list->GetNextCell(pos);
+        if (c->GetItem() && c->GetItem()->GetGUIDKey() == opened.GetGUIDKey())
+            cell = c;
+    }
+    if (!cell)
+        return;
     if (IsOnShownDay(edited.get()))
         m_list->UpdateCell(cell, edited.release());
     else

@@ -16,6 +16,7 @@
 #include "data/PlogGroup.h"
 #include "data/FileStore.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "dialogs/ContentEdit.h"
 #include "platform/Clock.h"
@@ -238,7 +239,7 @@ bool CAddHistoryDlg::SaveRecord()
     if (!m_plog)
         return false;
     const QString text = m_text->Text();
-    const CPlogGroup groupBefore = m_plog->Group;
+    const CPlog before = *m_plog;
     if (text.isEmpty()) {
         Tell(IDS_10055, this);
         m_text->setFocus();
@@ -274,17 +275,17 @@ bool CAddHistoryDlg::SaveRecord()
         if (toStore && !theDoc->AttachmentFolderTakes(bytes))
             return false;
     }
-    // An entry saved as it was keeps its modification time, and with it the
-    // state the synchronisation knows it in.
-    bool same = !IsNewRecord() && m_plog->Content == text && m_plog->GetCreateTime() == m_date
-        && m_plog->Group.Content == groupBefore.Content && m_plog->Group.GetGUIDKey() == groupBefore.GetGUIDKey();
+    m_plog->Content = text;
+    m_plog->SetCreateTime(m_date);
+    // An entry saved as it was (its fields and its attachments) keeps its
+    // modification time, and with it the state the synchronisation knows it
+    // in.
+    bool same = !IsNewRecord() && SameStoredFields(*m_plog, before);
     for (int i = 0; same && i < CAttachmentSlots::kSlotCount; ++i) {
         const int state = m_slots.Slot(i).State;
         same = state == CPlogFile::StateNone || state == CPlogFile::StateStored || state == CPlogFile::StateStoredAlike
             || state == CPlogFile::StateHidden || state == CPlogFile::StateRestored;
     }
-    m_plog->Content = text;
-    m_plog->SetCreateTime(m_date);
     if (!same)
         m_plog->SetModifyTime(Now());
     return true;

@@ -14,6 +14,7 @@
 
 #include "data/DataType.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -282,17 +283,10 @@ bool CAddressAddDlg::SaveRecord()
     }
     // A card saved as it was keeps its modification time, and with it the
     // state the synchronisation knows it in.
-    const auto same = [&before, this] {
-        for (const CardField& f : kCardFields)
-            if (before.*f.field != m_card->*f.field)
-                return false;
-        return before.Memo == m_card->Memo && before.Solar == m_card->Solar
-            && before.Group.GetGUIDKey() == m_card->Group.GetGUIDKey() && before.Group.Content == m_card->Group.Content;
-    };
     const COleDateTime now = CClock::Current().Now();
     if (m_new)
         m_card->SetCreateTime(now);
-    if (m_new || !same())
+    if (m_new || !KeepModifyTimeWhenSame(*m_card, before))
         m_card->SetModifyTime(now);
     return true;
 }

@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <memory>
+
 #include "data/AddressBook.h"
 #include "data/DataType.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -100,38 +103,57 @@ void CAddressView::RefreshPane(BOOL force)
         m_pane->Refresh(force);
 }
 
-void CAddressView::AddOrEdit(CAddressBook* card, int row)
+void CAddressView::AddOrEdit(CAddressBook* card, int)
 {
     if (!theDoc) {
         Tell(IDS_10056, this);
         return;
     }
-    std::unique_ptr<CAddressBook> created;
     if (!card) {
-        created = std::make_unique<CAddressBook>();
-        card = created.get();
-    }
-    CAddressAddDlg dlg(nullptr);
-    dlg.SetSecondMember(card);
-    dlg.SetNewFlag(created ? TRUE : FALSE);
-    if (dlg.exec() != IDOK)
-        return; // a new card goes with created; an edited one is unchanged
-    if (created) {
-        if (theDoc->NewData(card, QString(), nullptr, TRUE) == -1) {
+        auto created = std::make_unique<CAddressBook>();
+        CAddressAddDlg dlg(nullptr);
+        dlg.SetSecondMember(created.get());
+        dlg.SetNewFlag(TRUE);
+        if (dlg.exec() != IDOK)
+            return;
+        if (theDoc->NewData(created.get(), QString(), nullptr, TRUE) == -1) {
             Tell(IDS_10056, this);
             return;
         }
         // Shown on top until the next refresh orders it.
-        if (m_pane)
-            m_pane->List()->InsertResult(new CItemData(card->Name, created.release(), TRUE));
+        if (m_pane) {
+            const QString name = created->Name;
+            m_pane->List()->InsertResult(new CItemData(name, created.release(), TRUE));
+        }
         return;
     }
-    if (theDoc->UpdateData(card, nullptr, TRUE) == -1) {
+    // The dialog works on a copy: the pane's list may be searched anew while
+    // it is open, so the row is found again by the card's key afterwards.
+    const CAddressBook opened(*card);
+    CAddressBook edited(opened);
+    CAddressAddDlg dlg(nullptr);
+    dlg.SetSecondMember(&edited);
+    dlg.SetNewFlag(FALSE);
+    // Saved as it was, nothing is written (not even a group found again by
+    // its name): the card keeps its modification time.
+    if (dlg.exec() != IDOK || SameStoredFields(edited, opened))
+        return;
+    if (theDoc->UpdateData(&edited, nullptr, TRUE) == -1) {
         Tell(IDS_10057, this);
         return;
     }
-    if (m_pane)
-        m_pane->List()->viewport()->update(m_pane->List()->visualRect(m_pane->List()->model()->index(row, 0)));
+    if (!m_pane)
+        return;
+    CUnitfySearchListCtrl* list = m_pane->List();
+    for (int i = 0; i < list->GetRowCount(); ++i) {
+        CItemData* item = list->GetItemData(i);
+        auto* shown = item ? dynamic_cast<CAddressBook*>(item->Record) : nullptr;
+        if (!shown || shown->GetGUIDKey() != edited.GetGUIDKey())
+            continue;
+        *shown = edited;
+        list->viewport()->update(list->visualRect(list->model()->index(i, 0)));
+        return;
+    }
 }
 
 LRESULT CAddressView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

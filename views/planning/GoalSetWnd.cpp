@@ -12,6 +12,7 @@
 #include "data/MiddleStep.h"
 #include "data/PrimaryTask.h"
 #include "data/Schedule.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "dialogs/MiddleStepListCtrl.h"
 #include "platform/Clock.h"
@@ -145,32 +146,37 @@ void CGoalSetWnd::AddGoal()
 
 void CGoalSetWnd::EditGoal(int row)
 {
-    CItemData* item = m_goals->GetItemData(row);
-    CGoalSet* goal = GoalOf(item);
+    const CGoalSet* goal = GoalOf(m_goals->GetItemData(row));
     if (!goal) {
         Tell(10044, this);
         return;
     }
     if (!theDoc)
         return;
-    // The dialog assigns its copy back on OK. Keep the goal as stored, so a
-    // failed store leaves it (and what a later step store writes) as it was.
-    const CGoalSet before(*goal);
-    const bool shown = m_steps->GetSharedItem() == item;
-    if (IPlanningDialogFactory::Current().RunGoalSet(this, 0, goal) != IDOK)
+    // The dialog works on a copy of the goal with its steps: the list may be
+    // loaded anew while it is open (its rows and their goals deleted), so
+    // the row is found again by the goal's key once it is stored. A failed
+    // store leaves the row's goal as it is stored.
+    const CGoalSet opened(*goal);
+    CGoalSet edited(opened);
+    if (IPlanningDialogFactory::Current().RunGoalSet(this, 0, &edited) != IDOK)
         return;
-    const bool stored = theDoc->UpdateData(goal) != -1;
-    if (!stored)
-        *goal = before;
-    // The goal's steps were replaced either way: the step list shows the
-    // goal's own again.
-    if (shown)
+    // Saved as it was (its texts and steps): nothing to store.
+    if (SameStoredFields(edited, opened))
+        return;
+    if (theDoc->UpdateData(&edited) == -1)
+        return;
+    CItemData* item = m_goals->GetItemData(FindRowByKey(m_goals, edited.GetGUIDKey()));
+    CGoalSet* record = GoalOf(item);
+    if (!record)
+        return;
+    *record = edited;
+    // The goal's steps were replaced: the step list shows the goal's own.
+    if (m_steps->GetSharedItem() == item)
         m_steps->LoadFromRecord(item, FALSE);
-    if (!stored)
-        return;
-    m_goalText = goal->Content;
-    m_whyText = goal->Mission;
-    item->Text = goal->Content;
+    m_goalText = record->Content;
+    m_whyText = record->Mission;
+    item->Text = record->Content;
     m_goals->viewport()->update();
     update();
 }

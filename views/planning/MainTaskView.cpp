@@ -11,6 +11,7 @@
 #include "data/MainTask.h"
 #include "data/QDTransaction.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -185,26 +186,35 @@ void CMainTaskView::AddMainTask()
 void CMainTaskView::EditMainTask(int row)
 {
     CItemData* item = m_list->GetItemData(row);
-    CMainTask* task = TaskOf(item);
+    const CMainTask* task = TaskOf(item);
     if (!task) {
         Tell(10044, this);
         return;
     }
     if (!theDoc)
         return;
+    // The dialog works on a copy: the list may be loaded anew while it is
+    // open, so the row is found again by the task's key afterwards.
+    const CMainTask opened(*task);
+    CMainTask edited(opened);
     QString text = item->Text;
+    if (IPlanningDialogFactory::Current().RunMainTask(this, 0, text) != IDOK)
+        return;
+    edited.Content = text;
     // Saved as it was, the task is not stored again: its modification time,
     // and with it its sync state, stay.
-    if (IPlanningDialogFactory::Current().RunMainTask(this, 0, text) != IDOK || text == task->Content)
+    if (SameStoredFields(edited, opened))
         return;
-    const CMainTask before(*task);
-    task->Content = text;
-    task->SetModifyTime(MainTaskViewNow());
-    if (theDoc->UpdateData(task) == -1) {
-        *task = before;
+    edited.SetModifyTime(MainTaskViewNow());
+    if (theDoc->UpdateData(&edited) == -1)
         return;
-    }
-    item->Text = text;
+    const int found = FindRowByKey(m_list, edited.GetGUIDKey());
+    if (found < 0)
+        return;
+    CItemData* shown = m_list->GetItemData(found);
+    if (CMainTask* record = TaskOf(shown))
+        *record = edited;
+    shown->Text = text;
     m_list->viewport()->update();
 }
 

@@ -9,6 +9,7 @@
 #include "common/DateUtil.h"
 #include "data/Mission.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -167,19 +168,28 @@ void CMissionWnd::EditMission(int row)
         Tell(10057, this);
         return;
     }
-    // The dialog writes into the record on OK: keep what was stored, so a
-    // failed store leaves the record as the list shows it.
-    const CMission before(*mission);
-    if (IPlanningDialogFactory::Current().RunMission(this, 0, mission) != IDOK)
+    // The dialog works on a copy: the list may be loaded anew while it is
+    // open, so the row is found again by the statement's key afterwards. A
+    // failed store leaves the row as it was.
+    const CMission opened(*mission);
+    CMission edited(opened);
+    if (IPlanningDialogFactory::Current().RunMission(this, 0, &edited) != IDOK)
         return;
-    if (theDoc->UpdateData(mission) == -1) {
-        *mission = before;
+    // Saved as it was: nothing to store.
+    if (SameStoredFields(edited, opened))
+        return;
+    if (theDoc->UpdateData(&edited) == -1) {
         Tell(10057, this);
         return;
     }
-    item->Text = mission->Content;
+    CItemData* shown = m_list->GetItemData(FindRowByKey(m_list, edited.GetGUIDKey()));
+    CMission* record = MissionOf(shown);
+    if (!record)
+        return;
+    *record = edited;
+    shown->Text = record->Content;
     m_list->viewport()->update();
-    Show(mission);
+    Show(record);
 }
 
 void CMissionWnd::DeleteSelected()

@@ -46,6 +46,18 @@ std::vector<CItemData*> SelectedItems(const CCommonListCtrl* list)
     return items;
 }
 
+int FindRowByKey(const CCommonListCtrl* list, const QString& key)
+{
+    if (key.isEmpty())
+        return -1;
+    for (int row = 0; row < list->GetRowCount(); ++row) {
+        const CItemData* item = list->GetItemData(row);
+        if (item && item->Record && item->Record->GetGUIDKey() == key)
+            return row;
+    }
+    return -1;
+}
+
 void ConnectRowSelected(CCommonListCtrl* list, QObject* context, std::function<void(int)> shown)
 {
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context,

@@ -15,6 +15,7 @@ class CItemData;
 class CTrellaneDoc;
 class QKeyEvent;
 class QObject;
+class QString;
 
 namespace planningviews {
 
@@ -30,6 +31,11 @@ bool TakeDocumentList(CTrellaneDoc& doc, int dataType, CCommonListCtrl* list);
 // The items of the selected rows, top to bottom. Deleting by item keeps a
 // loop right while rows move up under it.
 std::vector<CItemData*> SelectedItems(const CCommonListCtrl* list);
+
+// The row whose record has the key, -1 when there is none. A record dialog
+// runs on a copy, and the list may be loaded anew while it is open: the
+// record is found again by its key when the dialog has saved.
+int FindRowByKey(const CCommonListCtrl* list, const QString& key);
 
 // Calls shown(row) whenever a row becomes selected.
 void ConnectRowSelected(CCommonListCtrl* list, QObject* context, std::function<void(int)> shown);

@@ -14,6 +14,7 @@
 #include "data/Plog.h"
 #include "data/PlogGroup.h"
 #include "data/RecordPtrList.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "data/FileStore.h"
 #include "platform/Clock.h"
@@ -429,10 +430,14 @@ void CPlogWnd::EditRecord()
     std::unique_ptr<IPlogEntryDlg> dialog = MakeDialog(this, FALSE);
     if (!dialog)
         return;
-    CPlog edited(*plog);
+    const CPlog opened(*plog);
+    CPlog edited(opened);
     dialog->SetPlog(&edited);
     dialog->SetGroupName(edited.Group.Content);
-    if (dialog->DoModal() != IDOK)
+    // Saved as it was (the dialog kept its modification time): nothing is
+    // written.
+    if (dialog->DoModal() != IDOK
+        || (edited.GetModifyTime() == opened.GetModifyTime() && SameStoredFields(edited, opened)))
         return;
     m_shownKey.clear();
     if (!theDoc || theDoc->UpdateData(&edited) != 0) {
@@ -446,8 +451,16 @@ void CPlogWnd::EditRecord()
         m_groups->SelectGroup(copy.Group);
         SelectRecord(&copy);
     } else {
-        m_grid->UpdateCell(cells.first(), new CPlog(edited));
-        ShowRecord(cells.first()->GetItem());
+        // The grid may have been loaded anew while the dialog was open: the
+        // entry's cell is found again by its key.
+        for (GXPOSITION pos = m_grid->GetFirstCellPosition(); pos;) {
+            GXCell* cell = m_grid->GetNextCell(pos);
+            if (cell->GetItem() && cell->GetItem()->GetGUIDKey() == edited.GetGUIDKey()) {
+                m_grid->UpdateCell(cell, new CPlog(edited));
+                ShowRecord(cell->GetItem());
+                break;
+            }
+        }
     }
     m_grid->setFocus();
 }

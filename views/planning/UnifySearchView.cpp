@@ -2,10 +2,13 @@
 
 #include <QItemSelectionModel>
 
+#include <memory>
+
 #include "data/DataType.h"
 #include "data/PrimaryTask.h"
 #include "data/QDTransaction.h"
 #include "data/Schedule.h"
+#include "data/StoredFields.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/Ids.h"
@@ -58,12 +61,22 @@ void CSearchView::OpenSelected()
     CItemData* item = list->GetItemData(selected.first().row());
     if (!item || !item->Record)
         return;
-    CBaseData* record = item->Record;
+    // The dialog works on a copy: the result list may be searched anew while
+    // it is open. What it opened on tells a save that changed nothing.
+    const std::unique_ptr<CBaseData> opened(CTrellaneDoc::CreateDataCopy(item->Record->GetDataType(), item->Record));
+    const std::unique_ptr<CBaseData> edited(CTrellaneDoc::CreateDataCopy(item->Record->GetDataType(), item->Record));
+    if (!opened || !edited)
+        return;
+    CBaseData* record = edited.get();
     auto* task = record->GetDataType() == DT_PRIMARYTASK ? dynamic_cast<CPrimaryTask*>(record) : nullptr;
     const WORD statusBefore = task ? task->Status : 0;
     bool searchAgain = true;
 
     const SearchStore store = [&]() -> BOOL {
+        // Saved as it was (the dialog kept its modification time): nothing
+        // is written.
+        if (record->GetModifyTime() == opened->GetModifyTime() && SameStoredRecord(*record, *opened))
+            return TRUE;
         const COleDateTime now = CClock::Current().Now();
         // A task just postponed leaves an unset copy on its new day. The
         // copy and the edit are stored together or not at all.
