@@ -64,9 +64,6 @@ wl_surface* SurfaceOf(QPlatformNativeInterface* native, QWindow* window)
                                       : nullptr;
 }
 
-// A token of the program's own, made with its focused window where it has
-// one: the program asks for a window of its own, as after the user's input
-// to it. Empty when the compositor gives none.
 QByteArray OwnToken(wl_display* display, const SActivation& activation, wl_surface* focused)
 {
     struct SDone
@@ -92,17 +89,26 @@ QByteArray OwnToken(wl_display* display, const SActivation& activation, wl_surfa
     return state.token;
 }
 
+bool IsWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+wl_display* WaylandDisplay()
+{
+    QPlatformNativeInterface* native = IsWayland() ? QGuiApplication::platformNativeInterface() : nullptr;
+    return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+}
+
 bool ActivateOnWayland(QWindow* window, const QString& token)
 {
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* display = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-    wl_surface* surface = display ? SurfaceOf(native, window) : nullptr;
+    wl_display* display = WaylandDisplay();
+    wl_surface* surface = display ? SurfaceOf(QGuiApplication::platformNativeInterface(), window) : nullptr;
     const SActivation activation = surface ? WaylandActivation(display) : SActivation();
     if (!activation.activation)
         return false;
     const QByteArray used =
-        token.isEmpty() ? OwnToken(display, activation, SurfaceOf(native, QGuiApplication::focusWindow()))
-                        : token.toUtf8();
+        (token.isEmpty() ? RequestActivationToken(QGuiApplication::focusWindow()) : token).toUtf8();
     if (used.isEmpty())
         return false;
     xdg_activation_v1_activate(activation.activation, used.constData(), surface);
@@ -147,6 +153,20 @@ bool ActivateOnX11(QWindow* window, const QString& token)
 
 } // namespace
 
+QString RequestActivationToken(QWindow* with)
+{
+#if TRELLANE_HAVE_WAYLAND
+    wl_display* display = WaylandDisplay();
+    const SActivation activation = display ? WaylandActivation(display) : SActivation();
+    if (activation.activation)
+        return QString::fromUtf8(
+            OwnToken(display, activation, SurfaceOf(QGuiApplication::platformNativeInterface(), with)));
+#else
+    Q_UNUSED(with);
+#endif
+    return QString();
+}
+
 QString LaunchActivationToken()
 {
     const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
@@ -164,7 +184,7 @@ void ActivateWindowWith(QWidget* window, const QString& token)
 #if TRELLANE_HAVE_WAYLAND
     // A Wayland program cannot take the focus by itself: without a
     // launcher's token it asks with one of its own.
-    if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (handle && IsWayland())
         asked = ActivateOnWayland(handle, token);
 #endif
 #if TRELLANE_HAVE_XCB

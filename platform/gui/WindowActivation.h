@@ -10,11 +10,19 @@
 #include <QString>
 
 class QWidget;
+class QWindow;
 
 // The activation token this process was started with: XDG_ACTIVATION_TOKEN
 // (Wayland's), else DESKTOP_STARTUP_ID (X11's startup notification); empty
 // without one.
 QString LaunchActivationToken();
+
+// A new activation token from the Wayland compositor, made with the
+// window given (the program's focused one, say: a compositor trusts a
+// token made with the window the user works in); empty elsewhere and where
+// the compositor gives none. A launcher or a panel hands such a token to
+// what it starts or shows.
+QString RequestActivationToken(QWindow* with);
 
 // Raises the window and asks for the keyboard focus for it, with token when
 // one is given (it is used once): on Wayland through the compositor's

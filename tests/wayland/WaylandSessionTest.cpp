@@ -199,7 +199,9 @@ TEST_F(WaylandSession, AModalDialogStaysReachableAfterItsWindowIsClicked)
     dialog.resize(300, 200);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
-    ASSERT_TRUE(WaitUntil([&] { return FocusedAbove(QStringLiteral("dialog"), m_title); }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedAbove(QStringLiteral("dialog"), m_title) && dialog.isActiveWindow(); }));
+    // The compositor is told whose dialog it is.
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), m_frame->windowHandle());
 
     // A point of the window outside its dialog.
     const QRect frame = SwayRect(m_title);
@@ -214,6 +216,7 @@ TEST_F(WaylandSession, AModalDialogStaysReachableAfterItsWindowIsClicked)
         EXPECT_TRUE(WaitUntil([&] { return dialog.isActiveWindow() && !m_frame->isActiveWindow(); }))
             << "bottom to top: " << Stack();
         EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        QTest::qWait(200);
     }
     dialog.reject();
 }
@@ -229,8 +232,11 @@ TEST_F(WaylandSession, ASecondStartBringsACoveredWindowForward)
     const QString folder = CInstanceChannel::DefaultFolder();
     ASSERT_TRUE(channel.TryLock(folder));
     ASSERT_TRUE(channel.Listen());
-    QObject::connect(&channel, &CInstanceChannel::showRequested, m_frame,
-                     [this](const QString& token) { m_frame->ShowGuarded(token); });
+    QString handed;
+    QObject::connect(&channel, &CInstanceChannel::showRequested, m_frame, [&](const QString& token) {
+        handed = token;
+        m_frame->ShowGuarded(token);
+    });
 
     m_cover = std::make_unique<QProcess>();
     m_cover->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -254,6 +260,8 @@ TEST_F(WaylandSession, ASecondStartBringsACoveredWindowForward)
     second.start(QStringLiteral(TRELLANE_EXE), {});
     ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !handed.isEmpty(); }));
+    EXPECT_EQ(handed, token);
     EXPECT_TRUE(WaitUntil([&] { return HasFocus(m_title) && m_frame->isActiveWindow(); })) << "bottom to top: " << Stack();
 }
 
