@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +20,10 @@
 #endif
 
 namespace {
+
+// How long the desktop has to give the focus before the window asks for
+// attention instead.
+constexpr int kFocusWaitMs = 1000;
 
 #if TRELLANE_HAVE_WAYLAND
 // The compositor's activation interface on Qt's own connection, bound once
@@ -191,8 +197,12 @@ void ActivateWindowWith(QWidget* window, const QString& token)
     if (handle && !token.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
         asked = ActivateOnX11(handle, token);
 #endif
-    // The focus comes (or not) later; an active window needs no attention,
-    // and the desktop drops the request once the window gets the focus.
-    if (!asked && !window->isActiveWindow())
-        QApplication::alert(window);
+    // The focus comes (or not) a moment later: a window the desktop did
+    // not activate asks for the user's attention.
+    if (!asked) {
+        QTimer::singleShot(kFocusWaitMs, window, [target = QPointer<QWidget>(window)] {
+            if (target && target->isVisible() && !target->isActiveWindow())
+                QApplication::alert(target);
+        });
+    }
 }

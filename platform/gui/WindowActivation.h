@@ -29,6 +29,7 @@ QString RequestActivationToken(QWindow* with);
 // activation protocol (xdg-activation; without a token, with one the
 // program asks for itself, which a compositor may grant less readily), on
 // X11 with the token's time in the activation request. Where nothing could
-// be asked, a window that is not active asks for the user's attention.
+// be asked, a window that is still not active a moment later asks for the
+// user's attention.
 void ActivateWindowWith(QWidget* window, const QString& token);
 

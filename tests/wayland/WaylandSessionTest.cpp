@@ -21,31 +21,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../data/DocTestSupport.h"
-#include "data/TrellaneDoc.h"
+#include "../x11/FrameSession.h"
 #include "platform/InstanceChannel.h"
-#include "platform/gui/ScreenList.h"
 #include "platform/gui/WindowUtil.h"
-#include "shell/TrellaneFrame.h"
-#include "support/FakeClockScope.h"
-#include "support/TestSupport.h"
-#include "ui/ShellHooks.h"
 
 namespace {
 
-constexpr int kPatienceMs = 30000;
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(kPatienceMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using framesession::WaitUntil;
 
 QByteArray SwayMsg(const QStringList& arguments)
 {
@@ -140,19 +122,8 @@ protected:
         if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             GTEST_SKIP() << "needs a Wayland compositor (run_on_sway.sh starts one)";
         InstallDialogOwners();
-        m_screens.SetSingle(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800));
-        CScreenList::Install(&m_screens);
-        ShellHooks() = CShellHooks{};
-        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
-        m_data = doctest::CopyTemplate("KVEData.vdb", m_dir.path());
-        m_file = doctest::CopyTemplate("KVEFile.vdb", m_dir.path());
-        ASSERT_FALSE(m_data.isEmpty());
-        m_doc = std::make_unique<CTrellaneDoc>(m_data, m_file);
-        m_frame = new CTrellaneFrame;
-        m_frame->Create();
-        m_frame->resize(900, 600);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 30000));
+        m_session.Start();
+        m_session.MakeFrame();
         m_title = m_frame->windowTitle();
         // The planner is the compositor's own client, not a guest of Xwayland.
         ASSERT_TRUE(WaitUntil([&] { return FocusedAbove(m_title, QString()); }));
@@ -164,10 +135,7 @@ protected:
             m_cover->kill();
             m_cover->waitForFinished(60000);
         }
-        delete m_frame.data();
-        m_doc.reset();
-        ShellHooks() = CShellHooks{};
-        CScreenList::Install(nullptr);
+        m_session.End();
     }
 
     QRect SwayRect(const QString& name)
@@ -177,20 +145,18 @@ protected:
         return at < 0 ? QRect() : windows[at].rect;
     }
 
-    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
-    CFakeScreenList m_screens;
-    QTemporaryDir m_dir;
-    QString m_data, m_file, m_title;
-    std::unique_ptr<CTrellaneDoc> m_doc;
-    QPointer<CTrellaneFrame> m_frame;
+    framesession::CFrameSession m_session;
+    QPointer<CTrellaneFrame>& m_frame = m_session.m_frame;
+    QString m_title;
     std::unique_ptr<QProcess> m_cover;
 };
 
 // A click on the window a modal dialog blocks: sway raises the clicked
 // window and gives it the focus, where it answers nothing; the focus goes
 // back to the dialog (the compositor says so: its window is the active
-// one). sway 1.7 does not raise a floating window it activates: the dialog
-// stays under its window there until it is moved, newer sway raises it.
+// one), so keys reach it. sway 1.7 does not raise a floating window it
+// activates: there the dialog has the keyboard but stays under its window;
+// later sway raises it too.
 TEST_F(WaylandSession, AModalDialogStaysReachableAfterItsWindowIsClicked)
 {
     QDialog dialog(m_frame);

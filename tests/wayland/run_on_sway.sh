@@ -19,7 +19,11 @@ for tool in sway swaymsg; do
   fi
 done
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/trellane-sway-XXXXXX")
+# As root the compositor's user must reach its folder: /tmp, not a private
+# TMPDIR.
+base=${TMPDIR:-/tmp}
+[ "$(id -u)" -eq 0 ] && base=/tmp
+dir=$(mktemp -d "$base/trellane-sway-XXXXXX")
 pids=""
 cleanup() {
   for pid in $pids; do kill "$pid" 2>/dev/null; done

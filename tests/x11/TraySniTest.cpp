@@ -27,31 +27,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../data/DocTestSupport.h"
+#include "FrameSession.h"
 #include "X11Props.h"
-#include "data/TrellaneDoc.h"
-#include "platform/gui/ScreenList.h"
-#include "shell/TrellaneFrame.h"
-#include "support/FakeClockScope.h"
-#include "support/TestSupport.h"
-#include "ui/ShellHooks.h"
 
 // Named: the unity build puts this file beside the XEMBED tray's tests.
 namespace traysni {
 
-constexpr int kPatienceMs = 30000;
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(kPatienceMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using framesession::kPatienceMs;
+using framesession::WaitUntil;
 
 // A call over the session bus, as the panel makes it. The planner answers
 // from this very thread: the reply is waited for with its events running.
@@ -124,18 +107,8 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("TRELLANE_TEST_SNI_PANEL"))
             GTEST_SKIP() << "needs a StatusNotifierItem panel on an X server (with-sni-panel.sh starts one)";
-        m_screens.SetSingle(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800));
-        CScreenList::Install(&m_screens);
-        ShellHooks() = CShellHooks{};
-        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
-        m_data = doctest::CopyTemplate("KVEData.vdb", m_dir.path());
-        m_file = doctest::CopyTemplate("KVEFile.vdb", m_dir.path());
-        ASSERT_FALSE(m_data.isEmpty());
-        m_doc = std::make_unique<CTrellaneDoc>(m_data, m_file);
-        m_frame = new CTrellaneFrame;
-        m_frame->Create();
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 30000));
+        m_session.Start();
+        m_session.MakeFrame();
         ASSERT_TRUE(m_frame->GetTrayIcon());
         // The panel took the item in.
         ASSERT_TRUE(WaitUntil([this] {
@@ -154,13 +127,7 @@ protected:
         }));
         m_menuPath = Property(m_service, m_path, kItem, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     }
-    void TearDown() override
-    {
-        delete m_frame.data();
-        m_doc.reset();
-        ShellHooks() = CShellHooks{};
-        CScreenList::Install(nullptr);
-    }
+    void TearDown() override { m_session.End(); }
 
     // The exported menu's entries, read as the panel reads them when it
     // opens the menu.
@@ -206,12 +173,9 @@ protected:
 
     const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
     const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
-    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
-    CFakeScreenList m_screens;
-    QTemporaryDir m_dir;
-    QString m_data, m_file, m_service, m_path, m_menuPath;
-    std::unique_ptr<CTrellaneDoc> m_doc;
-    QPointer<CTrellaneFrame> m_frame;
+    framesession::CFrameSession m_session;
+    QPointer<CTrellaneFrame>& m_frame = m_session.m_frame;
+    QString m_service, m_path, m_menuPath;
 };
 
 // The item offers the tray menu as its menu, with the entries and states
