@@ -12,28 +12,13 @@
 # installs it.
 # usage: run_on_sway.sh <program> [arguments...]
 set -u
-for tool in sway swaymsg; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "needs $tool (scripts/deps.sh installs sway)"
-    exit 77
-  fi
-done
-
+. "$(dirname "$0")/../x11/start-wait.sh"
+needs "scripts/deps.sh installs sway" sway swaymsg
 # As root the compositor's user must reach its folder: /tmp, not a private
 # TMPDIR.
 base=${TMPDIR:-/tmp}
 [ "$(id -u)" -eq 0 ] && base=/tmp
-dir=$(mktemp -d "$base/trellane-sway-XXXXXX")
-pids=""
-cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null; done
-  for pid in $pids; do wait "$pid" 2>/dev/null; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
-. "$(dirname "$0")/../x11/start-wait.sh"
+session_begin trellane-sway "$base"
 
 runtime="$dir/runtime"
 mkdir -m 700 "$runtime"

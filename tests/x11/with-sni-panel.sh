@@ -7,24 +7,9 @@
 # dbus-daemon or lxqt-panel is missing: scripts/deps.sh installs them.
 # usage: with-sni-panel.sh <program> [arguments...]
 set -u
-for tool in dbus-daemon dbus-send lxqt-panel; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "needs $tool (scripts/deps.sh installs dbus and lxqt-panel)"
-    exit 77
-  fi
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/trellane-sni-XXXXXX")
-pids=""
-cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null; done
-  for pid in $pids; do wait "$pid" 2>/dev/null; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
 . "$(dirname "$0")/start-wait.sh"
+needs "scripts/deps.sh installs dbus and lxqt-panel" dbus-daemon dbus-send lxqt-panel
+session_begin trellane-sni
 
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/address" 2>"$dir/dbus.log" &
 pids="$!"
