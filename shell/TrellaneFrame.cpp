@@ -49,8 +49,8 @@
 #include "platform/gui/FrameUtil.h"
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/SkinAtlas.h"
-#include "platform/gui/WindowActivation.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowActivation.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/AboutDlg.h"
 #include "shell/ManualDlg.h"
@@ -678,8 +678,9 @@ void CTrellaneFrame::CreateTrayIcon()
     m_tray->setToolTip(QStringLiteral("TolvaranPlanner"));
     // A StatusNotifierItem panel (KDE, Xfce, LXQt, waybar) opens the menu
     // the item exports and never asks the program: the tray menu is
-    // exported as the icon's menu. An XEMBED tray's right click pops it up
-    // here as before.
+    // exported as the icon's menu. On an XEMBED tray Qt pops that menu up
+    // itself on a right click, and the planner does while a modal dialog
+    // blocks the icon (OnTrayNotify).
     m_tray->setContextMenu(m_trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // Linux trays report the primary click as the activation (Trigger),
@@ -702,6 +703,7 @@ void CTrellaneFrame::OnTrayNotify(LPARAM mouseMessage)
     if (mouseMessage == kTrayDoubleClick) {
         ShowGuarded();
     } else if (mouseMessage == kTrayRightDown && m_trayMenu && !m_trayMenu->isVisible()) {
+        // (Already open where Qt opened it as the icon's menu.)
         QRect menu(QCursor::pos(), m_trayMenu->sizeHint());
         menu.moveBottom(QCursor::pos().y());
         m_trayMenu->popup(menu.topLeft());
