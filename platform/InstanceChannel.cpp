@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <signal.h>
 #include <sys/socket.h>
@@ -144,7 +145,7 @@ void CInstanceChannel::Finish(QLocalSocket* socket)
     socket->deleteLater();
     switch (ParseRequest(payload)) {
     case RequestShow:
-        emit showRequested();
+        emit showRequested(ShowToken(payload));
         break;
     case RequestClose:
         emit closeRequested();
@@ -165,19 +166,56 @@ QByteArray CInstanceChannel::EncodeText(const QString& text)
     return bytes;
 }
 
+namespace {
+
+// What an activation token may hold: launchers make them of printable ASCII
+// (a space would end it on the wire).
+bool IsTokenText(const QString& token)
+{
+    return !token.isEmpty() && std::all_of(token.begin(), token.end(), [](QChar c) {
+        return c.unicode() > 0x20 && c.unicode() < 0x7F;
+    });
+}
+
+QString DecodeText(const QByteArray& payload)
+{
+    QString text;
+    for (int i = 0; i + 1 < payload.size(); i += 2)
+        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(payload[i]) |
+                                                (static_cast<unsigned char>(payload[i + 1]) << 8))));
+    return text;
+}
+
+} // namespace
+
+QByteArray CInstanceChannel::ShowPayload(const QString& token)
+{
+    const QByteArray withToken = EncodeText(QStringLiteral("SHOW ") + token);
+    if (IsTokenText(token) && withToken.size() <= kMaxPayloadBytes)
+        return withToken;
+    return EncodeText(QStringLiteral("SHOW"));
+}
+
+QString CInstanceChannel::ShowToken(const QByteArray& payload)
+{
+    if (payload.size() > kMaxPayloadBytes || payload.size() % 2 != 0)
+        return QString();
+    const QString text = DecodeText(payload);
+    if (!text.startsWith(QLatin1String("SHOW ")))
+        return QString();
+    const QString token = text.mid(5);
+    return IsTokenText(token) ? token : QString();
+}
+
 CInstanceChannel::Request CInstanceChannel::ParseRequest(const QByteArray& payload)
 {
     if (payload.isEmpty() || payload.size() > kMaxPayloadBytes)
         return RequestNone;
-    if (payload == EncodeText(QStringLiteral("SHOW")))
+    if (payload == EncodeText(QStringLiteral("SHOW")) || !ShowToken(payload).isEmpty())
         return RequestShow;
     // At most the first 13 characters, never beyond the byte count.
     const int chars = std::min<int>(13, payload.size() / 2);
-    QString text;
-    for (int i = 0; i < chars; ++i)
-        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(payload[2 * i]) |
-                                                (static_cast<unsigned char>(payload[2 * i + 1]) << 8))));
-    if (text == QLatin1String("MAINAPP_CLOSE"))
+    if (DecodeText(payload.left(2 * chars)) == QLatin1String("MAINAPP_CLOSE"))
         return RequestClose;
     return RequestNone;
 }

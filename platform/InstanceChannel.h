@@ -4,7 +4,9 @@
 //
 // The first process takes a lock file in the per-user runtime folder and
 // listens on a local socket beside it. A later start finds the lock taken,
-// connects, sends "SHOW" and ends. The updater sends "MAINAPP_CLOSE" the same
+// connects, sends "SHOW" and ends; "SHOW" followed by a space and the
+// activation token its launcher gave it (see ShowPayload), so the first
+// may take the focus the user asked for. The updater sends "MAINAPP_CLOSE" the same
 // way. Every connection's peer uid is checked against the expected one, so a
 // process of another user can neither show nor close the planner.
 //
@@ -60,15 +62,23 @@ public:
     static bool SendRequest(const QByteArray& payload, const QString& folder = DefaultFolder(),
                             int retryMs = kConnectRetryMs);
     static QByteArray EncodeText(const QString& text);
+    // The show request with the activation token (none: plain "SHOW"). A
+    // token the payload cannot carry (empty, too long, or with other than
+    // printable ASCII without spaces) is left out.
+    static QByteArray ShowPayload(const QString& token);
 
-    // What a received payload asks for: "SHOW" exactly (8 bytes), or at most
+    // What a received payload asks for: "SHOW" exactly (8 bytes) or "SHOW "
+    // and a token as ShowPayload makes it, or at most
     // the first 13 characters (never beyond the byte count) equal to
     // "MAINAPP_CLOSE", case-sensitive. Anything else, and anything longer
     // than kMaxPayloadBytes, is RequestNone.
     static Request ParseRequest(const QByteArray& payload);
+    // The activation token of a show request (empty for none).
+    static QString ShowToken(const QByteArray& payload);
 
 signals:
-    void showRequested();
+    // token: the second start's activation token, empty when it had none.
+    void showRequested(const QString& token);
     void closeRequested();
     // A connection from another uid (or whose uid could not be read) was
     // dropped; the owner logs it.

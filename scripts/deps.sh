@@ -33,6 +33,12 @@ PACKAGES=(
   xvfb openbox x11-utils
   libxcb1-dev  # tray clicks past a modal dialog are read as xcb events; the tray test hosts a tray over xcb
   trayer  # test-only: the tray tests run with a real tray program too
+  lxqt-panel  # test-only: and with a StatusNotifierItem panel on a D-Bus session
+  # Windows are brought forward on Wayland through xdg-activation, spoken on
+  # Qt's own connection (Qt's platform interface and libwayland-client).
+  qt6-base-private-dev libwayland-dev wayland-protocols
+  qt6-wayland  # the planner runs as a native Wayland client
+  sway  # test-only: the Wayland tests run in a headless sway
   # test-only: Hangul is typed through a real input method (ibus-daemon with
   # ibus-hangul on a D-Bus session), keys and clicks sent with xdotool.
   dbus-x11 ibus ibus-hangul xdotool

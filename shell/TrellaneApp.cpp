@@ -33,6 +33,7 @@
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/WindowUtil.h"
 #include "platform/InstanceChannel.h"
+#include "platform/gui/WindowActivation.h"
 #include "shell/PlannerView.h"
 #include "ui/ShellHooks.h"
 #include "ui/WaitDlg.h"
@@ -332,7 +333,9 @@ bool CTrellaneApp::StartChannel()
     const QString folder = CInstanceChannel::DefaultFolder();
     if (!m_channel->TryLock(folder)) {
         // Another planner of this user runs: bring it to the front and end.
-        if (CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("SHOW")), folder)) {
+        // With the token the launcher gave this start: the desktop lets the
+        // first one take the focus with it.
+        if (CInstanceChannel::SendRequest(CInstanceChannel::ShowPayload(LaunchActivationToken()), folder)) {
             theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
             m_exitCode = 0;
         } else {
@@ -533,10 +536,10 @@ QWidget* CTrellaneApp::MainWindow() const
     return m_mainWindow.data();
 }
 
-void CTrellaneApp::ShowMainWindowGuarded()
+void CTrellaneApp::ShowMainWindowGuarded(const QString& activationToken)
 {
     if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data())) {
-        frame->ShowGuarded();
+        frame->ShowGuarded(activationToken);
         return;
     }
     QWidget* window = m_mainWindow.data();
@@ -554,8 +557,7 @@ void CTrellaneApp::ShowMainWindowGuarded()
         window->showMaximized();
     else
         window->showNormal();
-    window->raise();
-    window->activateWindow();
+    ActivateWindowWith(window, activationToken);
 }
 
 void CTrellaneApp::OnCloseRequest()

@@ -75,7 +75,8 @@ public:
     // The one guarded way the hidden main window comes back (tray double
     // click, tray "열기", a second start): asks the program password first
     // when "TrayLock" is "1"; requests during that prompt are ignored.
-    void ShowMainWindowGuarded();
+    // activationToken: the second start's, to take the focus with.
+    void ShowMainWindowGuarded(const QString& activationToken = QString());
     // The updater's (or another process's) close request.
     void OnCloseRequest();
 

@@ -50,6 +50,7 @@
 #include "platform/gui/ScreenList.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
+#include "platform/gui/WindowActivation.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/AboutDlg.h"
 #include "shell/ManualDlg.h"
@@ -494,9 +495,14 @@ void CTrellaneFrame::HideToTray()
     if (CPlannerView* address = GetView(VIEW_ADDRESS))
         address->ShowAddressWnd(kSwHide);
     // Without a tray there is no way back from a hidden window (a panel
-    // that quit takes its tray with it).
+    // that quit takes its tray with it): the window is minimised, and the
+    // taskbar brings it back. A Wayland compositor may ignore the request
+    // (sway does, and has no taskbar of its own) and nothing would happen:
+    // there the close button quits as the menu's 종료 does.
     if (m_tray && IsTrayAvailable())
         hide();
+    else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        PostMessage(this, WM_COMMAND, ID_APP_EXIT);
     else
         showMinimized();
 }
@@ -670,6 +676,12 @@ void CTrellaneFrame::CreateTrayIcon()
     }
     m_tray = new QSystemTrayIcon(icon, this);
     m_tray->setToolTip(QStringLiteral("TolvaranPlanner"));
+    // A StatusNotifierItem panel (KDE, Xfce, LXQt, waybar) opens the menu
+    // the item exports and never asks the program: the tray menu is
+    // exported as the icon's menu. On an XEMBED tray Qt pops that menu up
+    // itself on a right click, and the planner does while a modal dialog
+    // blocks the icon (OnTrayNotify).
+    m_tray->setContextMenu(m_trayMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // Linux trays report the primary click as the activation (Trigger),
         // and some never report a double click: both take the guarded way
@@ -690,22 +702,23 @@ void CTrellaneFrame::OnTrayNotify(LPARAM mouseMessage)
 {
     if (mouseMessage == kTrayDoubleClick) {
         ShowGuarded();
-    } else if (mouseMessage == kTrayRightDown && m_trayMenu) {
+    } else if (mouseMessage == kTrayRightDown && m_trayMenu && !m_trayMenu->isVisible()) {
+        // (Already open where Qt opened it as the icon's menu.)
         QRect menu(QCursor::pos(), m_trayMenu->sizeHint());
         menu.moveBottom(QCursor::pos().y());
         m_trayMenu->popup(menu.topLeft());
     }
 }
 
-void CTrellaneFrame::ShowGuarded()
+void CTrellaneFrame::ShowGuarded(const QString& activationToken)
 {
     if (m_showPromptOpen)
         return;
     // Whether the lock asks first is read from the store: while work holds
     // it, the window comes back once that work has ended.
-    if (theDoc && theDoc->DeferWhileHeld("show the window", [frame = QPointer(this)] {
+    if (theDoc && theDoc->DeferWhileHeld("show the window", [frame = QPointer(this), activationToken] {
             if (frame)
-                frame->ShowGuarded();
+                frame->ShowGuarded(activationToken);
         }))
         return;
     if (theDoc && theDoc->GetUserInfo(QStringLiteral("TrayLock")) == QLatin1String("1")) {
@@ -721,15 +734,15 @@ void CTrellaneFrame::ShowGuarded()
         showMaximized();
     else
         showNormal();
+    // A dialog left open stays on top of the window it belongs to, and the
+    // focus goes to it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    if (modal && modal->isMinimized())
+        modal->showNormal();
     raise();
-    activateWindow();
-    // A dialog left open stays on top of the window it belongs to.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
-        if (modal->isMinimized())
-            modal->showNormal();
-        modal->raise();
-        modal->activateWindow();
-    }
+    ActivateWindowWith(modal ? modal : this, activationToken);
 }
 
 // ---- timers -----------------------------------------------------------------------

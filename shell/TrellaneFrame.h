@@ -97,8 +97,10 @@ public:
     void BackupInAppDataFolder();
     // The one guarded way the hidden window comes back (tray double click,
     // tray "열기", a second start): with "TrayLock" "1" the program password
-    // is asked first; requests while that prompt is open are ignored.
-    void ShowGuarded();
+    // is asked first; requests while that prompt is open are ignored. The
+    // window, or the modal dialog left open on it, is activated with the
+    // activation token a second start handed on (see ActivateWindowWith).
+    void ShowGuarded(const QString& activationToken = QString());
     // Ends the program: close requested, then close.
     void RequestClose();
     // The session ends (SIGTERM, log-out): stop the Google worker and close

@@ -20,6 +20,7 @@
 
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/gui/WindowActivation.h"
 
 namespace {
 
@@ -400,6 +401,24 @@ protected:
             if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet))
                 GiveOwner(widget);
         }
+        // A window that a modal dialog blocks took the focus (the user
+        // clicked it, a taskbar or the program activated it): a compositor
+        // that raises the clicked window puts it over its dialog, where the
+        // dialog can no longer be reached and the window answers nothing.
+        // The dialog comes forward again.
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (QWidget* modal = BlockingModal(widget)) {
+                QMetaObject::invokeMethod(
+                    modal,
+                    [modal] {
+                        if (QApplication::activeModalWidget() == modal && modal->isVisible()
+                            && !modal->isActiveWindow())
+                            ActivateWindowWith(modal, QString());
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         return false;
     }
 
@@ -423,6 +442,23 @@ private:
 };
 
 } // namespace
+
+QWidget* BlockingModal(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!window || !window->isWindow() || !modal || modal == window || !modal->isVisible())
+        return nullptr;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || OwnedBy(window, modal))
+        return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return modal;
+    // A window-modal dialog blocks the windows it belongs to only.
+    for (QWidget* parent = modal->parentWidget(); parent; parent = parent->window()->parentWidget())
+        if (parent->window() == window)
+            return modal;
+    return nullptr;
+}
 
 QWidget* DialogOwnerOf(const QWidget* dialog)
 {

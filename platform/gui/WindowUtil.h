@@ -30,6 +30,12 @@ void SetMainWindow(QWidget* window);
 // application, once; later calls do nothing. Call it after the QApplication
 // exists.
 void InstallDialogOwners();
+// The watcher also brings the open modal dialog forward, raised and active,
+// whenever a window it blocks becomes active: a compositor may raise the
+// window the user clicked over its dialog.
+//
+// The modal dialog that blocks the top-level window (null when none does).
+QWidget* BlockingModal(const QWidget* window);
 // The window a dialog about to be shown belongs to, as above; null when no
 // window of the program is shown.
 QWidget* DialogOwnerOf(const QWidget* dialog);

@@ -29,9 +29,31 @@ TEST(InstanceChannel, ParsesRequests)
         {QByteArray("MAINAPP_CLOSE"), CInstanceChannel::RequestNone},
         {enc("MAINAPP_CLOSE") + QByteArray(244, 'x'), CInstanceChannel::RequestNone}, // 270 bytes
         {QByteArray(), CInstanceChannel::RequestNone},
+        // A second start's show request with its launcher's activation token.
+        {enc("SHOW 0763b554084fb1b1e0a301d1cf815d30"), CInstanceChannel::RequestShow},
+        {enc("SHOW "), CInstanceChannel::RequestNone},
+        {enc("SHOW a b"), CInstanceChannel::RequestNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CInstanceChannel::ParseRequest(c.payload), c.expected) << c.payload.toHex().toStdString();
+
+    // The token goes on the wire where it fits and is a token's text; else
+    // the plain request does.
+    const struct {
+        QString token, sent;
+    } tokens[] = {
+        {QStringLiteral("gnome-shell/Trellane/2148-5-host_TIME12345"), QStringLiteral("gnome-shell/Trellane/2148-5-host_TIME12345")},
+        {QString(), QString()},
+        {QStringLiteral("two words"), QString()},
+        {QStringLiteral("토큰"), QString()},
+        {QString(123, QLatin1Char('t')), QString(123, QLatin1Char('t'))},
+        {QString(124, QLatin1Char('t')), QString()},
+    };
+    for (const auto& t : tokens) {
+        const QByteArray payload = CInstanceChannel::ShowPayload(t.token);
+        EXPECT_EQ(CInstanceChannel::ParseRequest(payload), CInstanceChannel::RequestShow) << t.token.toStdString();
+        EXPECT_EQ(CInstanceChannel::ShowToken(payload), t.sent) << t.token.toStdString();
+    }
 }
 
 TEST(InstanceChannel, OneLockHolderAndRequestsReachIt)
@@ -50,13 +72,14 @@ TEST(InstanceChannel, OneLockHolderAndRequestsReachIt)
 
     QSignalSpy shows(&first, &CInstanceChannel::showRequested);
     QSignalSpy closes(&first, &CInstanceChannel::closeRequested);
-    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), folder, 30000));
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::ShowPayload("abc_TIME42"), folder, 30000));
     EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("mainapp_close"), folder, 30000));
     EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("MAINAPP_CLOSExyz"), folder, 30000));
     EXPECT_TRUE(WaitFor([&] { return shows.count() == 1 && closes.count() == 1; }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(shows.count(), 1);
     EXPECT_EQ(closes.count(), 1);
+    EXPECT_EQ(shows.value(0).value(0).toString(), QStringLiteral("abc_TIME42"));
 }
 
 TEST(InstanceChannel, NobodyListeningFailsAfterRetrying)

@@ -48,9 +48,10 @@ int main(int argc, char** argv)
     setenv("XDG_CACHE_HOME", (g_root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (g_root + "/runtime").c_str(), 1);
     setenv("TMPDIR", (g_root + "/tmp").c_str(), 1);
-    // Tests of how windows meet a window manager run on the X server the
-    // runner started for them; all others on the offscreen platform.
-    setenv("QT_QPA_PLATFORM", getenv("TRELLANE_TEST_X11") ? "xcb" : "offscreen", 1);
+    // Tests of how windows meet a window manager run on the X server (or
+    // the Wayland compositor) the runner started for them; all others on the
+    // offscreen platform.
+    setenv("QT_QPA_PLATFORM", getenv("TRELLANE_TEST_X11") ? "xcb" : getenv("TRELLANE_TEST_WAYLAND") ? "wayland" : "offscreen", 1);
     chmod((g_root + "/runtime").c_str(), 0700);
     // No session bus, so that nothing this process or a planner it starts
     // does can reach (or start, and so be asked a password by) a desktop

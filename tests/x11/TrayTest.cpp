@@ -29,6 +29,7 @@
 #include <xcb/xcb.h>
 
 #include "../data/DocTestSupport.h"
+#include "FrameSession.h"
 #include "X11Props.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
@@ -41,22 +42,8 @@
 
 namespace {
 
-// Long enough to tell a hang from a slow machine.
-constexpr int kPatienceMs = 30000;
-
-bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& pump = {})
-{
-    const QDeadlineTimer deadline(kPatienceMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        if (pump)
-            pump();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using framesession::kPatienceMs;
+using framesession::WaitUntil;
 
 class CTrayHost
 {
@@ -195,19 +182,11 @@ protected:
         // a desktop session of one's own has.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             GTEST_SKIP() << "a tray is already running";
-        m_screens.SetSingle(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800));
-        CScreenList::Install(&m_screens);
-        ShellHooks() = CShellHooks{};
-        ShellHooks().checkProgramPassword = [](const QString&, BOOL) { return TRUE; };
-        m_data = doctest::CopyTemplate("KVEData.vdb", m_dir.path());
-        m_file = doctest::CopyTemplate("KVEFile.vdb", m_dir.path());
-        ASSERT_FALSE(m_data.isEmpty());
-        m_doc = std::make_unique<CTrellaneDoc>(m_data, m_file);
+        m_session.Start();
     }
     void TearDown() override
     {
-        delete m_frame.data();
-        m_doc.reset();
+        m_session.End();
         if (m_trayer) {
             m_trayer->terminate();
             m_trayer->waitForFinished(60000);
@@ -218,8 +197,6 @@ protected:
             m_trayer.reset();
             EXPECT_TRUE(WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
         }
-        ShellHooks() = CShellHooks{};
-        CScreenList::Install(nullptr);
     }
 
     // Starts the tray of the case and waits until it is there.
@@ -298,20 +275,11 @@ protected:
         FAIL() << error;
     }
 
-    void MakeFrame()
-    {
-        m_frame = new CTrellaneFrame;
-        m_frame->Create();
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame, 30000));
-    }
+    void MakeFrame() { m_session.MakeFrame(); }
 
-    testsupport::CFakeClockScope m_clock{COleDateTime(2025, 3, 7, 9, 0, 0)};
-    CFakeScreenList m_screens;
-    QTemporaryDir m_dir;
-    QString m_data, m_file;
-    std::unique_ptr<CTrellaneDoc> m_doc;
-    QPointer<CTrellaneFrame> m_frame;
+    framesession::CFrameSession m_session;
+    testsupport::CFakeClockScope& m_clock = m_session.m_clock;
+    QPointer<CTrellaneFrame>& m_frame = m_session.m_frame;
     std::unique_ptr<CTrayHost> m_host;
     std::unique_ptr<QProcess> m_trayer;
 };

@@ -7,23 +7,9 @@
 # xprop is missing: scripts/deps.sh installs them.
 # usage: run_on_openbox.sh <program> [arguments...]
 set -u
-for tool in Xvfb openbox xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "needs $tool (scripts/deps.sh installs it)"
-    exit 77
-  fi
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/trellane-x11-XXXXXX")
-pids=""
-cleanup() {
-  for pid in $pids; do kill "$pid" 2>/dev/null; done
-  for pid in $pids; do wait "$pid" 2>/dev/null; done
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/start-wait.sh"
+needs "scripts/deps.sh installs it" Xvfb openbox xprop
+session_begin trellane-x11
 
 # The server picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
