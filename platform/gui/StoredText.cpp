@@ -1,5 +1,6 @@
 #include "platform/gui/StoredText.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +34,8 @@ QString BreakOf(const QString& text, const QString& fallback)
 
 } // namespace
 
+const QString CStoredText::kMimeType = QStringLiteral("application/x-trellane-stored-text");
+
 CStoredText::CStoredText(QPlainTextEdit* box, QString defaultBreak)
     : QObject(box)
     , m_box(box)
@@ -41,6 +44,8 @@ CStoredText::CStoredText(QPlainTextEdit* box, QString defaultBreak)
     , m_break(m_defaultBreak)
 {
     connect(m_doc, &QTextDocument::contentsChange, this, &CStoredText::DocumentChanged);
+    // Told before the change itself: an edit, not an undo or a redo.
+    connect(m_doc, &QTextDocument::undoCommandAdded, this, [this] { m_commandAdded = true; });
     // An undo back to the text as loaded brings back its stored form too
     // (the document tells this after the change itself).
     connect(m_doc, &QTextDocument::modificationChanged, this, [this] { RestoreWhenUnmodified(); });
@@ -82,6 +87,83 @@ void CStoredText::Load(const QString& stored, const std::function<std::vector<in
     m_length = m_doc->characterCount() - 1;
     m_loaded = m_text;
     m_loadedSpans = m_spans;
+    m_history.clear();
+    m_state = m_doc->availableUndoSteps();
+    m_commandAdded = false;
+}
+
+QString CStoredText::StoredOf(int from, int to) const
+{
+    const int start = StoredAt(from);
+    return m_text.mid(start, StoredAt(to) - start);
+}
+
+bool CStoredText::IsBoxBreak(int position) const
+{
+    const auto span = std::lower_bound(m_spans.begin(), m_spans.end(), position,
+                                       [](const Span& s, int at) { return s.at < at; });
+    return span != m_spans.end() && span->at == position && span->soft;
+}
+
+void CStoredText::AddStoredText(QMimeData* data, int from, int to) const
+{
+    const QString stored = StoredOf(from, to);
+    data->setData(kMimeType, QByteArray(reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2));
+}
+
+bool CStoredText::InsertStoredText(QTextCursor& cursor, const QMimeData* data, const Inserter& insert)
+{
+    if (!data || !data->hasFormat(kMimeType))
+        return false;
+    const QByteArray bytes = data->data(kMimeType);
+    const QString stored(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    m_pending = {true, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), ShownOf(stored),
+                 stored};
+    insert(cursor, m_pending.shown);
+    m_pending.active = false;
+    return true;
+}
+
+// What the document shows for a stored text.
+QString CStoredText::ShownOf(const QString& stored)
+{
+    QString shown;
+    shown.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n')
+            ++i;
+        shown += IsStoredBreak(c) ? QChar(kBreakShown) : c;
+    }
+    return shown;
+}
+
+// The spans of a stored text shown from document position 0: its CR LF
+// pairs.
+std::vector<CStoredText::Span> CStoredText::SpansOf(const QString& stored)
+{
+    std::vector<Span> spans;
+    int position = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i, ++position) {
+        if (stored.at(i) == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n') {
+            spans.push_back({position, 2, kBreakShown, false});
+            ++i;
+        }
+    }
+    return spans;
+}
+
+// The spans of the document positions [from, to), counted from from.
+std::vector<CStoredText::Span> CStoredText::SpansIn(int from, int to) const
+{
+    std::vector<Span> spans;
+    for (auto it = std::lower_bound(m_spans.begin(), m_spans.end(), from,
+                                    [](const Span& s, int at) { return s.at < at; });
+         it != m_spans.end() && it->at < to; ++it) {
+        spans.push_back(*it);
+        spans.back().at -= from;
+    }
+    return spans;
 }
 
 int CStoredText::StoredAt(int position) const
@@ -145,6 +227,9 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
     if (m_loading)
         return;
     const int length = m_doc->characterCount() - 1;
+    const int state = m_doc->availableUndoSteps();
+    const bool edit = std::exchange(m_commandAdded, false);
+    const bool undoable = m_doc->isUndoRedoEnabled();
     // The document may count its closing break in a change; a report that
     // does not fit is taken as a change of everything from its position on.
     int from = position;
@@ -154,6 +239,23 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
         from = std::clamp(position, 0, std::min(m_length, length));
         oldTo = m_length;
         newTo = length;
+    }
+    // An undo or a redo brings back the stored characters it took or made,
+    // as they were (a lone CR stays a CR).
+    if (undoable && !edit && state != m_state && Replay(state, state > m_state, from, oldTo, length))
+        return;
+    // A new edit: what was undone cannot come back.
+    if (!undoable) {
+        m_history.clear();
+    } else {
+        const int kept = state < m_state ? state : m_state;
+        while (!m_history.empty() && m_history.back().state > kept)
+            m_history.pop_back();
+    }
+    m_state = state;
+    if (TakePending(length)) {
+        m_length = length;
+        return;
     }
     QString before;
     std::vector<bool> softBefore;
@@ -181,11 +283,101 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
     while (tail < before.size() - head && tail < after.size() - head
            && same(before.size() - 1 - tail, after.size() - 1 - tail))
         ++tail;
-    m_length = length;
     if (head < before.size() || head < after.size()) {
         const std::vector<bool> softNew(softAfter.begin() + head, softAfter.end() - tail);
         Replace(from + int(head), oldTo - int(tail), after.mid(head, after.size() - head - tail), softNew);
     }
+    m_length = length;
+}
+
+// A paste of stored characters that arrived as sent: stored as they are.
+bool CStoredText::TakePending(int length)
+{
+    if (!m_pending.active)
+        return false;
+    m_pending.active = false;
+    const Pending& p = m_pending;
+    if (length - m_length != p.shown.size() - p.removed || p.from + p.removed > m_length)
+        return false;
+    QTextCursor cursor(m_doc);
+    cursor.setPosition(p.from);
+    cursor.setPosition(p.from + int(p.shown.size()), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != p.shown)
+        return false;
+    if (m_softTest)
+        for (qsizetype i = 0; i < p.shown.size(); ++i)
+            if (p.shown.at(i) == QChar(kBreakShown) && m_softTest(p.from + int(i)))
+                return false;
+    Commit(p.from, p.from + p.removed, int(p.shown.size()), p.stored, SpansOf(p.stored));
+    return true;
+}
+
+// Takes the document from the undo steps of m_state to those of state by
+// the changes recorded for the steps in between; false, and nothing
+// changed, where they do not give what the document shows.
+bool CStoredText::Replay(int state, bool redo, int from, int oldTo, int length)
+{
+    const QString text = m_text;
+    const std::vector<Span> spans = m_spans;
+    int grown = 0;
+    if (redo) {
+        for (const Step& step : m_history)
+            if (step.state > m_state && step.state <= state)
+                for (const Delta& d : step.deltas) {
+                    Apply(d, true);
+                    grown += d.newLength - d.oldLength;
+                }
+    } else {
+        for (auto step = m_history.rbegin(); step != m_history.rend(); ++step)
+            if (step->state <= m_state && step->state > state)
+                for (auto d = step->deltas.rbegin(); d != step->deltas.rend(); ++d) {
+                    Apply(*d, false);
+                    grown += d->oldLength - d->newLength;
+                }
+    }
+    bool same = grown == length - m_length;
+    const int newTo = oldTo + (length - m_length);
+    if (same && newTo > from) {
+        QString shown;
+        std::vector<bool> soft;
+        Shown(m_text, m_spans, from, newTo, shown, soft);
+        QTextCursor cursor(m_doc);
+        cursor.setPosition(from);
+        cursor.setPosition(newTo, QTextCursor::KeepAnchor);
+        same = cursor.selectedText() == shown;
+        for (qsizetype i = 0; same && m_softTest && i < shown.size(); ++i)
+            if (shown.at(i) == QChar(kBreakShown))
+                same = soft[size_t(i)] == m_softTest(from + int(i));
+    }
+    if (!same) {
+        m_text = text;
+        m_spans = spans;
+        m_history.clear();
+        return false;
+    }
+    m_state = state;
+    m_length = length;
+    return true;
+}
+
+void CStoredText::Apply(const Delta& d, bool redo)
+{
+    const QString& removed = redo ? d.oldStored : d.newStored;
+    const QString& added = redo ? d.newStored : d.oldStored;
+    const int removedLength = redo ? d.oldLength : d.newLength;
+    const int addedLength = redo ? d.newLength : d.oldLength;
+    const std::vector<Span>& spans = redo ? d.newSpans : d.oldSpans;
+    m_text.replace(d.storedFrom, removed.size(), added);
+    const auto first = SpanAt(d.docFrom);
+    const auto last = std::lower_bound(first, m_spans.end(), d.docFrom + removedLength,
+                                       [](const Span& s, int at) { return s.at < at; });
+    for (auto it = last; it != m_spans.end(); ++it)
+        it->at += addedLength - removedLength;
+    const auto at = m_spans.erase(first, last);
+    std::vector<Span> moved = spans;
+    for (Span& span : moved)
+        span.at += d.docFrom;
+    m_spans.insert(at, moved.begin(), moved.end());
 }
 
 void CStoredText::RestoreWhenUnmodified()
@@ -205,13 +397,11 @@ void CStoredText::RestoreWhenUnmodified()
 // The document positions [from, to) now show shown.
 void CStoredText::Replace(int from, int to, const QString& shown, const std::vector<bool>& soft)
 {
-    const int storedFrom = StoredAt(from);
-    const int storedTo = StoredAt(to);
     QString stored;
     std::vector<Span> spans;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QChar c = shown.at(i);
-        const int at = from + int(i);
+        const int at = int(i);
         if (c == QChar::ParagraphSeparator && soft[size_t(i)]) {
             spans.push_back({at, 0, kBreakShown, true});
         } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
@@ -224,10 +414,37 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
             stored += c;
         }
     }
+    Commit(from, to, int(shown.size()), stored, spans);
+}
+
+// The document positions [from, to) now show shownLength characters that
+// hold stored, with spans (counted from from). Recorded for an undo.
+void CStoredText::Commit(int from, int to, int shownLength, const QString& stored, const std::vector<Span>& added)
+{
+    // The record reaches a position beyond the edit on each side, where
+    // keeping breaks apart may change a character.
+    const int regionFrom = std::max(0, from - 1);
+    const int tail = std::max(0, m_length - (to + 1));
+    const int regionTo = m_length - tail;
+    Delta delta;
+    delta.docFrom = regionFrom;
+    delta.oldLength = regionTo - regionFrom;
+    delta.newLength = m_length + shownLength - (to - from) - tail - regionFrom;
+    delta.storedFrom = StoredAt(regionFrom);
+    const int storedRegionTo = StoredAt(regionTo);
+    const qsizetype storedTail = m_text.size() - storedRegionTo;
+    delta.oldStored = m_text.mid(delta.storedFrom, storedRegionTo - delta.storedFrom);
+    delta.oldSpans = SpansIn(regionFrom, regionTo);
+
+    const int storedFrom = StoredAt(from);
+    const int storedTo = StoredAt(to);
+    std::vector<Span> spans = added;
+    for (Span& span : spans)
+        span.at += from;
     // The spans of the replaced positions go; those after move.
     const auto first = SpanAt(from);
     const auto last = std::lower_bound(first, m_spans.end(), to, [](const Span& s, int at) { return s.at < at; });
-    const int moved = int(shown.size()) - (to - from);
+    const int moved = shownLength - (to - from);
     for (auto it = last; it != m_spans.end(); ++it)
         it->at += moved;
     m_spans.insert(m_spans.erase(first, last), spans.begin(), spans.end());
@@ -236,6 +453,14 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
     if (!stored.isEmpty())
         KeepBreaksApart(storedFrom + int(stored.size()), true);
     KeepBreaksApart(storedFrom, false);
+
+    delta.newStored = m_text.mid(delta.storedFrom, m_text.size() - storedTail - delta.storedFrom);
+    delta.newSpans = SpansIn(regionFrom, regionFrom + delta.newLength);
+    if (!m_doc->isUndoRedoEnabled())
+        return;
+    if (m_history.empty() || m_history.back().state != m_state)
+        m_history.push_back({m_state, {}});
+    m_history.back().deltas.push_back(std::move(delta));
 }
 
 // A CR that ends up just before an LF would read back as one break where
