@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,78 @@ QString BreakOf(const QString& text, const QString& fallback)
 }
 
 } // namespace
+
+CGapText& CGapText::operator=(const QString& text)
+{
+    m_buffer = text;
+    m_gapAt = text.size();
+    m_gap = 0;
+    m_joined = text;
+    m_joinedValid = true;
+    return *this;
+}
+
+QString CGapText::mid(qsizetype from, qsizetype count) const
+{
+    if (from + count <= m_gapAt)
+        return m_buffer.mid(from, count);
+    if (from >= m_gapAt)
+        return m_buffer.mid(from + m_gap, count);
+    return m_buffer.mid(from, m_gapAt - from) + m_buffer.mid(m_gapAt + m_gap, from + count - m_gapAt);
+}
+
+void CGapText::MoveGap(qsizetype to)
+{
+    QChar* data = m_buffer.data();
+    if (to < m_gapAt)
+        std::memmove(data + to + m_gap, data + to, size_t(m_gapAt - to) * sizeof(QChar));
+    else if (to > m_gapAt)
+        std::memmove(data + m_gapAt, data + m_gapAt + m_gap, size_t(to - m_gapAt) * sizeof(QChar));
+    m_gapAt = to;
+}
+
+void CGapText::replace(qsizetype from, qsizetype count, const QString& with)
+{
+    m_joinedValid = false;
+    if (!m_buffer.isDetached() || with.size() > m_gap + count) {
+        // One copy into a new buffer, its gap at from with room for this
+        // edit and the ones that follow.
+        const qsizetype gap = with.size() + std::max<qsizetype>(4096, size() / 8);
+        const qsizetype after = size() - from - count;
+        QString buffer(size() - count + gap, Qt::Uninitialized);
+        CopyOut(buffer.data(), 0, from);
+        CopyOut(buffer.data() + from + gap, from + count, after);
+        m_buffer = std::move(buffer);
+        m_gapAt = from;
+        m_gap = gap;
+    } else {
+        MoveGap(from);
+        m_gap += count;
+    }
+    std::copy(with.begin(), with.end(), m_buffer.data() + m_gapAt);
+    m_gapAt += with.size();
+    m_gap -= with.size();
+}
+
+// Copies count characters of the text from from on to to.
+void CGapText::CopyOut(QChar* to, qsizetype from, qsizetype count) const
+{
+    const qsizetype before = std::clamp<qsizetype>(m_gapAt - from, 0, count);
+    std::copy_n(m_buffer.constData() + from, before, to);
+    std::copy_n(m_buffer.constData() + from + before + m_gap, count - before, to + before);
+}
+
+const QString& CGapText::Joined() const
+{
+    if (!m_joinedValid) {
+        m_joined.clear();
+        m_joined.reserve(size());
+        m_joined.append(QStringView(m_buffer).left(m_gapAt));
+        m_joined.append(QStringView(m_buffer).mid(m_gapAt + m_gap));
+        m_joinedValid = true;
+    }
+    return m_joined;
+}
 
 const QString CStoredText::kMimeType = QStringLiteral("application/x-trellane-stored-text");
 
@@ -85,7 +158,7 @@ void CStoredText::Load(const QString& stored, const std::function<std::vector<in
         }
     }
     m_length = m_doc->characterCount() - 1;
-    m_loaded = m_text;
+    m_loaded = stored;
     m_loadedSpans = m_spans;
     m_history.clear();
     m_state = m_doc->availableUndoSteps();
@@ -199,7 +272,8 @@ std::vector<CStoredText::Span>::iterator CStoredText::SpanAt(int position)
 
 // What the document shows for [from, to) of a stored text with its spans,
 // and which of those breaks are the box's own.
-void CStoredText::Shown(const QString& text, const std::vector<Span>& spans, int from, int to, QString& shown,
+template <typename Chars>
+void CStoredText::Shown(const Chars& text, const std::vector<Span>& spans, int from, int to, QString& shown,
                         std::vector<bool>& soft)
 {
     shown.clear();
@@ -317,7 +391,7 @@ bool CStoredText::TakePending(int length)
 // changed, where they do not give what the document shows.
 bool CStoredText::Replay(int state, bool redo, int from, int oldTo, int length)
 {
-    const QString text = m_text;
+    const CGapText text = m_text;
     const std::vector<Span> spans = m_spans;
     int grown = 0;
     if (redo) {

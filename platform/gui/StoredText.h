@@ -20,6 +20,33 @@ class QMimeData;
 class QPlainTextEdit;
 class QTextDocument;
 
+// A text with a gap where it was last edited: edits that follow one another
+// in one place move only the characters between them, so a key typed into
+// a text of megabytes copies none of it. The text whole is put together
+// when it is asked for.
+class CGapText
+{
+public:
+    CGapText& operator=(const QString& text);
+    qsizetype size() const { return m_buffer.size() - m_gap; }
+    QChar at(qsizetype i) const { return m_buffer.at(i < m_gapAt ? i : i + m_gap); }
+    QString mid(qsizetype from, qsizetype count) const;
+    void replace(qsizetype from, qsizetype count, const QString& with);
+    void insert(qsizetype at, QChar c) { replace(at, 0, QString(c)); }
+    const QString& Joined() const;
+    bool operator==(const QString& text) const { return Joined() == text; }
+
+private:
+    void MoveGap(qsizetype to);
+    void CopyOut(QChar* to, qsizetype from, qsizetype count) const;
+
+    QString m_buffer;
+    qsizetype m_gapAt = 0;
+    qsizetype m_gap = 0;
+    mutable QString m_joined;
+    mutable bool m_joinedValid = true;
+};
+
 class CStoredText : public QObject
 {
 public:
@@ -65,7 +92,7 @@ public:
     // Whether a Load is putting the text into the box.
     bool Loading() const { return m_loading; }
     // The text as stored, with the user's edits.
-    const QString& Text() const { return m_text; }
+    const QString& Text() const { return m_text.Joined(); }
     // The form a break the user makes takes.
     const QString& LineBreak() const { return m_break; }
 
@@ -126,14 +153,15 @@ private:
     int StoredAt(int position) const;
     int PositionOf(int storedAt) const;
     std::vector<Span>::iterator SpanAt(int position);
-    static void Shown(const QString& text, const std::vector<Span>& spans, int from, int to, QString& shown,
+    template <typename Chars>
+    static void Shown(const Chars& text, const std::vector<Span>& spans, int from, int to, QString& shown,
                       std::vector<bool>& soft);
 
     QPlainTextEdit* m_box;
     QTextDocument* m_doc;
     QString m_defaultBreak;
     QString m_break;
-    QString m_text;
+    CGapText m_text;
     std::vector<Span> m_spans;
     QString m_loaded;
     std::vector<Span> m_loadedSpans;

@@ -40,18 +40,7 @@ QString LongText(int size)
     QString line;
     for (int i = 0; line.size() < 20000; ++i)
         line += QStringLiteral("일정%1 ").arg(i);
-    const QByteArray shape = qgetenv("SHAPE");
-    if (shape == "1")
-        return (QStringLiteral("a\u2028") + QString(size, u'가')).left(size);
-    if (shape == "2")
-        return (text + QString(size, u'가')).left(size);
-    if (shape == "3")
-        return (QStringLiteral("a\u2029") + QString(size, u'가')).left(size);
-    if (shape == "5") {
-        QString line;
-        for (int i = 0; line.size() < 20000; ++i)
-            line += QStringLiteral("일정%1 ").arg(i);
-        for (int i = 0; text.size() < size; ++i)
+    for (int i = 0; text.size() < size; ++i)
             text += (i % 2 ? QStringLiteral("\u2028") : QStringLiteral("\u2029")) + line;
         return text.left(size);
     }
@@ -149,6 +138,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // A smaller size may be given (for a profile).
     const QString text = LongText(argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000);
+    // What the first dialog of a run loads once (the skin, the fonts) is
+    // not part of either time.
+    Appointment(QStringLiteral("warm"));
+    Card(QStringLiteral("warm"));
     std::vector<double> appointmentOpen, cardOpen, appointmentKey, cardKey, plainKey;
     for (int run = 0; run < kRuns; ++run) {
         const Result a = Appointment(text);
