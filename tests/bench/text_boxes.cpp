@@ -41,16 +41,7 @@ QString LongText(int size)
     for (int i = 0; line.size() < 20000; ++i)
         line += QStringLiteral("일정%1 ").arg(i);
     for (int i = 0; text.size() < size; ++i)
-            text += (i % 2 ? QStringLiteral("\u2028") : QStringLiteral("\u2029")) + line;
-        return text.left(size);
-    }
-    if (shape == "4") {
-        while (text.size() < size)
-            text += QStringLiteral("짧은 줄\u2028둘째\u2029");
-        return text.left(size);
-    }
-    for (int i = 0; text.size() < size; ++i)
-        text += breaks[i % 5] + line.left(std::min<qsizetype>(line.size(), size - text.size() - 2));
+        text += breaks[i % 5] + line;
     return text.left(size);
 }
 
