@@ -13,12 +13,4 @@ public:
     static constexpr int kMaxLength = 16384;
 
     explicit CContentEdit(QWidget* parent = nullptr);
-
-    void SetMaxLength(int length) { m_maxLength = length; }
-
-private:
-    void OnContentsChange(int position, int removed, int added);
-
-    int m_maxLength = kMaxLength;
-    bool m_trimming = false;
 };

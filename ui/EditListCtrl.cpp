@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -69,7 +70,33 @@ void CEditListCtrl::SetWindowText(const QString& text)
 
 void CEditListCtrl::SetTextLimit(int count)
 {
-    LimitEditText(this, count);
+    LimitEditText(this, count, [this](int from, int to) { return Stored->StoredLength(from, to); });
+}
+
+QMimeData* CEditListCtrl::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(cursor.selection().toPlainText());
+    Stored->AddStoredText(data, cursor.selectionStart(), cursor.selectionEnd());
+    return data;
+}
+
+void CEditListCtrl::insertFromMimeData(const QMimeData* source)
+{
+    QTextCursor cursor = textCursor();
+    const bool stored = Stored->InsertStoredText(cursor, source, [](QTextCursor& at, const QString& shown) {
+        at.beginEditBlock();
+        at.removeSelectedText();
+        at.insertText(shown);
+        at.endEditBlock();
+    });
+    if (!stored) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void CEditListCtrl::StartEdit(const QRect& rect, int cellRight)

@@ -63,6 +63,9 @@ public:
     bool IsEditing() const { return Editing; }
 
 protected:
+    // Copies and pastes within the planner carry the stored characters.
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

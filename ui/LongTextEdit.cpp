@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "platform/gui/StoredText.h"
+#include "platform/gui/WindowUtil.h"
 
 namespace {
 
@@ -24,9 +25,12 @@ bool IsLineBreak(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
+// The document's first paragraph continues nothing, whatever its format
+// says (a deletion from the start into a later piece leaves that piece's
+// format on it).
 bool ContinuesLine(const QTextBlock& block)
 {
-    return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
+    return block.isValid() && block.previous().isValid() && block.blockFormat().boolProperty(kContinuesLine);
 }
 
 QTextBlockFormat UnmarkedFormat(const QTextBlock& block)
@@ -61,6 +65,87 @@ CLongTextEdit::CLongTextEdit(QWidget* parent, const QString& defaultBreak)
 {
     // The breaks before marked paragraphs are the box's own.
     m_stored->SetSoftBreakTest([this](int at) { return ContinuesLine(document()->findBlock(at + 1)); });
+    connect(document(), &QTextDocument::contentsChange, this, &CLongTextEdit::NoteChange);
+    m_settle = connect(document(), &QTextDocument::contentsChanged, this, &CLongTextEdit::Settle);
+}
+
+void CLongTextEdit::SetMaxLength(int length)
+{
+    LimitEditText(this, length, [this](int from, int to) { return m_stored->StoredLength(from, to); });
+    // The limit first keeps out what does not fit; the pieces settle after.
+    disconnect(m_settle);
+    m_settle = connect(document(), &QTextDocument::contentsChanged, this, &CLongTextEdit::Settle);
+}
+
+void CLongTextEdit::NoteChange(int position, int, int added)
+{
+    if (m_settling)
+        return;
+    if (m_changedFrom < 0) {
+        m_changedFrom = position;
+        m_changedTo = position + added;
+    } else {
+        m_changedFrom = std::min(m_changedFrom, position);
+        m_changedTo = std::max(m_changedTo, position + added);
+    }
+}
+
+// After an edit of a text in pieces: each paragraph the edit touched is
+// marked as the stored text has the break before it (a deletion that joins
+// paragraphs may leave the format of another on it), and a piece break
+// beside an empty paragraph goes (an Enter or a pasted break at a piece
+// break thus takes its place). Part of the edit for its undo. An undo or a
+// redo brings back a text settled already.
+void CLongTextEdit::Settle()
+{
+    const int from = std::exchange(m_changedFrom, -1);
+    const int to = m_changedTo;
+    QTextDocument* doc = document();
+    if (!m_pieces || m_settling || from < 0 || m_stored->Loading() || !doc->isUndoRedoEnabled()
+        || doc->isRedoAvailable())
+        return;
+    m_settling = true;
+    QTextBlock block = doc->findBlock(from);
+    if (block.previous().isValid())
+        block = block.previous();
+    const QTextBlock end = doc->findBlock(std::min(to, doc->characterCount() - 1)).next();
+    const int endPosition = end.isValid() ? end.position() : doc->characterCount();
+    // Blocks after the last one looked at move with each change: look
+    // them up by their distance from the document's end.
+    const int fromEnd = doc->characterCount() - endPosition;
+    while (block.isValid() && block.position() <= doc->characterCount() - fromEnd)
+        block = SettleBlock(block).next();
+    m_settling = false;
+}
+
+// Returns the block that holds block's text after.
+QTextBlock CLongTextEdit::SettleBlock(QTextBlock block)
+{
+    QTextDocument* doc = document();
+    for (;;) {
+        const bool marked = block.blockFormat().boolProperty(kContinuesLine);
+        const bool soft = block.previous().isValid() && m_stored->IsBoxBreak(block.position() - 1);
+        QTextCursor cursor(doc);
+        if (marked != soft) {
+            QTextBlockFormat format = UnmarkedFormat(block);
+            if (soft)
+                format.setProperty(kContinuesLine, true);
+            cursor.setPosition(block.position());
+            cursor.joinPreviousEditBlock();
+            cursor.setBlockFormat(format);
+            cursor.endEditBlock();
+        }
+        if (!soft || (block.length() > 1 && block.previous().length() > 1))
+            return block;
+        // Joined to the paragraph before, the block takes its format.
+        const int at = block.position() - 1;
+        cursor.setPosition(at);
+        cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+        cursor.joinPreviousEditBlock();
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+        block = doc->findBlock(at);
+    }
 }
 
 void CLongTextEdit::SetText(const QString& text)
@@ -73,13 +158,13 @@ QString CLongTextEdit::Text() const
     return m_stored->Text();
 }
 
+// Other programs read the plain text, the planner's boxes the stored one.
 QMimeData* CLongTextEdit::createMimeDataFromSelection() const
 {
     const QTextCursor cursor = textCursor();
-    if (!HasPieces(cursor.selectionStart(), cursor.selectionEnd()))
-        return QPlainTextEdit::createMimeDataFromSelection();
     auto* data = new QMimeData;
     data->setText(Joined(cursor.selection().toPlainText(), cursor.selectionStart()));
+    m_stored->AddStoredText(data, cursor.selectionStart(), cursor.selectionEnd());
     return data;
 }
 
@@ -87,14 +172,24 @@ QMimeData* CLongTextEdit::createMimeDataFromSelection() const
 // takes the format of the paragraph it goes into.
 void CLongTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (!m_pieces || !source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
     QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    InsertLines(cursor, source->text());
-    cursor.endEditBlock();
+    const auto insert = [this](QTextCursor& at, const QString& text) {
+        at.beginEditBlock();
+        if (m_pieces) {
+            InsertLines(at, text);
+        } else {
+            at.removeSelectedText();
+            at.insertText(text);
+        }
+        at.endEditBlock();
+    };
+    if (!m_stored->InsertStoredText(cursor, source, insert)) {
+        if (!m_pieces || !source || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        insert(cursor, source->text());
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }

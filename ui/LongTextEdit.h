@@ -11,8 +11,11 @@
 // the pieces again, so the text itself is never changed. A break the user
 // makes (Enter, a paste) starts an unmarked paragraph, and Backspace,
 // Delete and their word forms reach over a piece break as they would in the
-// unbroken line.
+// unbroken line. A piece never stands empty beside a piece break: the box
+// would show a line the text does not hold, so a break the user makes at a
+// piece break takes its place.
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <vector>
 
@@ -30,6 +33,12 @@ public:
     QString Text() const;
     // The stored text behind the box (how it shows and stores tabs).
     CStoredText* StoredText() const { return m_stored; }
+    // Limits the text the user can enter to length characters as stored;
+    // 0 or less lifts the limit (LimitEditText).
+    void SetMaxLength(int length);
+    // True when the break just before document position at is a break of
+    // the box's own, between two pieces of one line.
+    bool IsPieceBreakBefore(int at) const;
 
 protected:
 
@@ -39,13 +48,19 @@ protected:
 
 private:
     std::vector<int> Show(const QString& text);
+    void NoteChange(int position, int removed, int added);
+    void Settle();
+    QTextBlock SettleBlock(QTextBlock block);
     bool StepsOverAPieceBreak(QKeyEvent* event);
     bool DeletesAWordOverPieces(QKeyEvent* event);
-    bool IsPieceBreakBefore(int at) const;
     bool IsPieceBreakAfter(int at) const;
     QString Joined(const QString& plain, int from) const;
     bool HasPieces(int from, int to) const;
 
     CStoredText* m_stored;
     bool m_pieces = false;
+    QMetaObject::Connection m_settle;
+    int m_changedFrom = -1; // the document positions the last edit changed
+    int m_changedTo = -1;
+    bool m_settling = false;
 };

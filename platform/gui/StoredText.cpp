@@ -1,10 +1,12 @@
 #include "platform/gui/StoredText.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +35,80 @@ QString BreakOf(const QString& text, const QString& fallback)
 
 } // namespace
 
+CGapText& CGapText::operator=(const QString& text)
+{
+    m_buffer = text;
+    m_gapAt = text.size();
+    m_gap = 0;
+    m_joined = text;
+    m_joinedValid = true;
+    return *this;
+}
+
+QString CGapText::mid(qsizetype from, qsizetype count) const
+{
+    if (from + count <= m_gapAt)
+        return m_buffer.mid(from, count);
+    if (from >= m_gapAt)
+        return m_buffer.mid(from + m_gap, count);
+    return m_buffer.mid(from, m_gapAt - from) + m_buffer.mid(m_gapAt + m_gap, from + count - m_gapAt);
+}
+
+void CGapText::MoveGap(qsizetype to)
+{
+    QChar* data = m_buffer.data();
+    if (to < m_gapAt)
+        std::memmove(data + to + m_gap, data + to, size_t(m_gapAt - to) * sizeof(QChar));
+    else if (to > m_gapAt)
+        std::memmove(data + m_gapAt, data + m_gapAt + m_gap, size_t(to - m_gapAt) * sizeof(QChar));
+    m_gapAt = to;
+}
+
+void CGapText::replace(qsizetype from, qsizetype count, const QString& with)
+{
+    m_joinedValid = false;
+    if (!m_buffer.isDetached() || with.size() > m_gap + count) {
+        // One copy into a new buffer, its gap at from with room for this
+        // edit and the ones that follow.
+        const qsizetype gap = with.size() + std::max<qsizetype>(4096, size() / 8);
+        const qsizetype after = size() - from - count;
+        QString buffer(size() - count + gap, Qt::Uninitialized);
+        CopyOut(buffer.data(), 0, from);
+        CopyOut(buffer.data() + from + gap, from + count, after);
+        m_buffer = std::move(buffer);
+        m_gapAt = from;
+        m_gap = gap;
+    } else {
+        MoveGap(from);
+        m_gap += count;
+    }
+    std::copy(with.begin(), with.end(), m_buffer.data() + m_gapAt);
+    m_gapAt += with.size();
+    m_gap -= with.size();
+}
+
+// Copies count characters of the text from from on to to.
+void CGapText::CopyOut(QChar* to, qsizetype from, qsizetype count) const
+{
+    const qsizetype before = std::clamp<qsizetype>(m_gapAt - from, 0, count);
+    std::copy_n(m_buffer.constData() + from, before, to);
+    std::copy_n(m_buffer.constData() + from + before + m_gap, count - before, to + before);
+}
+
+const QString& CGapText::Joined() const
+{
+    if (!m_joinedValid) {
+        m_joined.clear();
+        m_joined.reserve(size());
+        m_joined.append(QStringView(m_buffer).left(m_gapAt));
+        m_joined.append(QStringView(m_buffer).mid(m_gapAt + m_gap));
+        m_joinedValid = true;
+    }
+    return m_joined;
+}
+
+const QString CStoredText::kMimeType = QStringLiteral("application/x-trellane-stored-text");
+
 CStoredText::CStoredText(QPlainTextEdit* box, QString defaultBreak)
     : QObject(box)
     , m_box(box)
@@ -41,6 +117,8 @@ CStoredText::CStoredText(QPlainTextEdit* box, QString defaultBreak)
     , m_break(m_defaultBreak)
 {
     connect(m_doc, &QTextDocument::contentsChange, this, &CStoredText::DocumentChanged);
+    // Told before the change itself: an edit, not an undo or a redo.
+    connect(m_doc, &QTextDocument::undoCommandAdded, this, [this] { m_commandAdded = true; });
     // An undo back to the text as loaded brings back its stored form too
     // (the document tells this after the change itself).
     connect(m_doc, &QTextDocument::modificationChanged, this, [this] { RestoreWhenUnmodified(); });
@@ -101,8 +179,89 @@ void CStoredText::Load(const QString& stored, const std::function<std::vector<in
         }
     }
     m_length = m_doc->characterCount() - 1;
-    m_loaded = m_text;
+    m_loaded = stored;
     m_loadedSpans = m_spans;
+    m_history.clear();
+    m_state = m_doc->availableUndoSteps();
+    m_commandAdded = false;
+}
+
+QString CStoredText::StoredOf(int from, int to) const
+{
+    const int start = StoredAt(from);
+    return m_text.mid(start, StoredAt(to) - start);
+}
+
+bool CStoredText::IsBoxBreak(int position) const
+{
+    const auto span = std::lower_bound(m_spans.begin(), m_spans.end(), position,
+                                       [](const Span& s, int at) { return s.at < at; });
+    return span != m_spans.end() && span->at == position && span->soft;
+}
+
+void CStoredText::AddStoredText(QMimeData* data, int from, int to) const
+{
+    const QString stored = StoredOf(from, to);
+    data->setData(kMimeType, QByteArray(reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2));
+}
+
+bool CStoredText::InsertStoredText(QTextCursor& cursor, const QMimeData* data, const Inserter& insert)
+{
+    if (!data || !data->hasFormat(kMimeType))
+        return false;
+    const QByteArray bytes = data->data(kMimeType);
+    QString stored(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    // A box that shows tabs as blanks takes a pasted tab as the blanks it
+    // shows: the user put it there.
+    if (!m_tabShown.isEmpty())
+        stored.replace(u'\t', m_tabShown);
+    m_pending = {true, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(), ShownOf(stored),
+                 stored};
+    insert(cursor, m_pending.shown);
+    m_pending.active = false;
+    return true;
+}
+
+// What the document shows for a stored text.
+QString CStoredText::ShownOf(const QString& stored)
+{
+    QString shown;
+    shown.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n')
+            ++i;
+        shown += IsStoredBreak(c) ? QChar(kBreakShown) : c;
+    }
+    return shown;
+}
+
+// The spans of a stored text shown from document position 0: its CR LF
+// pairs.
+std::vector<CStoredText::Span> CStoredText::SpansOf(const QString& stored)
+{
+    std::vector<Span> spans;
+    int position = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i, ++position) {
+        if (stored.at(i) == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n') {
+            spans.push_back({position, 2, kBreakShown, false});
+            ++i;
+        }
+    }
+    return spans;
+}
+
+// The spans of the document positions [from, to), counted from from.
+std::vector<CStoredText::Span> CStoredText::SpansIn(int from, int to) const
+{
+    std::vector<Span> spans;
+    for (auto it = std::lower_bound(m_spans.begin(), m_spans.end(), from,
+                                    [](const Span& s, int at) { return s.at < at; });
+         it != m_spans.end() && it->at < to; ++it) {
+        spans.push_back(*it);
+        spans.back().at -= from;
+    }
+    return spans;
 }
 
 int CStoredText::StoredAt(int position) const
@@ -138,7 +297,8 @@ std::vector<CStoredText::Span>::iterator CStoredText::SpanAt(int position)
 
 // What the document shows for [from, to) of a stored text with its spans,
 // and which of those breaks are the box's own.
-void CStoredText::Shown(const QString& text, const std::vector<Span>& spans, int from, int to, QString& shown,
+template <typename Chars>
+void CStoredText::Shown(const Chars& text, const std::vector<Span>& spans, int from, int to, QString& shown,
                         std::vector<bool>& soft)
 {
     shown.clear();
@@ -166,6 +326,9 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
     if (m_loading)
         return;
     const int length = m_doc->characterCount() - 1;
+    const int state = m_doc->availableUndoSteps();
+    const bool edit = std::exchange(m_commandAdded, false);
+    const bool undoable = m_doc->isUndoRedoEnabled();
     // The document may count its closing break in a change; a report that
     // does not fit is taken as a change of everything from its position on.
     int from = position;
@@ -175,6 +338,23 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
         from = std::clamp(position, 0, std::min(m_length, length));
         oldTo = m_length;
         newTo = length;
+    }
+    // An undo or a redo brings back the stored characters it took or made,
+    // as they were (a lone CR stays a CR).
+    if (undoable && !edit && state != m_state && Replay(state, state > m_state, from, oldTo, length))
+        return;
+    // A new edit: what was undone cannot come back.
+    if (!undoable) {
+        m_history.clear();
+    } else {
+        const int kept = state < m_state ? state : m_state;
+        while (!m_history.empty() && m_history.back().state > kept)
+            m_history.pop_back();
+    }
+    m_state = state;
+    if (TakePending(length)) {
+        m_length = length;
+        return;
     }
     QString before;
     std::vector<bool> softBefore;
@@ -202,11 +382,101 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
     while (tail < before.size() - head && tail < after.size() - head
            && same(before.size() - 1 - tail, after.size() - 1 - tail))
         ++tail;
-    m_length = length;
     if (head < before.size() || head < after.size()) {
         const std::vector<bool> softNew(softAfter.begin() + head, softAfter.end() - tail);
         Replace(from + int(head), oldTo - int(tail), after.mid(head, after.size() - head - tail), softNew);
     }
+    m_length = length;
+}
+
+// A paste of stored characters that arrived as sent: stored as they are.
+bool CStoredText::TakePending(int length)
+{
+    if (!m_pending.active)
+        return false;
+    m_pending.active = false;
+    const Pending& p = m_pending;
+    if (length - m_length != p.shown.size() - p.removed || p.from + p.removed > m_length)
+        return false;
+    QTextCursor cursor(m_doc);
+    cursor.setPosition(p.from);
+    cursor.setPosition(p.from + int(p.shown.size()), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != p.shown)
+        return false;
+    if (m_softTest)
+        for (qsizetype i = 0; i < p.shown.size(); ++i)
+            if (p.shown.at(i) == QChar(kBreakShown) && m_softTest(p.from + int(i)))
+                return false;
+    Commit(p.from, p.from + p.removed, int(p.shown.size()), p.stored, SpansOf(p.stored));
+    return true;
+}
+
+// Takes the document from the undo steps of m_state to those of state by
+// the changes recorded for the steps in between; false, and nothing
+// changed, where they do not give what the document shows.
+bool CStoredText::Replay(int state, bool redo, int from, int oldTo, int length)
+{
+    const CGapText text = m_text;
+    const std::vector<Span> spans = m_spans;
+    int grown = 0;
+    if (redo) {
+        for (const Step& step : m_history)
+            if (step.state > m_state && step.state <= state)
+                for (const Delta& d : step.deltas) {
+                    Apply(d, true);
+                    grown += d.newLength - d.oldLength;
+                }
+    } else {
+        for (auto step = m_history.rbegin(); step != m_history.rend(); ++step)
+            if (step->state <= m_state && step->state > state)
+                for (auto d = step->deltas.rbegin(); d != step->deltas.rend(); ++d) {
+                    Apply(*d, false);
+                    grown += d->oldLength - d->newLength;
+                }
+    }
+    bool same = grown == length - m_length;
+    const int newTo = oldTo + (length - m_length);
+    if (same && newTo > from) {
+        QString shown;
+        std::vector<bool> soft;
+        Shown(m_text, m_spans, from, newTo, shown, soft);
+        QTextCursor cursor(m_doc);
+        cursor.setPosition(from);
+        cursor.setPosition(newTo, QTextCursor::KeepAnchor);
+        same = cursor.selectedText() == shown;
+        for (qsizetype i = 0; same && m_softTest && i < shown.size(); ++i)
+            if (shown.at(i) == QChar(kBreakShown))
+                same = soft[size_t(i)] == m_softTest(from + int(i));
+    }
+    if (!same) {
+        m_text = text;
+        m_spans = spans;
+        m_history.clear();
+        return false;
+    }
+    m_state = state;
+    m_length = length;
+    return true;
+}
+
+void CStoredText::Apply(const Delta& d, bool redo)
+{
+    const QString& removed = redo ? d.oldStored : d.newStored;
+    const QString& added = redo ? d.newStored : d.oldStored;
+    const int removedLength = redo ? d.oldLength : d.newLength;
+    const int addedLength = redo ? d.newLength : d.oldLength;
+    const std::vector<Span>& spans = redo ? d.newSpans : d.oldSpans;
+    m_text.replace(d.storedFrom, removed.size(), added);
+    const auto first = SpanAt(d.docFrom);
+    const auto last = std::lower_bound(first, m_spans.end(), d.docFrom + removedLength,
+                                       [](const Span& s, int at) { return s.at < at; });
+    for (auto it = last; it != m_spans.end(); ++it)
+        it->at += addedLength - removedLength;
+    const auto at = m_spans.erase(first, last);
+    std::vector<Span> moved = spans;
+    for (Span& span : moved)
+        span.at += d.docFrom;
+    m_spans.insert(at, moved.begin(), moved.end());
 }
 
 void CStoredText::RestoreWhenUnmodified()
@@ -226,14 +496,11 @@ void CStoredText::RestoreWhenUnmodified()
 // The document positions [from, to) now show shown.
 void CStoredText::Replace(int from, int to, const QString& shown, const std::vector<bool>& soft)
 {
-    TabsToBlanks(from, to);
-    const int storedFrom = StoredAt(from);
-    const int storedTo = StoredAt(to);
     QString stored;
     std::vector<Span> spans;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QChar c = shown.at(i);
-        const int at = from + int(i);
+        const int at = int(i);
         if (c == QChar::ParagraphSeparator && soft[size_t(i)]) {
             spans.push_back({at, 0, kBreakShown, true});
         } else if (c == u'\t' && !m_typedTab.isEmpty()) {
@@ -249,10 +516,38 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
             stored += c;
         }
     }
+    Commit(from, to, int(shown.size()), stored, spans);
+}
+
+// The document positions [from, to) now show shownLength characters that
+// hold stored, with spans (counted from from). Recorded for an undo.
+void CStoredText::Commit(int from, int to, int shownLength, QString stored, std::vector<Span> added)
+{
+    WidenOverTabs(from, to, shownLength, stored, added);
+    // The record reaches a position beyond the edit on each side, where
+    // keeping breaks apart may change a character.
+    const int regionFrom = std::max(0, from - 1);
+    const int tail = std::max(0, m_length - (to + 1));
+    const int regionTo = m_length - tail;
+    Delta delta;
+    delta.docFrom = regionFrom;
+    delta.oldLength = regionTo - regionFrom;
+    delta.newLength = m_length + shownLength - (to - from) - tail - regionFrom;
+    delta.storedFrom = StoredAt(regionFrom);
+    const int storedRegionTo = StoredAt(regionTo);
+    const qsizetype storedTail = m_text.size() - storedRegionTo;
+    delta.oldStored = m_text.mid(delta.storedFrom, storedRegionTo - delta.storedFrom);
+    delta.oldSpans = SpansIn(regionFrom, regionTo);
+
+    const int storedFrom = StoredAt(from);
+    const int storedTo = StoredAt(to);
+    std::vector<Span> spans = added;
+    for (Span& span : spans)
+        span.at += from;
     // The spans of the replaced positions go; those after move.
     const auto first = SpanAt(from);
     const auto last = std::lower_bound(first, m_spans.end(), to, [](const Span& s, int at) { return s.at < at; });
-    const int moved = int(shown.size()) - (to - from);
+    const int moved = shownLength - (to - from);
     for (auto it = last; it != m_spans.end(); ++it)
         it->at += moved;
     m_spans.insert(m_spans.erase(first, last), spans.begin(), spans.end());
@@ -261,6 +556,14 @@ void CStoredText::Replace(int from, int to, const QString& shown, const std::vec
     if (!stored.isEmpty())
         KeepBreaksApart(storedFrom + int(stored.size()), true);
     KeepBreaksApart(storedFrom, false);
+
+    delta.newStored = m_text.mid(delta.storedFrom, m_text.size() - storedTail - delta.storedFrom);
+    delta.newSpans = SpansIn(regionFrom, regionFrom + delta.newLength);
+    if (!m_doc->isUndoRedoEnabled())
+        return;
+    if (m_history.empty() || m_history.back().state != m_state)
+        m_history.push_back({m_state, {}});
+    m_history.back().deltas.push_back(std::move(delta));
 }
 
 // A CR that ends up just before an LF would read back as one break where
@@ -279,37 +582,77 @@ void CStoredText::KeepBreaksApart(int storedAt, bool leftIsNew)
         m_spans.insert(span, {position, 2, kBreakShown, false});
 }
 
-// A tab shown as blanks that an edit of [from, to) touches (a character of
-// its run replaced, or something put in between two of them) becomes the
-// blanks it shows: what is left of it is what the user sees.
-void CStoredText::TabsToBlanks(int from, int to)
+// The tab run (its first blank holds the tab, its other blanks nothing)
+// that has position strictly inside it: [runFrom, runTo).
+bool CStoredText::TabRunAround(int position, int& runFrom, int& runTo) const
 {
     if (m_tabShown.isEmpty())
-        return;
-    const auto isTabPart = [](const Span& span) { return !span.soft && span.shown == u' ' && span.length <= 1; };
-    // A run starts at most its length (plus a break of the box's own)
-    // before the edit.
-    auto it = SpanAt(std::max(0, from - int(m_tabShown.size()) - 1));
-    while (it != m_spans.end() && it->at <= to) {
-        if (!isTabPart(*it) || it->length != 1) {
-            ++it;
+        return false;
+    const auto holdsTab = [](const Span& span) { return !span.soft && span.shown == u' ' && span.length == 1; };
+    const auto isBlank = [](const Span& span) { return !span.soft && span.shown == u' ' && span.length == 0; };
+    // A run is its blanks and at most one break of the box's own.
+    auto it = std::lower_bound(m_spans.begin(), m_spans.end(), std::max(0, position - int(m_tabShown.size()) - 1),
+                               [](const Span& s, int at) { return s.at < at; });
+    for (; it != m_spans.end() && it->at < position; ++it) {
+        if (!holdsTab(*it))
             continue;
-        }
-        // A run: its first blank (the tab), then its other blanks.
-        auto last = it;
-        for (auto next = it + 1; next != m_spans.end() && (next->soft || (isTabPart(*next) && next->length == 0));
-             ++next)
+        int end = it->at + 1;
+        for (auto next = it + 1; next != m_spans.end() && (next->soft || isBlank(*next)); ++next)
             if (!next->soft)
-                last = next;
-        const bool touched = to > from ? it->at < to && last->at >= from : it->at < from && from <= last->at;
-        if (!touched) {
-            it = last + 1;
-            continue;
+                end = next->at + 1;
+        if (position < end) {
+            runFrom = it->at;
+            runTo = end;
+            return true;
         }
-        const int storedAt = StoredAt(it->at);
-        m_text.replace(storedAt, 1, m_tabShown);
-        // Its blanks are plain now; a break of the box's own between them stays.
-        auto end = last + 1;
-        it = m_spans.erase(std::remove_if(it, end, [](const Span& span) { return !span.soft; }), end);
+    }
+    return false;
+}
+
+// The positions [from, to) of a tab run as plain blanks: stored, and the
+// breaks of the box's own among them (counted from from).
+void CStoredText::BlanksOf(int from, int to, QString& stored, std::vector<Span>& spans) const
+{
+    QString shown;
+    std::vector<bool> soft;
+    Shown(m_text, m_spans, from, to, shown, soft);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (soft[size_t(i)])
+            spans.push_back({int(i), 0, kBreakShown, true});
+        else
+            stored += shown.at(i);
+    }
+}
+
+// A tab shown as blanks that an edit cuts into (a blank of its run
+// replaced, or something put in between two of them) becomes the blanks
+// it shows: what is left of it is what the user sees. The edit takes in
+// the rest of such a run, so an undo brings the tab back.
+void CStoredText::WidenOverTabs(int& from, int& to, int& shownLength, QString& stored, std::vector<Span>& added) const
+{
+    int runFrom = 0;
+    int runTo = 0;
+    if (TabRunAround(to, runFrom, runTo)) {
+        QString blanks;
+        std::vector<Span> spans;
+        BlanksOf(to, runTo, blanks, spans);
+        for (Span& span : spans)
+            span.at += shownLength;
+        stored += blanks;
+        added.insert(added.end(), spans.begin(), spans.end());
+        shownLength += runTo - to;
+        to = runTo;
+    }
+    if (TabRunAround(from, runFrom, runTo)) {
+        QString blanks;
+        std::vector<Span> spans;
+        BlanksOf(runFrom, from, blanks, spans);
+        const int grown = from - runFrom;
+        for (Span& span : added)
+            span.at += grown;
+        stored.prepend(blanks);
+        added.insert(added.begin(), spans.begin(), spans.end());
+        shownLength += grown;
+        from = runFrom;
     }
 }

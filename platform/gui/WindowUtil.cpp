@@ -1,9 +1,11 @@
 #include "platform/gui/WindowUtil.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPlainTextEdit>
@@ -32,28 +34,68 @@ const QString kTextLimitName = QStringLiteral("trellane_text_limit");
 // The text limit of a multi-line edit, a child of the edit. Qt's text edits
 // have no limit of their own: every change that makes the text grow past the
 // limit loses the part of the inserted text that does not fit, right after
-// the change. Text loaded whole by the program arrives with the document's
-// undo switched off and is kept as it is.
+// the change, and never a character that was there before. Text loaded
+// whole by the program arrives with the document's undo switched off and is
+// kept as it is, however long; an undo or a redo brings back a text the box
+// held and is kept too. The length is the text's as the box stores it
+// (a box may store a break as CR LF).
 class CTextLimit : public QObject
 {
 public:
-    using CaretFn = std::function<int()>;
+    using CaretFn = std::function<QTextCursor()>;
 
-    CTextLimit(QObject* edit, QTextDocument* document, CaretFn caret, int limit)
+    CTextLimit(QWidget* edit, QTextDocument* document, CaretFn caret, int limit, TextLengthFn length)
         : QObject(edit)
         , m_document(document)
-        , m_caret(std::move(caret))
+        , m_cursor(std::move(caret))
         , m_limit(limit)
+        , m_length(std::move(length))
     {
         setObjectName(kTextLimitName);
         connect(document, &QTextDocument::contentsChange, this,
                 [this](int position, int removed, int added) { Note(position, removed, added); });
         connect(document, &QTextDocument::contentsChanged, this, [this] { Apply(); });
+        edit->installEventFilter(this);
     }
 
     void SetLimit(int limit) { m_limit = limit; }
+    void SetLength(TextLengthFn length) { m_length = std::move(length); }
+
+protected:
+    // A syllable an input method commits to a full box is refused before
+    // it goes in (its composition stays shown), and so is the replacement
+    // the input method may then send for it: that would take the character
+    // before the caret, which is the user's own text.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::InputMethod || m_busy)
+            return false;
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        const QTextCursor cursor = m_cursor();
+        const int caret = cursor.position();
+        const bool reachesBack = input->replacementStart() < 0 && input->replacementLength() > 0;
+        const int grows = int(input->commitString().size()) - std::max(0, input->replacementLength())
+            - (cursor.selectionEnd() - cursor.selectionStart());
+        const bool refuse = (!input->commitString().isEmpty() && grows > 0 && Room() <= 0)
+            || (reachesBack && m_refusedAt == caret);
+        if (!refuse) {
+            if (!input->commitString().isEmpty() || reachesBack)
+                m_refusedAt = -1;
+            return false;
+        }
+        m_refusedAt = caret;
+        QInputMethodEvent kept(input->preeditString(), input->attributes());
+        m_busy = true;
+        QCoreApplication::sendEvent(watched, &kept);
+        m_busy = false;
+        return true;
+    }
 
 private:
+    int Length(int from, int to) const { return m_length ? m_length(from, to) : to - from; }
+    int DocumentLength() const { return m_document->characterCount() - 1; } // without the final paragraph end
+    int Room() const { return m_limit - Length(0, DocumentLength()); }
+
     void Note(int position, int removed, int added)
     {
         if (m_busy || added <= removed || !m_document->isUndoRedoEnabled())
@@ -69,17 +111,34 @@ private:
         if (!m_pending || m_busy || !m_document)
             return;
         m_pending = false;
-        const int length = m_document->characterCount() - 1; // without the final paragraph end
+        // An undo leaves a redo behind it: it brings back a text the box held.
+        if (m_document->isRedoAvailable())
+            return;
+        const int over = -Room();
+        if (over <= 0)
+            return;
+        const int length = DocumentLength();
         // The reported range may cover a whole block (an input-method commit
         // does); the inserted text ends at the caret that typed it.
         int end = qMin(m_end, length);
-        const int caret = m_caret();
+        const int caret = m_cursor().position();
         if (caret >= m_start && caret <= end)
             end = caret;
-        const int cut = qMin(qMin(length - m_limit, m_grown), end - m_start);
-        if (cut <= 0)
+        const int most = qMin(m_grown, end - m_start);
+        if (most <= 0)
             return;
-        int from = end - cut;
+        // The fewest characters before end whose stored length makes up
+        // for the excess, at most all of the new ones.
+        int low = 1;
+        int high = most;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (Length(end - mid, end) >= over)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        int from = end - low;
         // Never keep half of a surrogate pair.
         if (from > 0 && m_document->characterAt(from - 1).isHighSurrogate()
             && m_document->characterAt(from).isLowSurrogate())
@@ -96,27 +155,33 @@ private:
     }
 
     QPointer<QTextDocument> m_document;
-    CaretFn m_caret;
+    CaretFn m_cursor;
     int m_limit;
+    TextLengthFn m_length;
     bool m_busy = false;
     bool m_pending = false;
     int m_start = 0;
     int m_end = 0;
     int m_grown = 0;
+    int m_refusedAt = -1; // the caret where a commit was refused
 };
 
 template <typename Edit>
-void LimitTextDocument(Edit* edit, int count)
+void LimitTextDocument(Edit* edit, int count, TextLengthFn length = {})
 {
     auto* limit = edit->template findChild<CTextLimit*>(kTextLimitName, Qt::FindDirectChildrenOnly);
     if (count <= 0) {
         delete limit;
         return;
     }
-    if (limit)
+    if (limit) {
         limit->SetLimit(count);
-    else
-        new CTextLimit(edit, edit->document(), [edit] { return edit->textCursor().position(); }, count);
+        if (length)
+            limit->SetLength(std::move(length));
+    } else {
+        new CTextLimit(edit, edit->document(), [edit] { return edit->textCursor(); }, count,
+                       std::move(length));
+    }
 }
 
 } // namespace
@@ -163,6 +228,12 @@ void LimitEditText(QPlainTextEdit* edit, int count)
 {
     if (edit)
         LimitTextDocument(edit, count);
+}
+
+void LimitEditText(QPlainTextEdit* edit, int count, TextLengthFn length)
+{
+    if (edit)
+        LimitTextDocument(edit, count, std::move(length));
 }
 
 void SetPathFieldText(QLineEdit* edit, const QString& path)

@@ -2,6 +2,8 @@
 // Small helpers on windows and edit controls.
 #include "platform/WinTypes.h"
 
+#include <functional>
+
 class QLineEdit;
 class QString;
 class QObject;
@@ -66,6 +68,13 @@ BOOL HasSafeHwnd(const QWidget* window);
 void LimitEditText(QLineEdit* edit, int count);
 void LimitEditText(QTextEdit* edit, int count);
 void LimitEditText(QPlainTextEdit* edit, int count);
+// The same for a box that stores a text other than its document's: length
+// gives how many characters the box stores for the document positions
+// [from, to) (a break stored as CR LF counts two). The limit is on the
+// stored text; what does not fit is kept out of the new input only. Call
+// it again to change the limit.
+using TextLengthFn = std::function<int(int from, int to)>;
+void LimitEditText(QPlainTextEdit* edit, int count, TextLengthFn length);
 
 // Shows a path in a read-only field: from its start (where a path says the
 // most), with the whole path as the field's tip.

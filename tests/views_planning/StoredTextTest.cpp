@@ -337,6 +337,17 @@ TEST(StoredTextTabs, ATabShownAsBlanksStaysATabUntilItsBlanksAreEdited)
              QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
          },
          text},
+        {"an edit of the blanks undone after an earlier edit",
+         [](CContentEdit& box) {
+             box.moveCursor(QTextCursor::End);
+             QTest::keyClicks(&box, "x");
+             QTextCursor c = box.textCursor();
+             c.setPosition(3);
+             box.setTextCursor(c);
+             QTest::keyClicks(&box, "z");
+             QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+         },
+         text + QStringLiteral("x")},
         {"the whole tab selected and replaced",
          [](CContentEdit& box) {
              QTextCursor c = box.textCursor();
