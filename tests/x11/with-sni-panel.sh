@@ -16,6 +16,8 @@ pids="$!"
 wait_for dbus-daemon "$!" "$dir/dbus.log" test -s "$dir/address"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
 export DBUS_SESSION_BUS_ADDRESS
+# The test programs keep this bus (they point any other at nothing).
+export TRELLANE_TEST_SESSION_BUS=1
 
 mkdir -p "$dir/config/lxqt"
 cat >"$dir/config/lxqt/panel.conf" <<CONFIG
