@@ -120,7 +120,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TRELLANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Korean faces the skin and the dialogs are drawn with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-nanum)
+# The Korean faces the skin and the dialogs are drawn with, and the
+# library the keyring program reaches the desktop keyring through (loaded
+# at run time, so the shared-library scan does not find it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-nanum, libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -115,7 +115,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed -e 's|^\./usr/*|./|' -e 's|/$||' | g
 diff "$tmp/installed.list" "$tmp/package.list" || fail "the package's files differ from the installed ones"
 dpkg-deb -c "$deb" | grep '\.so$' | grep -qv '^-rw-r--r--' && fail "a library in the package is executable"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in fonts-nanum libqt6widgets6 libsqlite3-0; do
+for dep in fonts-nanum libsecret-1-0 libqt6widgets6 libsqlite3-0; do
   [[ "$depends" == *"$dep"* ]] || fail "the package does not depend on $dep: $depends"
 done
 
