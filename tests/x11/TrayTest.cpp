@@ -409,7 +409,19 @@ TEST_P(TrayOnX11, AWindowMinimisedBeforeTheTrayCameComesBackFromIt)
     m_frame->close();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->isVisible(); }));
 
-    ClickIcon(1);
+    // A tray that came after the window may give the icon a new window
+    // once more just after docking (trayer changes its visual); a click
+    // on the old one is lost, as a user's would be, and the user clicks
+    // again. Nothing shown 10 s after a click counts as such a loss.
+    for (int click = 0; click < 3 && !m_frame->isVisible(); ++click) {
+        ClickIcon(1);
+        const QDeadlineTimer shown(10000);
+        while (!m_frame->isVisible() && !shown.hasExpired()) {
+            Pump();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+    }
     EXPECT_TRUE(WaitUntil(
         [&] {
             return m_frame->isVisible() && !m_frame->isMinimized() && WmState(m_frame) == "Normal" &&
