@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/LogWriter.h"
+#include "data/Schema.h"
 
 namespace {
 
@@ -355,7 +356,9 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         int filePath = -1;
         for (int c = 0; c < columns.size(); ++c) {
             const QString& name = columns.at(c);
-            if (FormsNamed(name, "GUIDKey")) {
+            // A table of the user's own, left out of a conversion, keys
+            // nothing of the planner's ("Role": the older layout's roles).
+            if (FormsNamed(name, "GUIDKey") && (FindSchemaTable(table) || FormsNamed(table, "Role"))) {
                 key = c;
                 keyIsGuid = FormsKeyIsGuid(table);
             }

@@ -496,6 +496,13 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          "a key is not of its column's form: \"217213FD-FBD4- 115-C46B-FC2AC5678BB7\" (table [Primarytask], column "
          "[GUIDKey], row [row ",
          "[Primarytask.GUIDKey, row "},
+        {"a group key with a letter past F",
+         WithStoredText(longValues, "AddressBook", "GroupGUID", "AFULLKOZ",
+                        Utf16(QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30152G"))),
+         file,
+         "a reference has a GUID's outline with a character no GUID holds: "
+         "\"8A057D63-1FA8-9B18-E71A-F6335A30152G\" (table [AddressBook], column [GroupGUID], row [AFULLKOZ-",
+         "[AddressBook.GroupGUID, AFULLKOZ-"},
         // A row-offset entry moved onto a deleted attachment's null mask:
         // the row reads as NULLs, its key with them.
         {"a row of NULLs", FileBytes(damaged + QStringLiteral("row-of-nulls/KVEData.vdb")),
