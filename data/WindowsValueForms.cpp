@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "common/LogWriter.h"
+#include "data/Schema.h"
 
 namespace {
 
 const char* const kFormsFunction = "CheckWindowsValueForms";
 
-enum class Form { Guid, PostalCode, Year, Month, Day, Latitude, Longitude };
+// Guid: a key or a reference to one. Line: a text the card dialog takes
+// from a one-line box. NumberText: a number kept as text (postal codes and
+// the birthday), which the dialog and the imports store as typed. Latitude
+// and Longitude: numbers in their range.
+enum class Form { Guid, Line, NumberText, Latitude, Longitude };
 
 // Text columns with a form. A reference names a row of its targets (by
 // their keys): a key found there is sound whatever its form (an exception
@@ -45,11 +50,24 @@ const TextRule kTextRules[] = {
     {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}},
     {"QDCalender", "ForeignKey", Form::Guid},
     {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}},
-    {"AddressBook", "HomePostalCode", Form::PostalCode},
-    {"AddressBook", "CompanyPostalCode", Form::PostalCode},
-    {"AddressBook", "BirthYear", Form::Year},
-    {"AddressBook", "BirthMonth", Form::Month},
-    {"AddressBook", "BirthDay", Form::Day},
+    {"AddressBook", "HomePostalCode", Form::NumberText},
+    {"AddressBook", "CompanyPostalCode", Form::NumberText},
+    {"AddressBook", "BirthYear", Form::NumberText},
+    {"AddressBook", "BirthMonth", Form::NumberText},
+    {"AddressBook", "BirthDay", Form::NumberText},
+    {"AddressBook", "Name", Form::Line},
+    {"AddressBook", "NickName", Form::Line},
+    {"AddressBook", "Company", Form::Line},
+    {"AddressBook", "Department", Form::Line},
+    {"AddressBook", "Position", Form::Line},
+    {"AddressBook", "Email", Form::Line},
+    {"AddressBook", "HomeAddress", Form::Line},
+    {"AddressBook", "CompanyAddress", Form::Line},
+    {"AddressBook", "Homepage", Form::Line},
+    {"AddressBook", "MobilePhone", Form::Line},
+    {"AddressBook", "CompanyPhone", Form::Line},
+    {"AddressBook", "HomePhone", Form::Line},
+    {"AddressBook", "Fax", Form::Line},
     {"Plog", "Latitude", Form::Latitude},
     {"Plog", "Longitude", Form::Longitude},
 };
@@ -85,74 +103,107 @@ bool FormsKeyIsGuid(const QString& table)
 }
 
 // Single-byte text read two bytes to a character, as a moved offset into
-// a compressed text reads it: both bytes of a character printable ASCII.
+// a compressed text reads it: every character's two bytes printable ASCII
+// ("1942" reads "㤱㈴"). One such character alone is sound text as
+// often (the jamo "ㄱ" typed for a postal code), and a sound text mixes
+// them with others ("미정…"): a text is read so only when it is
+// two or more of them and nothing else.
 bool FormsReadTwoToACharacter(const QString& value)
 {
+    if (value.size() < 2)
+        return false;
     for (const QChar ch : value) {
         const int high = ch.unicode() >> 8;
         const int low = ch.unicode() & 0xff;
-        if (high >= 0x20 && high <= 0x7e && low >= 0x20 && low <= 0x7e)
-            return true;
-    }
-    return false;
-}
-
-// Words a person typed in the place of the form.
-bool FormsTypedWords(const QString& value, bool lettersToo)
-{
-    for (const QChar ch : value) {
-        if (ch.isSpace() || (ch.unicode() >= 0xAC00 && ch.unicode() <= 0xD7A3) || (lettersToo && ch.isLetter()))
-            return true;
-    }
-    return false;
-}
-
-// A GUID: hyphens after the 8th, 12th, 16th and 20th character, letters
-// and digits between them, in braces or not.
-bool FormsGuidShaped(const QString& text)
-{
-    QString value = text;
-    if (value.size() == 38 && value.front() == u'{' && value.back() == u'}')
-        value = value.mid(1, 36);
-    if (value.size() != 36)
-        return false;
-    for (int i = 0; i < 36; ++i) {
-        const QChar ch = value.at(i);
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? ch != u'-' : !(ch.unicode() < 0x80 && ch.isLetterOrNumber()))
+        if (high < 0x20 || high > 0x7e || low < 0x20 || low > 0x7e)
             return false;
     }
     return true;
+}
+
+// A control character no one-line box takes (tab, CR and LF come with
+// pasted and imported addresses): what a damaged byte leaves in a text.
+bool FormsControlCharacter(const QString& value)
+{
+    for (const QChar ch : value) {
+        if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\r' && ch != u'\n')
+            return true;
+    }
+    return false;
+}
+
+// Words a person typed in the place of a number.
+bool FormsTypedWords(const QString& value)
+{
+    for (const QChar ch : value) {
+        if (ch.isSpace() || (ch.unicode() >= 0xAC00 && ch.unicode() <= 0xD7A3) || ch.isLetter())
+            return true;
+    }
+    return false;
+}
+
+bool FormsAsciiAlnum(QChar ch)
+{
+    return ch.unicode() < 0x80 && ch.isLetterOrNumber();
 }
 
 // What a moved offset or a changed length leaves of a GUID: it still
 // begins or ends as one, or keeps three of its hyphens. A key of another
 // form (Google's ids, the short keys of other writers) is neither and is
 // left alone.
-bool FormsGuidLike(const QString& value)
+bool FormsGuidLike(QStringView value)
 {
-    const auto alnum = [&](int from, int count) {
-        for (int i = from; i < from + count; ++i) {
-            if (i < 0 || i >= value.size() || !(value.at(i).unicode() < 0x80 && value.at(i).isLetterOrNumber()))
+    const auto alnum = [&](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (i < 0 || i >= value.size() || !FormsAsciiAlnum(value.at(i)))
                 return false;
         }
         return true;
     };
     const qsizetype n = value.size();
     const bool begins = n > 8 && alnum(0, 8) && value.at(8) == u'-';
-    const bool ends = n > 12 && alnum(int(n) - 12, 12) && value.at(n - 13) == u'-';
+    const bool ends = n > 12 && alnum(n - 12, 12) && value.at(n - 13) == u'-';
     return begins || ends || value.count(u'-') >= 3;
 }
 
-bool FormsDigits(const QString& value, int least, int most)
+enum class GuidForm { Sound, Off, Broken };
+
+// The 36 characters of a GUID's outline, hyphens after the 8th, 12th, 16th
+// and 20th (braces taken off), or an empty view.
+QStringView FormsGuidOutline(const QString& text)
 {
-    if (value.size() < least || value.size() > most)
-        return false;
-    for (const QChar ch : value) {
-        if (ch < u'0' || ch > u'9')
-            return false;
+    QStringView value(text);
+    if (value.size() == 38 && value.front() == u'{' && value.back() == u'}')
+        value = value.mid(1, 36);
+    const bool outline =
+        value.size() == 36 && value.at(8) == u'-' && value.at(13) == u'-' && value.at(18) == u'-' && value.at(23) == u'-';
+    return outline ? value : QStringView();
+}
+
+// A GUID as the planner and the phone write it: 32 hexadecimal digits
+// with hyphens after the 8th, 12th, 16th and 20th (any case, braces
+// allowed). Writers of test data put a label of capitals and digits in
+// the first group ("SKO1500Z-0000-4000-8000-000000000001"), two or more of
+// them past F. In a GUID's outline anything else is broken: one character
+// off the digits is what a changed byte leaves, and a blank, a control
+// character or a Hangul syllable there is no key anyone typed. A value
+// without the outline that still looks like part of a GUID is off.
+GuidForm FormsGuid(const QString& text)
+{
+    const QStringView value = FormsGuidOutline(text);
+    if (value.isEmpty())
+        return FormsGuidLike(text) ? GuidForm::Off : GuidForm::Sound;
+    int offDigits = 0;
+    bool label = true;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t ch = value.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23 || (ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F')
+            || (ch >= u'a' && ch <= u'f'))
+            continue;
+        ++offDigits;
+        label = label && i < 8 && ch >= u'G' && ch <= u'Z';
     }
-    return true;
+    return offDigits == 0 || (label && offDigits >= 2) ? GuidForm::Sound : GuidForm::Broken;
 }
 
 bool FormsNumberIn(const QString& value, double low, double high)
@@ -162,8 +213,10 @@ bool FormsNumberIn(const QString& value, double low, double high)
     return ok && number >= low && number <= high;
 }
 
-// Why a text value is off its form, "" when it is not.
-QString FormsTextOff(Form form, const QString& value)
+// Why a text value is off its form, "" when it is not. broken, where
+// given, is set for a key or reference in a GUID's outline holding what
+// no GUID holds: no link can be made with it.
+QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
 {
     // GAlarm holds "null" for no alarm.
     if (value.isEmpty() || (form == Form::Guid && value == QLatin1StringView("null")))
@@ -172,26 +225,27 @@ QString FormsTextOff(Form form, const QString& value)
     // already, with the values beside it.
     if (value.contains(QChar(0xFEFF)))
         return QString();
+    if (form == Form::Guid && FormsGuid(value) == GuidForm::Broken) {
+        if (broken)
+            *broken = true;
+        return QStringLiteral("has a GUID's outline with a character no GUID holds");
+    }
+    if (FormsControlCharacter(value))
+        return QStringLiteral("holds a control character");
+    if (form == Form::Line)
+        return QString();
     if (FormsReadTwoToACharacter(value))
         return QStringLiteral("holds single-byte characters read two to a character");
-    if (FormsTypedWords(value, form != Form::Guid))
-        return QString();
     bool sound = true;
     switch (form) {
-    case Form::Guid: sound = FormsGuidShaped(value) || !FormsGuidLike(value); break;
-    case Form::PostalCode: {
-        // Digits, parts joined by hyphens: "06236", "135-080".
-        QString digits = value;
-        digits.remove(u'-');
-        sound = FormsDigits(digits, 4, 1000) && !value.startsWith(u'-') && !value.endsWith(u'-')
-                && !value.contains(QStringLiteral("--"));
-        break;
-    }
-    case Form::Year: sound = value == QLatin1StringView("0") || FormsDigits(value, 4, 4); break;
-    case Form::Month: sound = FormsDigits(value, 1, 2) && value.toInt() <= 12; break;
-    case Form::Day: sound = FormsDigits(value, 1, 2) && value.toInt() <= 31; break;
-    case Form::Latitude: sound = FormsNumberIn(value, -90, 90); break;
-    case Form::Longitude: sound = FormsNumberIn(value, -180, 180); break;
+    case Form::Guid: sound = FormsGuid(value) == GuidForm::Sound; break;
+    // The card dialog takes a postal code as typed and a birthday as any
+    // whole number; the spreadsheet import takes both as the cells hold
+    // them.
+    case Form::Line:
+    case Form::NumberText: break;
+    case Form::Latitude: sound = FormsTypedWords(value) || FormsNumberIn(value, -90, 90); break;
+    case Form::Longitude: sound = FormsTypedWords(value) || FormsNumberIn(value, -180, 180); break;
     }
     return sound ? QString() : QStringLiteral("is not of its column's form");
 }
@@ -219,9 +273,44 @@ bool FormsVariableLength(const QList<ForeignColumnKind>& kinds, int column, cons
            || kind == ForeignColumnKind::LongBinary;
 }
 
+// The value as read, on the log's one line: a control character (which
+// the log would drop) written as \xNN.
 QString FormsShown(const QString& value)
 {
-    return u'"' + (value.size() > 80 ? value.left(80) + QStringLiteral("...") : value) + u'"';
+    QString shown;
+    for (const QChar ch : value.left(80)) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            shown += QStringLiteral("\\x") + QString::number(ch.unicode(), 16).rightJustified(2, u'0').toUpper();
+        else
+            shown += ch;
+    }
+    return u'"' + shown + (value.size() > 80 ? QStringLiteral("...") : QString()) + u'"';
+}
+
+// An attachment's FilePath ends with its FileName as a whole name ("x.txt",
+// or a Windows path "...\\x.txt"), or with the name the copy into the
+// attachment folder gave it when that name was taken: "x(2).txt", a number
+// before the extension.
+bool FormsAttachmentPathEndsWithName(const QString& where, const QString& name)
+{
+    const qsizetype last = std::max(where.lastIndexOf(u'\\'), where.lastIndexOf(u'/')) + 1;
+    const QStringView file = QStringView(where).mid(last);
+    if (file.compare(name, Qt::CaseInsensitive) == 0)
+        return true;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView stem = QStringView(name).left(dot < 0 ? name.size() : dot);
+    const QStringView extension = QStringView(name).mid(stem.size());
+    if (file.size() < name.size() + 3 || !file.startsWith(stem, Qt::CaseInsensitive)
+        || !file.endsWith(extension, Qt::CaseInsensitive))
+        return false;
+    const QStringView counter = file.mid(stem.size(), file.size() - name.size());
+    if (counter.front() != u'(' || counter.back() != u')')
+        return false;
+    for (const QChar ch : counter.mid(1, counter.size() - 2)) {
+        if (ch < u'0' || ch > u'9')
+            return false;
+    }
+    return true;
 }
 
 // A reference whose row is looked for once every table is read.
@@ -239,6 +328,13 @@ struct FormsReference
 
 bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& offForm, ForeignFault& fault)
 {
+    // A key that is not one, or a reference in a GUID's outline that
+    // cannot be one: every link to or from that row would break, so the
+    // file is refused.
+    const auto refuse = [&](const QString& why, const QString& table, const QString& column, const QString& row) {
+        fault = ForeignFault::Make(ForeignFault::Damaged, why, table, column, row);
+        return false;
+    };
     const auto warn = [&](const QString& why, const QString& table, const QString& column, const QString& row,
                           const QString& neighbours) {
         ++offForm;
@@ -260,7 +356,9 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         int filePath = -1;
         for (int c = 0; c < columns.size(); ++c) {
             const QString& name = columns.at(c);
-            if (FormsNamed(name, "GUIDKey")) {
+            // A table of the user's own, left out of a conversion, keys
+            // nothing of the planner's ("Role": the older layout's roles).
+            if (FormsNamed(name, "GUIDKey") && (FindSchemaTable(table) || FormsNamed(table, "Role"))) {
                 key = c;
                 keyIsGuid = FormsKeyIsGuid(table);
             }
@@ -284,7 +382,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         std::vector<int> place(size_t(columns.size()), -1);
         QSet<QString>& tableKeys = keys[table.toLower()];
         qint64 rowNumber = 0;
-        bool keyOff = false;
+        bool refused = false;
         const bool read = source.ForEachRow(table, [&](const std::vector<CSqlValue>& row) {
             ++rowNumber;
             QStringList variable;
@@ -296,21 +394,32 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             }
             const QString numbered = QStringLiteral("row ") + QString::number(rowNumber);
             QString keyText;
-            if (key >= 0 && size_t(key) < row.size() && row[size_t(key)].GetType() == CSqlValue::Text) {
-                keyText = row[size_t(key)].TextValue();
-                if (keyIsGuid && !FormsTextOff(Form::Guid, keyText).isEmpty()) {
-                    fault = ForeignFault::Make(ForeignFault::Damaged,
-                                               QStringLiteral("a key is not of its column's form: ") + FormsShown(keyText),
-                                               table, columns.at(key), numbered);
-                    keyOff = true;
-                    return false;
+            if (key >= 0 && size_t(key) < row.size()) {
+                // A row without a key cannot be found, changed or linked
+                // to: no writer leaves one.
+                const CSqlValue& cell = row[size_t(key)];
+                if (cell.GetType() == CSqlValue::Null || (cell.GetType() == CSqlValue::Text && cell.TextValue().isEmpty())) {
+                    refused = true;
+                    return refuse(cell.GetType() == CSqlValue::Null ? QStringLiteral("a row's key is NULL")
+                                                                    : QStringLiteral("a row's key is empty"),
+                                  table, columns.at(key), numbered);
                 }
-                tableKeys.insert(keyText.toUpper());
+                if (cell.GetType() == CSqlValue::Text) {
+                    keyText = cell.TextValue();
+                    bool broken = false;
+                    const bool off = !FormsTextOff(Form::Guid, keyText, &broken).isEmpty();
+                    if (broken || (keyIsGuid && off)) {
+                        refused = true;
+                        return refuse(QStringLiteral("a key is not of its column's form: ") + FormsShown(keyText),
+                                      table, columns.at(key), numbered);
+                    }
+                    tableKeys.insert(keyText.toUpper());
+                }
             }
             // The key names the row unless the value beside it in the row
             // is the one off its form.
             const auto rowName = [&](int column) {
-                if (!keyIsGuid || keyText.isEmpty() || !FormsGuidShaped(keyText))
+                if (!keyIsGuid || FormsGuidOutline(keyText).isEmpty())
                     return numbered;
                 const int a = place[size_t(column)];
                 const int b = place[size_t(key)];
@@ -327,7 +436,13 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     references.push_back({table, columns.at(c), rowName(c), value, neighbours(c), rule});
                     continue;
                 }
-                const QString off = FormsTextOff(rule->form, value);
+                bool broken = false;
+                const QString off = FormsTextOff(rule->form, value, &broken);
+                if (broken) {
+                    refused = true;
+                    return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(value),
+                                  table, columns.at(c), rowName(c));
+                }
                 if (!off.isEmpty())
                     warn(QStringLiteral("a value ") + off + QStringLiteral(": ") + FormsShown(value), table,
                          columns.at(c), rowName(c), neighbours(c));
@@ -342,22 +457,17 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                              + QString::number(value),
                          table, columns.at(c), rowName(c), neighbours(c));
             }
-            // An attachment's path ends with its name ("x.txt", or a
-            // Windows path "...\x.txt").
             if (fileName >= 0 && filePath >= 0 && size_t(std::max(fileName, filePath)) < row.size()) {
                 const QString name = row[size_t(fileName)].ToString();
                 const QString where = row[size_t(filePath)].ToString();
-                const bool ends = where.endsWith(name, Qt::CaseInsensitive)
-                                  && (where.size() == name.size() || where.at(where.size() - name.size() - 1) == u'\\'
-                                      || where.at(where.size() - name.size() - 1) == u'/');
-                if (!name.isEmpty() && !where.isEmpty() && !ends)
+                if (!name.isEmpty() && !where.isEmpty() && !FormsAttachmentPathEndsWithName(where, name))
                     warn(QStringLiteral("an attachment's FilePath ") + FormsShown(where)
                              + QStringLiteral(" does not end with its FileName: ") + FormsShown(name),
                          table, columns.at(fileName), rowName(fileName), neighbours(fileName));
             }
             return true;
         });
-        if (keyOff)
+        if (refused)
             return false;
         if (!read) {
             fault = source.GetFault();
@@ -378,7 +488,11 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         }
         if (found)
             continue;
-        const QString off = FormsTextOff(reference.rule->form, reference.value);
+        bool broken = false;
+        const QString off = FormsTextOff(reference.rule->form, reference.value, &broken);
+        if (broken)
+            return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(reference.value),
+                          reference.table, reference.column, reference.row);
         const auto warnReference = [&](const QString& why) {
             warn(why + QStringLiteral(": ") + FormsShown(reference.value), reference.table, reference.column,
                  reference.row, reference.neighbours);

@@ -284,10 +284,60 @@ void ExpectAddedMemos(const QString& path)
 // moved. Empty when no row holds them or the page has no room.
 QByteArray WithStoredText(const QString& fixture, const char* table, const char* column, const QByteArray& rowHolds,
                           const QByteArray& stored);
+// The same change made to bytes already changed from the fixture's.
+QByteArray WithStoredText(const QString& fixture, QByteArray data, const char* table, const char* column,
+                          const QByteArray& rowHolds, const QByteArray& stored);
 
 QByteArray Utf16(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A text as the Jet writer stores it in a column with Unicode compression:
+// FF FE and a byte a character where every character fits one, else UTF-16.
+QByteArray JetStored(const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() == 0 || ch.unicode() > 0xff)
+            return Utf16(text);
+    }
+    return QByteArray("\xff\xfe") + text.toLatin1();
+}
+
+// One text of a row (found by its key's first characters) to store anew.
+struct StoredCell
+{
+    const char* table;
+    const char* key;
+    const char* column;
+    QString value;
+};
+
+// The fixture with each cell stored as the Jet writer stores it; empty
+// when a row is not found or its page has no room.
+QByteArray WithStoredCells(const QString& fixture, const QList<StoredCell>& cells)
+{
+    QByteArray data = FileBytes(WindowsFixture(fixture));
+    for (const StoredCell& cell : cells) {
+        // Keys are kept compressed or as UTF-16, as the writer chose.
+        const QString key = QString::fromLatin1(cell.key);
+        QByteArray changed = WithStoredText(fixture, data, cell.table, cell.column, JetStored(key), JetStored(cell.value));
+        if (changed.isEmpty())
+            changed = WithStoredText(fixture, data, cell.table, cell.column, Utf16(key), JetStored(cell.value));
+        if (changed.isEmpty())
+            return {};
+        data = changed;
+    }
+    return data;
+}
+
+// The bytes with one byte changed, empty when it was not the one expected.
+QByteArray WithByte(QByteArray bytes, qint64 at, quint8 from, quint8 to)
+{
+    if (bytes.size() <= at || quint8(bytes.at(at)) != from)
+        return {};
+    bytes[at] = char(to);
+    return bytes;
 }
 
 // Files that cannot come across whole are refused whole: the table (and
@@ -310,6 +360,34 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                             {QStringLiteral("AddressBook"), 3}, {QStringLiteral("Plog"), 1},
                                             {QStringLiteral("WLLink"), 2},      {QStringLiteral("Mask"), 1}};
     const QString fullName = QString(254, QChar(0xAC00)) + QChar(0xFEFF);
+    const QString fileData = QStringLiteral("v2000/KVEFile.vdb");
+    const QString damaged = QStringLiteral(TRELLANE_JET_SAMPLES "/damaged/");
+    // Values the Windows edition stores: a birthday as any whole number
+    // and a postal code as typed (the card dialog), and an attachment the
+    // copy into the attachment folder numbered because its name was taken.
+    const QList<StoredCell> dialogValues = {
+        {"AddressBook", "AFULLKOZ", "BirthYear", QStringLiteral("82")},
+        {"AddressBook", "AFULLKOZ", "BirthMonth", QStringLiteral("13")},
+        {"AddressBook", "AFULLKOZ", "BirthDay", QStringLiteral("32")},
+        {"AddressBook", "AFULLKOZ", "HomePostalCode", QStringLiteral("0")},
+        {"AddressBook", "AFULLKOZ", "CompanyPostalCode", QStringLiteral("135\u2013080")},
+        {"AddressBook", "AEMPTYZZ", "BirthYear", QStringLiteral("5")},
+        {"AddressBook", "AEMPTYZZ", "HomePostalCode", QStringLiteral("135.080")},
+        {"AddressBook", "AEMPTYZZ", "CompanyPostalCode", QStringLiteral("\uFF11\uFF13\uFF15-080")},
+        {"AddressBook", "ANULLZZZ", "BirthYear", QStringLiteral("123")},
+        {"AddressBook", "ANULLZZZ", "HomePostalCode", QStringLiteral("123")},
+        {"AddressBook", "ANULLZZZ", "CompanyPostalCode", QStringLiteral("\u3131")},
+    };
+    // A fourth card's birth year, where the three are taken.
+    const QList<StoredCell> moreDialogValues = {
+        {"AddressBook", "AFULLKOZ", "BirthYear", QStringLiteral("-1")},
+        {"AddressBook", "AFULLKOZ", "CompanyPostalCode", QStringLiteral("\uBBF8\uC815\u2026")},
+    };
+    const QList<StoredCell> numberedCopy = {
+        {"PlogFile", "24708C3D", "FileName", QStringLiteral("b.txt")},
+        {"PlogFile", "24708C3D", "FilePath",
+         QStringLiteral("C:\\Users\\\uD64D\uAE38\uB3D9\\AppData\\Roaming\\TolvaranPlanner\\KVEData\\b(2).txt")},
+    };
     const struct
     {
         const char* name;
@@ -327,6 +405,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         // The row the value is in.
         const char* table = "AddressBook";
         const char* key = "C0000001-";
+        // For a pair that converts: more stored values to find.
+        QList<StoredCell> cells = {};
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -367,15 +447,23 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          v2000, longValueRows, "Name", QStringLiteral("Ａþ가"), 0, "AddressBook", "AFULLKOZ-"},
         // The columns' forms: a value off its form is named and counted, a
         // key off its form refuses the file.
-        {"a postal code of one digit",
-         WithStoredText(longValues, "AddressBook", "CompanyPostalCode", "AFULLKOZ", Utf16(QStringLiteral("0"))), file,
-         "", "", v2000, longValueRows, "CompanyPostalCode", QStringLiteral("0"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+        {"birthdays, postal codes and a numbered attachment the Windows edition stores",
+         WithStoredCells(longValues, dialogValues), WithStoredCells(fileData, numberedCopy), "", "", v2000,
+         longValueRows, nullptr, QString(), 0, "AddressBook", "AFULLKOZ-", dialogValues + numberedCopy},
+        {"a birth year of -1 and a postal code \"\uBBF8\uC815\u2026\"",
+         WithStoredCells(longValues, moreDialogValues), file, "", "", v2000, longValueRows, nullptr, QString(), 0,
+         "AddressBook", "AFULLKOZ-", moreDialogValues},
+        // A control character no one-line box takes, where a damaged
+        // compressed text left it.
+        {"a postal code holding a control character beside a shortened address",
+         WithStoredCells(longValues, {{"AddressBook", "AFULLKOZ", "HomePostalCode", QStringLiteral("84801\x1c\u00C1")},
+                                      {"AddressBook", "AFULLKOZ", "HomeAddress",
+                                       QStringLiteral("\uC6B8\uC2DC \uAC15\uB0A8\uAD6C \uD14C\uD5E4\uB780\uB85C 100\uAE38 0")}}),
+         file, "", "", v2000, longValueRows, "HomePostalCode", QStringLiteral("84801\x1c\u00C1"), IDS_19076,
+         "AddressBook", "AFULLKOZ-"},
         {"a birth year read two bytes to a character",
          WithStoredText(longValues, "AddressBook", "BirthYear", "AFULLKOZ", Utf16(QStringLiteral("㤱㈴"))), file, "", "",
          v2000, longValueRows, "BirthYear", QStringLiteral("㤱㈴"), IDS_19076, "AddressBook", "AFULLKOZ-"},
-        {"a birth month of 13",
-         WithStoredText(longValues, "AddressBook", "BirthMonth", "AFULLKOZ", Utf16(QStringLiteral("13"))), file, "", "",
-         v2000, longValueRows, "BirthMonth", QStringLiteral("13"), IDS_19076, "AddressBook", "AFULLKOZ-"},
         {"a latitude past the pole",
          WithStoredText(longValues, "Plog", "Latitude", "PFULLZZZ", Utf16(QStringLiteral("137.5759"))), file, "", "",
          v2000, longValueRows, "Latitude", QStringLiteral("137.5759"), IDS_19076, "Plog", "PFULLZZZ-"},
@@ -394,9 +482,36 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                         Utf16(QStringLiteral("AFULLKOZ-0000-4000-8000-0000000000"))),
          file, "a key is not of its column's form: \"AFULLKOZ-0000-4000-8000-0000000000\" (table [AddressBook], column "
          "[GUIDKey], row [row ", "[AddressBook.GUIDKey, row "},
+        // One byte changed in a key: a letter past F, a control character
+        // (written escaped), a blank.
+        {"a key with a letter past F", WithByte(data, 114844, 0x46, 0x49), file,
+         "a key is not of its column's form: \"217213FD-IBD4-F115-C46B-FC2AC5678BB7\" (table [Primarytask], column "
+         "[GUIDKey], row [row ",
+         "[Primarytask.GUIDKey, row "},
+        {"a key with a control character", WithByte(data, 114842, 0x44, 0x0C), file,
+         "a key is not of its column's form: \"217213F\\x0C-FBD4-F115-C46B-FC2AC5678BB7\" (table [Primarytask], column "
+         "[GUIDKey], row [row ",
+         "[Primarytask.GUIDKey, row "},
+        {"a key with a blank", WithByte(data, 114849, 0x46, 0x20), file,
+         "a key is not of its column's form: \"217213FD-FBD4- 115-C46B-FC2AC5678BB7\" (table [Primarytask], column "
+         "[GUIDKey], row [row ",
+         "[Primarytask.GUIDKey, row "},
+        {"a group key with a letter past F",
+         WithStoredText(longValues, "AddressBook", "GroupGUID", "AFULLKOZ",
+                        Utf16(QStringLiteral("8A057D63-1FA8-9B18-E71A-F6335A30152G"))),
+         file,
+         "a reference has a GUID's outline with a character no GUID holds: "
+         "\"8A057D63-1FA8-9B18-E71A-F6335A30152G\" (table [AddressBook], column [GroupGUID], row [AFULLKOZ-",
+         "[AddressBook.GroupGUID, AFULLKOZ-"},
+        // A row-offset entry moved onto a deleted attachment's null mask:
+        // the row reads as NULLs, its key with them.
+        {"a row of NULLs", FileBytes(damaged + QStringLiteral("row-of-nulls/KVEData.vdb")),
+         FileBytes(damaged + QStringLiteral("row-of-nulls/KVEFile.vdb")),
+         "a row's key is NULL (table [PlogFile], column [GUIDKey], row [row 9])", "[PlogFile.GUIDKey, row 9]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty() || c.file.isEmpty());
         testsupport::Prompt().Reset();
         for (const QString& entry : FilesIn(m_folder))
             QFile::remove(m_folder + entry);
@@ -412,8 +527,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         }
         const QString text = log.Text();
         if (!refused) {
-            ASSERT_FALSE(c.data.isEmpty());
-            EXPECT_EQ(AskedMessages(), c.shown ? QList<int>{c.shown} : QList<int>{});
+            EXPECT_EQ(AskedMessages(), c.shown ? QList<int>{c.shown} : QList<int>{}) << text.toStdString();
             // One Warning line, naming the cell.
             EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.shown ? 1 : 0) << text.toStdString();
             if (c.shown)
@@ -433,6 +547,21 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                 EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
                 if (rs && rs->GetRecordCount() == 1)
                     EXPECT_TRUE(rs->GetString(c.column) == c.value) << rs->GetString(c.column).toStdString();
+            }
+            for (const StoredCell& cell : c.cells) {
+                // A body kept in the Windows folder is looked for in ours,
+                // under the name it had there.
+                const QString table = QString::fromLatin1(cell.table);
+                CQDDatabase db;
+                CQDRecordsetPtr rs =
+                    db.OpenFile(table == QStringLiteral("PlogFile") ? m_file : m_data, QString(),
+                                CQDDatabase::ReadOnlyUntrusted)
+                        ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(cell.column) + QStringLiteral(" From ")
+                                    + table + QStringLiteral(" Where GUIDKey Like '") + QString::fromLatin1(cell.key)
+                                    + QStringLiteral("%'"))
+                        : nullptr;
+                ASSERT_TRUE(rs && rs->GetRecordCount() == 1) << cell.key;
+                EXPECT_EQ(rs->GetString(cell.column).section(u'/', -1), cell.value.section(u'\\', -1)) << cell.column;
             }
             if (c.added.contains(QStringLiteral("WLRole")))
                 ExpectAddedMemos(m_data);
@@ -470,9 +599,9 @@ int Get16(const QByteArray& bytes, qint64 at)
 // pages its usage map names, as libmdb finds them; where column is given,
 // varColumn is set to that column's place among the row's variable columns
 // and fixedOffset, where given, to where a fixed column lies after the
-// row's column count.
+// row's column count; number, where given, to its bit in the null mask.
 quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPages, const char* column = nullptr,
-                   int* varColumn = nullptr, int* fixedOffset = nullptr)
+                   int* varColumn = nullptr, int* fixedOffset = nullptr, int* number = nullptr)
 {
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     quint32 definition = 0;
@@ -492,6 +621,8 @@ quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPa
                     *varColumn = col->is_fixed ? -1 : col->var_col_num;
                     if (fixedOffset && col->is_fixed)
                         *fixedOffset = col->fixed_offset;
+                    if (number)
+                        *number = col->col_num;
                 }
             }
         }
@@ -510,11 +641,17 @@ quint32 TablePages(const QString& path, const char* name, QList<quint32>& dataPa
 QByteArray WithStoredText(const QString& fixture, const char* table, const char* column, const QByteArray& rowHolds,
                           const QByteArray& stored)
 {
+    return WithStoredText(fixture, FileBytes(WindowsFixture(fixture)), table, column, rowHolds, stored);
+}
+
+QByteArray WithStoredText(const QString& fixture, QByteArray data, const char* table, const char* column,
+                          const QByteArray& rowHolds, const QByteArray& stored)
+{
     const QString path = WindowsFixture(fixture);
-    QByteArray data = FileBytes(path);
     QList<quint32> pages;
     int var = -1;
-    TablePages(path, table, pages, column, &var);
+    int bit = -1;
+    TablePages(path, table, pages, column, &var, nullptr, &bit);
     for (const quint32 number : std::as_const(pages)) {
         const qint64 page = qint64(number) * kPage;
         const int rows = Get16(data, page + 12);
@@ -537,6 +674,9 @@ QByteArray WithStoredText(const QString& fixture, const char* table, const char*
                 rewritten[at] = char(moved & 0xff);
                 rewritten[at + 1] = char(moved >> 8);
             }
+            // The value is no longer NULL: its bit in the null mask is set.
+            const int mask = int(rewritten.size()) - (Get16(row, 0) + 7) / 8;
+            rewritten[mask + bit / 8] = char(rewritten.at(mask + bit / 8) | (1 << (bit % 8)));
             // The row and the rows below it on the page move by delta; the
             // page's free space takes it.
             int lowest = begin;
@@ -978,10 +1118,13 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
          "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
          "read as stored (table [Plog], column [Longitude], row [CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF])",
          "", IDS_19076, 1, 0, 1, ", [Latitude]"},
-        // A moved offset changes the values on both sides of it: each named.
+        // A moved offset changes the values on both sides of it: each named
+        // where it shows. The postal code "06236" cut to "0" is one a card
+        // may hold, and the address after it, begun with "\u3236\u3633"
+        // (its bytes "6236"), text a person may paste: nothing tells them.
         {"a contact's address offset lowered into its postal code", Damage::PostalCodeEndMovedIntoItsText, 0,
-         "a value is not of its column's form: \"0\" (table [AddressBook], column [CompanyPostalCode], row [", "",
-         IDS_19076, 0, 1, 1, ", [CompanyAddress]"},
+         "Converted the Windows data file [", ""},
+        // A moved offset changes the values on both sides of it: each named.
         {"an attachment's name offset lowered into its journal key", Damage::AttachmentNameBeginsEarly, 0,
          "a value is not of its column's form: \"3F39BF76-EB70-AA3A-FB3A-86855D7C\" (table [PlogFile], column "
          "[PlogGUID], row [",
@@ -1035,6 +1178,10 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         }
         if (c.reason == 0) {
             EXPECT_TRUE(AskedMessages().isEmpty());
+            if (*c.told == '\0') {
+                EXPECT_EQ(text.count(QStringLiteral("Warning : ")), 0) << text.toStdString();
+                continue;
+            }
             CQDDatabase db;
             ASSERT_TRUE(db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted));
             CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey From Primarytask Where Content = ?"),
