@@ -248,26 +248,24 @@ QString CDataFolderLock::KeyTakenAs(const QString& path, int* fd) const
     return QString();
 }
 
-bool CDataFolderLock::NamesTaken(const QString& path, const QString& key) const
+QString CDataFolderLock::TakenFolderOf(const QString& path, int* fd) const
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || KeyOf(st) != key)
-        return false;
-    // A folder copied with hard links (cp -al) and put where the held one
-    // was names the same files through another folder: a journal or file
-    // made by such a path would be made in the copy. So a path names what
-    // was taken under it only through the folder taken under its folder's
-    // name.
-    const QString folder = QFileInfo(NameOf(path)).path();
-    const QString folderKey = KeyTakenAs(folder);
-    return folderKey.isEmpty() || folderKey == key
-           || (::stat(QFile::encodeName(folder).constData(), &st) == 0 && KeyOf(st) == folderKey);
+    return KeyTakenAs(QFileInfo(NameOf(path)).path(), fd);
 }
 
 bool CDataFolderLock::StillNames(const QString& path) const
 {
-    const QString key = KeyTakenAs(path);
-    return key.isEmpty() || NamesTaken(path, key);
+    // A folder copied with hard links (cp -al) and put where the held one
+    // was names the same files through another folder: a journal or file
+    // made by such a path would be made in the copy. So a path names what
+    // the claim holds only through the folder taken under its folder's name.
+    for (const auto& [name, key] : {std::pair{path, KeyTakenAs(path)},
+                                    std::pair{QFileInfo(NameOf(path)).path(), TakenFolderOf(path)}}) {
+        struct stat st {};
+        if (!key.isEmpty() && (::stat(QFile::encodeName(name).constData(), &st) != 0 || KeyOf(st) != key))
+            return false;
+    }
+    return true;
 }
 
 QString CDataFolderLock::WhereNowOf(const QString& key, int fd)
@@ -286,16 +284,18 @@ QString CDataFolderLock::WhereNow(const QString& path) const
 {
     int fd = -1;
     const QString key = KeyTakenAs(path, &fd);
-    return key.isEmpty() ? QString() : WhereNowOf(key, fd);
+    if (!key.isEmpty())
+        return WhereNowOf(key, fd);
+    // A file the claim did not take itself (not there yet when it was
+    // taken) is where the folder taken under its folder's name is.
+    const QString folderKey = TakenFolderOf(path, &fd);
+    const QString folder = folderKey.isEmpty() ? QString() : WhereNowOf(folderKey, fd);
+    return folder.isEmpty() ? QString() : folder + u'/' + QFileInfo(NameOf(path)).fileName();
 }
 
 QString CDataFolderLock::PlaceOf(const QString& path) const
 {
-    int fd = -1;
-    const QString key = KeyTakenAs(path, &fd);
-    if (key.isEmpty() || NamesTaken(path, key))
-        return path;
-    return WhereNowOf(key, fd);
+    return StillNames(path) ? path : WhereNow(path);
 }
 
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)

@@ -78,8 +78,9 @@ public:
     // write at all) leaves nothing to compare: true.
     bool StillNames(const QString& path) const;
     // Where the file or folder claimed under path is now, when a rename has
-    // taken it elsewhere; empty when it is gone or was not claimed under
-    // that path.
+    // taken it elsewhere (a file not claimed itself, in a folder claimed
+    // under its folder's name: where that folder is now); empty when it is
+    // gone or was not claimed under that path.
     QString WhereNow(const QString& path) const;
     // Where to find what the claim took under path: path itself while it
     // still names it (or when nothing was taken there), else where it is
@@ -90,8 +91,8 @@ private:
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
     QString KeyTakenAs(const QString& path, int* fd = nullptr) const;
-    // Whether path names what was taken under it as key (see StillNames).
-    bool NamesTaken(const QString& path, const QString& key) const;
+    // KeyTakenAs for the folder of path.
+    QString TakenFolderOf(const QString& path, int* fd = nullptr) const;
     // Where the file or folder of key, locked through fd, is now; empty when
     // it is gone (or fd no longer locks it).
     static QString WhereNowOf(const QString& key, int fd);
