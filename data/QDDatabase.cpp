@@ -272,9 +272,12 @@ bool CQDDatabase::SchemaMovedAway(const char* schema) const
         return true;
     // The same file at its path may be reached through another folder than
     // the one this process holds (a copy of the folder made of hard links
-    // put where it was): its journal would be made, and taken, there.
+    // put where it was): its journal would be made, and taken, there. (The
+    // file itself is the connection's own, whatever the claim holds: a
+    // backup put in place of a damaged file is opened before the claim
+    // follows it.)
     const char* file = sqlite3_db_filename(m_db, schema);
-    return file && *file && !CDataFolderLock::Process().StillNames(QFile::decodeName(file));
+    return file && *file && !CDataFolderLock::Process().StillNames(QFileInfo(QFile::decodeName(file)).path());
 }
 
 bool CQDDatabase::FileMovedAway() const
