@@ -35,7 +35,8 @@ btrfs)
         exit 1
     }
     work=$(mktemp -d "${TMPDIR:-/tmp}/trellane-btrfs-XXXXXX")
-    trap 'rm -rf "$work"' EXIT INT TERM
+    trap 'rm -rf "$work"' EXIT
+    trap 'exit 143' INT TERM
     # Sparse: only what the tests write takes room.
     truncate -s 256M "$work/fs.img"
     mkfs.btrfs -q "$work/fs.img" >/dev/null
