@@ -121,9 +121,16 @@ void RemoveDeadJournal(sqlite3* db, const char* reason = "Left by a killed proce
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     struct stat data {};
-    if (::stat(file, &data) != 0 || InTransactionElsewhere(db, data)
-        || CDataFolderLock::Process().HeldByAnotherProcess(QFile::decodeName(file)))
+    if (::stat(file, &data) != 0 || InTransactionElsewhere(db, data))
         return;
+    QString unanswered;
+    if (CDataFolderLock::Process().HeldByAnotherProcess(QFile::decodeName(file), &unanswered)) {
+        if (!unanswered.isEmpty())
+            theLog.LogW("CQDDatabase::Open", __LINE__, 2,
+                        QStringLiteral("Journal kept: whether another process holds its data file cannot be told [")
+                            + QFile::decodeName(journal) + QStringLiteral("] ErrorMsg [") + unanswered + u']');
+        return;
+    }
     sqlite3_busy_timeout(db, 0);
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
         if (!InTransactionElsewhere(db, data) && ::lstat(journal.constData(), &st) == 0 && S_ISREG(st.st_mode)
@@ -258,13 +265,27 @@ int CQDDatabase::OpenPlaced(const QString& path)
     return Open();
 }
 
+bool CQDDatabase::SchemaMovedAway(const char* schema) const
+{
+    int moved = 0;
+    if (sqlite3_file_control(m_db, schema, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        return true;
+    // The same file at its path may be reached through another folder than
+    // the one this process holds (a copy of the folder made of hard links
+    // put where it was): its journal would be made, and taken, there. (The
+    // file itself is the connection's own, whatever the claim holds: a
+    // backup put in place of a damaged file is opened before the claim
+    // follows it.)
+    const char* file = sqlite3_db_filename(m_db, schema);
+    return file && *file && !CDataFolderLock::Process().StillNames(QFileInfo(QFile::decodeName(file)).path());
+}
+
 bool CQDDatabase::FileMovedAway() const
 {
     if (!m_db)
         return false;
     for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i) {
-        int moved = 0;
-        if (sqlite3_file_control(m_db, schema, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        if (SchemaMovedAway(schema))
             return true;
     }
     return false;
@@ -272,8 +293,7 @@ bool CQDDatabase::FileMovedAway() const
 
 bool CQDDatabase::MovedWhileOpen() const
 {
-    int moved = 0;
-    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+    if (!m_db || !SchemaMovedAway("main"))
         return false;
     for (sqlite3_stmt* statement = sqlite3_next_stmt(m_db, nullptr); statement;
          statement = sqlite3_next_stmt(m_db, statement)) {

@@ -133,8 +133,10 @@ public:
     // The connection (for the blob and merge code) and the last record set.
     sqlite3* GetConnection() const { return m_db; }
     // Whether a file of the connection (its own or one attached) is no
-    // longer at the path it was opened by (its folder renamed aside, say):
-    // a transaction over it can no longer end as SQLite ends one there.
+    // longer at the path it was opened by (its folder renamed aside, say),
+    // or is reached by that path through another folder than the one this
+    // process holds: a transaction over it can no longer end as SQLite ends
+    // one there.
     bool FileMovedAway() const;
     CQDRecordsetPtr GetRecordset() const { return m_recordset; }
     // Lets go of the last record set (whoever took it keeps it): its rows,
@@ -198,6 +200,8 @@ private:
     // The open file is no longer at the path it was opened at, and no
     // statement is under way on the connection.
     bool MovedWhileOpen() const;
+    // FileMovedAway for one schema of the connection.
+    bool SchemaMovedAway(const char* schema) const;
     int Execute(const QString& sql, const CSqlParams* params, CQDRecordsetPtr* rows);
     CSqliteStatement* CachedStatement(const QString& text, int* rc, QString* error);
     void FinalizeStatements();

@@ -714,18 +714,16 @@ int CMergeDB::RestoreArchive(int mask, const QString& path)
         // file of the announced inode goes. A folder renamed aside while the
         // run went on took its files along: they go where it is now, and so
         // does the body this run was writing under its own hidden name when
-        // the move broke it.
+        // the move broke it. Only there: a folder put at its path since is
+        // not this planner's, even one whose files are hard links to the
+        // placed ones.
         const QString placedIn = WithSlash(m_doc.AttachmentFolder(storage));
-        for (const auto& [file, inode] : std::as_const(placed)) {
-            PlacedJournal::RemovePlacedFile(file, inode, false);
+        for (const auto& [file, inode] : std::as_const(placed))
             PlacedJournal::RemovePlacedFile(placedIn + QFileInfo(file).fileName(), inode, false);
-        }
         if (!journal.BodyName().isEmpty())
             hiddenBodies << placedIn + journal.BodyName();
-        for (const QString& body : std::as_const(hiddenBodies)) {
-            PlacedJournal::RemovePlacedFile(body, std::nullopt, false);
+        for (const QString& body : std::as_const(hiddenBodies))
             PlacedJournal::RemovePlacedFile(placedIn + QFileInfo(body).fileName(), std::nullopt, false);
-        }
         // A transaction whose folder moved away under it cannot end there:
         // SQLite removes a journal by the name it made it under. Once this
         // run's connection lets go, its journals are settled where they are.

@@ -3,17 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -80,29 +82,96 @@ bool CDataFolderLock::IsHeld(const QString& path) const
 
 namespace {
 
-// The kernel's list of flocks, as "major:minor:inode" (hexadecimal device
-// numbers, as it prints them) with the process that took each.
-QList<QPair<QByteArray, QByteArray>> FileLocks()
+// What this process's descriptors that hold an flock are open on, of those
+// that of picks. The kernel lists a descriptor's locks beside it
+// (/proc/self/fdinfo): asked that way, the answer is the same on every file
+// system (btrfs gives stat and the kernel's lock list different device
+// numbers) and in every process namespace. False when this process's
+// descriptors cannot be listed.
+bool OwnFlocks(QList<struct stat>& found, const std::function<bool(const struct stat&)>& of)
 {
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line
-    // has "->" after its number.
-    QList<QPair<QByteArray, QByteArray>> found;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
-        return found;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields.at(1) == "FLOCK")
-            found.append({fields.at(5), fields.at(4)});
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    const int listing = ::dirfd(fds);
+    while (const struct dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat st {};
+        if (end == entry->d_name || *end || fd == listing || ::fstat(int(fd), &st) != 0 || !of(st))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + QLatin1StringView(entry->d_name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        // "lock:\t1: FLOCK  ADVISORY  WRITE 1234 00:28:257 0 EOF"
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("lock:") && line.contains(" FLOCK ")) {
+                found.append(st);
+                break;
+            }
+        }
     }
-    return found;
+    ::closedir(fds);
+    return true;
 }
 
-QByteArray LockKeyOf(const struct stat& st)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    return QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
-           + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
-           + QByteArray::number(quint64(st.st_ino));
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a fresh open file description of the file or folder st at path
+// finds: whether an flock is held on it through another one. The kernel
+// answers that for every holder, on any file system and in any process
+// namespace. The look is taken in a child process: a descriptor of a file
+// closed by this process would let go of the record locks its SQLite
+// connections hold on that file. The child takes a shared lock for a
+// moment, which another process taking the file's claim just then would
+// find in its way as it finds any holder.
+enum class Probe { Free, Held, Unknown };
+Probe ProbeFlock(const QByteArray& path, const struct stat& st, QString& why)
+{
+    // Exit codes of the child: what it found, or past kErrorBase the error.
+    enum : int { kFree = 0, kHeld = 1, kReplaced = 2, kErrorBase = 3 };
+    const pid_t child = ::fork();
+    if (child < 0) {
+        why = QStringLiteral("no process to ask the lock with: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return Probe::Unknown;
+    }
+    if (child == 0) {
+        // Only calls a child of a threaded process may make.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            ::_exit(kErrorBase + errno);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            ::_exit(kErrorBase + errno);
+        if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+            ::_exit(kReplaced);
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            ::_exit(kFree);
+        ::_exit(errno == EWOULDBLOCK ? kHeld : kErrorBase + errno);
+    }
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    const int code = waited == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    switch (code) {
+    case kFree:
+        return Probe::Free;
+    case kHeld:
+        return Probe::Held;
+    case kReplaced:
+        why = QStringLiteral("the path names another file since it was looked at");
+        return Probe::Unknown;
+    case -1:
+        why = QStringLiteral("the process that asked the lock did not end normally");
+        return Probe::Unknown;
+    default:
+        why = QString::fromLocal8Bit(std::strerror(code - kErrorBase));
+        return Probe::Unknown;
+    }
 }
 
 } // namespace
@@ -117,44 +186,52 @@ bool CDataFolderLock::LeftByTheClaim(const QString& path) const
     if (holds)
         return !StillNames(path);
     // Nothing held by this copy: the folders this process holds are those
-    // of its open folder descriptors that it has flocked.
-    const QByteArray self = QByteArray::number(::getpid());
-    QSet<QByteArray> ownLocks;
-    for (const auto& [file, pid] : FileLocks()) {
-        if (pid == self)
-            ownLocks.insert(file);
-    }
-    if (ownLocks.isEmpty())
+    // of its open folder descriptors that hold an flock. Where they cannot
+    // be listed, nothing tells that the path is still the data's place.
+    QList<struct stat> own;
+    if (!OwnFlocks(own, [](const struct stat& st) { return S_ISDIR(st.st_mode); }))
+        return true;
+    if (own.isEmpty())
         return false;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && ownLocks.contains(LockKeyOf(st)))
-        return false;
-    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System);
-    for (const QFileInfo& fd : fds) {
-        if (::stat(QFile::encodeName(fd.filePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-            && ownLocks.contains(LockKeyOf(st)))
-            return true;
-    }
-    return false;
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0
+           || std::none_of(own.cbegin(), own.cend(), [&](const struct stat& held) { return SameFile(held, st); });
 }
 
-bool CDataFolderLock::HeldByAnotherProcess(const QString& path) const
+bool CDataFolderLock::HeldByAnotherProcess(const QString& path, QString* unanswered) const
 {
+    const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
+    if (::stat(native.constData(), &st) != 0) {
+        // Nothing there: nothing is held there. Anything else is not known.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        if (unanswered)
+            *unanswered = QString::fromLocal8Bit(std::strerror(errno));
+        return true;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_held.contains(KeyOf(st)))
             return false;
     }
-    // A claim is an flock; nothing is opened here, so no lock of this
-    // process on the file is let go.
-    const QByteArray file = LockKeyOf(st);
-    const QByteArray self = QByteArray::number(::getpid());
-    const auto locks = FileLocks();
-    return std::any_of(locks.cbegin(), locks.cend(),
-                       [&](const auto& lock) { return lock.first == file && lock.second != self; });
+    QString why;
+    const Probe probe = ProbeFlock(native, st, why);
+    if (probe == Probe::Free)
+        return false;
+    if (probe == Probe::Held) {
+        // An flock of this process's own (a copy of this class in a library,
+        // say) is not another process's: claims are exclusive, so while it
+        // holds one no other process holds any.
+        QList<struct stat> own;
+        if (!OwnFlocks(own, [&st](const struct stat& open) { return SameFile(open, st); }))
+            why = QStringLiteral("held, and this process's own locks cannot be listed");
+        else
+            return own.isEmpty();
+    }
+    if (unanswered)
+        *unanswered = why;
+    return true;
 }
 
 QString CDataFolderLock::KeyTakenAs(const QString& path, int* fd) const
@@ -171,11 +248,24 @@ QString CDataFolderLock::KeyTakenAs(const QString& path, int* fd) const
     return QString();
 }
 
+QString CDataFolderLock::TakenFolderOf(const QString& path, int* fd) const
+{
+    return KeyTakenAs(QFileInfo(NameOf(path)).path(), fd);
+}
+
 bool CDataFolderLock::StillNames(const QString& path) const
 {
-    const QString key = KeyTakenAs(path);
-    struct stat st {};
-    return key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key);
+    // A folder copied with hard links (cp -al) and put where the held one
+    // was names the same files through another folder: a journal or file
+    // made by such a path would be made in the copy. So a path names what
+    // the claim holds only through the folder taken under its folder's name.
+    for (const auto& [name, key] : {std::pair{path, KeyTakenAs(path)},
+                                    std::pair{QFileInfo(NameOf(path)).path(), TakenFolderOf(path)}}) {
+        struct stat st {};
+        if (!key.isEmpty() && (::stat(QFile::encodeName(name).constData(), &st) != 0 || KeyOf(st) != key))
+            return false;
+    }
+    return true;
 }
 
 QString CDataFolderLock::WhereNowOf(const QString& key, int fd)
@@ -194,17 +284,18 @@ QString CDataFolderLock::WhereNow(const QString& path) const
 {
     int fd = -1;
     const QString key = KeyTakenAs(path, &fd);
-    return key.isEmpty() ? QString() : WhereNowOf(key, fd);
+    if (!key.isEmpty())
+        return WhereNowOf(key, fd);
+    // A file the claim did not take itself (not there yet when it was
+    // taken) is where the folder taken under its folder's name is.
+    const QString folderKey = TakenFolderOf(path, &fd);
+    const QString folder = folderKey.isEmpty() ? QString() : WhereNowOf(folderKey, fd);
+    return folder.isEmpty() ? QString() : folder + u'/' + QFileInfo(NameOf(path)).fileName();
 }
 
 QString CDataFolderLock::PlaceOf(const QString& path) const
 {
-    int fd = -1;
-    const QString key = KeyTakenAs(path, &fd);
-    struct stat st {};
-    if (key.isEmpty() || (::stat(QFile::encodeName(path).constData(), &st) == 0 && KeyOf(st) == key))
-        return path;
-    return WhereNowOf(key, fd);
+    return StillNames(path) ? path : WhereNow(path);
 }
 
 CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const QStringList& files)

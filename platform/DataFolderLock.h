@@ -59,21 +59,28 @@ public:
     // folder it took under path renamed aside (what is at the path now is
     // not its own, or nothing is). A copy of this class that holds nothing
     // (in a library loaded with a platform layer of its own) asks the
-    // kernel: while the process holds a folder's claim, a path whose folder
-    // it does not hold is not its data's place. Writers make nothing there.
+    // kernel which of the process's folder descriptors hold a lock: while
+    // the process holds a folder's claim, a path whose folder it does not
+    // hold is not its data's place (nor is any path when the process's
+    // descriptors cannot be listed). Writers make nothing there.
     bool LeftByTheClaim(const QString& path) const;
     // Whether another process holds the file or folder at path in its claim
     // (a planner that has its data there): never when this claim holds it.
-    bool HeldByAnotherProcess(const QString& path) const;
+    // The claim itself is asked, not a list of claims. Where that cannot be
+    // answered the answer is yes, and unanswered says why.
+    bool HeldByAnotherProcess(const QString& path, QString* unanswered = nullptr) const;
     // Whether path still names the file or folder this claim took under it,
     // and not another one put there since (the data folder renamed aside and
-    // a copy made where it was). Nothing taken under the path (a process
-    // that claims nothing, such as a tool or a document opened on its own; a
-    // folder it cannot write at all) leaves nothing to compare: true.
+    // a copy made where it was, also one whose files are hard links to the
+    // held ones: a file is named through the folder taken under its folder's
+    // name). Nothing taken under the path (a process that claims nothing,
+    // such as a tool or a document opened on its own; a folder it cannot
+    // write at all) leaves nothing to compare: true.
     bool StillNames(const QString& path) const;
     // Where the file or folder claimed under path is now, when a rename has
-    // taken it elsewhere; empty when it is gone or was not claimed under
-    // that path.
+    // taken it elsewhere (a file not claimed itself, in a folder claimed
+    // under its folder's name: where that folder is now); empty when it is
+    // gone or was not claimed under that path.
     QString WhereNow(const QString& path) const;
     // Where to find what the claim took under path: path itself while it
     // still names it (or when nothing was taken there), else where it is
@@ -84,6 +91,8 @@ private:
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
     QString KeyTakenAs(const QString& path, int* fd = nullptr) const;
+    // KeyTakenAs for the folder of path.
+    QString TakenFolderOf(const QString& path, int* fd = nullptr) const;
     // Where the file or folder of key, locked through fd, is now; empty when
     // it is gone (or fd no longer locks it).
     static QString WhereNowOf(const QString& key, int fd);

@@ -50,6 +50,9 @@ PACKAGES=(
   # backend; test-only: its test runs gnome-keyring on a private bus.
   libsecret-1-0
   gnome-keyring  # test-only
+  # test-only: the claim's tests run on a btrfs loop file system too, made
+  # with mkfs.btrfs.
+  btrfs-progs
 )
 
 missing=()

@@ -8,11 +8,14 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -319,6 +322,33 @@ TEST(DatabaseOpenTest, NewFilesArePrivateAndUseARollbackJournal)
     EXPECT_EQ(rs->GetValueAt(0).ToString(), QStringLiteral("delete"));
 }
 
+namespace {
+
+// Runs check in a child process that is the first of a process namespace
+// of its own, with /proc mounted for that namespace: 0 when it holds, 1
+// when not, more when the namespace could not be made.
+int InOwnProcessNamespace(const std::function<bool()>& check)
+{
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+            ::_exit(10 + errno);
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ::_exit(2);
+            ::_exit(check() ? 0 : 1);
+        }
+        int status = 0;
+        ::_exit(::waitpid(inner, &status, 0) == inner && WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    int status = 0;
+    return ::waitpid(outer, &status, 0) == outer && WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+}
+
+} // namespace
+
 // A journal with nothing to roll back, left by a killed process, goes at the
 // next open; one that a running writer holds stays, and so does one beside a
 // data file another process holds in its claim (another planner's).
@@ -376,16 +406,22 @@ TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
     EXPECT_EQ(::read(pipeFds[0], &held, 1), 1);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    {
+    const auto openKeepsTheJournal = [&] {
         CQDDatabase db;
-        ASSERT_TRUE(db.OpenFile(path, QString()));
-        EXPECT_TRUE(QFileInfo::exists(journal));
-    }
+        return db.OpenFile(path, QString()) && QFileInfo::exists(journal);
+    };
+    EXPECT_TRUE(openKeepsTheJournal());
+    // Opened in a process namespace of its own, with its own /proc (as a
+    // sandbox starts a program), where the claimer is not to be seen.
+    const int inOwnNamespace = InOwnProcessNamespace(openKeepsTheJournal);
     ::kill(claimer, SIGKILL);
     ASSERT_EQ(::waitpid(claimer, nullptr, 0), claimer);
     CQDDatabase db;
     ASSERT_TRUE(db.OpenFile(path, QString()));
     EXPECT_FALSE(QFileInfo::exists(journal));
+    if (inOwnNamespace == 10 + EPERM)
+        GTEST_SKIP() << "needs root to make a process namespace";
+    EXPECT_EQ(inOwnNamespace, 0);
 }
 
 // A super-journal naming no journal still there was left by a process killed

@@ -1031,7 +1031,9 @@ TEST_F(ArchiveTest, FilesAKilledRestorePlacedAreRemovedByTheNext)
 // no journal is taken from its transaction while it is open, and its
 // journals, list, placed files and hidden body go where the folder is now.
 // Either way nothing is made, changed or removed at the path, and no row
-// names the place the folder was renamed to.
+// names the place the folder was renamed to. A copy made of hard links to
+// the held files (cp -al) breaks a running restore as a move does: its data
+// files at the path are the held ones, but not through the held folder.
 TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
 {
     FolderStorage();
@@ -1040,19 +1042,21 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
           Source(QStringLiteral("1"), QStringLiteral("b.txt"), "attached")});
     Plog(QStringLiteral("Q"), kT, {Source(QStringLiteral("2"), QStringLiteral("c.txt"), "attached")});
     ASSERT_EQ(Export(kAllCategories), 1);
+    enum AtPath { Nothing, Copy, HardLinks };
     const struct {
         const char* name;
-        bool copyAtPath;
+        AtPath copyAtPath;
         bool filesInFolder;
         bool whileRunning;
     } cases[] = {
-        {"a copy at the path, bodies in the data", true, false, false},
-        {"nothing at the path, bodies in the data", false, false, false},
-        {"a copy at the path, bodies as files", true, true, false},
-        {"nothing at the path, bodies as files", false, true, false},
-        {"moved while it runs, a copy at the path, bodies as files", true, true, true},
-        {"moved while it runs, nothing at the path, bodies as files", false, true, true},
-        {"moved while it runs, nothing at the path, bodies in the data", false, false, true},
+        {"a copy at the path, bodies in the data", Copy, false, false},
+        {"nothing at the path, bodies in the data", Nothing, false, false},
+        {"a copy at the path, bodies as files", Copy, true, false},
+        {"nothing at the path, bodies as files", Nothing, true, false},
+        {"moved while it runs, a copy at the path, bodies as files", Copy, true, true},
+        {"moved while it runs, nothing at the path, bodies as files", Nothing, true, true},
+        {"moved while it runs, nothing at the path, bodies in the data", Nothing, false, true},
+        {"moved while it runs, a copy of hard links at the path, bodies as files", HardLinks, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1064,20 +1068,35 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         const QString files = doc->GetPaths().fileDataFilePath;
         ASSERT_TRUE(doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), c.filesInFolder ? "2" : "0"));
 
+        // The names at the path and what they hold. A copy of hard links
+        // shares its files with the held folder, so only its names are
+        // the path's own: none may be made there (SQLite's rollback takes
+        // a journal by the name it made it under, so one may go).
         const auto atPath = [&] {
             QStringList state;
+            if (c.copyAtPath == HardLinks) {
+                state = FilesIn(folder);
+                for (const QString& name : FilesIn(folder + QStringLiteral("KVEData")))
+                    state << QStringLiteral("KVEData/") + name;
+                return state;
+            }
             for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
                 state << name + u':' + QString::fromLatin1(QCryptographicHash::hash(FileBytes(folder + name),
                                                                                      QCryptographicHash::Sha1).toHex());
             struct stat st {};
             if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
                 state << QStringLiteral("changed at %1").arg(st.st_mtim.tv_sec);
-            return state.join(u' ').toStdString();
+            return state;
         };
-        std::string before;
+        QStringList before;
         const auto moveAside = [&] {
             ASSERT_TRUE(QDir().rename(folder, aside));
-            if (c.copyAtPath) {
+            if (c.copyAtPath == HardLinks) {
+                ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                            {QStringLiteral("-al"), QDir::cleanPath(aside), QDir::cleanPath(folder)}),
+                          0);
+                ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("KVEData.vdb-journal")));
+            } else if (c.copyAtPath == Copy) {
                 ASSERT_TRUE(QDir().mkpath(folder));
                 for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
                     ASSERT_TRUE(QFile::copy(aside + QLatin1String(name), folder + QLatin1String(name)));
@@ -1112,7 +1131,14 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         EXPECT_EQ(result, c.filesInFolder || c.whileRunning ? CMergeDB::ResultFailed : CMergeDB::ResultDone);
         EXPECT_EQ(AskedMessages(), c.whileRunning && !c.filesInFolder ? QList<int>{IDS_10187} : QList<int>{});
         EXPECT_TRUE(moved);
-        EXPECT_EQ(atPath(), before);
+        if (c.copyAtPath == HardLinks) {
+            QStringList made = atPath();
+            for (const QString& name : std::as_const(before))
+                made.removeAll(name);
+            EXPECT_TRUE(made.isEmpty()) << made.join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(atPath().join(u' ').toStdString(), before.join(u' ').toStdString());
+        }
         EXPECT_FALSE(log.Text().contains(QStringLiteral("Another restore is running"))) << log.Text().toStdString();
         EXPECT_EQ(log.Text().contains(QStringLiteral("No attachment files are placed while the data folder is away")),
                   c.filesInFolder && !c.whileRunning)

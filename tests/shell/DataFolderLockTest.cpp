@@ -6,7 +6,10 @@
 
 #include <functional>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +127,71 @@ TEST_F(ClaimCase, SqliteLocksOnAClaimedFileKeepWorking)
     EXPECT_EQ(sqlite3_column_int(count, 0), 4);
     sqlite3_finalize(count);
     sqlite3_close(db);
+}
+
+// Who holds a file or folder, and whether a path is still where this
+// process keeps its data, are asked of the claim itself: so on every file
+// system (btrfs tells the kernel's lock list another device number than
+// stat), and for a copy of the claim that holds nothing (a library's own).
+TEST_F(ClaimCase, TheClaimIsAskedWhoHoldsWhatAndWhereTheHeldFolderIs)
+{
+    // Another process holds the file and a folder.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int file = ::open(QFile::encodeName(DataFile()).constData(), O_RDONLY | O_CLOEXEC);
+        const int folder = ::open(QFile::encodeName(Other()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (file < 0 || folder < 0 || ::flock(file, LOCK_EX | LOCK_NB) != 0 || ::flock(folder, LOCK_EX | LOCK_NB) != 0
+            || ::write(pipeFds[1], "h", 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    char held = 0;
+    EXPECT_EQ(::read(pipeFds[0], &held, 1), 1);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    CDataFolderLock none;
+    EXPECT_TRUE(none.HeldByAnotherProcess(DataFile()));
+    EXPECT_TRUE(none.HeldByAnotherProcess(Other()));
+    EXPECT_FALSE(none.HeldByAnotherProcess(Data()));
+    EXPECT_FALSE(none.HeldByAnotherProcess(Data() + "Missing.vdb"));
+    ::kill(other, SIGKILL);
+    ASSERT_EQ(::waitpid(other, nullptr, 0), other);
+    EXPECT_FALSE(none.HeldByAnotherProcess(DataFile()));
+    EXPECT_FALSE(none.HeldByAnotherProcess(Other()));
+    // Nothing held anywhere in the process: no path is left.
+    EXPECT_FALSE(none.LeftByTheClaim(Data()));
+
+    // This process's own claim is no other's, whichever copy asks.
+    CDataFolderLock claim;
+    ASSERT_EQ(claim.Hold({Data()}, {DataFile()}), CDataFolderLock::Held);
+    for (const CDataFolderLock* asking : {&claim, &none}) {
+        EXPECT_FALSE(asking->HeldByAnotherProcess(DataFile()));
+        EXPECT_FALSE(asking->HeldByAnotherProcess(Data()));
+        EXPECT_FALSE(asking->LeftByTheClaim(Data()));
+    }
+    // A copy that holds nothing knows no other place of the data.
+    EXPECT_TRUE(none.LeftByTheClaim(Other()));
+
+    // The held folder renamed aside and a copy of hard links to its files
+    // put at its path: the path is left, its files are the held ones but
+    // not through the held folder, and are found where that is now.
+    const QString aside = QDir::cleanPath(Data()) + ".c";
+    ASSERT_TRUE(QDir().rename(Data(), aside));
+    ASSERT_TRUE(QDir().mkpath(Data()));
+    ASSERT_EQ(::link(QFile::encodeName(aside + "/KVEData.vdb").constData(), QFile::encodeName(DataFile()).constData()),
+              0);
+    for (const CDataFolderLock* asking : {&claim, &none}) {
+        EXPECT_TRUE(asking->LeftByTheClaim(Data()));
+        EXPECT_FALSE(asking->HeldByAnotherProcess(DataFile()));
+    }
+    EXPECT_TRUE(claim.IsHeld(DataFile()));
+    EXPECT_FALSE(claim.StillNames(DataFile()));
+    EXPECT_EQ(claim.PlaceOf(DataFile()).toStdString(), (aside + "/KVEData.vdb").toStdString());
+    EXPECT_EQ(claim.PlaceOf(Data()).toStdString(), aside.toStdString());
 }
 
 TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)
