@@ -7,6 +7,7 @@
 #include <QIdentityProxyModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/StringTable.h"
 #include "platform/WinTypes.h"
@@ -66,6 +67,27 @@ int CDialogPrompt::ShowMessageDetail(int stringId, const QString& detail, int la
     dialog.SetMessageText(StringTableText(stringId).arg(detail), layout);
     const int result = dialog.exec();
     return result == IDOK ? IDOK : IDCANCEL;
+}
+
+int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QObject* parent)
+{
+    if (done())
+        return IDOK;
+    CMessageDlg dialog(ParentWidget(parent));
+    dialog.SetMessage(UINT(stringId), CMessageDlg::LayoutCancel);
+    dialog.SetBusyAnimation();
+    bool ended = false;
+    QTimer ask;
+    ask.setInterval(100);
+    QObject::connect(&ask, &QTimer::timeout, &dialog, [&] {
+        if (!ended && done()) {
+            ended = true;
+            dialog.accept();
+        }
+    });
+    ask.start();
+    const int result = dialog.exec();
+    return ended || result == IDOK ? IDOK : IDCANCEL;
 }
 
 int CDialogPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,
