@@ -505,9 +505,11 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             // its owner alone, and the user told where.
             EXPECT_TRUE(inFile.contains("asked-value"));
             EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-            ASSERT_EQ(dialogs.told.size(), 1);
-            EXPECT_EQ(dialogs.told[0].first, CSecretStore::kKeptInFileMessage);
-            EXPECT_EQ(dialogs.told[0].second, CSecretStore::FilePath());
+            EXPECT_EQ(dialogs.told.size(), 1);
+            if (!dialogs.told.isEmpty()) {
+                EXPECT_EQ(dialogs.told[0].first, CSecretStore::kKeptInFileMessage);
+                EXPECT_EQ(dialogs.told[0].second, CSecretStore::FilePath());
+            }
             EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
             EXPECT_EQ(value, "asked-value");
             // The keyring withdrew its prompt: nothing typed later goes
