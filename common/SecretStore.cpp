@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -147,13 +148,42 @@ private:
     bool m_prompted = false;
 };
 
+// A worker's wait on the keyring's prompt: in place, while the UI thread
+// shows the wait, unless it is busy elsewhere until the call has ended.
+// True when the user cancelled it.
+bool WaitFromWorker(CKeyringWait& wait)
+{
+    struct Shared
+    {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> cancelled{false};
+    };
+    const auto shared = std::make_shared<Shared>();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        // Not waited for: the UI thread may itself be waiting for this worker.
+        QMetaObject::invokeMethod(
+            app,
+            [shared] {
+                if (CUserPrompt::Current().ShowWait(CSecretStore::kPromptWaitMessage,
+                                                    [shared] { return shared->ended.load(); })
+                    == IDCANCEL)
+                    shared->cancelled.store(true);
+            },
+            Qt::QueuedConnection);
+    bool ended = false;
+    while (!ended && !shared->cancelled.load())
+        ended = wait.Look(kLookMs);
+    shared->ended.store(true);
+    return !ended;
+}
+
 // One keyring call ("read", "write" or "delete" of name; a write's value
 // goes in on input, a read's comes back in output), made by the keyring
 // program and waited for a bounded time. While the keyring shows a prompt
-// of its own, the call waits on the user: on the UI thread behind a wait
-// the user may cancel, while the windows keep painting; elsewhere in
-// place. Until then it runs no events: a close request or a timer handled
-// in the middle of a call would run the planner's code inside its own.
+// of its own, the call waits on the user behind a wait the user may
+// cancel, which the UI thread shows while the windows keep painting. Until
+// then it runs no events: a close request or a timer handled in the middle
+// of a call would run the planner's code inside its own.
 KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
                           QByteArray* output = nullptr)
 {
@@ -181,9 +211,8 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
             cancelled = CUserPrompt::Current().ShowWait(CSecretStore::kPromptWaitMessage,
                                                         [&wait] { return wait.Look(0); })
                         == IDCANCEL;
-        } else {
-            while (!ended)
-                ended = wait.Look(kLookMs);
+        } else if (!ended) {
+            cancelled = WaitFromWorker(wait);
         }
         answer.prompted = wait.Prompted();
         if (!cancelled && process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit) {

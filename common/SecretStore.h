@@ -12,14 +12,14 @@
 // neither stores nor removes.
 //
 // A keyring that shows a prompt of its own (a new keyring's password, an
-// unlock) is waited for up to 3 minutes while the prompt is open: on the UI
-// thread behind a wait with a Cancel button, during which the windows keep
-// painting and answering; on other threads in place. A value that the
-// keyring did not take after its prompt (refused there, cancelled at the
-// wait, or left unanswered) goes to the file and the user is told; the
-// process then keeps to the file. Otherwise calls are synchronous and run
-// no events while they wait, so worker threads may make them. Values never
-// reach the log.
+// unlock) is waited for up to 3 minutes while the prompt is open, behind a
+// wait with a Cancel button on the UI thread, during which the windows keep
+// painting and answering (a worker's call waits in place meanwhile). A
+// value that the keyring did not take after its prompt (refused there,
+// cancelled at the wait, or left unanswered) goes to the file and the user
+// is told; the process then keeps to the file. Otherwise calls are
+// synchronous and run no events while they wait, so worker threads may
+// make them. Values never reach the log.
 #include <QString>
 
 class CSecretStore

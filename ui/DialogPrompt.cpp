@@ -1,5 +1,6 @@
 #include "ui/DialogPrompt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -73,7 +74,9 @@ int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QOb
 {
     if (done())
         return IDOK;
-    CMessageDlg dialog(ParentWidget(parent));
+    // Over the dialog that is waiting, where one is.
+    QWidget* over = parent ? ParentWidget(parent) : QApplication::activeModalWidget();
+    CMessageDlg dialog(over ? over : ParentWidget(nullptr));
     dialog.SetMessage(UINT(stringId), CMessageDlg::LayoutCancel);
     dialog.SetBusyAnimation();
     bool ended = false;

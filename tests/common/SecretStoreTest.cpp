@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -407,17 +409,21 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
     const struct {
         const char* name;
         Answer answer;
+        // Two values stored in a row on a worker thread, as the Google
+        // sign-in stores its tokens.
+        bool twoFromAWorker;
     } rows[] = {
-        {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s},
-        {"the prompt left unanswered until the call gives up", LeftUnanswered},
-        {"the wait cancelled while the prompt is open", CancelledAtTheWait},
+        {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
+        {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
+        {"the wait cancelled while the prompt is open", CancelledAtTheWait, false},
+        {"two values from a worker, the prompt left unanswered", LeftUnanswered, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CPromptSession session;
-        const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(row.answer));
+        const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
         // This process is the planner, on the session's bus.
@@ -455,6 +461,7 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             if (!waitShown) {
                 waitShown = true;
                 paintsWhenShown = window.paints;
+                testsupport::SaveShot(wait, QStringLiteral("keyring-prompt-wait"));
             }
             if (!session.PromptShown()) {
                 // Never waited for without end: after 2 minutes the call is
@@ -482,7 +489,19 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             }
         });
         user.start();
-        const bool stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"));
+        bool stored = false;
+        if (row.twoFromAWorker) {
+            QEventLoop loop;
+            std::thread worker([&] {
+                stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"))
+                         && CSecretStore::Set(QStringLiteral("asked-2"), QStringLiteral("asked-value-2"));
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            loop.exec();
+            worker.join();
+        } else {
+            stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"));
+        }
         user.stop();
         const int paintsAfterTheWait = window.paints;
         QCoreApplication::processEvents();
@@ -504,6 +523,8 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             // As where no keyring runs: in the planner's file, readable by
             // its owner alone, and the user told where.
             EXPECT_TRUE(inFile.contains("asked-value"));
+            if (row.twoFromAWorker)
+                EXPECT_TRUE(inFile.contains("asked-value-2")) << "the second value is kept without a second wait";
             EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
             EXPECT_EQ(dialogs.told.size(), 1);
             if (!dialogs.told.isEmpty()) {
