@@ -259,7 +259,7 @@ void TellKeptInFile()
     theLog.Log("CSecretStore", __LINE__, 2,
                "The keyring did not take a secret after its prompt: it is kept in the planner's file, as are the "
                "secrets stored after it");
-    const QString path = QDir::toNativeSeparators(CSecretStore::FilePath());
+    const QString path = CSecretStore::FilePath();
     if (OnUiThread()) {
         CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path, CUserPrompt::LayoutOk);
         return;

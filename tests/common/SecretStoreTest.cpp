@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -308,8 +309,17 @@ public:
                      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         config.close();
-        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-        const QString number = FirstLine(m_display);
+        // A display number far above the ones other tests' servers take
+        // (the lowest free), so that no key another test sends to a server
+        // of its that has gone can reach this one's prompt.
+        QString number;
+        for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt) {
+            const QString display = ':' + QString::number(QRandomGenerator::global()->bounded(300, 900));
+            m_display.start("Xvfb", {display, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            number = FirstLine(m_display);
+            if (number.isEmpty())
+                m_display.waitForFinished(30000);
+        }
         if (number.isEmpty())
             return "Xvfb: " + QString::fromLocal8Bit(m_display.readAllStandardError());
         // The services the bus starts (the keyring, its prompter) see this too.
@@ -330,6 +340,8 @@ public:
     }
 
     QString Address() const { return m_address; }
+    // What the keyring and its prompter, started by the bus, said.
+    QString Output() { return QString::fromLocal8Bit(m_bus.readAllStandardOutput() + m_bus.readAllStandardError()); }
 
     // Whether the keyring's prompt is on the display.
     bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
@@ -453,8 +465,18 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         running.start();
         QTimer user;
         user.setInterval(50);
+        QElapsedTimer promptShown;
+        bool givenUp = false;
         QObject::connect(&user, &QTimer::timeout, [&] {
             window.update();
+            // Never waited for without end: a call still waiting after 3
+            // minutes is given up, which fails the row.
+            if (!givenUp && running.elapsed() > 180000) {
+                givenUp = true;
+                ADD_FAILURE() << "the call still waited after 3 minutes";
+                clock.Advance(kGiveUpMs + 1000);
+                return;
+            }
             auto* wait = qobject_cast<CMessageDlg*>(QApplication::activeModalWidget());
             if (!wait || wait->GetText() != StringTableText(CSecretStore::kPromptWaitMessage) || answered)
                 return;
@@ -463,16 +485,14 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
                 paintsWhenShown = window.paints;
                 testsupport::SaveShot(wait, QStringLiteral("keyring-prompt-wait"));
             }
-            if (!session.PromptShown()) {
-                // Never waited for without end: after 2 minutes the call is
-                // given up, which fails the row.
-                if (running.elapsed() > 120000) {
-                    ADD_FAILURE() << "no prompt on the display";
-                    answered = true;
-                    clock.Advance(kGiveUpMs + 1000);
-                }
+            if (!session.PromptShown())
                 return;
-            }
+            // Answered a moment after the prompt shows, as a person does,
+            // once it holds the keyboard.
+            if (!promptShown.isValid())
+                promptShown.start();
+            if (promptShown.elapsed() < 1000)
+                return;
             answered = true;
             switch (row.answer) {
             case TypedAfter40s:
@@ -508,7 +528,7 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 
         EXPECT_TRUE(stored);
         EXPECT_TRUE(waitShown) << "no wait was shown while the keyring's prompt was open";
-        EXPECT_TRUE(answered);
+        EXPECT_TRUE(answered) << "the keyring's prompt was never on the display: " << session.Output().toStdString();
         EXPECT_GT(paintsAfterTheWait, paintsWhenShown) << "the window did not paint while the prompt was open";
         QFile file(CSecretStore::FilePath());
         const QByteArray inFile = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
