@@ -1,6 +1,8 @@
 // The secret store against a real keyring (gnome-keyring on a private
-// session bus the test starts and unlocks), called by a user at the process
-// limit: every call answers, none ends the caller.
+// session bus the test starts), called by a user at the process limit
+// (every call answers, none ends the caller) and by a planner whose keyring
+// asks the user for a new keyring's password (the call waits on the answer
+// with the window painting, and keeps a value the keyring did not take).
 #include "common/SecretStore.h"
 #include "platform/Clock.h"
 #include "platform/FakeClock.h"
@@ -543,8 +545,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             // As where no keyring runs: in the planner's file, readable by
             // its owner alone, and the user told where.
             EXPECT_TRUE(inFile.contains("asked-value"));
-            if (row.twoFromAWorker)
+            if (row.twoFromAWorker) {
                 EXPECT_TRUE(inFile.contains("asked-value-2")) << "the second value is kept without a second wait";
+            }
             EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
             EXPECT_EQ(dialogs.told.size(), 1);
             if (!dialogs.told.isEmpty()) {
