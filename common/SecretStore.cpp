@@ -2,30 +2,39 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <sys/stat.h>
 
 #include "common/LogWriter.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/UserPrompt.h"
+#include "platform/WinTypes.h"
 
 namespace {
 
 const char* const kSecretStoreSection = "Secrets";
 // The program that makes each keyring call, beside this one.
 const char* const kKeyringProgram = "TrellaneKeyring";
-// How long a call waits for the keyring's answer (a password prompt
-// included) before it gives up: the keyring program's library may wait for
-// good where it could not make a thread, and a prompt may have no one to
-// answer it.
-constexpr int kKeyringAnswerMs = 25000;
+// How long a call waits for the keyring's answer before it gives up: the
+// keyring program's library may wait for good where it could not make a
+// thread. Counted afresh once a prompt of the keyring's closes.
+constexpr qint64 kKeyringAnswerMs = 25000;
+// How long a prompt of the keyring's own (a new keyring's password, an
+// unlock) is waited for: a person choosing a password takes a while, and
+// one who has gone away is not waited for without end.
+constexpr qint64 kPromptAnswerMs = 180000;
+// How often a call looks at the keyring program while it waits.
+constexpr int kLookMs = 100;
 
 // The keyring program's exit status: the keychain's error codes.
 enum KeyringStatus {
@@ -37,7 +46,8 @@ enum KeyringStatus {
 };
 
 std::atomic<bool> g_fileOnly{false};
-// Once a keyring failed to answer, this process keeps to the file.
+// Once a keyring failed to answer, or asked the user and was refused or
+// left unanswered, this process keeps to the file.
 std::atomic<bool> g_keyringGone{false};
 
 std::atomic<bool> g_noThreadLogged{false};
@@ -71,53 +81,199 @@ Keyring KeyringForThisCall()
     return Keyring::Unreachable;
 }
 
+bool OnUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// What one keyring call came to.
+struct KeyringAnswer
+{
+    // The program's status; none where it could not be started, ended
+    // otherwise than by returning, or did not answer in time (the keyring
+    // was then not reached, which this process does not take for an answer).
+    std::optional<int> status;
+    // The keyring showed the user a prompt of its own for this call.
+    bool prompted = false;
+};
+
+// The keyring program while a call waits for it: its prompt lines, and the
+// time it may still take.
+class CKeyringWait
+{
+public:
+    explicit CKeyringWait(QProcess& process)
+        : m_process(process)
+        , m_deadline(Now() + kKeyringAnswerMs)
+    {}
+
+    // Looks at the program for up to ms: true once it has ended or its time
+    // is up.
+    bool Look(int ms)
+    {
+        m_process.waitForFinished(ms);
+        ReadPromptLines();
+        return m_process.state() == QProcess::NotRunning || TimeUp();
+    }
+
+    bool TimeUp() const { return Now() >= m_deadline; }
+    bool PromptOpen() const { return m_promptOpen; }
+    bool Prompted() const { return m_prompted; }
+
+private:
+    static qint64 Now() { return CClock::Current().MonotonicMs(); }
+
+    void ReadPromptLines()
+    {
+        m_lines += m_process.readAllStandardError();
+        qsizetype end;
+        while ((end = m_lines.indexOf('\n')) >= 0) {
+            const QByteArray line = m_lines.left(end);
+            m_lines.remove(0, end + 1);
+            if (line == "prompt open") {
+                m_promptOpen = m_prompted = true;
+                m_deadline = Now() + kPromptAnswerMs;
+            } else if (line == "prompt closed") {
+                m_promptOpen = false;
+                m_deadline = Now() + kKeyringAnswerMs;
+            }
+        }
+    }
+
+    QProcess& m_process;
+    qint64 m_deadline;
+    QByteArray m_lines;
+    bool m_promptOpen = false;
+    bool m_prompted = false;
+};
+
+// A worker's wait on the keyring's prompt: in place, while the UI thread
+// shows the wait, unless it is busy elsewhere until the call has ended.
+// True when the user cancelled it.
+bool WaitFromWorker(CKeyringWait& wait)
+{
+    struct Shared
+    {
+        std::atomic<bool> ended{false};
+        std::atomic<bool> cancelled{false};
+    };
+    const auto shared = std::make_shared<Shared>();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        // Not waited for: the UI thread may itself be waiting for this worker.
+        QMetaObject::invokeMethod(
+            app,
+            [shared] {
+                if (CUserPrompt::Current().ShowWait(CSecretStore::kPromptWaitMessage,
+                                                    [shared] { return shared->ended.load(); })
+                    == IDCANCEL)
+                    shared->cancelled.store(true);
+            },
+            Qt::QueuedConnection);
+    bool ended = false;
+    while (!ended && !shared->cancelled.load())
+        ended = wait.Look(kLookMs);
+    shared->ended.store(true);
+    return !ended;
+}
+
 // One keyring call ("read", "write" or "delete" of name; a write's value
 // goes in on input, a read's comes back in output), made by the keyring
-// program and waited for a bounded time. The program's status, or none
-// where it could not be started, ended otherwise than by returning, or did
-// not answer in time: the keyring was then not reached, which this process
-// does not take for an answer.
-std::optional<int> CallKeyring(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
-                               QByteArray* output = nullptr)
+// program and waited for a bounded time. While the keyring shows a prompt
+// of its own, the call waits on the user behind a wait the user may
+// cancel, which the UI thread shows while the windows keep painting. Until
+// then it runs no events: a close request or a timer handled in the middle
+// of a call would run the planner's code inside its own.
+KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
+                          QByteArray* output = nullptr)
 {
+    KeyringAnswer answer;
     const QString program = GetProgramFolder() + QLatin1String(kKeyringProgram);
     if (!QFileInfo(program).isExecutable()) {
         // Without the program no keyring can be asked at all.
         g_keyringGone.store(true);
-        return kNoBackendAvailable;
+        answer.status = kNoBackendAvailable;
+        return answer;
     }
     QProcess process;
     process.setProgram(program);
     process.setArguments({QLatin1String(operation), name});
-    // Waited for without running this thread's events: a close request or
-    // a timer handled in the middle of a call would run the planner's code
-    // inside its own.
-    const QDeadlineTimer deadline(kKeyringAnswerMs);
     process.start(QIODevice::ReadWrite);
-    std::optional<int> status;
-    if (process.waitForStarted(int(deadline.remainingTime()))) {
+    bool cancelled = false;
+    if (process.waitForStarted(int(kKeyringAnswerMs))) {
         process.write(input);
         process.closeWriteChannel();
-        if (process.waitForFinished(int(deadline.remainingTime())) && process.exitStatus() == QProcess::NormalExit) {
-            status = process.exitCode();
+        CKeyringWait wait(process);
+        bool ended = false;
+        while (!ended && !wait.PromptOpen())
+            ended = wait.Look(kLookMs);
+        if (!ended && OnUiThread()) {
+            cancelled = CUserPrompt::Current().ShowWait(CSecretStore::kPromptWaitMessage,
+                                                        [&wait] { return wait.Look(0); })
+                        == IDCANCEL;
+        } else if (!ended) {
+            cancelled = WaitFromWorker(wait);
+        }
+        answer.prompted = wait.Prompted();
+        if (!cancelled && process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit) {
+            answer.status = process.exitCode();
             if (output)
                 *output = process.readAllStandardOutput();
         }
     }
     if (process.state() != QProcess::NotRunning) {
+        // The keyring withdraws a prompt whose caller has gone: no answer
+        // typed later goes into a keyring no one then asks.
         process.kill();
         process.waitForFinished(-1);
     }
-    if (!status) {
-        if (!g_noAnswerLogged.exchange(true))
+    if (!answer.status) {
+        if (answer.prompted) {
+            theLog.Log("CSecretStore", __LINE__, 2,
+                       cancelled ? "The keyring's prompt was cancelled" : "The keyring's prompt was not answered in time");
+        } else if (!g_noAnswerLogged.exchange(true)) {
             theLog.Log("CSecretStore", __LINE__, 2,
                        "The keyring did not answer: a secret it holds could not be read, none is stored or removed "
                        "by such a call");
-        return status;
+        }
+        return answer;
     }
-    if (*status == kNoBackendAvailable || *status == kNotImplemented || *status == kOtherError)
+    if (*answer.status == kNoBackendAvailable || *answer.status == kNotImplemented || *answer.status == kOtherError)
         g_keyringGone.store(true);
-    return status;
+    return answer;
+}
+
+// A keyring that asked the user and did not end with the value taken: the
+// user refused it or let it be, so this process asks it no more.
+bool RefusedAtItsPrompt(const KeyringAnswer& answer)
+{
+    if (!answer.prompted || answer.status == kDone)
+        return false;
+    g_keyringGone.store(true);
+    return true;
+}
+
+// Tells the user, once, that values now go to the planner's own file.
+void TellKeptInFile()
+{
+    theLog.Log("CSecretStore", __LINE__, 2,
+               "The keyring did not take a secret after its prompt: it is kept in the planner's file, as are the "
+               "secrets stored after it");
+    const QString path = CSecretStore::FilePath();
+    if (OnUiThread()) {
+        CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path, CUserPrompt::LayoutOk);
+        return;
+    }
+    // From a worker: told on the UI thread without waiting there, which may
+    // itself be waiting for this worker.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [path] {
+                CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path,
+                                                         CUserPrompt::LayoutOk);
+            },
+            Qt::QueuedConnection);
 }
 
 CIniFile SecretsFile()
@@ -172,19 +328,24 @@ QString CSecretStore::FilePath()
 void CSecretStore::UseFileStoreOnly(bool on)
 {
     g_fileOnly.store(on);
+    // Off again: the keyring is asked afresh, as at a start.
+    if (!on)
+        g_keyringGone.store(false);
 }
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
     Keyring keyring = KeyringForThisCall();
     if (keyring == Keyring::Asked) {
-        QByteArray answer;
-        const std::optional<int> status = CallKeyring("read", name, QByteArray(), &answer);
-        if (status == kDone) {
-            value = QString::fromUtf8(answer);
+        QByteArray read;
+        const KeyringAnswer answer = CallKeyring("read", name, QByteArray(), &read);
+        if (answer.status == kDone) {
+            value = QString::fromUtf8(read);
             return Found;
         }
-        if (!status)
+        // A keyring that asked and was refused may hold the name all the same.
+        const bool refused = answer.status != kEntryNotFound && RefusedAtItsPrompt(answer);
+        if (refused || !answer.status)
             keyring = Keyring::Unreachable;
     }
     // Where the keyring was not reached, a name the file lacks may be in it.
@@ -209,14 +370,22 @@ bool CSecretStore::Set(const QString& name, const QString& value)
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::Asked) {
-        const std::optional<int> status = CallKeyring("write", name, value.toUtf8());
-        if (!status)
-            return false;
-        if (status == kDone) {
+        const KeyringAnswer answer = CallKeyring("write", name, value.toUtf8());
+        if (answer.status == kDone) {
             if (QFile::exists(FilePath()))
                 SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name);
             return true;
         }
+        // Asked at the keyring's prompt and not taken there: kept as where
+        // no keyring runs, and the user told so.
+        if (RefusedAtItsPrompt(answer)) {
+            const bool kept = FileSet(name, value);
+            if (kept)
+                TellKeptInFile();
+            return kept;
+        }
+        if (!answer.status)
+            return false;
     }
     return FileSet(name, value);
 }
@@ -230,10 +399,10 @@ bool CSecretStore::Remove(const QString& name)
         return false;
     bool ok = true;
     if (keyring == Keyring::Asked) {
-        const std::optional<int> status = CallKeyring("delete", name);
-        if (!status)
+        const KeyringAnswer answer = CallKeyring("delete", name);
+        if (!answer.status)
             return false;
-        ok = status == kDone || status == kEntryNotFound || g_keyringGone.load();
+        ok = answer.status == kDone || answer.status == kEntryNotFound || g_keyringGone.load();
     }
     if (QFile::exists(FilePath()))
         ok = SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name) && ok;

@@ -9,15 +9,28 @@
 // waited for at most 25 s: where that process cannot be made (the user at
 // the process limit), ends otherwise than by answering, or does not answer
 // in time, the keyring was not reached and a call reads the file alone and
-// neither stores nor removes. Calls are synchronous and run no events
-// while they wait, so worker threads may make them. Values never reach the
-// log.
+// neither stores nor removes.
+//
+// A keyring that shows a prompt of its own (a new keyring's password, an
+// unlock) is waited for up to 3 minutes while the prompt is open, behind a
+// wait with a Cancel button on the UI thread, during which the windows keep
+// painting and answering (a worker's call waits in place meanwhile). A
+// value that the keyring did not take after its prompt (refused there,
+// cancelled at the wait, or left unanswered) goes to the file and the user
+// is told; the process then keeps to the file. Otherwise calls are
+// synchronous and run no events while they wait, so worker threads may
+// make them. Values never reach the log.
 #include <QString>
 
 class CSecretStore
 {
 public:
     enum Result { Found = 0, NotFound = 1, Failed = 2 };
+
+    // The wait shown while the keyring's prompt is open; the message that a
+    // value went to the file instead (its "%1" the file's path).
+    static constexpr int kPromptWaitMessage = 10660;
+    static constexpr int kKeptInFileMessage = 10661;
 
     // Found with the value, NotFound when no store holds the name, Failed
     // when no store could be read (or the keyring could not be asked and the
@@ -30,6 +43,7 @@ public:
 
     // The file behind the keyring.
     static QString FilePath();
-    // Tests: keep to the file, never ask a keyring.
+    // Tests: keep to the file, never ask a keyring; off again, the keyring
+    // is asked afresh, as at a start.
     static void UseFileStoreOnly(bool on);
 };

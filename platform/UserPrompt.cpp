@@ -94,6 +94,11 @@ public:
         return OnUiThread([&] { return Target().GetOpenFilesOrFolder(title, startFolder, filter, parent); });
     }
 
+    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent) override
+    {
+        return OnUiThread([&] { return Target().ShowWait(stringId, done, parent); }, int(IDCANCEL));
+    }
+
     void ShowAlarmNotice(const QString& text, int showCommand) override
     {
         // A void call: deliver it and wait, so it is shown when this returns.
@@ -153,6 +158,13 @@ QString CUserPrompt::GetFolder(const QString&, const QString&, QObject*)
 QStringList CUserPrompt::GetOpenFilesOrFolder(const QString&, const QString&, const QString&, QObject*)
 {
     return QStringList();
+}
+
+int CUserPrompt::ShowWait(int, const std::function<bool()>& done, QObject*)
+{
+    while (!done())
+        QThread::msleep(100);
+    return IDOK;
 }
 
 void CUserPrompt::ShowAlarmNotice(const QString&, int) {}

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 
 class CUserPrompt
@@ -57,6 +59,14 @@ public:
 
     // The picker filter that offers every file, in the program's language.
     static QString AllFilesFilter() { return QStringLiteral("모든 파일 (*)"); }
+
+    // A wait the user may end: string-table entry stringId with a Cancel
+    // button and the busy animation, modal to parent (a widget, or null for
+    // the main window), while the windows keep painting and answering.
+    // done is asked every 100 ms, on the UI thread; the wait ends with IDOK
+    // once it answers true, with IDCANCEL when the user cancels. The
+    // default shows nothing and sleeps between the askings.
+    virtual int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr);
 
     // The non-modal notice of a due alarm. showCommand is the window show
     // state asked for (1 normal, 0 hidden until the user opens it). The

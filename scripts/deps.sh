@@ -49,6 +49,7 @@ PACKAGES=(
   # The keyring the secret store reaches through QtKeychain's libsecret
   # backend; test-only: its test runs gnome-keyring on a private bus.
   libsecret-1-0
+  libglib2.0-dev  # the keyring program watches its bus connection for the keyring's prompts
   gnome-keyring  # test-only
   # test-only: the claim's tests run on a btrfs loop file system too, made
   # with mkfs.btrfs.

@@ -1,5 +1,6 @@
 #include "ui/DialogPrompt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/StringTable.h"
 #include "platform/WinTypes.h"
@@ -66,6 +68,29 @@ int CDialogPrompt::ShowMessageDetail(int stringId, const QString& detail, int la
     dialog.SetMessageText(StringTableText(stringId).arg(detail), layout);
     const int result = dialog.exec();
     return result == IDOK ? IDOK : IDCANCEL;
+}
+
+int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QObject* parent)
+{
+    if (done())
+        return IDOK;
+    // Over the dialog that is waiting, where one is.
+    QWidget* over = parent ? ParentWidget(parent) : QApplication::activeModalWidget();
+    CMessageDlg dialog(over ? over : ParentWidget(nullptr));
+    dialog.SetMessage(UINT(stringId), CMessageDlg::LayoutCancel);
+    dialog.SetBusyAnimation();
+    bool ended = false;
+    QTimer ask;
+    ask.setInterval(100);
+    QObject::connect(&ask, &QTimer::timeout, &dialog, [&] {
+        if (!ended && done()) {
+            ended = true;
+            dialog.accept();
+        }
+    });
+    ask.start();
+    const int result = dialog.exec();
+    return ended || result == IDOK ? IDOK : IDCANCEL;
 }
 
 int CDialogPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,

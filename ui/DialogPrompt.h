@@ -28,6 +28,9 @@ public:
     // takes the folder it shows instead.
     QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder, const QString& filter,
                                      QObject* parent = nullptr) override;
+    // A CMessageDlg with Cancel only and the busy animation, run modally
+    // until done answers true or the user cancels.
+    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr) override;
 
 private:
     static QWidget* ParentWidget(QObject* parent);

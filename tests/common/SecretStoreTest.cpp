@@ -1,19 +1,33 @@
 // The secret store against a real keyring (gnome-keyring on a private
-// session bus the test starts and unlocks), called by a user at the process
-// limit: every call answers, none ends the caller.
+// session bus the test starts), called by a user at the process limit
+// (every call answers, none ends the caller) and by a planner whose keyring
+// asks the user for a new keyring's password (the call waits on the answer
+// with the window painting, and keeps a value the keyring did not take).
 #include "common/SecretStore.h"
+#include "platform/Clock.h"
+#include "platform/FakeClock.h"
+#include "platform/StringTable.h"
+#include "platform/WinTypes.h"
 #include "support/TestSupport.h"
+#include "ui/DialogPrompt.h"
+#include "ui/ImageRgnButton.h"
+#include "ui/MessageDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +36,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -259,38 +274,92 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
     EXPECT_EQ(session.SecretsFileText(), QString());
 }
 
-// A keyring that is started on the session bus when asked, with no keyring
-// of its own yet, asks for a new keyring's password on the X display, where
-// no one answers: the write answers "not stored" within its bound, and
-// stores nothing in the file either.
-TEST(SecretStoreKeyring, APasswordPromptNoOneAnswersEndsTheCall)
-{
-    for (const char* tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/deps.sh installs it";
-    const QString dir = testsupport::PrivateRoot() + QStringLiteral("/prompt");
-    for (const char* sub : {"home", "data", "config", "runtime"})
-        QDir().mkpath(dir + '/' + sub);
-    ::chmod(QFile::encodeName(dir + "/runtime").constData(), 0700);
-    QFile config(dir + "/bus.conf");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                 "<busconfig><type>session</type><listen>unix:path="
-                 + QFile::encodeName(dir) + "/bus</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
-                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    config.close();
+namespace {
 
-    // Ended in this order: the keyring the bus started ends with it.
-    QProcess display;
-    QProcess bus;
-    const auto stop = qScopeGuard([&] {
-        for (QProcess* p : {&bus, &display}) {
+// An X display and a session bus that starts gnome-keyring, and the
+// keyring's own prompter on that display, when first asked: a desktop's
+// first use, with no keyring yet.
+class CPromptSession
+{
+public:
+    ~CPromptSession()
+    {
+        // In this order: the keyring and the prompter the bus started end
+        // with it.
+        for (QProcess* p : {&m_bus, &m_display}) {
             p->kill();
             p->waitForFinished(30000);
         }
-    });
-    const auto firstLine = [](QProcess& p) {
+    }
+
+    // Empty when the session is up; what failed otherwise.
+    QString Start(const QString& dir)
+    {
+        for (const char* tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return QString::fromLatin1(tool) + ": scripts/deps.sh installs it";
+        for (const char* sub : {"home", "data", "config", "runtime"})
+            QDir().mkpath(dir + '/' + sub);
+        ::chmod(QFile::encodeName(dir + "/runtime").constData(), 0700);
+        QFile config(dir + "/bus.conf");
+        if (!config.open(QIODevice::WriteOnly))
+            return "bus.conf";
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:path="
+                     + QFile::encodeName(dir) + "/bus</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        // A display number far above the ones other tests' servers take
+        // (the lowest free), so that no key another test sends to a server
+        // of its that has gone can reach this one's prompt.
+        QString number;
+        for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt) {
+            const QString display = ':' + QString::number(QRandomGenerator::global()->bounded(300, 900));
+            m_display.start("Xvfb", {display, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            number = FirstLine(m_display);
+            if (number.isEmpty())
+                m_display.waitForFinished(30000);
+        }
+        if (number.isEmpty())
+            return "Xvfb: " + QString::fromLocal8Bit(m_display.readAllStandardError());
+        // The services the bus starts (the keyring, its prompter) see this too.
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("HOME", dir + "/home");
+        m_env.insert("XDG_DATA_HOME", dir + "/data");
+        m_env.insert("XDG_CONFIG_HOME", dir + "/config");
+        m_env.insert("XDG_RUNTIME_DIR", dir + "/runtime");
+        m_env.insert("DISPLAY", ':' + number);
+        m_env.remove("QT_QPA_PLATFORM");
+        m_bus.setProcessEnvironment(m_env);
+        m_bus.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address=1", "--nofork"});
+        m_address = FirstLine(m_bus);
+        if (m_address.isEmpty())
+            return "dbus-daemon: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
+        return QString();
+    }
+
+    QString Address() const { return m_address; }
+    // What the keyring and its prompter, started by the bus, said.
+    QString Output() { return QString::fromLocal8Bit(m_bus.readAllStandardOutput() + m_bus.readAllStandardError()); }
+
+    // Whether the keyring's prompt is on the display.
+    bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
+
+    // Typed into the prompt (which holds the keyboard), as a person does.
+    void TypeNewKeyringPassword(const QString& password) const
+    {
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Tab"});
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Return"});
+    }
+
+private:
+    static QString FirstLine(QProcess& p)
+    {
         QByteArray out;
         const QDeadlineTimer deadline(60000);
         while (!out.contains('\n') && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
@@ -298,33 +367,201 @@ TEST(SecretStoreKeyring, APasswordPromptNoOneAnswersEndsTheCall)
             out += p.readAllStandardOutput();
         }
         return QString::fromLatin1(out.trimmed());
-    };
-    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    const QString number = firstLine(display);
-    ASSERT_FALSE(number.isEmpty()) << display.readAllStandardError().toStdString();
-    // The services the bus starts (the keyring, its prompt) see this too.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir + "/home");
-    env.insert("XDG_DATA_HOME", dir + "/data");
-    env.insert("XDG_CONFIG_HOME", dir + "/config");
-    env.insert("XDG_RUNTIME_DIR", dir + "/runtime");
-    env.insert("DISPLAY", ':' + number);
-    env.remove("QT_QPA_PLATFORM");
-    bus.setProcessEnvironment(env);
-    bus.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address=1", "--nofork"});
-    const QString address = firstLine(bus);
-    ASSERT_FALSE(address.isEmpty()) << bus.readAllStandardError().toStdString();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    QProcess caller;
-    caller.setProcessEnvironment(env);
-    caller.start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller", {"set", "asked", "asked-value"});
-    const bool ended = caller.waitForFinished(60000);
-    if (!ended) {
-        caller.kill();
-        caller.waitForFinished(30000);
     }
-    ASSERT_TRUE(ended) << "no answer within 60 s";
-    EXPECT_EQ(caller.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()), "set asked false\n");
-    EXPECT_FALSE(QFileInfo::exists(dir + "/config/DUNMARROW/secrets.ini"));
+
+    QString XDoTool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(30000);
+        return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+    }
+
+    QProcess m_display;
+    QProcess m_bus;
+    QProcessEnvironment m_env;
+    QString m_address;
+};
+
+// The planner's own dialogs, but for the message at the end, which is
+// recorded and answered.
+class CDialogsTelling : public CDialogPrompt
+{
+public:
+    int ShowMessageDetail(int stringId, const QString& detail, int, QObject*) override
+    {
+        told.append({stringId, detail});
+        return IDOK;
+    }
+    QList<QPair<int, QString>> told;
+};
+
+// A window of the planner's: it counts its paintings.
+class CPaintedWindow : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+// The first value stored on a desktop whose keyring has no keyring yet:
+// the keyring asks, at a prompt of its own, for the new keyring's password.
+// The call waits on that answer behind a wait the user may cancel, while
+// the window keeps painting (the test answers from the window's own event
+// loop, on an installed clock that it moves, driving the real keyring and
+// its real prompter on a display of its own); it is not given up while the
+// prompt is open, and a value the keyring did not take is kept in the
+// planner's file, as where no keyring runs, and the user told so.
+TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
+{
+    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait };
+    const struct {
+        const char* name;
+        Answer answer;
+        // Two values stored in a row on a worker thread, as the Google
+        // sign-in stores its tokens.
+        bool twoFromAWorker;
+    } rows[] = {
+        {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
+        {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
+        {"the wait cancelled while the prompt is open", CancelledAtTheWait, false},
+        {"two values from a worker, the prompt left unanswered", LeftUnanswered, true},
+    };
+    // A call left alone gives up 3 minutes after the prompt opened.
+    constexpr qint64 kGiveUpMs = 180000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CPromptSession session;
+        const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+
+        // This process is the planner, on the session's bus.
+        const QByteArray noBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", session.Address().toLatin1());
+        CSecretStore::UseFileStoreOnly(false);
+        QFile::remove(CSecretStore::FilePath());
+        CFakeClock clock;
+        CClock::Install(&clock);
+        CUserPrompt* const scripted = CUserPrompt::Installed();
+        CDialogsTelling dialogs;
+        CUserPrompt::Install(&dialogs);
+        const auto restore = qScopeGuard([&] {
+            CUserPrompt::Install(scripted);
+            CClock::Install(nullptr);
+            CSecretStore::UseFileStoreOnly(true);
+            qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
+        });
+
+        CPaintedWindow window;
+        window.resize(300, 200);
+        window.show();
+        bool waitShown = false;
+        bool answered = false;
+        int paintsWhenShown = 0;
+        QElapsedTimer running;
+        running.start();
+        QTimer user;
+        user.setInterval(50);
+        QElapsedTimer promptShown;
+        bool givenUp = false;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            window.update();
+            // Never waited for without end: a call still waiting after 3
+            // minutes is given up, which fails the row.
+            if (!givenUp && running.elapsed() > 180000) {
+                givenUp = true;
+                ADD_FAILURE() << "the call still waited after 3 minutes";
+                clock.Advance(kGiveUpMs + 1000);
+                return;
+            }
+            auto* wait = qobject_cast<CMessageDlg*>(QApplication::activeModalWidget());
+            if (!wait || wait->GetText() != StringTableText(CSecretStore::kPromptWaitMessage) || answered)
+                return;
+            if (!waitShown) {
+                waitShown = true;
+                paintsWhenShown = window.paints;
+                testsupport::SaveShot(wait, QStringLiteral("keyring-prompt-wait"));
+            }
+            if (!session.PromptShown())
+                return;
+            // Answered a moment after the prompt shows, as a person does,
+            // once it holds the keyboard.
+            if (!promptShown.isValid())
+                promptShown.start();
+            if (promptShown.elapsed() < 1000)
+                return;
+            answered = true;
+            switch (row.answer) {
+            case TypedAfter40s:
+                clock.Advance(40000);
+                session.TypeNewKeyringPassword(QStringLiteral("keyring-password"));
+                break;
+            case LeftUnanswered:
+                clock.Advance(kGiveUpMs + 1000);
+                break;
+            case CancelledAtTheWait:
+                QTest::mouseClick(wait->GetCancelButton(), Qt::LeftButton, {},
+                                  QPoint(8, wait->GetCancelButton()->height() / 2));
+                break;
+            }
+        });
+        user.start();
+        bool stored = false;
+        if (row.twoFromAWorker) {
+            QEventLoop loop;
+            std::thread worker([&] {
+                stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"))
+                         && CSecretStore::Set(QStringLiteral("asked-2"), QStringLiteral("asked-value-2"));
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            loop.exec();
+            worker.join();
+        } else {
+            stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"));
+        }
+        user.stop();
+        const int paintsAfterTheWait = window.paints;
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(stored);
+        EXPECT_TRUE(waitShown) << "no wait was shown while the keyring's prompt was open";
+        EXPECT_TRUE(answered) << "the keyring's prompt was never on the display: " << session.Output().toStdString();
+        EXPECT_GT(paintsAfterTheWait, paintsWhenShown) << "the window did not paint while the prompt was open";
+        QFile file(CSecretStore::FilePath());
+        const QByteArray inFile = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QString value;
+        if (row.answer == TypedAfter40s) {
+            // In the keyring, which is asked again and answers without a prompt.
+            EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
+            EXPECT_EQ(value, "asked-value");
+            EXPECT_FALSE(inFile.contains("asked-value"));
+            EXPECT_TRUE(dialogs.told.isEmpty());
+        } else {
+            // As where no keyring runs: in the planner's file, readable by
+            // its owner alone, and the user told where.
+            EXPECT_TRUE(inFile.contains("asked-value"));
+            if (row.twoFromAWorker) {
+                EXPECT_TRUE(inFile.contains("asked-value-2")) << "the second value is kept without a second wait";
+            }
+            EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            EXPECT_EQ(dialogs.told.size(), 1);
+            if (!dialogs.told.isEmpty()) {
+                EXPECT_EQ(dialogs.told[0].first, CSecretStore::kKeptInFileMessage);
+                EXPECT_EQ(dialogs.told[0].second, CSecretStore::FilePath());
+            }
+            EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
+            EXPECT_EQ(value, "asked-value");
+            // The keyring withdrew its prompt: nothing typed later goes
+            // into a keyring no one asks.
+            const QDeadlineTimer deadline(30000);
+            while (session.PromptShown() && !deadline.hasExpired())
+                QThread::msleep(200);
+            EXPECT_FALSE(session.PromptShown());
+        }
+    }
 }
