@@ -6,7 +6,10 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+
 #include "common/LogWriter.h"
+#include "common/SystemUtil.h"
 #include "exchange/ExportDataDlg.h"
 #include "exchange/GoogleAuthDlg.h"
 #include "exchange/GoogleCalendarSync.h"
@@ -23,6 +26,7 @@
 #include "platform/gui/InputMethodFocus.h"
 #include "platform/gui/PasteGuard.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WindowActivation.h"
 #include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
@@ -54,6 +58,20 @@ int main(int argc, char** argv)
     CLogWriter::HoldProgramLines();
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Qt's platform and its painting need threads of their own: the raster
+    // engine hands large fills to helper threads and waits for good on one
+    // it could not make, and the X11 platform reads no event without its
+    // reader thread. A user with no thread to spare, at the process limit,
+    // is told so before anything starts.
+    if (!ThreadCanBeMade()) {
+        std::fprintf(stderr, "Fatal : main - no thread can be made (the user's process limit is reached): "
+                             "the planner cannot start\n");
+        curl_global_cleanup();
+        return 1;
+    }
+    // The launcher's token, kept before Qt's X11 platform takes it out of
+    // the environment: a second start hands it to the running planner.
+    LaunchActivationToken();
     QApplication app(argc, argv);
     // The window and the tray show the icon the desktop menu shows; Wayland
     // matches the window to the menu entry "trellane.desktop" by this name.

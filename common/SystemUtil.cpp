@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <pthread.h>
 
 QString FormatErrorText(long code, const QString& message)
 {
@@ -31,6 +32,15 @@ QString GetLastErrorText()
     // The GNU strerror_r returns the text, which need not be in buffer.
     const char* message = strerror_r(code, buffer, sizeof buffer);
     return FormatErrorText(code, QString::fromLocal8Bit(message));
+}
+
+bool ThreadCanBeMade()
+{
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0)
+        return false;
+    ::pthread_join(thread, nullptr);
+    return true;
 }
 
 int GetWindowsVersion()

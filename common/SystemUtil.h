@@ -18,6 +18,10 @@ QString FormatErrorText(long code, const QString& message);
 // always counts as the newest (10).
 int GetWindowsVersion();
 
+// Whether this process can make a thread now: not where the user is at the
+// process limit (RLIMIT_NPROC counts every thread of the user's processes).
+bool ThreadCanBeMade();
+
 // FALSE only when the network information backend knows that there is no
 // internet connection; TRUE when no backend exists or it cannot tell.
 BOOL IsInternetConnected();
