@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <unistd.h>
 
+#include "app/ThreadPoolFallback.h"
 #include "common/LogWriter.h"
 #include "common/SystemUtil.h"
 #include "exchange/ExportDataDlg.h"
@@ -197,13 +199,14 @@ int main(int argc, char** argv)
     // attachment counts, the record clipboard) through these.
     CDocServicesImpl services;
     IDocServices::Install(&services);
-    if (!trellane.InitInstance()) {
-        IDocServices::Install(nullptr);
-        curl_global_cleanup();
-        return trellane.ExitCode();
-    }
-    const int result = trellane.ExitInstance(app.exec());
+    const int result = trellane.InitInstance() ? trellane.ExitInstance(app.exec()) : trellane.ExitCode();
     IDocServices::Install(nullptr);
     curl_global_cleanup();
+    // Everything of the planner's is closed; Qt would wait for good for a
+    // pool thread it could not make.
+    if (ThreadPoolLostAThread()) {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
     return result;
 }

@@ -1097,10 +1097,11 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // window at once, removes the 300 files, and leaves every other file. Its
 // list as this build writes it (one line per file), and as an older build
 // wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
-// also by a user at the process limit, with no thread to spare: Qt's
-// platform and painting need threads, so that start either paints or ends
-// with a message at once (touching nothing), and answers SIGTERM within 5 s
-// at any moment.
+// also by a user at the process limit. With no thread to spare (a limit of
+// 1) Qt's platform and painting cannot run: that start paints or ends with
+// a message at once (touching nothing); with one thread to spare (2) it
+// paints, the parts of large fills meant for Qt's helper threads drawn on
+// its own. Either answers SIGTERM within 5 s at any moment.
 TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 {
     constexpr int kTaken = 2200;
@@ -1109,23 +1110,25 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
     const struct {
         const char* name;
         bool everyNameTried;
-        bool atProcessLimit;
+        int processLimit; // 0: none
     } cases[] = {
-        {"one line per file", false, false},
-        {"an older build's list", true, false},
-        {"an older build's list, at the process limit", true, true},
+        {"one line per file", false, 0},
+        {"an older build's list", true, 0},
+        {"an older build's list, at the process limit", true, 1},
+        {"an older build's list, one thread to spare", true, 2},
     };
     bool limitSkipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool everyNameTried = c.everyNameTried;
-        if (c.atProcessLimit && ::getuid() != 0) {
+        const bool atProcessLimit = c.processLimit > 0;
+        if (atProcessLimit && ::getuid() != 0) {
             limitSkipped = true;
             continue;
         }
         // A user of its own, so that its processes are the planner alone.
         std::optional<CSpareUser> limitedUser;
-        if (c.atProcessLimit) {
+        if (atProcessLimit) {
             limitedUser.emplace();
             ASSERT_TRUE(limitedUser->IsFree()) << "no unused user id to run the planner as";
         }
@@ -1156,11 +1159,10 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 
         QProcessEnvironment env = folders.Environment();
         env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
-        if (c.atProcessLimit) {
-            // The planner alone, and no room for a thread beside it; the
-            // limit is never raised from outside.
+        if (atProcessLimit) {
+            // The planner alone; the limit is never raised from outside.
             GiveFolders(folders, limitedUser->Id(), limitedUser->Id());
-            AsUser(planner, limitedUser->Id(), limitedUser->Id(), -1, 1);
+            AsUser(planner, limitedUser->Id(), limitedUser->Id(), -1, c.processLimit);
             planner.setProcessChannelMode(QProcess::SeparateChannels);
         }
         planner.setProcessEnvironment(env);
@@ -1168,7 +1170,7 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
         QByteArray out;
         QByteArray err;
         const auto painted = [&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); };
-        if (c.atProcessLimit) {
+        if (atProcessLimit) {
             ASSERT_TRUE(planner.waitForStarted(60000));
             const bool paintedOrEnded = WaitFor([&] { return painted() || planner.state() == QProcess::NotRunning; },
                                                 60000);
@@ -1187,6 +1189,7 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
             ASSERT_TRUE(planner.state() == QProcess::NotRunning || planner.waitForFinished(60000));
             err = planner.readAllStandardError();
             if (!out.contains("TRELLANE_FIRST_PAINT\n")) {
+                EXPECT_EQ(c.processLimit, 1) << "with a thread to spare the planner runs; stderr: " << err.toStdString();
                 // Ended with a message before it touched anything: the list
                 // and the files it names wait for a start that can run.
                 EXPECT_TRUE(err.contains("no thread can be made")) << err.toStdString();
@@ -1196,7 +1199,11 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
                 EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), kTaken + kPlaced);
                 continue;
             }
-            // It painted: it cleared the list as any start does.
+            // It painted: it cleared the list as any start does, and
+            // closed as at a session's end.
+            EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(planner.exitCode(), 0);
+            EXPECT_TRUE(folders.LogText().contains("Program Close")) << folders.LogText().toStdString();
             EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
             EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), kTaken);
             continue;
