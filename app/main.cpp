@@ -60,14 +60,16 @@ int main(int argc, char** argv)
     CLogWriter::HoldProgramLines();
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    // Qt's platform and its painting need threads of their own: the raster
-    // engine hands large fills to helper threads and waits for good on one
-    // it could not make, and the X11 platform reads no event without its
-    // reader thread. A user with no thread to spare, at the process limit,
-    // is told so before anything starts.
-    if (!ThreadCanBeMade()) {
-        std::fprintf(stderr, "Fatal : main - no thread can be made (the user's process limit is reached): "
-                             "the planner cannot start\n");
+    // Qt's platform keeps threads of its own and waits for good on one it
+    // could not make: the display's event reader (X11's one, Wayland's
+    // two) and the D-Bus connection's (accessibility, the tray). A user
+    // with no room for them, at the process limit, is told so before
+    // anything starts. The raster engine's helper threads may be missing:
+    // their work is done on the caller's (ThreadPoolFallback.cpp).
+    constexpr int kQtOwnThreads = 3;
+    if (SpareThreads(kQtOwnThreads) < kQtOwnThreads) {
+        std::fprintf(stderr, "Fatal : main - the threads Qt needs cannot be made (the user's process limit is "
+                             "reached): the planner cannot start\n");
         curl_global_cleanup();
         return 1;
     }
@@ -194,13 +196,16 @@ int main(int argc, char** argv)
         };
     }
 
-    CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
-    // The widgets reach the document (placement, summaries, day-off marks,
-    // attachment counts, the record clipboard) through these.
-    CDocServicesImpl services;
-    IDocServices::Install(&services);
-    const int result = trellane.InitInstance() ? trellane.ExitInstance(app.exec()) : trellane.ExitCode();
-    IDocServices::Install(nullptr);
+    int result = 0;
+    {
+        CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
+        // The widgets reach the document (placement, summaries, day-off
+        // marks, attachment counts, the record clipboard) through these.
+        CDocServicesImpl services;
+        IDocServices::Install(&services);
+        result = trellane.InitInstance() ? trellane.ExitInstance(app.exec()) : trellane.ExitCode();
+        IDocServices::Install(nullptr);
+    }
     curl_global_cleanup();
     // Everything of the planner's is closed; Qt would wait for good for a
     // pool thread it could not make.

@@ -1098,10 +1098,11 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // list as this build writes it (one line per file), and as an older build
 // wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
 // also by a user at the process limit. With no thread to spare (a limit of
-// 1) Qt's platform and painting cannot run: that start paints or ends with
-// a message at once (touching nothing); with one thread to spare (2) it
-// paints, the parts of large fills meant for Qt's helper threads drawn on
-// its own. Either answers SIGTERM within 5 s at any moment.
+// 1) Qt's platform cannot run: that start paints or ends with a message at
+// once (touching nothing); with a few to spare (4: fewer than Qt's raster
+// engine asks for its helpers) it paints, drawing on its own what the
+// helpers it could not make would have. Either answers SIGTERM within 5 s
+// at any moment.
 TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 {
     constexpr int kTaken = 2200;
@@ -1115,7 +1116,7 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
         {"one line per file", false, 0},
         {"an older build's list", true, 0},
         {"an older build's list, at the process limit", true, 1},
-        {"an older build's list, one thread to spare", true, 2},
+        {"an older build's list, a few threads to spare", true, 4},
     };
     bool limitSkipped = false;
     for (const auto& c : cases) {
@@ -1177,12 +1178,8 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
             // Whatever it is doing, SIGTERM ends it.
             if (planner.state() != QProcess::NotRunning) {
                 ::kill(pid_t(planner.processId()), SIGTERM);
-                QElapsedTimer answered;
-                answered.start();
                 EXPECT_TRUE(WaitFor([&] { return planner.state() == QProcess::NotRunning; }, 5000))
                     << "SIGTERM not answered in 5 s";
-                if (planner.state() == QProcess::NotRunning)
-                    EXPECT_LE(answered.elapsed(), 5000);
             }
             ASSERT_TRUE(paintedOrEnded) << "neither painted nor ended in 60 s; log:\n"
                                         << folders.LogText().toStdString();
@@ -1192,7 +1189,7 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
                 EXPECT_EQ(c.processLimit, 1) << "with a thread to spare the planner runs; stderr: " << err.toStdString();
                 // Ended with a message before it touched anything: the list
                 // and the files it names wait for a start that can run.
-                EXPECT_TRUE(err.contains("no thread can be made")) << err.toStdString();
+                EXPECT_TRUE(err.contains("the user's process limit is reached")) << err.toStdString();
                 EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
                 EXPECT_EQ(planner.exitCode(), 1);
                 EXPECT_TRUE(QFileInfo::exists(placed.fileName()));
