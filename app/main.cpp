@@ -6,7 +6,12 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/ThreadPoolFallback.h"
 #include "common/LogWriter.h"
+#include "common/SystemUtil.h"
 #include "exchange/ExportDataDlg.h"
 #include "exchange/GoogleAuthDlg.h"
 #include "exchange/GoogleCalendarSync.h"
@@ -23,6 +28,7 @@
 #include "platform/gui/InputMethodFocus.h"
 #include "platform/gui/PasteGuard.h"
 #include "platform/gui/QtTranslations.h"
+#include "platform/gui/WindowActivation.h"
 #include "platform/gui/WindowUtil.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/RepeatDataModifyDeleteWnd.h"
@@ -54,6 +60,22 @@ int main(int argc, char** argv)
     CLogWriter::HoldProgramLines();
     // Once per process, before any thread can make a request.
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Qt's platform keeps threads of its own and waits for good on one it
+    // could not make: the display's event reader (X11's one, Wayland's
+    // two) and the D-Bus connection's (accessibility, the tray). A user
+    // with no room for them, at the process limit, is told so before
+    // anything starts. The raster engine's helper threads may be missing:
+    // their work is done on the caller's (ThreadPoolFallback.cpp).
+    constexpr int kQtOwnThreads = 3;
+    if (SpareThreads(kQtOwnThreads) < kQtOwnThreads) {
+        std::fprintf(stderr, "Fatal : main - the threads Qt needs cannot be made (the user's process limit is "
+                             "reached): the planner cannot start\n");
+        curl_global_cleanup();
+        return 1;
+    }
+    // The launcher's token, kept before Qt's X11 platform takes it out of
+    // the environment: a second start hands it to the running planner.
+    LaunchActivationToken();
     QApplication app(argc, argv);
     // The window and the tray show the icon the desktop menu shows; Wayland
     // matches the window to the menu entry "trellane.desktop" by this name.
@@ -174,18 +196,22 @@ int main(int argc, char** argv)
         };
     }
 
-    CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
-    // The widgets reach the document (placement, summaries, day-off marks,
-    // attachment counts, the record clipboard) through these.
-    CDocServicesImpl services;
-    IDocServices::Install(&services);
-    if (!trellane.InitInstance()) {
+    int result = 0;
+    {
+        CTrellaneApp trellane(QCoreApplication::arguments().mid(1));
+        // The widgets reach the document (placement, summaries, day-off
+        // marks, attachment counts, the record clipboard) through these.
+        CDocServicesImpl services;
+        IDocServices::Install(&services);
+        result = trellane.InitInstance() ? trellane.ExitInstance(app.exec()) : trellane.ExitCode();
         IDocServices::Install(nullptr);
-        curl_global_cleanup();
-        return trellane.ExitCode();
     }
-    const int result = trellane.ExitInstance(app.exec());
-    IDocServices::Install(nullptr);
     curl_global_cleanup();
+    // Everything of the planner's is closed; Qt would wait for good for a
+    // pool thread it could not make.
+    if (ThreadPoolLostAThread()) {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
     return result;
 }

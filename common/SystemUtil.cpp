@@ -4,7 +4,9 @@
 #include "platform/UserPrompt.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkInformation>
@@ -14,6 +16,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
 
 QString FormatErrorText(long code, const QString& message)
 {
@@ -31,6 +37,67 @@ QString GetLastErrorText()
     // The GNU strerror_r returns the text, which need not be in buffer.
     const char* message = strerror_r(code, buffer, sizeof buffer);
     return FormatErrorText(code, QString::fromLocal8Bit(message));
+}
+
+namespace {
+
+// The "Threads:" line of /proc/self/status: the threads the kernel still
+// counts for this process; -1 where it cannot be read.
+int CountedThreads()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
+int SpareThreads(int upTo)
+{
+    // Each waits until all are made, so that they count against the limit
+    // together.
+    struct SHold
+    {
+        std::mutex lock;
+        std::condition_variable released;
+        bool done = false;
+    } hold;
+    const auto wait = [](void* data) -> void* {
+        auto* held = static_cast<SHold*>(data);
+        std::unique_lock<std::mutex> locker(held->lock);
+        held->released.wait(locker, [held] { return held->done; });
+        return nullptr;
+    };
+    const int before = CountedThreads();
+    pthread_attr_t small;
+    ::pthread_attr_init(&small);
+    ::pthread_attr_setstacksize(&small, 64 * 1024);
+    std::vector<pthread_t> made;
+    for (int i = 0; i < upTo; ++i) {
+        pthread_t thread;
+        if (::pthread_create(&thread, &small, wait, &hold) != 0)
+            break;
+        made.push_back(thread);
+    }
+    ::pthread_attr_destroy(&small);
+    {
+        const std::lock_guard<std::mutex> locker(hold.lock);
+        hold.done = true;
+    }
+    hold.released.notify_all();
+    for (pthread_t thread : made)
+        ::pthread_join(thread, nullptr);
+    // A joined thread is still counted for a moment after it ended: a
+    // thread made right after the return must not meet that.
+    const QDeadlineTimer settled(1000);
+    while (before > 0 && CountedThreads() > before && !settled.hasExpired())
+        QThread::usleep(200);
+    return int(made.size());
 }
 
 int GetWindowsVersion()

@@ -18,6 +18,12 @@ QString FormatErrorText(long code, const QString& message);
 // always counts as the newest (10).
 int GetWindowsVersion();
 
+// How many threads, up to upTo, this process can have at once beside its
+// own now: fewer where the user is near the process limit (RLIMIT_NPROC
+// counts every thread of the user's processes). Those made to count are
+// gone again, and counted no more, when it returns.
+int SpareThreads(int upTo);
+
 // FALSE only when the network information backend knows that there is no
 // internet connection; TRUE when no backend exists or it cannot tell.
 BOOL IsInternetConnected();

@@ -175,8 +175,14 @@ QString RequestActivationToken(QWindow* with)
 
 QString LaunchActivationToken()
 {
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    return token.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : token;
+    // Read once, at the first call: Qt's X11 platform takes DESKTOP_STARTUP_ID
+    // out of the environment as the application object is made, so the
+    // program asks before that.
+    static const QString token = [] {
+        const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+        return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+    }();
+    return token;
 }
 
 void ActivateWindowWith(QWidget* window, const QString& token)

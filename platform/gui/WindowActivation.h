@@ -14,7 +14,9 @@ class QWindow;
 
 // The activation token this process was started with: XDG_ACTIVATION_TOKEN
 // (Wayland's), else DESKTOP_STARTUP_ID (X11's startup notification); empty
-// without one.
+// without one. Read from the environment at the first call, which comes
+// before the QApplication is made: Qt's X11 platform removes
+// DESKTOP_STARTUP_ID from the environment as it starts.
 QString LaunchActivationToken();
 
 // A new activation token from the Wayland compositor, made with the

@@ -4,12 +4,17 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include "common/QDRegistry.h"
 #include "platform/InstanceChannel.h"
@@ -263,6 +268,59 @@ void AsUser(QProcess& process, uid_t uid, gid_t gid, int mask = -1, int processL
             ::_exit(127);
     });
 }
+
+// A user id that no process runs as, kept for this process (by an abstract
+// socket name) until the object goes: runs of a test side by side never
+// share one, as any other process of a user at the process limit would
+// leave its planner no room.
+class CSpareUser
+{
+public:
+    CSpareUser()
+    {
+        for (uid_t uid = 61241; uid < 61341 && m_fd < 0; ++uid) {
+            if (HasProcesses(uid))
+                continue;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const QByteArray name = "trellane-test-user-" + QByteArray::number(uid);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && !HasProcesses(uid)) {
+                m_fd = fd;
+                m_uid = uid;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~CSpareUser()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CSpareUser(const CSpareUser&) = delete;
+    CSpareUser& operator=(const CSpareUser&) = delete;
+    bool IsFree() const { return m_fd >= 0; }
+    uid_t Id() const { return m_uid; }
+
+private:
+    static bool HasProcesses(uid_t uid)
+    {
+        // The limit counts the processes of a real user id.
+        const QByteArray line = "Uid:\t" + QByteArray::number(uid) + '\t';
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status("/proc/" + pid + "/status");
+            if (pid.front().isDigit() && status.open(QIODevice::ReadOnly) && status.readAll().contains("\n" + line))
+                return true;
+        }
+        return false;
+    }
+
+    int m_fd = -1;
+    uid_t m_uid = 0;
+};
 
 // Starts the planner as uid:gid when uid is not 0.
 void StartAs(QProcess& process, const QProcessEnvironment& env, uid_t uid = 0, gid_t gid = 0, int mask = -1)
@@ -1039,33 +1097,41 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // window at once, removes the 300 files, and leaves every other file. Its
 // list as this build writes it (one line per file), and as an older build
 // wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
-// also by a user at the process limit, where no thread can be made until
-// the start has closed the list itself and read its secrets from their file.
+// also by a user at the process limit. With no thread to spare (a limit of
+// 1) Qt's platform cannot run: that start paints or ends with a message at
+// once (touching nothing); with a few to spare (4: fewer than Qt's raster
+// engine asks for its helpers) it paints, drawing on its own what the
+// helpers it could not make would have. Either answers SIGTERM within 5 s
+// at any moment.
 TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 {
     constexpr int kTaken = 2200;
     constexpr int kPlaced = 300;
-    // A user of its own, so that its processes are the planner alone.
-    const uid_t limitedUser = 61240;
     const auto name = [](int n) { return n == 1 ? QStringLiteral("att.bin") : QStringLiteral("att(%1).bin").arg(n); };
     const struct {
         const char* name;
         bool everyNameTried;
-        bool atProcessLimit;
+        int processLimit; // 0: none
     } cases[] = {
-        {"one line per file", false, false},
-        {"an older build's list", true, false},
-        {"an older build's list, at the process limit", true, true},
+        {"one line per file", false, 0},
+        {"an older build's list", true, 0},
+        {"an older build's list, at the process limit", true, 1},
+        {"an older build's list, a few threads to spare", true, 4},
     };
     bool limitSkipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool everyNameTried = c.everyNameTried;
-        if (c.atProcessLimit
-            && (::getuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv") || !QFileInfo::exists("/usr/bin/python3")
-                || QStandardPaths::findExecutable("prlimit").isEmpty())) {
+        const bool atProcessLimit = c.processLimit > 0;
+        if (atProcessLimit && ::getuid() != 0) {
             limitSkipped = true;
             continue;
+        }
+        // A user of its own, so that its processes are the planner alone.
+        std::optional<CSpareUser> limitedUser;
+        if (atProcessLimit) {
+            limitedUser.emplace();
+            ASSERT_TRUE(limitedUser->IsFree()) << "no unused user id to run the planner as";
         }
         CUserFolders folders;
         QProcess planner;
@@ -1094,52 +1160,61 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 
         QProcessEnvironment env = folders.Environment();
         env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
-        planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (c.atProcessLimit) {
-            // The planner alone, and no room for a thread beside it.
-            GiveFolders(folders, limitedUser, limitedUser);
-            AsUser(planner, limitedUser, limitedUser, -1, 1);
+        if (atProcessLimit) {
+            // The planner alone; the limit is never raised from outside.
+            GiveFolders(folders, limitedUser->Id(), limitedUser->Id());
+            AsUser(planner, limitedUser->Id(), limitedUser->Id(), -1, c.processLimit);
+            planner.setProcessChannelMode(QProcess::SeparateChannels);
         }
         planner.setProcessEnvironment(env);
         planner.start(shelltest::PlannerPath(), {});
-        if (c.atProcessLimit) {
-            // The start closes the list and reads its secrets without a
-            // thread. The window's paint is then let have its threads: Qt's
-            // raster engine hands large fills to its thread pool and waits
-            // for good on a pool thread it could not make.
-            ASSERT_TRUE(WaitFor([&] {
-                return folders.LogText().contains("No thread can be made for the keyring")
-                       || planner.state() == QProcess::NotRunning;
-            }, 60000)) << folders.LogText().toStdString();
-            ASSERT_EQ(planner.state(), QProcess::Running) << "exit " << planner.exitCode();
-            EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
-            struct rlimit hard = {};
-            ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &hard), 0);
-            const QString upTo = hard.rlim_max == RLIM_INFINITY ? QStringLiteral("unlimited")
-                                                                : QString::number(hard.rlim_max);
-            QProcess raise;
-            AsUser(raise, limitedUser, limitedUser);
-            raise.start("prlimit", {"--pid", QString::number(planner.processId()), "--nproc=" + upTo});
-            ASSERT_TRUE(raise.waitForFinished(60000) && raise.exitStatus() == QProcess::NormalExit
-                        && raise.exitCode() == 0) << raise.readAllStandardError().toStdString();
-        }
         QByteArray out;
-        ASSERT_TRUE(WaitFor([&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); },
-                            60000));
+        QByteArray err;
+        const auto painted = [&] { return (out += planner.readAllStandardOutput()).contains("TRELLANE_FIRST_PAINT\n"); };
+        if (atProcessLimit) {
+            ASSERT_TRUE(planner.waitForStarted(60000));
+            const bool paintedOrEnded = WaitFor([&] { return painted() || planner.state() == QProcess::NotRunning; },
+                                                60000);
+            // Whatever it is doing, SIGTERM ends it.
+            if (planner.state() != QProcess::NotRunning) {
+                ::kill(pid_t(planner.processId()), SIGTERM);
+                EXPECT_TRUE(WaitFor([&] { return planner.state() == QProcess::NotRunning; }, 5000))
+                    << "SIGTERM not answered in 5 s";
+            }
+            ASSERT_TRUE(paintedOrEnded) << "neither painted nor ended in 60 s; log:\n"
+                                        << folders.LogText().toStdString();
+            ASSERT_TRUE(planner.state() == QProcess::NotRunning || planner.waitForFinished(60000));
+            err = planner.readAllStandardError();
+            if (!out.contains("TRELLANE_FIRST_PAINT\n")) {
+                EXPECT_EQ(c.processLimit, 1) << "with a thread to spare the planner runs; stderr: " << err.toStdString();
+                // Ended with a message before it touched anything: the list
+                // and the files it names wait for a start that can run.
+                EXPECT_TRUE(err.contains("the user's process limit is reached")) << err.toStdString();
+                EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(planner.exitCode(), 1);
+                EXPECT_TRUE(QFileInfo::exists(placed.fileName()));
+                EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), kTaken + kPlaced);
+                continue;
+            }
+            // It painted: it cleared the list as any start does, and
+            // closed as at a session's end.
+            EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(planner.exitCode(), 0);
+            EXPECT_TRUE(folders.LogText().contains("Program Close")) << folders.LogText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
+            EXPECT_EQ(QDir(attachments).entryList(QDir::Files | QDir::Hidden).size(), kTaken);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor(painted, 60000));
 
         QStringList left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left.size(), kTaken);
         for (int n = 1; n <= kTaken; ++n)
             EXPECT_TRUE(left.contains(name(n))) << name(n).toStdString();
         EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
-        // Sent as the planner's own user where it runs as one.
-        if (c.atProcessLimit)
-            EXPECT_TRUE(SendAs(folders, QString::number(limitedUser), QString::number(limitedUser)));
-        else
-            EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
         EXPECT_TRUE(planner.waitForFinished(60000));
     }
     if (limitSkipped)
-        GTEST_SKIP() << "the row at the process limit needs root, setpriv, python3 and prlimit to start the planner as a "
-                        "user of its own";
+        GTEST_SKIP() << "the row at the process limit needs root to start the planner as a user of its own";
 }

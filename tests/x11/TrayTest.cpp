@@ -33,6 +33,7 @@
 #include "X11Props.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Ids.h"
+#include "platform/InstanceChannel.h"
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "support/FakeClockScope.h"
@@ -429,6 +430,43 @@ TEST_P(TrayOnX11, AWindowMinimisedBeforeTheTrayCameComesBackFromIt)
         },
         [this] { Pump(); }))
         << "WM_STATE " << WmState(m_frame).toStdString();
+}
+
+// A launcher starts the planner again with its startup notification id: the
+// second start hands the id on to the running planner, whose window asks
+// for the focus with the id's time. Qt's X11 platform takes the id out of
+// the environment while the second start sets up, so it is read before.
+TEST(SecondStartOnX11, TheLaunchersStartupIdReachesTheRunningPlanner)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    framesession::CFrameSession session;
+    session.Start();
+    session.MakeFrame();
+    CInstanceChannel channel;
+    const QString folder = CInstanceChannel::DefaultFolder();
+    ASSERT_TRUE(channel.TryLock(folder));
+    ASSERT_TRUE(channel.Listen());
+    QString handed;
+    QObject::connect(&channel, &CInstanceChannel::showRequested, session.m_frame, [&](const QString& token) {
+        handed = token;
+        session.m_frame->ShowGuarded(token);
+    });
+
+    const QString token = QStringLiteral("probe_TIME12345");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), token);
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(TRELLANE_EXE), {});
+    ASSERT_TRUE(WaitUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !handed.isEmpty(); }));
+    EXPECT_EQ(handed, token);
+    session.End();
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, TrayOnX11, ::testing::Values(TrayKind::Host, TrayKind::Trayer),
