@@ -10,10 +10,10 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include "common/LogWriter.h"
+#include "common/SystemUtil.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -53,15 +53,6 @@ std::atomic<bool> g_keyringGone{false};
 std::atomic<bool> g_noThreadLogged{false};
 std::atomic<bool> g_noAnswerLogged{false};
 
-bool ThreadCanBeMade()
-{
-    pthread_t thread;
-    if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0)
-        return false;
-    ::pthread_join(thread, nullptr);
-    return true;
-}
-
 enum class Keyring { Asked, NotUsed, Unreachable };
 
 // Whether this call asks the keyring. A keyring call needs a process of its
@@ -72,7 +63,7 @@ Keyring KeyringForThisCall()
 {
     if (g_fileOnly.load() || g_keyringGone.load() || !QCoreApplication::instance())
         return Keyring::NotUsed;
-    if (ThreadCanBeMade())
+    if (SpareThreads(1) == 1)
         return Keyring::Asked;
     if (!g_noThreadLogged.exchange(true))
         theLog.Log("CSecretStore", __LINE__, 2,
