@@ -201,7 +201,22 @@ bool CStoredText::IsBoxBreak(int position) const
 
 void CStoredText::AddStoredText(QMimeData* data, int from, int to) const
 {
-    const QString stored = StoredOf(from, to);
+    // Part of a tab shown as blanks is copied as the blanks selected: a
+    // tab's first blank holds the whole tab, its others nothing.
+    QString head;
+    QString tail;
+    std::vector<Span> breaks;
+    int runFrom = 0;
+    int runTo = 0;
+    if (TabRunAround(from, runFrom, runTo)) {
+        BlanksOf(from, std::min(runTo, to), head, breaks);
+        from = std::min(runTo, to);
+    }
+    if (from < to && TabRunAround(to, runFrom, runTo) && runFrom >= from) {
+        BlanksOf(runFrom, to, tail, breaks);
+        to = runFrom;
+    }
+    const QString stored = head + StoredOf(from, to) + tail;
     data->setData(kMimeType, QByteArray(reinterpret_cast<const char*>(stored.utf16()), stored.size() * 2));
 }
 
@@ -341,16 +356,23 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
     }
     // An undo or a redo brings back the stored characters it took or made,
     // as they were (a lone CR stays a CR).
-    if (undoable && !edit && state != m_state && Replay(state, state > m_state, from, oldTo, length))
+    const bool replay = undoable && !edit && state != m_state;
+    const int was = m_state;
+    if (replay && Replay(state, state > m_state, from, oldTo, length))
         return;
-    // A new edit: what was undone cannot come back.
-    if (!undoable) {
-        m_history.clear();
-    } else {
-        const int kept = state < m_state ? state : m_state;
+    // A change of the text: what was undone cannot come back. A report
+    // that changes nothing (a composition shown and taken back) leaves it.
+    const auto forget = [&] {
+        if (!undoable) {
+            m_history.clear();
+            return;
+        }
+        const int kept = std::min(state, was);
         while (!m_history.empty() && m_history.back().state > kept)
             m_history.pop_back();
-    }
+    };
+    if (edit || !undoable)
+        forget();
     m_state = state;
     if (TakePending(length)) {
         m_length = length;
@@ -383,8 +405,22 @@ void CStoredText::DocumentChanged(int position, int removed, int added)
            && same(before.size() - 1 - tail, after.size() - 1 - tail))
         ++tail;
     if (head < before.size() || head < after.size()) {
+        forget();
         const std::vector<bool> softNew(softAfter.begin() + head, softAfter.end() - tail);
         Replace(from + int(head), oldTo - int(tail), after.mid(head, after.size() - head - tail), softNew);
+        // An undo whose history no longer matched took the text as shown:
+        // that change is the way back from the step it undid, which a redo
+        // makes again.
+        if (replay && state < was && !m_history.empty() && m_history.back().state == state) {
+            Step& step = m_history.back();
+            step.state = was;
+            std::reverse(step.deltas.begin(), step.deltas.end());
+            for (Delta& d : step.deltas) {
+                std::swap(d.oldLength, d.newLength);
+                std::swap(d.oldStored, d.newStored);
+                std::swap(d.oldSpans, d.newSpans);
+            }
+        }
     }
     m_length = length;
 }
@@ -413,40 +449,60 @@ bool CStoredText::TakePending(int length)
 
 // Takes the document from the undo steps of m_state to those of state by
 // the changes recorded for the steps in between; false, and nothing
-// changed, where they do not give what the document shows.
+// changed, where they do not give what the document shows. Every position
+// a recorded change or the document's report reaches is compared, so a
+// history that no longer matches the document's undo steps (the document
+// may undo one edit in two steps) is never applied where it is not seen.
 bool CStoredText::Replay(int state, bool redo, int from, int oldTo, int length)
 {
     const CGapText text = m_text;
     const std::vector<Span> spans = m_spans;
     int grown = 0;
+    // The document positions the changes reached, [low, high) as they
+    // stand after the changes applied so far.
+    int low = from;
+    int high = from;
+    const auto apply = [&](const Delta& d) {
+        Apply(d, redo);
+        const int removed = redo ? d.oldLength : d.newLength;
+        const int added = redo ? d.newLength : d.oldLength;
+        const auto moved = [&](int at, bool end) {
+            if (at >= d.docFrom + removed)
+                return at + added - removed;
+            if (at > d.docFrom)
+                return end ? d.docFrom + added : d.docFrom;
+            return at;
+        };
+        low = std::min(moved(low, false), d.docFrom);
+        high = std::max(moved(high, true), d.docFrom + added);
+        grown += added - removed;
+    };
     if (redo) {
         for (const Step& step : m_history)
             if (step.state > m_state && step.state <= state)
-                for (const Delta& d : step.deltas) {
-                    Apply(d, true);
-                    grown += d.newLength - d.oldLength;
-                }
+                for (const Delta& d : step.deltas)
+                    apply(d);
     } else {
         for (auto step = m_history.rbegin(); step != m_history.rend(); ++step)
             if (step->state <= m_state && step->state > state)
-                for (auto d = step->deltas.rbegin(); d != step->deltas.rend(); ++d) {
-                    Apply(*d, false);
-                    grown += d->oldLength - d->newLength;
-                }
+                for (auto d = step->deltas.rbegin(); d != step->deltas.rend(); ++d)
+                    apply(*d);
     }
-    bool same = grown == length - m_length;
-    const int newTo = oldTo + (length - m_length);
-    if (same && newTo > from) {
+    // And those the document reports changed, as they stand after.
+    low = std::min(low, from);
+    high = std::max(high, oldTo + (length - m_length));
+    bool same = grown == length - m_length && low >= 0 && high <= length;
+    if (same && high > low) {
         QString shown;
         std::vector<bool> soft;
-        Shown(m_text, m_spans, from, newTo, shown, soft);
+        Shown(m_text, m_spans, low, high, shown, soft);
         QTextCursor cursor(m_doc);
-        cursor.setPosition(from);
-        cursor.setPosition(newTo, QTextCursor::KeepAnchor);
+        cursor.setPosition(low);
+        cursor.setPosition(high, QTextCursor::KeepAnchor);
         same = cursor.selectedText() == shown;
         for (qsizetype i = 0; same && m_softTest && i < shown.size(); ++i)
             if (shown.at(i) == QChar(kBreakShown))
-                same = soft[size_t(i)] == m_softTest(from + int(i));
+                same = soft[size_t(i)] == m_softTest(low + int(i));
     }
     if (!same) {
         m_text = text;

@@ -88,7 +88,8 @@ public:
 
     // Copies and pastes within the planner's boxes carry the stored
     // characters (a no-break space, a lone CR, U+2029) beside the plain
-    // text other programs read.
+    // text other programs read; part of a tab shown as blanks is the
+    // blanks selected.
     static const QString kMimeType;
     void AddStoredText(QMimeData* data, int from, int to) const;
     // Puts the stored characters a copy carries in place of the cursor's

@@ -39,12 +39,90 @@ const QString kTextLimitName = QStringLiteral("trellane_text_limit");
 // kept as it is, however long; an undo or a redo brings back a text the box
 // held and is kept too. The length is the text's as the box stores it
 // (a box may store a break as CR LF).
+//
+// A text loaded longer than the limit may be edited but never grows past
+// the length it was loaded with: the user can still replace a word of it
+// with as much as was taken away.
 class CTextLimit : public QObject
 {
 public:
     using CaretFn = std::function<QTextCursor()>;
 
-    CTextLimit(QWidget* edit, QTextDocument* document, CaretFn caret, int limit, TextLengthFn length)
+    CTextLimit(QPlainTextEdit* edit, CaretFn caret, int limit, TextLengthFn length)
+        : CTextLimit(edit, edit->viewport(), edit->document(), std::move(caret), limit, std::move(length))
+    {
+    }
+    CTextLimit(QTextEdit* edit, CaretFn caret, int limit, TextLengthFn length)
+        : CTextLimit(edit, edit->viewport(), edit->document(), std::move(caret), limit, std::move(length))
+    {
+    }
+
+    void SetLimit(int limit) { m_limit = limit; }
+    void SetLength(TextLengthFn length)
+    {
+        m_length = std::move(length);
+        m_loaded = -1;
+    }
+
+protected:
+    // The user's input first takes the length of a text loaded since. A
+    // syllable an input method commits to a full box is refused before it
+    // goes in, and so is the replacement the input method may then send
+    // for it: that would take the character before the caret, which is the
+    // user's own text. A composition the box has no room for is not shown:
+    // it would look kept.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            TakeLoadedLength();
+            return false;
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        if (m_busy)
+            return false;
+        TakeLoadedLength();
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        const QTextCursor cursor = m_cursor();
+        const int caret = cursor.position();
+        const bool reachesBack = input->replacementStart() < 0 && input->replacementLength() > 0;
+        const QString& commit = input->commitString();
+        const int grows = int(commit.size()) - std::max(0, input->replacementLength())
+            - (cursor.selectionEnd() - cursor.selectionStart());
+        const bool refuse = (!commit.isEmpty() && grows > 0 && Room() <= 0) || (reachesBack && m_refusedAt == caret);
+        // The room left once the event is in (the text edit takes out a
+        // selection as soon as input comes).
+        int room = Room() + Length(cursor.selectionStart(), cursor.selectionEnd());
+        if (!refuse)
+            room -= int(commit.size()) - std::max(0, input->replacementLength());
+        const bool hide = !input->preeditString().isEmpty() && room <= 0;
+        if (!refuse) {
+            if (!commit.isEmpty() || reachesBack)
+                m_refusedAt = -1;
+            if (!hide)
+                return false;
+        } else {
+            m_refusedAt = caret;
+        }
+        QInputMethodEvent kept = hide ? QInputMethodEvent() : QInputMethodEvent(input->preeditString(), input->attributes());
+        if (!refuse)
+            kept.setCommitString(commit, input->replacementStart(), input->replacementLength());
+        m_busy = true;
+        QCoreApplication::sendEvent(watched, &kept);
+        m_busy = false;
+        return true;
+    }
+
+private:
+    CTextLimit(QWidget* edit, QWidget* viewport, QTextDocument* document, CaretFn caret, int limit,
+               TextLengthFn length)
         : QObject(edit)
         , m_document(document)
         , m_cursor(std::move(caret))
@@ -56,49 +134,30 @@ public:
                 [this](int position, int removed, int added) { Note(position, removed, added); });
         connect(document, &QTextDocument::contentsChanged, this, [this] { Apply(); });
         edit->installEventFilter(this);
+        // Mouse input (a drop, the context menu's paste) comes to the
+        // viewport.
+        viewport->installEventFilter(this);
     }
 
-    void SetLimit(int limit) { m_limit = limit; }
-    void SetLength(TextLengthFn length) { m_length = std::move(length); }
-
-protected:
-    // A syllable an input method commits to a full box is refused before
-    // it goes in (its composition stays shown), and so is the replacement
-    // the input method may then send for it: that would take the character
-    // before the caret, which is the user's own text.
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::InputMethod || m_busy)
-            return false;
-        auto* input = static_cast<QInputMethodEvent*>(event);
-        const QTextCursor cursor = m_cursor();
-        const int caret = cursor.position();
-        const bool reachesBack = input->replacementStart() < 0 && input->replacementLength() > 0;
-        const int grows = int(input->commitString().size()) - std::max(0, input->replacementLength())
-            - (cursor.selectionEnd() - cursor.selectionStart());
-        const bool refuse = (!input->commitString().isEmpty() && grows > 0 && Room() <= 0)
-            || (reachesBack && m_refusedAt == caret);
-        if (!refuse) {
-            if (!input->commitString().isEmpty() || reachesBack)
-                m_refusedAt = -1;
-            return false;
-        }
-        m_refusedAt = caret;
-        QInputMethodEvent kept(input->preeditString(), input->attributes());
-        m_busy = true;
-        QCoreApplication::sendEvent(watched, &kept);
-        m_busy = false;
-        return true;
-    }
-
-private:
     int Length(int from, int to) const { return m_length ? m_length(from, to) : to - from; }
     int DocumentLength() const { return m_document->characterCount() - 1; } // without the final paragraph end
-    int Room() const { return m_limit - Length(0, DocumentLength()); }
+    int Room() const { return std::max(m_limit, m_loaded) - Length(0, DocumentLength()); }
+
+    // A box that stores its text apart from its document reads its length
+    // only once the load is through: taken when the user's input comes.
+    void TakeLoadedLength()
+    {
+        if (m_loaded < 0 && m_document)
+            m_loaded = Length(0, DocumentLength());
+    }
 
     void Note(int position, int removed, int added)
     {
-        if (m_busy || added <= removed || !m_document->isUndoRedoEnabled())
+        if (!m_document->isUndoRedoEnabled()) {
+            m_loaded = -1;
+            return;
+        }
+        if (m_busy || added <= removed)
             return;
         m_pending = true;
         m_start = position;
@@ -164,6 +223,7 @@ private:
     int m_end = 0;
     int m_grown = 0;
     int m_refusedAt = -1; // the caret where a commit was refused
+    int m_loaded = -1;    // the length of the text as loaded; -1: not taken yet
 };
 
 template <typename Edit>
@@ -179,8 +239,7 @@ void LimitTextDocument(Edit* edit, int count, TextLengthFn length = {})
         if (length)
             limit->SetLength(std::move(length));
     } else {
-        new CTextLimit(edit, edit->document(), [edit] { return edit->textCursor(); }, count,
-                       std::move(length));
+        new CTextLimit(edit, [edit] { return edit->textCursor(); }, count, std::move(length));
     }
 }
 

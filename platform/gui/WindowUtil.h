@@ -64,7 +64,9 @@ BOOL HasSafeHwnd(const QWidget* window);
 // program sets. A text edit limits typing, pasting and inserted text and
 // keeps what does not fit out, but text the program sets whole (setPlainText,
 // setText, setHtml) is kept whole, as a multi-line edit control keeps text
-// set with its window text.
+// set with its window text. Such a text longer than the limit may be edited
+// up to the length it was set with (a word replaced by another), and an
+// input method's composition is not shown where it would not be kept.
 void LimitEditText(QLineEdit* edit, int count);
 void LimitEditText(QTextEdit* edit, int count);
 void LimitEditText(QPlainTextEdit* edit, int count);

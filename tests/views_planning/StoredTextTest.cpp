@@ -348,6 +348,30 @@ TEST(StoredTextTabs, ATabShownAsBlanksStaysATabUntilItsBlanksAreEdited)
              QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
          },
          text + QStringLiteral("x")},
+        // What is copied is what was selected: part of a tab is the
+        // blanks selected, pasted at the end.
+        {"blanks 2 to 4 of a tab copied and pasted",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(2);
+             c.setPosition(5, QTextCursor::KeepAnchor);
+             box.setTextCursor(c);
+             QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+             box.moveCursor(QTextCursor::End);
+             QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+         },
+         text + QStringLiteral("   ")},
+        {"blank 1 of a tab copied and pasted",
+         [](CContentEdit& box) {
+             QTextCursor c = box.textCursor();
+             c.setPosition(1);
+             c.setPosition(2, QTextCursor::KeepAnchor);
+             box.setTextCursor(c);
+             QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+             box.moveCursor(QTextCursor::End);
+             QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+         },
+         text + QStringLiteral(" ")},
         {"the whole tab selected and replaced",
          [](CContentEdit& box) {
              QTextCursor c = box.textCursor();

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -86,6 +88,7 @@ struct CBox
 {
     std::unique_ptr<QPlainTextEdit> box;
     std::function<QString()> stored;
+    QString lineBreak; // the form of a break made in a text without one
 };
 
 enum class Kind { Memo, Content, Plain };
@@ -98,6 +101,7 @@ const char* Name(Kind kind)
 CBox Open(Kind kind, const QString& text, int limit = 300)
 {
     CBox open;
+    open.lineBreak = kind == Kind::Memo ? QStringLiteral("\n") : QStringLiteral("\r\n");
     if (kind == Kind::Plain) {
         open.box = std::make_unique<QPlainTextEdit>();
         auto* stored = new CStoredText(open.box.get(), QStringLiteral("\r\n"));
@@ -229,12 +233,258 @@ void UndoAll(QPlainTextEdit* box)
         Key(box, Qt::Key_Z, Qt::ControlModifier);
 }
 
+// A plain model of what a box stores: one unit of stored characters for
+// each position the box shows (a CR LF is one, a piece break holds none),
+// kept in step with the box's document from the changes it reports as the
+// box promises: an edit changes only the positions it touched, a break the
+// user makes takes the text's own form, a paste of the box's own copy keeps
+// its characters, and an undo or a redo gives back the stored characters of
+// the text it brings back where the document shows that text, else the
+// characters it shows.
+class CModel
+{
+public:
+    // defaultBreak: the form of a break the user makes in a text without one.
+    CModel(QPlainTextEdit* box, const QString& text, const QString& defaultBreak)
+        : m_box(box)
+        , m_doc(box->document())
+        , m_pieces(qobject_cast<CLongTextEdit*>(box))
+    {
+        m_break = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
+            : text.contains(u'\n')                      ? QStringLiteral("\n")
+            : text.contains(u'\r')                      ? QStringLiteral("\r")
+                                                        : defaultBreak;
+        const std::vector<Unit> stored = UnitsOf(text);
+        auto next = stored.begin();
+        const QString shown = Shown(0, Length());
+        for (int p = 0; p < shown.size(); ++p)
+            m_units.push_back(IsSoft(p) || next == stored.end() ? Unit{QString(), kBreak, true} : *next++);
+        EXPECT_EQ(next, stored.end()) << "the model does not fit the box as loaded";
+        m_loaded = m_units;
+        m_state = m_doc->availableUndoSteps();
+        m_steps[m_state] = m_units;
+        QObject::connect(m_doc, &QTextDocument::undoCommandAdded, &m_context, [this] { m_commandAdded = true; });
+        QObject::connect(m_doc, &QTextDocument::contentsChange, &m_context,
+                         [this](int position, int removed, int added) { Changed(position, removed, added); });
+        QObject::connect(m_doc, &QTextDocument::modificationChanged, &m_context, [this] { Unmodified(); });
+    }
+
+    // Before a paste: the box's own copy on the clipboard arrives as its
+    // stored characters.
+    void Pasting()
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        m_pending = m_pieces && data && data->hasFormat(CStoredText::kMimeType);
+        if (!m_pending)
+            return;
+        const QByteArray bytes = data->data(CStoredText::kMimeType);
+        m_pasted = UnitsOf(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2));
+        const QTextCursor cursor = m_box->textCursor();
+        m_pasteFrom = cursor.selectionStart();
+        m_pasteRemoved = cursor.selectionEnd() - cursor.selectionStart();
+    }
+    void Pasted() { m_pending = false; }
+
+    // The stored text the model holds, and where it does not show as the
+    // box does (empty: nowhere).
+    QString Stored() const
+    {
+        QString text;
+        for (const Unit& u : m_units)
+            text += u.stored;
+        return text;
+    }
+    std::string ShownDiffers() const
+    {
+        const int p = Differs(m_units);
+        return p < 0 ? std::string() : "the box shows otherwise at position " + std::to_string(p);
+    }
+
+private:
+    static constexpr char16_t kBreak = QChar::ParagraphSeparator;
+    struct Unit
+    {
+        QString stored;
+        QChar shown;
+        bool soft = false;
+    };
+
+    static std::vector<Unit> UnitsOf(const QString& text)
+    {
+        std::vector<Unit> units;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                units.push_back({QStringLiteral("\r\n"), kBreak});
+            else if (c == u'\r' || c == u'\n' || c == kBreak)
+                units.push_back({QString(c), kBreak});
+            else
+                units.push_back({QString(c), c});
+            i += units.back().stored.size() - 1;
+        }
+        return units;
+    }
+    int Length() const { return m_doc->characterCount() - 1; }
+    QString Shown(int from, int to) const
+    {
+        QTextCursor cursor(m_doc);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    }
+    bool IsSoft(int p) const { return m_pieces && m_pieces->IsPieceBreakBefore(p + 1); }
+    // The first position where units do not show as the box does; -1: none.
+    int Differs(const std::vector<Unit>& units) const
+    {
+        const QString shown = Shown(0, Length());
+        for (int p = 0; p < shown.size() && p < int(units.size()); ++p)
+            if (shown.at(p) != units[size_t(p)].shown || IsSoft(p) != units[size_t(p)].soft)
+                return p;
+        return shown.size() == qsizetype(units.size()) ? -1 : int(std::min(shown.size(), qsizetype(units.size())));
+    }
+    bool ShowsAsBox(const std::vector<Unit>& units) const { return Differs(units) < 0; }
+
+    void Changed(int position, int removed, int)
+    {
+        const int length = Length();
+        const int state = m_doc->availableUndoSteps();
+        const bool edit = std::exchange(m_commandAdded, false);
+        const bool pending = std::exchange(m_pending, false);
+        const int had = int(m_units.size());
+        int from = position;
+        int oldTo = std::min(position + removed, had);
+        int newTo = oldTo + (length - had);
+        if (from < 0 || from > oldTo || newTo < from || newTo > length) {
+            from = std::clamp(position, 0, std::min(had, length));
+            oldTo = had;
+            newTo = length;
+        }
+        const int was = m_state;
+        bool fellBack = false;
+        if (!edit && state != m_state) {
+            // An undo or a redo: the text of that undo step is the one its
+            // last change left (a step may have changed nothing).
+            auto step = m_steps.upper_bound(state);
+            if (step != m_steps.begin() && ShowsAsBox((--step)->second)) {
+                m_units = step->second;
+                m_state = state;
+                return;
+            }
+            // A history that does not match is dropped; the text is taken
+            // as the box shows it, and that change can be taken back.
+            m_steps.clear();
+            m_steps[was] = m_units;
+            fellBack = true;
+        }
+        // A change of the text drops what was undone; a report of no change
+        // (a composition shown and taken back) keeps it.
+        const auto forget = [&] { m_steps.erase(m_steps.upper_bound(std::min(state, was)), m_steps.end()); };
+        if (edit)
+            forget();
+        m_state = state;
+        if (pending && length - had == qsizetype(m_pasted.size()) - m_pasteRemoved
+            && m_pasteFrom + m_pasteRemoved <= had) {
+            bool fits = true;
+            for (int i = 0; fits && i < int(m_pasted.size()); ++i)
+                fits = !IsSoft(m_pasteFrom + i)
+                    && Shown(m_pasteFrom + i, m_pasteFrom + i + 1) == QString(m_pasted[size_t(i)].shown);
+            if (fits) {
+                Replace(m_pasteFrom, m_pasteFrom + m_pasteRemoved, m_pasted);
+                m_steps[m_state] = m_units;
+                return;
+            }
+        }
+        // Only the positions whose shown character differs are replaced.
+        const QString after = Shown(from, newTo);
+        const auto same = [&](int i, int j) {
+            return m_units[size_t(from + i)].shown == after.at(j) && m_units[size_t(from + i)].soft == IsSoft(from + j);
+        };
+        int head = 0;
+        while (head < oldTo - from && head < after.size() && same(head, head))
+            ++head;
+        int tail = 0;
+        while (tail < oldTo - from - head && tail < after.size() - head
+               && same(oldTo - from - 1 - tail, int(after.size()) - 1 - tail))
+            ++tail;
+        std::vector<Unit> made;
+        for (int j = head; j < after.size() - tail; ++j) {
+            const QChar c = after.at(j);
+            if (c == kBreak && IsSoft(from + j))
+                made.push_back({QString(), kBreak, true});
+            else if (c == kBreak || c == QChar::LineSeparator)
+                made.push_back({m_break, c});
+            else
+                made.push_back({QString(c), c});
+        }
+        if (head < oldTo - from || !made.empty()) {
+            if (!fellBack)
+                forget();
+            Replace(from + head, oldTo - tail, made);
+        }
+        m_steps[m_state] = m_units;
+    }
+
+    // Units [from, to) become made; a CR that comes to stand before an LF
+    // (which would read back as one break) is made a CR LF on the side of
+    // the edit.
+    void Replace(int from, int to, const std::vector<Unit>& made)
+    {
+        m_units.erase(m_units.begin() + from, m_units.begin() + to);
+        m_units.insert(m_units.begin() + from, made.begin(), made.end());
+        const auto joinAt = [this](int at, bool leftIsNew) {
+            int left = at - 1;
+            while (left >= 0 && m_units[size_t(left)].stored.isEmpty())
+                --left;
+            int right = at;
+            while (right < int(m_units.size()) && m_units[size_t(right)].stored.isEmpty())
+                ++right;
+            if (left < 0 || right >= int(m_units.size()) || !m_units[size_t(left)].stored.endsWith(u'\r')
+                || !m_units[size_t(right)].stored.startsWith(u'\n'))
+                return;
+            if (leftIsNew)
+                m_units[size_t(left)].stored += u'\n';
+            else
+                m_units[size_t(right)].stored.prepend(u'\r');
+        };
+        bool madeStored = false;
+        for (const Unit& u : made)
+            madeStored = madeStored || !u.stored.isEmpty();
+        if (madeStored)
+            joinAt(from + int(made.size()), true);
+        joinAt(from, false);
+    }
+
+    // An undo back to the text as loaded gives back its stored characters.
+    void Unmodified()
+    {
+        if (!m_doc->isModified() && ShowsAsBox(m_loaded))
+            m_units = m_loaded;
+    }
+
+    QPlainTextEdit* m_box;
+    QTextDocument* m_doc;
+    const CLongTextEdit* m_pieces;
+    QObject m_context;
+    QString m_break;
+    std::vector<Unit> m_units;
+    std::vector<Unit> m_loaded;
+    std::map<int, std::vector<Unit>> m_steps; // the units at each undo step
+    int m_state = 0;
+    bool m_commandAdded = false;
+    bool m_pending = false;
+    std::vector<Unit> m_pasted;
+    int m_pasteFrom = 0;
+    int m_pasteRemoved = 0;
+};
+
 } // namespace
 
 // A syllable composed (preedit, preedit, commit) and a replacement commit
 // in a box with no room: nothing that was there goes, the syllables are
-// refused. With room, the syllable is stored once and the replacement
-// takes its place.
+// refused, and a composition the box would not keep is not shown. With
+// room, the syllable is stored once and the replacement takes its place.
+// A selection in a text loaded longer than the limit can be replaced,
+// typed or composed, by as much as it held.
 TEST(TextBoxEdits, ASyllableComposedInAFullBoxTakesNoText)
 {
     // Lines "0001 ..." of 20 characters and CR LF.
@@ -244,34 +494,58 @@ TEST(TextBoxEdits, ASyllableComposedInAFullBoxTakesNoText)
             text += QStringLiteral("%1 line of the box\r\n").arg(i, 4, 10, QLatin1Char('0'));
         return text.left(size);
     };
+    const QString over = lines(CContentEdit::kMaxLength + 644);
+    // "line" of the second line is at document position 26, stored 27;
+    // "of" at 31, stored 32.
+    const auto replaced = [&over](int at, int length, const QString& with) {
+        return over.left(at) + with + over.mid(at + length);
+    };
     const struct {
         const char* name;
         QString text;
         int limit;
-        int caret;     // document position
-        int replaceAt; // where the replacing commit comes
+        int caret;      // document position
+        int selected;   // positions selected after it
+        QString typed;  // typed in place of the three syllables
+        int replaceAt;  // where the replacing commit comes
         QString stored; // empty: the text as loaded
+        bool room;      // the box shows a last composition
     } rows[] = {
-        {"16,384 + 0 characters", lines(CContentEdit::kMaxLength), CContentEdit::kMaxLength, 21 + 3, 21 + 3, {}},
-        {"16,384 + 1 characters", lines(CContentEdit::kMaxLength + 1), CContentEdit::kMaxLength, 21 + 3, 21 + 3, {}},
-        {"16,384 + 644 characters", lines(CContentEdit::kMaxLength + 644), CContentEdit::kMaxLength, 21 + 3, 21 + 3,
-         {}},
+        {"16,384 + 0 characters", lines(CContentEdit::kMaxLength), CContentEdit::kMaxLength, 21 + 3, 0, {}, 21 + 3,
+         {}, false},
+        {"16,384 + 1 characters", lines(CContentEdit::kMaxLength + 1), CContentEdit::kMaxLength, 21 + 3, 0, {}, 21 + 3,
+         {}, false},
+        {"16,384 + 644 characters", over, CContentEdit::kMaxLength, 21 + 3, 0, {}, 21 + 3, {}, false},
         {"49 characters, limit 40", QStringLiteral("first line\r\nsecond line END\r\nthird line END\r\nfour"), 40,
-         11 + 10, 11 + 10, {}},
-        {"room for the syllables", QStringLiteral("ab\r\ncd"), 40, 3, 4, QStringLiteral("ab\r\n각가가cd")},
+         11 + 10, 0, {}, 11 + 10, {}, false},
+        {"room for the syllables", QStringLiteral("ab\r\ncd"), 40, 3, 0, {}, 4, QStringLiteral("ab\r\n각가가cd"), true},
+        {"a word over the limit composed over", over, CContentEdit::kMaxLength, 26, 4, {}, 27,
+         replaced(27, 4, QStringLiteral("각가가")), true},
+        {"a word over the limit typed over", over, CContentEdit::kMaxLength, 26, 4, QStringLiteral("abc"), 27,
+         replaced(27, 4, QStringLiteral("각bc")), true},
+        {"a shorter word composed over", over, CContentEdit::kMaxLength, 31, 2, {}, 32,
+         replaced(32, 2, QStringLiteral("각가")), false},
+        {"a shorter word typed over", over, CContentEdit::kMaxLength, 31, 2, QStringLiteral("abc"), 32,
+         replaced(32, 2, QStringLiteral("각b")), false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         CBox open = Open(Kind::Content, r.text, r.limit);
-        SetCursor(open.box.get(), r.caret, r.caret);
-        for (int i = 0; i < 3; ++i)
-            Syllable(open.box.get());
+        QPlainTextEdit* box = open.box.get();
+        SetCursor(box, r.caret, r.caret + r.selected);
+        if (r.typed.isEmpty()) {
+            for (int i = 0; i < 3; ++i)
+                Syllable(box);
+        } else {
+            Type(box, r.typed);
+        }
         // The first of them turned into another syllable.
-        SetCursor(open.box.get(), r.replaceAt, r.replaceAt);
-        Commit(open.box.get(), QStringLiteral("각"), -1, 1);
-        Preedit(open.box.get(), QStringLiteral("ㄴ"));
+        SetCursor(box, r.replaceAt, r.replaceAt);
+        Commit(box, QStringLiteral("각"), -1, 1);
+        Preedit(box, QStringLiteral("ㄴ"));
         EXPECT_EQ(open.stored(), r.stored.isEmpty() ? r.text : r.stored);
-        EXPECT_EQ(AsShown(open.stored()), ShownWithoutPieces(open.box.get()));
+        EXPECT_EQ(AsShown(open.stored()), ShownWithoutPieces(box));
+        EXPECT_EQ(box->textCursor().block().layout()->preeditAreaText(), r.room ? QStringLiteral("ㄴ") : QString());
     }
 }
 
@@ -368,10 +642,54 @@ TEST(TextBoxEdits, ScriptedEditsKeepTheStoredTextWhatTheBoxShows)
     }
 }
 
-// Random edits of each box kind from fixed seeds.
+// Edits of each box kind checked after every step against the model: the
+// edits that once left a history the document's undo steps no longer
+// matched, then random edits from fixed seeds, with chains of undo and
+// redo among input-method replaces and cancels and Enter over a selection.
 TEST(TextBoxEdits, RandomEditsKeepTheStoredTextWhatTheBoxShows)
 {
     CWatchdog watchdog;
+    // Runs one edit, then compares the box with the model; false once they
+    // differ.
+    const auto step = [&watchdog](CBox& open, CModel& model, const std::string& what, const std::function<void()>& edit) {
+        watchdog.Step(what);
+        edit();
+        EXPECT_EQ(model.ShownDiffers(), "") << "after " << what;
+        EXPECT_EQ(open.stored(), model.Stored()) << "after " << what;
+        EXPECT_EQ(AsShown(open.stored()), ShownWithoutPieces(open.box.get())) << "after " << what;
+        return !::testing::Test::HasFailure();
+    };
+    const auto paste = [](QPlainTextEdit* box, CModel& model) {
+        model.Pasting();
+        Key(box, Qt::Key_V, Qt::ControlModifier);
+        model.Pasted();
+    };
+    const auto undo = [](QPlainTextEdit* box) { Key(box, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [](QPlainTextEdit* box) { Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+
+    for (const Kind kind : {Kind::Plain, Kind::Memo, Kind::Content}) {
+        SCOPED_TRACE(std::string(Name(kind)) + ", Enter over a selection undone after a replacing commit");
+        const QString text = QStringLiteral("a\r\n");
+        CBox open = Open(kind, text);
+        QPlainTextEdit* box = open.box.get();
+        CModel model(box, text, open.lineBreak);
+        const std::vector<std::pair<const char*, std::function<void()>>> script = {
+            {"paste U+2028", [&] { QGuiApplication::clipboard()->setText(QStringLiteral("\u2028")); paste(box, model); }},
+            {"paste a and a tab", [&] { QGuiApplication::clipboard()->setText(QStringLiteral("a\t")); paste(box, model); }},
+            {"Enter over 4 to 1", [&] { SetCursor(box, 4, 1); Key(box, Qt::Key_Return); }},
+            {"commit replacing one", [&] { Commit(box, QStringLiteral("가"), -1, 1); }},
+            {"undo", [&] { undo(box); }},
+            {"preedit and cancel", [&] { Preedit(box, QStringLiteral("ㄱ")); Preedit(box, QStringLiteral("가")); Preedit(box, QString()); }},
+            {"redo", [&] { redo(box); }},
+            {"undo 1", [&] { undo(box); }},
+            {"undo 2", [&] { undo(box); }},
+            {"undo 3", [&] { undo(box); }},
+        };
+        for (const auto& [what, edit] : script)
+            if (!step(open, model, what, edit))
+                return;
+    }
+
     const QString text = Seed() + QStringLiteral("\r\n") + LongLine() + QStringLiteral("\r\n끝\r마지막");
     const QString pastes[] = {QStringLiteral("p\r\nq"), QStringLiteral("p\rq"), QStringLiteral("p\nq"),
                               QStringLiteral("p\u2028q"), QStringLiteral("p\u2029q"), QStringLiteral("\r\n"),
@@ -384,6 +702,7 @@ TEST(TextBoxEdits, RandomEditsKeepTheStoredTextWhatTheBoxShows)
             const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
             CBox open = Open(kind, text);
             QPlainTextEdit* box = open.box.get();
+            CModel model(box, text, open.lineBreak);
             // A place near a piece break or a line's end half the time.
             const auto place = [&] {
                 const int length = box->document()->characterCount() - 1;
@@ -393,74 +712,91 @@ TEST(TextBoxEdits, RandomEditsKeepTheStoredTextWhatTheBoxShows)
                 }
                 return pick(length + 1);
             };
+            const auto select = [&] {
+                const int p = place();
+                SetCursor(box, p, p + pick(2) * (pick(30) - 15) + pick(2) * (pick(5000) - 2500));
+            };
             std::string log;
-            for (int step = 0; step < kSteps; ++step) {
-                const int op = pick(17);
+            for (int i = 0; i < kSteps; ++i) {
+                const int op = pick(20);
                 log += std::to_string(op) + ' ';
-                watchdog.Step(std::string(Name(kind)) + ", seed " + std::to_string(seed) + ", ops " + log);
-                switch (op) {
-                case 0: {
-                    const int p = place();
-                    SetCursor(box, p, p);
-                    break;
-                }
-                case 1: {
-                    const int p = place();
-                    SetCursor(box, p, p + pick(2) * (pick(30) - 15) + pick(2) * (pick(5000) - 2500));
-                    break;
-                }
-                case 2:
-                    Type(box, QStringLiteral("가a \u00a0").mid(pick(4), 1));
-                    break;
-                case 3:
-                    Key(box, Qt::Key_Return, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
-                    break;
-                case 4:
-                    Key(box, Qt::Key_Backspace, pick(2) ? Qt::ControlModifier : Qt::NoModifier);
-                    break;
-                case 5:
-                    Key(box, Qt::Key_Delete, pick(2) ? Qt::ControlModifier : Qt::NoModifier);
-                    break;
-                case 6:
-                case 7:
-                    Key(box, Qt::Key_Z, Qt::ControlModifier);
-                    break;
-                case 8:
-                    Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-                    break;
-                case 9:
-                    Key(box, Qt::Key_X, Qt::ControlModifier);
-                    break;
-                case 10: // a move: cut, then paste elsewhere
-                    Key(box, Qt::Key_X, Qt::ControlModifier);
-                    {
+                const bool same = step(open, model, std::string(Name(kind)) + ", seed " + std::to_string(seed) + ", ops " + log, [&] {
+                    switch (op) {
+                    case 0: {
                         const int p = place();
                         SetCursor(box, p, p);
+                        break;
                     }
-                    Key(box, Qt::Key_V, Qt::ControlModifier);
-                    break;
-                case 11:
-                    Key(box, Qt::Key_C, Qt::ControlModifier);
-                    Key(box, Qt::Key_V, Qt::ControlModifier);
-                    break;
-                case 12:
-                    QGuiApplication::clipboard()->setText(pastes[pick(8)]);
-                    Key(box, Qt::Key_V, Qt::ControlModifier);
-                    break;
-                case 13:
-                    Syllable(box);
-                    break;
-                case 14:
-                    Preedit(box, QStringLiteral("ㄴ"));
-                    break;
-                case 15:
-                    Commit(box, QStringLiteral("각"), -1, 1);
-                    break;
-                default:
-                    Key(box, pick(2) ? Qt::Key_Up : Qt::Key_Right, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
-                    break;
-                }
-                ASSERT_EQ(AsShown(open.stored()), ShownWithoutPieces(box)) << "after ops " << log;
+                    case 1:
+                        select();
+                        break;
+                    case 2:
+                        Type(box, QStringLiteral("가a \u00a0").mid(pick(4), 1));
+                        break;
+                    case 3:
+                        Key(box, Qt::Key_Return, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
+                        break;
+                    case 4:
+                        Key(box, Qt::Key_Backspace, pick(2) ? Qt::ControlModifier : Qt::NoModifier);
+                        break;
+                    case 5:
+                        Key(box, Qt::Key_Delete, pick(2) ? Qt::ControlModifier : Qt::NoModifier);
+                        break;
+                    case 6:
+                    case 7:
+                        undo(box);
+                        break;
+                    case 8:
+                        redo(box);
+                        break;
+                    case 9:
+                        Key(box, Qt::Key_X, Qt::ControlModifier);
+                        break;
+                    case 10: // a move: cut, then paste elsewhere
+                        Key(box, Qt::Key_X, Qt::ControlModifier);
+                        {
+                            const int p = place();
+                            SetCursor(box, p, p);
+                        }
+                        paste(box, model);
+                        break;
+                    case 11:
+                        Key(box, Qt::Key_C, Qt::ControlModifier);
+                        paste(box, model);
+                        break;
+                    case 12:
+                        QGuiApplication::clipboard()->setText(pastes[pick(8)]);
+                        paste(box, model);
+                        break;
+                    case 13:
+                        Syllable(box);
+                        break;
+                    case 14:
+                        Preedit(box, QStringLiteral("ㄴ"));
+                        break;
+                    case 15:
+                        Commit(box, QStringLiteral("각"), -1, 1);
+                        break;
+                    case 16:
+                        select();
+                        Key(box, Qt::Key_Return);
+                        break;
+                    case 17:
+                        Preedit(box, QStringLiteral("ㄱ"));
+                        Preedit(box, QStringLiteral("가"));
+                        Preedit(box, QString());
+                        break;
+                    case 18: // a chain of undo and redo
+                        for (int k = 1 + pick(5); k > 0; --k)
+                            pick(3) ? undo(box) : redo(box);
+                        break;
+                    default:
+                        Key(box, pick(2) ? Qt::Key_Up : Qt::Key_Right, pick(2) ? Qt::ShiftModifier : Qt::NoModifier);
+                        break;
+                    }
+                });
+                if (!same)
+                    return;
             }
             Commit(box, QString());
             watchdog.Step(std::string(Name(kind)) + ", seed " + std::to_string(seed) + ", undo all");
