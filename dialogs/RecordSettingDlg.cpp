@@ -1,5 +1,6 @@
 #include "dialogs/RecordSettingDlg.h"
 
+#include "common/LogWriter.h"
 #include "dialogs/CfgPane.h"
 #include "dialogs/DialogKeyFilter.h"
 #include "dialogs/RecordTabCtrl.h"
@@ -212,4 +213,10 @@ LRESULT CRecordSettingDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     return CQDDialog::OnMessage(msg, wParam, lParam);
+}
+
+void CRecordSettingDlg::LogRepeatStartMended(const QString& key) const
+{
+    theLog.LogW("CRecordSettingDlg::SaveRecord", __LINE__, 2,
+                QStringLiteral("A repeating record without a repeat start takes its start [") + key + u']');
 }

@@ -60,12 +60,31 @@ public:
 protected:
     // A record saved as it was keeps its modification time, and with it the
     // state the synchronisation knows it in (its stored fields decide).
+    //
+    // The general pane gives a record the start it shows as its repeat
+    // start. A record that does not repeat may have stored none (the date
+    // of no date, as the planner writes it): that start is the dialog's own
+    // and is compared, and kept, as the record stored it. A repeating record
+    // without a repeat start is mended: it takes the start, is stamped and
+    // the mend is logged.
     template <typename Record>
     void KeepModifyTimeWhenUnchanged(Record& saved, const Record& stored) const
     {
-        if (!IsNewRecord())
-            KeepModifyTimeWhenSame(saved, stored);
+        if (IsNewRecord())
+            return;
+        const bool noRepeatStart = stored.RepeatStartDate == RecordDefaultDate();
+        if (noRepeatStart && saved.Repeat == 0 && stored.Repeat == 0
+            && saved.RepeatStartDate != stored.RepeatStartDate) {
+            Record asStored(saved);
+            asStored.RepeatStartDate = stored.RepeatStartDate;
+            if (SameStoredFields(asStored, stored))
+                saved.RepeatStartDate = stored.RepeatStartDate;
+        }
+        if (!KeepModifyTimeWhenSame(saved, stored) && noRepeatStart && stored.Repeat != 0
+            && saved.RepeatStartDate != stored.RepeatStartDate)
+            LogRepeatStartMended(stored.GetGUIDKey());
     }
+    void LogRepeatStartMended(const QString& key) const;
 
     // Adds a tab with its pane object (not yet created as a window); the
     // dialog owns the pane.

@@ -40,6 +40,7 @@ void CSubCell::SetSubject(const QString& text)
     if (text == m_subject)
         return;
     m_subject = text;
+    m_shown = ShownText(text);
     Rewrap(m_wrapWidth);
 }
 
@@ -61,7 +62,7 @@ void CSubCell::Rewrap(int width)
     m_lines.clear();
     const QFont font = ItemFont();
     const int lineHeight = LineHeight();
-    const QStringList pieces = m_subject.split(u'\n');
+    const QStringList pieces = m_shown.split(u'\n');
     for (QString piece : pieces) {
         if (piece.endsWith(u'\r'))
             piece.chop(1);
@@ -109,7 +110,7 @@ void CSubCell::Draw(QPainter& painter, const QRect& rect, const QColor& frame)
         const QFontMetrics metrics(painter.font());
         if (area.height() < 23 || m_lines.size() == 1) {
             // One line: the subject's first line, cut with an ellipsis.
-            const QString first = m_subject.section(u'\n', 0, 0).remove(u'\r');
+            const QString first = m_shown.section(u'\n', 0, 0).remove(u'\r');
             painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              metrics.elidedText(first, Qt::ElideRight, area.width()));
         } else {

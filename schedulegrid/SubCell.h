@@ -54,6 +54,8 @@ private:
     void Rewrap(int width);
 
     QString m_subject;
+    // What of the subject can show (ShownText): wrapped and drawn in its place.
+    QString m_shown;
     QStringList m_lines;
     int m_wrapWidth = 0;
 };

@@ -364,14 +364,15 @@ void CGXBodyWnd::MeasureCell(GXCell* cell)
     cell->m_measuredSource = cell->m_source;
     const int rowHeight = m_grid->GetRowHeight();
     if (m_grid->IsFixedRowHeight()) {
-        cell->m_text = cell->m_source.left(kFixedTextLength);
+        cell->m_text = ShownText(cell->m_source.left(kFixedTextLength));
         cell->m_height = rowHeight;
         return;
     }
 
     const QFont& font = m_grid->GetFont();
     const bool wrap = m_grid->GetStyleFlag(CGXSmartListCtrl::WrapText);
-    QString source = cell->m_source;
+    // Only what can show is measured: a long text costs what a short one does.
+    QString source = ShownText(cell->m_source);
     source.replace(u'\t', QStringLiteral("    "));
     const QStringList pieces = source.split(u'\n', Qt::SkipEmptyParts);
     if (!pieces.isEmpty())
@@ -620,6 +621,7 @@ void CGXBodyWnd::PaintCell(QPainter& painter, const GXCell* cell, const QRect& r
         if (oneLine) {
             QString line = text;
             line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            line.replace(u'\n', u' ');
             painter.drawText(r.translated(0, 2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              metrics.elidedText(line, Qt::ElideRight, r.width()));
             return;
@@ -966,6 +968,8 @@ void CGXBodyWnd::mouseDoubleClickEvent(QMouseEvent* event)
     GXCell* cell = GetCellAt(pos);
     if (!cell && !m_grid->GetStyleFlag(CGXSmartListCtrl::MouseOverlay))
         return;
+    // What a double click opens (a record's dialog) is not covered by the tip.
+    HideTip();
     m_grid->Notify(UM_GX_DBLCLK, cell ? 1 : 0, LPARAM(column));
 }
 

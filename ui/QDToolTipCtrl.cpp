@@ -1,5 +1,6 @@
 #include "ui/QDToolTipCtrl.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include "platform/Ids.h"
@@ -75,7 +76,9 @@ void CQDToolTipCtrl::ShowTipText(const QString& text)
     if (!Item)
         return;
     const QPoint cursor = CCursorProvider::Current().Pos();
-    Text = text;
+    // Wrapped and drawn line by line: what can show of the text, its line
+    // separators breaking lines as they do in every view.
+    Text = ShownText(text);
     // Nothing to say: no empty box.
     if (Text.isEmpty()) {
         Hide();
@@ -88,6 +91,7 @@ void CQDToolTipCtrl::ShowTipText(const QString& text)
     const QSize size(widest + 10, (lineHeight + 1) * lines + 9);
     WindowRect = PlaceTip(cursor, size, WorkAreaNearest(cursor));
 
+    ModalAtShow = QApplication::activeModalWidget();
     setGeometry(WindowRect);
     update();
     if (!isVisible())
@@ -125,6 +129,10 @@ void CQDToolTipCtrl::OnTimer(UINT id)
     const CCursorProvider& cursor = CCursorProvider::Current();
     const QPoint pos = cursor.Pos();
     const bool onTip = isVisible() && geometry().contains(pos);
+    if (QApplication::activeModalWidget() != ModalAtShow) {
+        Hide();
+        return;
+    }
     if (!onTip && HotRect.contains(pos)) {
         if (Shown)
             StartTrackTimer();

@@ -3,6 +3,7 @@
 // summary lines of one record, hidden as soon as the mouse leaves the item it
 // belongs to (checked every 10 ms) or moves onto the tip itself. The grid
 // controls show it for their cells.
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -62,4 +63,7 @@ private:
     const void* Item = nullptr;
     CBaseData* Record = nullptr;
     BOOL Shown = FALSE;
+    // The modal window open when the tip was shown: one opened since (a
+    // record's dialog over its list) hides the tip though the mouse stays.
+    QPointer<QWidget> ModalAtShow;
 };

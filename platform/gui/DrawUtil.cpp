@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -307,8 +308,53 @@ QStringList WrapAtBlanks(const QFont& font, int maxWidth, const QString& text)
     return lines;
 }
 
+QString ShownText(const QString& text, qsizetype maxLines, qsizetype maxLineLength, qsizetype maxLength)
+{
+    const qsizetype size = text.size();
+    const QChar* chars = text.constData();
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    // The common case, a text shown whole, is given back as it is.
+    bool whole = size <= maxLength;
+    for (qsizetype i = 0, lineStart = 0, lines = 1; whole && i <= size; ++i) {
+        if (i == size || isBreak(chars[i])) {
+            whole = i - lineStart <= maxLineLength && lines <= maxLines && (i == size || chars[i] == u'\n');
+            lineStart = i + 1;
+            ++lines;
+        }
+    }
+    if (whole)
+        return text;
+
+    const QChar ellipsis(0x2026);
+    QString shown;
+    qsizetype lines = 0;
+    for (qsizetype from = 0; from <= size;) {
+        if (lines == maxLines || shown.size() >= maxLength) {
+            shown += ellipsis;
+            break;
+        }
+        qsizetype end = from;
+        while (end < size && !isBreak(chars[end]))
+            ++end;
+        if (lines > 0)
+            shown += u'\n';
+        qsizetype keep = std::min({end - from, maxLineLength, std::max<qsizetype>(0, maxLength - shown.size())});
+        if (keep > 0 && keep < end - from && chars[from + keep - 1].isHighSurrogate())
+            --keep;
+        shown.append(chars + from, keep);
+        if (keep < end - from)
+            shown += ellipsis;
+        ++lines;
+        from = end + 1;
+    }
+    return shown;
+}
+
 void WrapAndTruncateText(QString& text, const QFont& font, int maxChars)
 {
+    text = ShownText(text);
     WrapText(font, 600, text);
     if (maxChars < 0 || text.size() <= maxChars)
         return;
@@ -340,9 +386,11 @@ QString FitTextToWidth(const QString& text, const QFont& font, int width)
     // of megabytes) is measured by growing prefixes, and once one is wider
     // than the line, what shows of it is what shows of the text. Measured
     // whole, such a text is shaped to its end, and its width can pass what
-    // the measure holds, so that it seems to fit.
-    constexpr qsizetype kFirstPrefix = 4096;
-    for (qsizetype n = kFirstPrefix; n < text.size(); n *= 4) {
+    // the measure holds, so that it seems to fit. The first prefix takes a
+    // character a pixel, so that a text cut in a narrow cell costs what the
+    // cell shows.
+    const qsizetype firstPrefix = std::max(256, width);
+    for (qsizetype n = firstPrefix; n < text.size(); n *= 4) {
         qsizetype end = n;
         if (text.at(end - 1).isHighSurrogate())
             --end;

@@ -29,6 +29,22 @@ struct WrapResult
     int widestMeasured = 0;   // widest extent measured, including an overflowing one
 };
 
+// What a view can show of a record's text, cut before it is measured, laid
+// out or drawn, so that a view's cost follows what it shows and not the
+// length of the text (a memo of megabytes, a line of 100,000 characters).
+// Lines break at LF, U+2028 and U+2029; the two separators are given back
+// as LF, since every view breaks its lines at LF only and a text layout would
+// otherwise break inside a line it was told is one. CRs are kept. At most
+// maxLines lines and maxLength code units are kept, each line cut to
+// maxLineLength (never inside a surrogate pair). A cut line ends in "…", and
+// so does the text when lines are left out. The defaults pass what any cell, pane or tip can show: 2,048 of the
+// narrowest glyphs of the views' fonts are wider than a 6,000-pixel screen.
+inline constexpr qsizetype kShownLines = 256;
+inline constexpr qsizetype kShownLineLength = 2048;
+inline constexpr qsizetype kShownLength = 16384;
+QString ShownText(const QString& text, qsizetype maxLines = kShownLines, qsizetype maxLineLength = kShownLineLength,
+                  qsizetype maxLength = kShownLength);
+
 // Splits one piece at maxWidth. An empty piece gives no lines.
 WrapResult WrapPiece(const QString& piece, const QFont& font, int maxWidth);
 

@@ -78,6 +78,18 @@ inline qint64 QueryInt64(const QString& path, const QByteArray& sql)
     return n;
 }
 
+// words repeated to length code units (the last copy cut): a long line as
+// people type it.
+inline QString RepeatedText(const QString& words, qsizetype length)
+{
+    QString line;
+    line.reserve(length);
+    while (line.size() < length)
+        line += words;
+    line.truncate(length);
+    return line;
+}
+
 inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

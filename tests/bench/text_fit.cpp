@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchUtil.h"
 #include "platform/gui/DrawUtil.h"
 #include "platform/gui/FontUtil.h"
 
@@ -27,13 +28,7 @@ struct Break
 // Korean syllables, Latin letters and blanks, as a long memo holds them.
 QString LongLine(qsizetype length)
 {
-    static const QString kWords = QStringLiteral("메모 한 줄 note 가나다라 ");
-    QString line;
-    line.reserve(length);
-    while (line.size() < length)
-        line += kWords;
-    line.truncate(length);
-    return line;
+    return bench::RepeatedText(QStringLiteral("메모 한 줄 note 가나다라 "), length);
 }
 
 // Milliseconds of the fastest of three fits, and of three draws.

@@ -158,6 +158,29 @@ TEST(WrapAndTruncateText, CutsToTheLimitWithDots)
     EXPECT_EQ(shortText, QStringLiteral("짧은 글"));
 }
 
+TEST(ShownText, KeepsWhatCanShowAndBreaksLinesAtTheSeparators)
+{
+    const QString pair = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString text;
+        QString shown;
+    } rows[] = {
+        {"a text that fits stays as it is", QStringLiteral("가\tb\r\nc\rd"), QStringLiteral("가\tb\r\nc\rd")},
+        {"line and paragraph separators break lines", QStringLiteral("앞\u2028뒤\u2029끝"),
+         QStringLiteral("앞\n뒤\n끝")},
+        {"a long line is cut and the next one kept", QStringLiteral("abcdef\r\nxy"), QStringLiteral("abcd…\nxy")},
+        {"a surrogate pair is never split", QStringLiteral("abc") + pair + QStringLiteral("z"),
+         QStringLiteral("abc…")},
+        {"lines past the last are left out", QStringLiteral("1\n2\n3\n4"), QStringLiteral("1\n2\n3…")},
+        {"the whole is bounded", QStringLiteral("1234\n5678\n90ab"), QStringLiteral("1234\n5678\n90…")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ShownText(row.text, 3, 4, 12), row.shown);
+    }
+}
+
 TEST(DrawTextFitted, FitsWholeOrEndsInDotsInsideTheRectangle)
 {
     const QFont font = TestFont();

@@ -109,16 +109,18 @@ TEST_F(GridTest, TextIsWrappedToItsColumnOrCut)
     EXPECT_EQ(grid->GetBody()->RowHeight(1), 25);
     EXPECT_EQ(grid->GetRowsHeight(), cell->GetHeight() + 25);
 
-    // A 100,000-character text wraps in one pass (the suite's time shows it).
+    // A 100,000-character text wraps only what can show of it: its line is
+    // cut, and ends in an ellipsis.
     QString huge;
     while (huge.size() < 100000)
         huge += QStringLiteral("가나다라 abcdefg ");
     GXCell* big = grid->AddItem(Task(huge), -1, -1);
     const int bigLines = int(big->GetText().count(QStringLiteral("\r\n"))) + 1;
     EXPECT_EQ(big->GetHeight(), (lineHeight + 3) * bigLines + 5);
-    EXPECT_EQ(QString(big->GetText()).remove(QStringLiteral("\r\n")).remove(u' '), QString(huge).remove(u' '));
+    EXPECT_EQ(QString(big->GetText()).remove(QStringLiteral("\r\n")).remove(u' '),
+              QString(huge.left(kShownLineLength) + u'…').remove(u' '));
     // Wrapped in pieces, a long text breaks where one wrap of it would.
-    const QString medium = huge.left(10000);
+    const QString medium = huge.left(kShownLineLength);
     const QStringList expected =
         WrappedLines(medium, WrapPieceAtWords(medium, grid->GetFont(), grid->GetColumnTextWidth(2)));
     EXPECT_EQ(grid->AddItem(Task(medium), -1, -1)->GetText(), expected.join("\r\n"));

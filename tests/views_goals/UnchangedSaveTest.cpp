@@ -1,8 +1,9 @@
 // A record opened in its dialog from the view that lists it and saved
 // without an edit is not written again: every column of its row stays as it
 // was, its modification time included (which the synchronisation and the
-// merge go by), with tabs in its text, and for a card whose group key is
-// empty.
+// merge go by), with tabs in its text, for a card or a journal entry whose
+// group key is empty, and for an appointment or a task whose repeat start is
+// the date the planner stores for none.
 #include <QLineEdit>
 #include <QPointer>
 
@@ -12,6 +13,7 @@
 #include "data/MainTask.h"
 #include "data/MiddleStep.h"
 #include "data/Mission.h"
+#include "data/Plog.h"
 #include "dialogs/DialogHooks.h"
 #include "ui/CommonListCtrl.h"
 #include "ui/GXCell.h"
@@ -19,9 +21,11 @@
 #include "ui/ItemData.h"
 #include "ui/ShellHooks.h"
 #include "views/calendar/CalendarHooks.h"
+#include "views/calendar/DayView.h"
 #include "views/calendar/QdScheduleCtrl.h"
 #include "views/calendar/ScheduleView.h"
 #include "views/calendar/TaskView.h"
+#include "views/calendar/TodayPlogView.h"
 #include "views/planning/AddressView.h"
 #include "views/planning/AddressWnd.h"
 #include "views/planning/GoalSetWnd.h"
@@ -29,6 +33,7 @@
 #include "views/planning/MainTaskView.h"
 #include "views/planning/MissionView.h"
 #include "views/planning/MissionWnd.h"
+#include "views/planning/PlogView.h"
 #include "views/planning/UnitfySearchListCtrl.h"
 
 using namespace plantest;
@@ -52,6 +57,7 @@ protected:
         InstallCalendarHooks();
         ShellHooks().runScheduleDlg = {};
         InstallDialogHooks();
+        InstallPlogHooks();
     }
     void TearDown() override
     {
@@ -60,6 +66,7 @@ protected:
         ShellHooks().runScheduleDlg = {};
         ShellHooks().runTaskDlg = {};
         ShellHooks().runSelectScheduleDeleteTerm = {};
+        ShellHooks().createPlogEntryDlg = {};
         PlanningFixture::TearDown();
     }
 
@@ -97,6 +104,43 @@ protected:
         view->OnInitialUpdate();
         Pump();
         return view;
+    }
+
+    // The day view on kNow's day with its three panes.
+    CDayView* OpenDayView()
+    {
+        auto* view = new CDayView(nullptr);
+        m_window.reset(view);
+        view->resize(1200, 800);
+        view->show();
+        view->OnInitialUpdate();
+        view->SetDate(kNow);
+        Pump();
+        return view;
+    }
+
+    // What edits the first record a task pane lists, or nothing.
+    static Edit EditFirstTask(QWidget* taskWidget)
+    {
+        auto* pane = qobject_cast<CTaskView*>(taskWidget);
+        CGXSmartListCtrl* list = pane ? pane->GetList() : nullptr;
+        GXCell* cell = nullptr;
+        for (GXPOSITION pos = list ? list->GetFirstCellPosition() : GXPOSITION(); pos;)
+            if (GXCell* c = list->GetNextCell(pos); c->GetItem())
+                cell = c;
+        if (!cell)
+            return {};
+        list->SelectCellAt(cell->GetRow(), cell->GetColumn(), true);
+        return Edit([pane] { EXPECT_EQ(pane->EditSelected(), 1); });
+    }
+
+    // What edits the one appointment a schedule pane shows, or nothing.
+    static Edit EditTheAppointment(CScheduleView* pane)
+    {
+        if (!pane->GetCtrl() || pane->GetCtrl()->Appointments() != 1)
+            return {};
+        pane->GetCtrl()->SetAppointSelect(1);
+        return Edit([pane] { Command(pane, ID_SCHEDULE_MODIFY); });
     }
 
     // Every column of the rows a query gives, one row a line.
@@ -173,14 +217,7 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              s.RepeatStartDate = s.StartTime;
              return StoreMade(*m_doc, s);
          },
-         [this] {
-             CMainTaskView* view = OpenMainTaskView();
-             CScheduleView* pane = view->GetScheduleView();
-             if (!pane->GetCtrl() || pane->GetCtrl()->Appointments() != 1)
-                 return Edit({});
-             pane->GetCtrl()->SetAppointSelect(1);
-             return Edit([pane] { Command(pane, ID_SCHEDULE_MODIFY); });
-         }},
+         [this] { return EditTheAppointment(OpenMainTaskView()->GetScheduleView()); }},
         {"우선업무 수정 from the task pane", "Primarytask", "CPrimaryTaskSettingDlg",
          [this] {
              CPrimaryTask t;
@@ -191,18 +228,46 @@ TEST_F(UnchangedSaveTest, SavedWithoutAnEditEveryColumnOfTheRowStaysAsItWas)
              t.Priority = 4;
              return StoreMade(*m_doc, t);
          },
+         [this] { return EditFirstTask(OpenMainTaskView()->GetTaskWidget()); }},
+        {"예정일정 수정 from the day view, an appointment with the default repeat start", "Schedule",
+         "CScheduleSettingDlg",
          [this] {
-             CMainTaskView* view = OpenMainTaskView();
-             auto* pane = qobject_cast<CTaskView*>(view->GetTaskWidget());
-             CGXSmartListCtrl* list = pane ? pane->GetList() : nullptr;
-             GXCell* cell = nullptr;
-             for (GXPOSITION pos = list ? list->GetFirstCellPosition() : GXPOSITION(); pos;)
-                 if (GXCell* c = list->GetNextCell(pos); c->GetItem())
-                     cell = c;
-             if (!cell)
+             CSchedule s;
+             s.Content = kText;
+             s.StartTime = COleDateTime(2025, 3, 7, 10, 0, 0);
+             s.EndTime = COleDateTime(2025, 3, 7, 11, 0, 0);
+             s.RepeatStartDate = s.RepeatEndDate = RecordDefaultDate();
+             return StoreMade(*m_doc, s);
+         },
+         [this] { return EditTheAppointment(OpenDayView()->GetScheduleView()); }},
+        {"우선업무 수정 from the day view, a task with the default repeat start", "Primarytask",
+         "CPrimaryTaskSettingDlg",
+         [this] {
+             CPrimaryTask t;
+             t.Content = kText;
+             t.TaskDate = COleDateTime(2025, 3, 7, 0, 0, 0);
+             t.DelayTime = t.RepeatStartDate = t.RepeatEndDate = RecordDefaultDate();
+             return StoreMade(*m_doc, t);
+         },
+         [this] { return EditFirstTask(OpenDayView()->GetTaskWidget()); }},
+        {"기록사항 수정 from the day view, an entry whose group key is empty", "Plog", "CAddHistoryDlg",
+         [this] {
+             CPlog entry;
+             entry.Content = kText;
+             entry.Group.Content = QStringLiteral("기타");
+             entry.SetCreateTime(COleDateTime(2025, 3, 7, 8, 0, 0));
+             entry.SetModifyTime(kStored);
+             EXPECT_EQ(m_doc->NewData(&entry), 0);
+             const QString key = entry.GetGUIDKey();
+             Exec(QStringLiteral("UPDATE Plog SET GroupGUID = '' WHERE GUIDKey = '%1'").arg(key));
+             return key;
+         },
+         [this] {
+             auto* pane = dynamic_cast<CTodayPlogView*>(OpenDayView()->GetTodayPlogPane());
+             if (!pane || !pane->List()->GetCellCount())
                  return Edit({});
-             list->SelectCellAt(cell->GetRow(), cell->GetColumn(), true);
-             return Edit([pane] { EXPECT_EQ(pane->EditSelected(), 1); });
+             pane->List()->SelectCellAt(0, 0, true);
+             return Edit([pane] { pane->EditRecord(); });
          }},
         {"주소록 수정, a card whose group key is empty", "AddressBook", "CAddressAddDlg",
          [this] {

@@ -15,6 +15,7 @@
 #include "platform/Message.h"
 #include "platform/StringTable.h"
 #include "platform/gui/ColorUtil.h"
+#include "platform/gui/DrawUtil.h"
 #include "platform/gui/FontUtil.h"
 #include "platform/gui/SkinAtlas.h"
 #include "platform/gui/SkinContext.h"
@@ -142,7 +143,7 @@ public:
             const QRect piece(qBound(0, int(task->Priority), 9) * 17, selected ? 1195 : 1208, 17, 13);
             skin.DrawCell(*painter, centred(piece.size()), piece);
         } else if ((mode == 3 && column == 2) || (mode != 3 && column == 4)) {
-            QString text = m_list->CellText(row, column);
+            QString text = ShownText(m_list->CellText(row, column));
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QRect r = cell.adjusted(5, 0, 0, 0);

@@ -123,6 +123,8 @@ BOOL CAddHistoryDlg::OnInitDialog()
     m_text->setTextCursor(cursor);
     m_text->ensureCursorVisible();
     LoadGroups();
+    if (!IsNewRecord() && m_plog && m_plog->Group.GetGUIDKey().isEmpty())
+        m_shownForNoGroup = m_group->currentText();
     LoadAttachments();
     Layout();
     m_text->setFocus();
@@ -277,6 +279,15 @@ bool CAddHistoryDlg::SaveRecord()
     }
     m_plog->Content = text;
     m_plog->SetCreateTime(m_date);
+    // The group the dialog showed for an entry stored without one is its
+    // own filling: with that group still chosen and the rest as it was, the
+    // entry keeps no group.
+    if (!m_shownForNoGroup.isEmpty() && typed == m_shownForNoGroup) {
+        CPlog asStored(*m_plog);
+        asStored.Group = before.Group;
+        if (SameStoredFields(asStored, before))
+            m_plog->Group = before.Group;
+    }
     // An entry saved as it was (its fields and its attachments) keeps its
     // modification time, and with it the state the synchronisation knows it
     // in.

@@ -78,6 +78,8 @@ private:
 
     CPlog* m_plog = nullptr;
     QString m_groupName;
+    // The group shown for an entry stored without one ("" otherwise).
+    QString m_shownForNoGroup;
     COleDateTime m_date;
     int m_storageMode = 1;
     UINT m_currentThumbId = 0;
