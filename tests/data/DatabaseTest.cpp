@@ -391,21 +391,8 @@ TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
     QFile dead(journal);
     ASSERT_TRUE(dead.open(QIODevice::WriteOnly) && dead.write(QByteArray(512, '\0')) == 512);
     dead.close();
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t claimer = ::fork();
-    ASSERT_GE(claimer, 0);
-    if (claimer == 0) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(pipeFds[1], "h", 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    char held = 0;
-    EXPECT_EQ(::read(pipeFds[0], &held, 1), 1);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
+    testsupport::CFlockHold claimer({path});
+    EXPECT_TRUE(claimer.IsHeld());
     const auto openKeepsTheJournal = [&] {
         CQDDatabase db;
         return db.OpenFile(path, QString()) && QFileInfo::exists(journal);
@@ -414,8 +401,7 @@ TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
     // Opened in a process namespace of its own, with its own /proc (as a
     // sandbox starts a program), where the claimer is not to be seen.
     const int inOwnNamespace = InOwnProcessNamespace(openKeepsTheJournal);
-    ::kill(claimer, SIGKILL);
-    ASSERT_EQ(::waitpid(claimer, nullptr, 0), claimer);
+    claimer.Release();
     CQDDatabase db;
     ASSERT_TRUE(db.OpenFile(path, QString()));
     EXPECT_FALSE(QFileInfo::exists(journal));

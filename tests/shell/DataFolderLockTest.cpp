@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DataFolderLock.h"
+#include "support/ExclusiveHold.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -136,30 +137,14 @@ TEST_F(ClaimCase, SqliteLocksOnAClaimedFileKeepWorking)
 TEST_F(ClaimCase, TheClaimIsAskedWhoHoldsWhatAndWhereTheHeldFolderIs)
 {
     // Another process holds the file and a folder.
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t other = ::fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        const int file = ::open(QFile::encodeName(DataFile()).constData(), O_RDONLY | O_CLOEXEC);
-        const int folder = ::open(QFile::encodeName(Other()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (file < 0 || folder < 0 || ::flock(file, LOCK_EX | LOCK_NB) != 0 || ::flock(folder, LOCK_EX | LOCK_NB) != 0
-            || ::write(pipeFds[1], "h", 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    char held = 0;
-    EXPECT_EQ(::read(pipeFds[0], &held, 1), 1);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
+    testsupport::CFlockHold other({DataFile(), Other()});
+    EXPECT_TRUE(other.IsHeld());
     CDataFolderLock none;
     EXPECT_TRUE(none.HeldByAnotherProcess(DataFile()));
     EXPECT_TRUE(none.HeldByAnotherProcess(Other()));
     EXPECT_FALSE(none.HeldByAnotherProcess(Data()));
     EXPECT_FALSE(none.HeldByAnotherProcess(Data() + "Missing.vdb"));
-    ::kill(other, SIGKILL);
-    ASSERT_EQ(::waitpid(other, nullptr, 0), other);
+    other.Release();
     EXPECT_FALSE(none.HeldByAnotherProcess(DataFile()));
     EXPECT_FALSE(none.HeldByAnotherProcess(Other()));
     // Nothing held anywhere in the process: no path is left.

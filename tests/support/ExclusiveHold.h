@@ -7,6 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <initializer_list>
 #include <vector>
@@ -81,6 +87,58 @@ private:
     std::vector<sqlite3*> m_connections;
     int m_busyTimeoutMs;
     std::atomic<int> m_count{0};
+};
+
+// Another process holding an exclusive flock on each path (a file or a
+// folder), as a running planner holds its claim, from the object's making
+// until its end. IsHeld is false where a lock could not be taken.
+class CFlockHold
+{
+public:
+    explicit CFlockHold(std::initializer_list<QString> paths)
+    {
+        std::vector<QByteArray> names;
+        for (const QString& path : paths)
+            names.push_back(QFile::encodeName(path));
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        m_holder = ::fork();
+        if (m_holder == 0) {
+            for (const QByteArray& name : names) {
+                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    ::_exit(2);
+            }
+            if (::write(pipeFds[1], "h", 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipeFds[1]);
+        char held = 0;
+        m_held = m_holder > 0 && ::read(pipeFds[0], &held, 1) == 1;
+        ::close(pipeFds[0]);
+    }
+    ~CFlockHold() { Release(); }
+    CFlockHold(const CFlockHold&) = delete;
+    CFlockHold& operator=(const CFlockHold&) = delete;
+
+    bool IsHeld() const { return m_held; }
+    // Ends the holding process; its locks go with it.
+    void Release()
+    {
+        if (m_holder > 0) {
+            ::kill(m_holder, SIGKILL);
+            ::waitpid(m_holder, nullptr, 0);
+        }
+        m_holder = -1;
+        m_held = false;
+    }
+
+private:
+    pid_t m_holder = -1;
+    bool m_held = false;
 };
 
 } // namespace testsupport
