@@ -70,12 +70,34 @@ QString EscapeSqlQuotes(const QString& text)
 
 QString ReplaceLineBreaks(const QString& text)
 {
-    QString out = text;
-    return out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    // Each CR LF is found by its CR alone: over a long text a one-character
+    // search runs many times faster than one for the pair. A text without
+    // one is given back as it is, shared.
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr < 0)
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    for (; cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+        if (cr + 1 < text.size() && text.at(cr + 1) == u'\n') {
+            if (out.isNull())
+                out.reserve(text.size());
+            out.append(QStringView(text).sliced(copied, cr - copied));
+            out.append(u' ');
+            copied = cr + 2;
+            ++cr;
+        }
+    }
+    if (out.isNull())
+        return text;
+    out.append(QStringView(text).sliced(copied));
+    return out;
 }
 
 QString ExpandTabs(const QString& text)
 {
+    if (!text.contains(u'\t'))
+        return text;
     QString out = text;
     return out.replace(u'\t', QStringLiteral("    "));
 }

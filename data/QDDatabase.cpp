@@ -32,6 +32,12 @@ namespace {
 constexpr int kMaxCachedStatements = 256;
 // How long a statement waits for another connection's lock.
 constexpr int kBusyTimeoutMs = 5000;
+// What SelectReused keeps: the last reads, up to this much of what they
+// hold in memory (a read over that much alone is not kept).
+constexpr size_t kMaxReusedReads = 16;
+constexpr qint64 kMaxReusedWeight = qint64(32) << 20;
+constexpr qint64 kMaxReusedReadWeight = qint64(8) << 20;
+
 
 const QString kSource = QStringLiteral("SQLite");
 
@@ -451,6 +457,8 @@ int CQDDatabase::Close()
         return 0;
     FinalizeStatements();
     ForgetOpenFiles(m_db);
+    m_reused.clear();
+    m_reusedWeight = 0;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_isOpen = 0;
@@ -611,6 +619,84 @@ CQDRecordsetPtr CQDDatabase::Select(const QString& sql, const CSqlParams& params
     if (!Execute(sql, &params, &rows))
         return nullptr;
     m_recordCount = rows->GetRecordCount();
+    return rows;
+}
+
+bool CQDDatabase::CurrentStamp(FileStamp* stamp)
+{
+    // Nothing read inside a transaction is kept (it may be rolled back), and
+    // another file attached would have changes of its own.
+    if (!m_isOpen || !sqlite3_get_autocommit(m_db) || sqlite3_db_name(m_db, 2))
+        return false;
+    // The pager learns of another connection's commit when it next takes
+    // its read lock: this statement takes it. Its data version then counts
+    // every change to the file, this connection's own included (blobs and
+    // the schema too); the temporary tables have a version of their own.
+    int rc = SQLITE_OK;
+    QString error;
+    CSqliteStatement* refresh = CachedStatement(QStringLiteral("PRAGMA data_version"), &rc, &error);
+    if (!refresh)
+        return false;
+    // It does not wait for another connection's lock: the read itself
+    // waits for that, as any read does.
+    sqlite3_busy_timeout(m_db, 0);
+    rc = refresh->Step();
+    refresh->Reset();
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (rc != SQLITE_ROW)
+        return false;
+    stamp->openSerial = m_openSerial;
+    stamp->totalChanges = sqlite3_total_changes64(m_db);
+    // The temporary file is made with the first temporary table; until
+    // then there is none to ask, and nothing in it to read.
+    if (sqlite3_file_control(m_db, "temp", SQLITE_FCNTL_DATA_VERSION, &stamp->tempVersion) != SQLITE_OK)
+        stamp->tempVersion = 0;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &stamp->mainVersion) == SQLITE_OK;
+}
+
+CQDRecordsetPtr CQDDatabase::SelectReused(const QString& sql, const CSqlParams& params)
+{
+    if (!Open())
+        return Select(sql, params);
+    // Taken before the read: a change committed while it runs leaves the
+    // rows kept under a stamp that no longer holds.
+    FileStamp stamp;
+    if (!CurrentStamp(&stamp)) {
+        m_reused.clear();
+        m_reusedWeight = 0;
+        return Select(sql, params);
+    }
+    if (!(stamp == m_reusedStamp)) {
+        m_reused.clear();
+        m_reusedWeight = 0;
+        m_reusedStamp = stamp;
+    }
+    const auto found = std::find_if(m_reused.begin(), m_reused.end(), [&](const ReusedRead& read) {
+        return read.sql == sql && read.params == params;
+    });
+    if (found != m_reused.end()) {
+        std::rotate(found, found + 1, m_reused.end());
+        auto rows = std::make_shared<CQDRecordset>(*m_reused.back().rows);
+        rows->MoveFirst();
+        rows->ClearColumnError();
+        m_recordset = rows;
+        m_recordCount = rows->GetRecordCount();
+        m_recordsAffected = 0;
+        m_lastErrorCode = 0;
+        return rows;
+    }
+    CQDRecordsetPtr rows = Select(sql, params);
+    if (!rows)
+        return rows;
+    const qint64 weight = rows->HeldBytes();
+    if (weight > kMaxReusedReadWeight)
+        return rows;
+    while (!m_reused.empty() && (m_reused.size() >= kMaxReusedReads || m_reusedWeight + weight > kMaxReusedWeight)) {
+        m_reusedWeight -= m_reused.front().weight;
+        m_reused.erase(m_reused.begin());
+    }
+    m_reused.push_back({sql, params, std::make_shared<CQDRecordset>(*rows), weight});
+    m_reusedWeight += weight;
     return rows;
 }
 

@@ -103,6 +103,15 @@ public:
     // null on failure. GetRecordCount() gives the number of rows.
     CQDRecordsetPtr Select(const QString& sql);
     CQDRecordsetPtr Select(const QString& sql, const CSqlParams& params);
+    // Select for a read asked again and again with the same statement and
+    // values (a view's records, each time it is shown): the rows it gave
+    // last time are given again, without reading and decoding their texts
+    // anew, while the file cannot have changed since. That holds while the
+    // connection is the same open one, outside a transaction, with nothing
+    // attached, and neither a statement on it (a row, the schema, a blob,
+    // its temporary tables) nor another connection has changed anything.
+    // Only a query whose rows follow from the file alone belongs here.
+    CQDRecordsetPtr SelectReused(const QString& sql, const CSqlParams& params);
     // Runs a query and hands its rows to visit in batches of at most
     // batchRows, each a record set of its own positioned on its first row,
     // so that no more than one batch is held. The statement stays open
@@ -228,6 +237,29 @@ private:
     quint64 m_openSerial = 0;
     int m_savepointDepth = 0;
     QHash<QString, CSqliteStatement*> m_statements;
+    // The reads SelectReused keeps, most recent last, and what the file was
+    // when they were read.
+    struct ReusedRead
+    {
+        QString sql;
+        CSqlParams params;
+        CQDRecordsetPtr rows;
+        qint64 weight = 0;
+    };
+    struct FileStamp
+    {
+        quint64 openSerial = 0;
+        unsigned mainVersion = 0;
+        unsigned tempVersion = 0;
+        qint64 totalChanges = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    // What the file and the connection are now; false when a read here
+    // cannot be kept (a transaction open, a file attached).
+    bool CurrentStamp(FileStamp* stamp);
+    std::vector<ReusedRead> m_reused;
+    FileStamp m_reusedStamp;
+    qint64 m_reusedWeight = 0;
     std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // (savepoint depth, work)
 };
 

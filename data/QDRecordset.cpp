@@ -38,6 +38,10 @@ int CQDRecordset::Fill(CSqliteStatement& statement, int maxRows)
     m_pos = 0;
     m_columnError.clear();
 
+    // The columns are taken once the statement has stepped: a statement
+    // prepared before the schema changed (a column added) is prepared again
+    // by its first step, and "*" then names the columns there are now.
+    int rc = statement.Step();
     const int columns = statement.ColumnCount();
     m_names.reserve(columns);
     m_hashes.reserve(columns);
@@ -47,8 +51,7 @@ int CQDRecordset::Fill(CSqliteStatement& statement, int maxRows)
         m_hashes.push_back(FoldedHash(name.toUtf8().constData()));
     }
 
-    for (;;) {
-        const int rc = statement.Step();
+    for (;; rc = statement.Step()) {
         if (rc == SQLITE_DONE)
             return rc;
         if (rc != SQLITE_ROW)
@@ -71,6 +74,19 @@ void CQDRecordset::Assign(const QStringList& names, std::deque<CSqlValue>&& valu
     m_rowCount = names.isEmpty() ? 0 : int(m_values.size() / size_t(names.size()));
     m_pos = 0;
     m_columnError.clear();
+}
+
+qint64 CQDRecordset::HeldBytes() const
+{
+    qint64 bytes = 0;
+    for (const CSqlValue& value : m_values) {
+        bytes += qint64(sizeof(CSqlValue));
+        if (value.GetType() == CSqlValue::Text)
+            bytes += value.TextValue().size() * qint64(sizeof(QChar));
+        else if (value.GetType() == CSqlValue::Blob)
+            bytes += value.BlobValue().size();
+    }
+    return bytes;
 }
 
 void CQDRecordset::Move(int n)

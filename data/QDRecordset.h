@@ -75,6 +75,10 @@ public:
 
     const CSqlValue& GetValueAt(int column) const { return ValueAt(column); }
 
+    // Roughly the memory the rows hold: their texts and blobs, and a little
+    // for each value.
+    qint64 HeldBytes() const;
+
     // Set by a read of a missing column (or a read past the last row); the
     // text names what was asked for.
     bool HasColumnError() const { return !m_columnError.isEmpty(); }

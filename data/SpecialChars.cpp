@@ -38,6 +38,18 @@ int TokenIndex(const QString& text, qsizetype pos)
     return (n >= 1 && n <= 26) ? n - 1 : -1;
 }
 
+// Where the next marker begins at or after from, -1 where none does. Its
+// first character is looked for alone: a one-character search runs many
+// times faster over a long text than one for the whole marker.
+qsizetype FindMarker(const QString& text, qsizetype from)
+{
+    for (qsizetype pos = text.indexOf(kMarker.front(), from); pos >= 0; pos = text.indexOf(kMarker.front(), pos + 1)) {
+        if (QStringView(text).sliced(pos).startsWith(kMarker))
+            return pos;
+    }
+    return -1;
+}
+
 int ToTokens(QString& text)
 {
     qsizetype first = 0;
@@ -68,7 +80,7 @@ int ToTokens(QString& text)
 
 int FromTokens(QString& text)
 {
-    qsizetype pos = text.indexOf(kMarker);
+    qsizetype pos = FindMarker(text, 0);
     if (pos < 0)
         return 0;
 
@@ -83,9 +95,9 @@ int FromTokens(QString& text)
             out.append(QChar(kChars[size_t(idx)]));
             copied = pos + kTokenLength;
             ++count;
-            pos = text.indexOf(kMarker, copied);
+            pos = FindMarker(text, copied);
         } else {
-            pos = text.indexOf(kMarker, pos + 1);
+            pos = FindMarker(text, pos + 1);
         }
     }
     if (count == 0)

@@ -136,7 +136,9 @@ QString OtherGroupName()
 int CTrellaneDoc::ReadRecords(int dataType, const QString& sql, const CSqlParams& params, CQDDatabase& db,
                               BOOL joined, CRecordPtrList& out, int skip, int cap)
 {
-    CQDRecordsetPtr rs = db.Select(sql, params);
+    // The same records are read again each time a view is shown: while the
+    // file is unchanged, the rows come back without their texts read anew.
+    CQDRecordsetPtr rs = db.SelectReused(sql, params);
     if (!rs)
         return -1;
     // A page: the rows before it are passed over, and no more than a page

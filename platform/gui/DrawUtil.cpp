@@ -308,17 +308,46 @@ QStringList WrapAtBlanks(const QFont& font, int maxWidth, const QString& text)
     return lines;
 }
 
+namespace {
+
+bool IsShownBreak(QChar c)
+{
+    return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The first line break at or after from, or size. A cut line's remainder
+// can run to a million characters: blocks without a break are passed over
+// a block at a time, in a loop the compiler turns into vector compares.
+qsizetype NextBreak(const QChar* chars, qsizetype from, qsizetype size)
+{
+    constexpr qsizetype kBlock = 64;
+    const auto* units = reinterpret_cast<const char16_t*>(chars);
+    qsizetype i = from;
+    for (; i + kBlock <= size; i += kBlock) {
+        // 16-bit lanes throughout, so no compare is widened.
+        char16_t found = 0;
+        for (qsizetype k = 0; k < kBlock; ++k) {
+            const char16_t c = units[i + k];
+            found |= char16_t(-char16_t(c == u'\n')) | char16_t(-char16_t((c & 0xFFFE) == 0x2028));
+        }
+        if (found)
+            break;
+    }
+    while (i < size && !IsShownBreak(chars[i]))
+        ++i;
+    return i;
+}
+
+} // namespace
+
 QString ShownText(const QString& text, qsizetype maxLines, qsizetype maxLineLength, qsizetype maxLength)
 {
     const qsizetype size = text.size();
     const QChar* chars = text.constData();
-    const auto isBreak = [](QChar c) {
-        return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    };
     // The common case, a text shown whole, is given back as it is.
     bool whole = size <= maxLength;
     for (qsizetype i = 0, lineStart = 0, lines = 1; whole && i <= size; ++i) {
-        if (i == size || isBreak(chars[i])) {
+        if (i == size || IsShownBreak(chars[i])) {
             whole = i - lineStart <= maxLineLength && lines <= maxLines && (i == size || chars[i] == u'\n');
             lineStart = i + 1;
             ++lines;
@@ -335,9 +364,7 @@ QString ShownText(const QString& text, qsizetype maxLines, qsizetype maxLineLeng
             shown += ellipsis;
             break;
         }
-        qsizetype end = from;
-        while (end < size && !isBreak(chars[end]))
-            ++end;
+        const qsizetype end = NextBreak(chars, from, size);
         if (lines > 0)
             shown += u'\n';
         qsizetype keep = std::min({end - from, maxLineLength, std::max<qsizetype>(0, maxLength - shown.size())});

@@ -6,7 +6,9 @@
 // of 2,000 characters, and lines of 100,000 characters with one appointment
 // of 1,000,000. A view lays out only what it can show, so every switch with
 // the long lines stays within 1.5x the same switch with 2,000 characters.
-// Prints the median of each switch (ms, seven rounds) and the ratios. Run
+// Each case runs three times, taking turns with the other, so that neither
+// gets a quieter machine or a luckier process; prints the median of each
+// switch over all their rounds (ms, seven rounds a run) and the ratios. Run
 // offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench_long_lines
 #include <QApplication>
@@ -145,7 +147,8 @@ void Pump()
     }
 }
 
-// One case in this process: every switch's median, one "name ms" line each.
+// One case in this process: every switch's times, one "name ms ms ..." line
+// each.
 int RunCase(int length, int longest)
 {
     QTemporaryDir home;
@@ -198,8 +201,9 @@ int RunCase(int length, int longest)
             }
         }
     }
-    // What reading the week's records costs (the document's own queries),
-    // which grows with the texts whatever a view shows of them.
+    // What reading the week's records costs (the document's own queries):
+    // read again while the file is unchanged, their rows are given again
+    // without their texts being read and decoded anew.
     std::vector<double> reads;
     const COleDateTime now = CClock::Current().Now();
     const COleDateTime sunday(double(qint64(now.m_dt)) - (now.GetDayOfWeek() - 1));
@@ -215,35 +219,43 @@ int RunCase(int length, int longest)
         }
         reads.push_back(t.nsecsElapsed() / 1e6);
     }
-    for (const auto& v : kViews)
-        std::printf("%s\t%.3f\n", v.name, bench::Median(times[QLatin1String(v.name)]));
-    std::printf("reading the week\t%.3f\n", bench::Median(reads));
+    times.insert(QStringLiteral("reading the week"), reads);
+    for (auto it = times.cbegin(); it != times.cend(); ++it) {
+        std::printf("%s", qPrintable(it.key()));
+        for (const double ms : it.value())
+            std::printf("\t%.3f", ms);
+        std::printf("\n");
+    }
     delete frame.data();
     CScreenList::Install(nullptr);
     return 0;
 }
 
-// The medians a case printed, by switch; empty when it failed.
-QMap<QString, double> Case(int length, int longest)
+// The times a run of a case printed, added to times by switch; false when
+// it failed.
+bool Case(int length, int longest, QMap<QString, std::vector<double>>& times)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("case"), QString::number(length), QString::number(longest)});
-    QMap<QString, double> medians;
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return medians;
+        return false;
+    std::printf("lines of %d characters (longest %d):", length, longest);
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split('\t');
-        if (parts.size() == 2)
-            medians.insert(QString::fromUtf8(parts[0]), parts[1].toDouble());
+        if (parts.size() < 2)
+            continue;
+        std::vector<double> run;
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            run.push_back(parts[i].toDouble());
+        std::printf(" %s %.2f ms;", parts[0].constData(), bench::Median(run));
+        std::vector<double>& all = times[QString::fromUtf8(parts[0])];
+        all.insert(all.end(), run.begin(), run.end());
     }
-    std::printf("lines of %d characters (longest %d):", length, longest);
-    for (auto it = medians.cbegin(); it != medians.cend(); ++it)
-        std::printf(" %s %.2f ms;", qPrintable(it.key()), it.value());
     std::printf("\n");
     std::fflush(stdout);
-    return medians;
+    return true;
 }
 
 } // namespace
@@ -257,8 +269,18 @@ int main(int argc, char** argv)
         return RunCase(args[2].toInt(), args[3].toInt());
 
     std::printf("load average %.2f\n", bench::LoadAverage());
-    const QMap<QString, double> base = Case(2000, 2000);
-    const QMap<QString, double> large = Case(100000, 1000000);
+    QMap<QString, std::vector<double>> baseTimes, largeTimes;
+    for (int run = 0; run < 3; ++run) {
+        if (!Case(2000, 2000, baseTimes) || !Case(100000, 1000000, largeTimes)) {
+            std::fprintf(stderr, "a case did not finish\n");
+            return 2;
+        }
+    }
+    QMap<QString, double> base, large;
+    for (auto it = baseTimes.cbegin(); it != baseTimes.cend(); ++it)
+        base.insert(it.key(), bench::Median(it.value()));
+    for (auto it = largeTimes.cbegin(); it != largeTimes.cend(); ++it)
+        large.insert(it.key(), bench::Median(it.value()));
     bool met = true;
     for (const auto& v : kViews) {
         const QString name = QLatin1String(v.name);

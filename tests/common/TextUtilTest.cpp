@@ -32,6 +32,9 @@ TEST(TextUtil, Rewrites)
     // Only a CR LF pair is a line break; a lone CR or LF stays.
     EXPECT_EQ(ReplaceLineBreaks(QStringLiteral("a\r\nb\r\n\r\nc\nd\re")),
               QStringLiteral("a b  c\nd\re"));
+    EXPECT_EQ(ReplaceLineBreaks(QStringLiteral("\r\r\n\r")), QStringLiteral("\r \r"));
+    EXPECT_EQ(ReplaceLineBreaks(QStringLiteral("\r\nx\r\n")), QStringLiteral(" x "));
+    EXPECT_EQ(ReplaceLineBreaks(QString()), QString());
     EXPECT_EQ(ExpandTabs(QStringLiteral("\ta\t\tb")), QStringLiteral("    a        b"));
 }
 

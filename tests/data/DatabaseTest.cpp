@@ -524,6 +524,149 @@ TEST_F(DatabaseTest, ATransactionNeverTouchesALaterConnection)
     EXPECT_EQ(rs->GetString("GUIDKey"), QStringLiteral("B"));
 }
 
+// Every column of every row, for comparing what two reads gave.
+QString Dump(const CQDRecordsetPtr& rs)
+{
+    if (!rs)
+        return QStringLiteral("(failed)");
+    QStringList rows;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        QStringList values;
+        for (int c = 0; c < rs->GetColumnCount(); ++c)
+            values << rs->GetColumnName(c) + u'=' + rs->GetValueAt(c).ToString();
+        rows << values.join(u',');
+    }
+    return rows.join(u'|');
+}
+
+// A read is given again unread only while nothing can have changed the
+// file: each way of changing it, by this connection or another, by a row,
+// the schema, a blob or another file at the path, is seen by the next read.
+TEST_F(DatabaseTest, AReusedReadIsGivenAgainOnlyWhileNothingChanged)
+{
+    const QString otherPath = m_dir.filePath(QStringLiteral("other.vdb"));
+    const auto makeOther = [&](const QString& content) {
+        QFile::remove(otherPath);
+        CQDDatabase other;
+        ASSERT_TRUE(other.OpenFile(otherPath, QString(), CQDDatabase::CreateNew));
+        ASSERT_TRUE(other.CreateTable(QStringLiteral("T"), {"GUIDKey", "Content", "Location", "N", "D"},
+                                      {"text(36)", "memo", "memo", "int", "datetime"}, 5));
+        ASSERT_TRUE(other.QueryExecute(QStringLiteral("Insert Into T (GUIDKey, Content) Values ('A', ?)"), {content}));
+    };
+    const auto onOtherConnection = [](const QString& path, const QString& sql) {
+        CQDDatabase other;
+        ASSERT_TRUE(other.OpenFile(path, QString()));
+        ASSERT_TRUE(other.QueryExecute(sql));
+    };
+    const QString all = QStringLiteral("Select * From T Where GUIDKey <> ? Order By GUIDKey");
+    const QString update = QStringLiteral("Update T Set Content = 'changed' Where GUIDKey = 'A'");
+    struct Case
+    {
+        const char* name;
+        QString query;
+        std::function<void()> prepare;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a row updated on this connection", all, {}, [&] { ASSERT_TRUE(m_db.QueryExecute(update)); }},
+        {"a commit on another connection", all, {}, [&] { onOtherConnection(m_path, update); }},
+        {"a blob written in place", all, {},
+         [&] {
+             sqlite3_blob* blob = nullptr;
+             ASSERT_EQ(sqlite3_blob_open(m_db.GetConnection(), "main", "T", "Content", 1, 1, &blob), SQLITE_OK);
+             EXPECT_EQ(sqlite3_blob_write(blob, "XYZ", 3, 0), SQLITE_OK);
+             sqlite3_blob_close(blob);
+         }},
+        {"a column added", all, {},
+         [&] { ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Alter Table T Add Column Extra Default 'x'"))); }},
+        {"the table made again empty", all, {},
+         [&] {
+             ASSERT_TRUE(m_db.DropTable(QStringLiteral("T")));
+             ASSERT_TRUE(m_db.CreateTable(QStringLiteral("T"), {"GUIDKey", "Content"}, {"text(36)", "memo"}, 2));
+         }},
+        {"another file put at the path while closed", all, [&] { makeOther(QStringLiteral("other file")); },
+         [&] {
+             m_db.Close();
+             ASSERT_TRUE(QFile::remove(m_path));
+             ASSERT_TRUE(QFile::copy(otherPath, m_path));
+         }},
+        {"a temporary table made again empty", QStringLiteral("Select * From temp.TT Where GUIDKey <> ?"),
+         [&] {
+             ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Create Temp Table TT As Select * From T")));
+         },
+         [&] {
+             ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Drop Table temp.TT")));
+             ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Create Temp Table TT (GUIDKey, Content)")));
+         }},
+        {"an attached file changed by another connection", QStringLiteral("Select * From O.T Where GUIDKey <> ?"),
+         [&] {
+             makeOther(QStringLiteral("attached"));
+             ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Attach Database ? As O"), {otherPath}));
+         },
+         [&] { onOtherConnection(otherPath, update); }},
+    };
+    QStringList statements;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.Close();
+        QFile::remove(m_path);
+        ASSERT_TRUE(m_db.OpenFile(m_path, QString(), CQDDatabase::CreateNew));
+        ASSERT_TRUE(m_db.CreateTable(QStringLiteral("T"), {"GUIDKey", "Content", "Location", "N", "D"},
+                                     {"text(36)", "memo", "memo", "int", "datetime"}, 5));
+        Insert(QStringLiteral("A"), QStringLiteral("one"), 1);
+        Insert(QStringLiteral("B"), QStringLiteral("two"), 2);
+        if (c.prepare)
+            c.prepare();
+        sqlite3_trace_v2(m_db.GetConnection(), SQLITE_TRACE_STMT, TraceStatement, &statements);
+
+        const CQDRecordsetPtr first = m_db.SelectReused(c.query, {QStringLiteral("-")});
+        statements.clear();
+        const CQDRecordsetPtr again = m_db.SelectReused(c.query, {QStringLiteral("-")});
+        const QString before = Dump(first);
+        EXPECT_EQ(Dump(again), before);
+        // Unattached, the same read is not run again; a set of its own is
+        // given, which moves apart from the first.
+        if (!c.query.contains(QStringLiteral("O.T"))) {
+            EXPECT_FALSE(statements.join(u'\n').contains(QStringLiteral("From"))) << qPrintable(statements.join(u'\n'));
+            again->MoveNext();
+            first->MoveFirst();
+            EXPECT_NE(again->GetPosition(), first->GetPosition());
+        }
+        // Other values are another read.
+        const CQDRecordsetPtr others = m_db.SelectReused(c.query, {QStringLiteral("A")});
+        ASSERT_TRUE(others);
+        EXPECT_EQ(others->GetRecordCount(), first->GetRecordCount() - 1);
+
+        c.change();
+        const QString fresh = Dump(m_db.Select(c.query, {QStringLiteral("-")}));
+        EXPECT_NE(fresh, before);
+        EXPECT_EQ(Dump(m_db.SelectReused(c.query, {QStringLiteral("-")})), fresh);
+        sqlite3_trace_v2(m_db.GetConnection(), 0, nullptr, nullptr);
+    }
+}
+
+// What is read inside a transaction is never given again: it may be rolled
+// back, and nothing read before it stands in for what the transaction sees.
+TEST_F(DatabaseTest, AReadInATransactionIsNotReused)
+{
+    Insert(QStringLiteral("A"), QStringLiteral("one"));
+    const QString sql = QStringLiteral("Select Content From T Where GUIDKey = ?");
+    const auto read = [&] {
+        const CQDRecordsetPtr rs = m_db.SelectReused(sql, {QStringLiteral("A")});
+        return rs ? rs->GetString("Content") : QStringLiteral("(failed)");
+    };
+    EXPECT_EQ(read(), QStringLiteral("one"));
+    {
+        CQDTransaction tx(m_db);
+        ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Update T Set Content = 'undone' Where GUIDKey = 'A'")));
+        EXPECT_EQ(read(), QStringLiteral("undone"));
+        EXPECT_EQ(read(), QStringLiteral("undone"));
+        tx.Rollback();
+    }
+    EXPECT_EQ(read(), QStringLiteral("one"));
+    EXPECT_EQ(read(), QStringLiteral("one"));
+}
+
 TEST_F(DatabaseTest, HeldPagesServeTheNextStatementAndAreGivenBackAfter)
 {
     // A text of 6 MB, three times SQLite's default cache.

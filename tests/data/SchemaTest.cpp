@@ -189,6 +189,7 @@ TEST(SpecialCharsTest, TokensBothWays)
         {QStringLiteral("$#4%26#"), QStringLiteral("\u30F4")},
         {QStringLiteral("a$#4%14#b$#4%16#c"), QStringLiteral("a\u30C7b\u30D0c")},
         {QStringLiteral("$#4%$#4%01#"), QStringLiteral("$#4%\u30AC")},
+        {QStringLiteral("$$#4%01#x$"), QStringLiteral("$\u30ACx$")},
         {QStringLiteral("plain"), QStringLiteral("plain")},
     };
     for (const Case& c : cases) {

@@ -174,6 +174,12 @@ TEST(ShownText, KeepsWhatCanShowAndBreaksLinesAtTheSeparators)
          QStringLiteral("abc…")},
         {"lines past the last are left out", QStringLiteral("1\n2\n3\n4"), QStringLiteral("1\n2\n3…")},
         {"the whole is bounded", QStringLiteral("1234\n5678\n90ab"), QStringLiteral("1234\n5678\n90…")},
+        // The rest of a cut line is passed over in blocks: a break is found
+        // wherever it stands, and only a break counts.
+        {"a break far along a cut line", QString(130, u'x') + QStringLiteral("\u2029y"), QStringLiteral("xxxx…\ny")},
+        {"a break that ends a block", QString(63, u'x') + QStringLiteral("\ny"), QStringLiteral("xxxx…\ny")},
+        {"characters beside the separators are no breaks",
+         QString(100, u'x') + QStringLiteral("\u2027\u202A\u0A0A\u2028z"), QStringLiteral("xxxx…\nz")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
