@@ -38,7 +38,6 @@ constexpr size_t kMaxReusedReads = 16;
 constexpr qint64 kMaxReusedWeight = qint64(32) << 20;
 constexpr qint64 kMaxReusedReadWeight = qint64(8) << 20;
 
-
 const QString kSource = QStringLiteral("SQLite");
 
 bool IsValidTypeWord(const QString& type)
