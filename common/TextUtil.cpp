@@ -73,12 +73,9 @@ QString ReplaceLineBreaks(const QString& text)
     // Each CR LF is found by its CR alone: over a long text a one-character
     // search runs many times faster than one for the pair. A text without
     // one is given back as it is, shared.
-    qsizetype cr = text.indexOf(u'\r');
-    if (cr < 0)
-        return text;
     QString out;
     qsizetype copied = 0;
-    for (; cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
         if (cr + 1 < text.size() && text.at(cr + 1) == u'\n') {
             if (out.isNull())
                 out.reserve(text.size());

@@ -625,7 +625,7 @@ bool CQDDatabase::CurrentStamp(FileStamp* stamp)
 {
     // Nothing read inside a transaction is kept (it may be rolled back), and
     // another file attached would have changes of its own.
-    if (!m_isOpen || !sqlite3_get_autocommit(m_db) || sqlite3_db_name(m_db, 2))
+    if (!sqlite3_get_autocommit(m_db) || sqlite3_db_name(m_db, 2))
         return false;
     // The pager learns of another connection's commit when it next takes
     // its read lock: this statement takes it. Its data version then counts
