@@ -118,6 +118,88 @@ bool IsDamageCode(int code)
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
+namespace {
+
+// The answers of "PRAGMA integrity_check" (its first 100), or the code of
+// the failed statement.
+int IntegrityAnswers(sqlite3* db, QStringList& answers)
+{
+    answers.clear();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            answers << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return rc & 0xFF;
+}
+
+bool AnswersSound(const QStringList& answers)
+{
+    return answers == QStringList{QStringLiteral("ok")};
+}
+
+// The index an answer says disagrees with its table; empty for an answer
+// of any other damage.
+QString IndexOfAnswer(const QString& answer)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?:row [0-9]+ missing from index|wrong # of entries in index|non-unique entry in UNIQUE index) (.+)$"));
+    const QRegularExpressionMatch match = pattern.match(answer);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction)
+{
+    const QString path = db.GetPath();
+    if (!db.Open())
+        return IsDamageCode(db.GetLastErrorCode()) ? IndexCheck::Damaged : IndexCheck::Failed;
+    QStringList answers;
+    const int rc = IntegrityAnswers(db.GetConnection(), answers);
+    if (rc != SQLITE_OK) {
+        theLog.Log(logFunction, __LINE__, 3, "integrity_check failed [%s]", sqlite3_errstr(rc));
+        return IsDamageCode(rc) ? IndexCheck::Damaged : IndexCheck::Failed;
+    }
+    if (AnswersSound(answers))
+        return IndexCheck::Sound;
+    QStringList indexes;
+    for (const QString& answer : std::as_const(answers)) {
+        const QString index = IndexOfAnswer(answer);
+        if (index.isEmpty()) {
+            theLog.LogW(logFunction, __LINE__, 3,
+                        QStringLiteral("Integrity check: ") + answer + QStringLiteral(" [") + path + u']');
+            return IndexCheck::Damaged;
+        }
+        if (!indexes.contains(index))
+            indexes << index;
+    }
+    // Every answer names an index: the tables read whole, and each index is
+    // made again from its table's rows. The name is SQLite's own, quoted.
+    for (const QString& index : std::as_const(indexes)) {
+        QString quoted = index;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        if (!db.QueryExecute(QStringLiteral("REINDEX \"") + quoted + u'"')) {
+            theLog.LogW(logFunction, __LINE__, 3,
+                        QStringLiteral("Index not rebuilt [") + index + QStringLiteral("] [") + path + u']');
+            return IndexCheck::Damaged;
+        }
+        theLog.LogW(logFunction, __LINE__, 2,
+                    QStringLiteral("Index rebuilt, it disagreed with its table [") + index + QStringLiteral("] [")
+                        + path + u']');
+    }
+    if (IntegrityAnswers(db.GetConnection(), answers) != SQLITE_OK || !AnswersSound(answers)) {
+        theLog.LogW(logFunction, __LINE__, 3,
+                    QStringLiteral("Integrity check fails after the indexes were rebuilt [") + path + u']');
+        return IndexCheck::Damaged;
+    }
+    return IndexCheck::Mended;
+}
+
 CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
                             const char* logFunction, CopyKind kind)
 {

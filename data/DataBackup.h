@@ -43,6 +43,28 @@ int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode = QuickCheckRead);
 // True for the codes that mean a damaged file.
 bool IsDamageCode(int code);
 
+// What a full check of the file open on db found: "PRAGMA integrity_check",
+// which, unlike the quick check, compares every index with its table. Two
+// writers that did not see each other's locks leave exactly that kind of
+// damage (an index that misses rows, or counts rows its table lost), which
+// the quick check passes and a page copy carries on into the backup.
+enum class IndexCheck {
+    Sound,
+    // Indexes disagreed with their tables and were rebuilt from them; the
+    // file is sound now. A table may have lost rows its index still
+    // counted: the last backup may hold them.
+    Mended,
+    // Damage a rebuild of the indexes does not mend (a table's own pages,
+    // a rebuild that failed, a check that still fails after it).
+    Damaged,
+    // The check could not be made (another connection's lock, ...).
+    Failed,
+};
+// Reads every page of the file: made where the user does not wait for it
+// (before the close's backup). Each rebuilt index, and the answer that
+// shows other damage, is logged under logFunction with the file.
+IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction);
+
 // The copy of the file open in source, written to tempPath (which must not
 // exist) and renamed to targetPath: over an older file when replace, else
 // only when targetPath is free. Failures are logged under logFunction; a

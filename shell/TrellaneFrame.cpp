@@ -37,6 +37,7 @@
 #include "common/OstrivaneConfig.h"
 #include "common/SystemUtil.h"
 #include "data/DataBackup.h"
+#include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
@@ -608,10 +609,22 @@ void CTrellaneFrame::BackupInAppDataFolder()
                     QStringLiteral("damaged data file not copied [") + source + u']');
         return;
     }
-    if (theDoc->BeganWithoutRecords() && HoldsRecords(target)) {
-        // A run that began blank (the data file had gone missing, say) never
-        // takes the place of a backup that holds records: that one is kept
-        // under a dated name first.
+    // The full check, indexes against their tables, where nobody waits for
+    // it: a page copy would carry an index that disagrees with its table
+    // into the backup, and the quick check at the open cannot see one.
+    CQDDatabase sourceFile;
+    sourceFile.OpenFile(source, QString());
+    const IndexCheck check = CheckAndMendIndexes(sourceFile, "CTrellaneFrame::BackupInAppDataFolder");
+    if (check == IndexCheck::Damaged) {
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                    QStringLiteral("damaged data file not copied [") + source + u']');
+        return;
+    }
+    // A run that began blank (the data file had gone missing, say) never
+    // takes the place of a backup that holds records; nor does a file whose
+    // indexes had to be rebuilt, since its tables may have lost rows that
+    // the backup still holds. That backup is kept under a dated name first.
+    if ((theDoc->BeganWithoutRecords() || check == IndexCheck::Mended) && HoldsRecords(target)) {
         const QString kept = LinkAsideDated(target, theDoc->Now());
         if (kept.isEmpty()) {
             theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
@@ -624,7 +637,7 @@ void CTrellaneFrame::BackupInAppDataFolder()
     // A checked copy beside the backup, renamed over it: the previous backup
     // stays whole unless a complete, sound copy replaces it. Page for page:
     // this runs at every quit, and the backup needs no compacting.
-    const CopyResult result = WriteCheckedCopy(source, CopyTempPath(target), target, true,
+    const CopyResult result = WriteCheckedCopy(sourceFile, CopyTempPath(target), target, true,
                                                "CTrellaneFrame::BackupInAppDataFolder", CopyKind::Pages);
     if (result == CopyResult::Failed) {
         theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 4, "backup db [%s] [%s]",

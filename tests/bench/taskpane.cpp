@@ -1,8 +1,10 @@
 // The week task pane loading each week of 2024 over a ten-year data file
 // with 20,000 primary tasks (300 of them series: daily, weekly, monthly),
 // through the list's repaint, against the document's own task query for the
-// same range and sort keys (interleaved). Target: a load within 3x the
-// query. Run offscreen:
+// same range and sort keys (interleaved). The query is asked of a second
+// document on the same file, which is asked each week once: its rows are
+// read from the file every time, never handed back from the pane's read of
+// the same week. Target: a load within 3x the query. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench_taskpane
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,6 +61,10 @@ int main(int argc, char** argv)
         return 2;
     CTrellaneDoc& doc = *store;
     Fill(doc);
+    const CDocPaths& paths = doc.GetPaths();
+    CTrellaneDoc reference(paths.dataFilePath, paths.fileDataFilePath);
+    // The pane reads through the planner's document.
+    theDoc = &doc;
 
     QWidget window;
     window.resize(1200, 300);
@@ -84,11 +90,11 @@ int main(int argc, char** argv)
         {
             CRecordPtrList list;
             const int order[5] = {0, 0, 0, 0, 0};
-            doc.SetQueryStartDate(sunday);
-            doc.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
-            doc.SetTaskSort(pane->GetSortKey1(), pane->GetSortKey2());
-            doc.SetTaskSortOrder(order);
-            doc.GetData(DT_PRIMARYTASK, list);
+            reference.SetQueryStartDate(sunday);
+            reference.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
+            reference.SetTaskSort(pane->GetSortKey1(), pane->GetSortKey2());
+            reference.SetTaskSortOrder(order);
+            reference.GetData(DT_PRIMARYTASK, list);
             list.RemoveAll(TRUE);
         }
         queries.push_back(t.nsecsElapsed() / 1e6);

@@ -878,15 +878,20 @@ TEST_F(FrameTest, ALinkedDataFileStaysALinkOverTwoRuns)
 
 // A run that began without a record (a blank file in place of the data)
 // never takes the place of a backup that holds records: that one is kept
-// under a dated name, even when the run added records of its own.
+// under a dated name, even when the run added records of its own. So is
+// the backup of a file whose index disagreed with its table (a row lost
+// behind the index's back, which the open's quick check passes): the index
+// is rebuilt before the copy, and the row lost is still in the kept backup.
 TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
 {
     const struct {
         const char* name;
         bool beganBlank;
+        bool rowLostBehindTheIndex;
     } cases[] = {
-        {"began blank", true},
-        {"began with records", false},
+        {"began blank", true, false},
+        {"began with records", false, false},
+        {"an index disagrees with its table", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -906,14 +911,29 @@ TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
         CMainTask task;
         task.Content = "new";
         ASSERT_EQ(m_doc->NewData(&task), 0);
+        if (c.rowLostBehindTheIndex) {
+            m_doc->CloseDatabase();
+            ASSERT_TRUE(testsupport::MakeIndexDisagree(m_dataPath, "IX_MainTask_GUIDKey",
+                                                       "delete from MainTask where Content = 'kept'"));
+            ASSERT_EQ(Shell(m_dataPath, "pragma quick_check"), "ok");
+            ASSERT_NE(Shell(m_dataPath, "pragma integrity_check"), "ok");
+        }
+        const qsizetype logBefore = shelltest::ProcessLogText().size();
         SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+        const QString log = shelltest::ProcessLogText().mid(logBefore);
+        const bool keep = c.beganBlank || c.rowLostBehindTheIndex;
         // 7 March, 9:00.
         const QString dated = folder + "3790KVEBack.bvdb";
-        EXPECT_EQ(QFileInfo::exists(dated), c.beganBlank);
-        if (c.beganBlank) {
+        EXPECT_EQ(QFileInfo::exists(dated), keep);
+        if (keep) {
             EXPECT_EQ(Shell(dated, "select Content from MainTask"), "kept");
         }
-        EXPECT_EQ(Shell(backup, "select count(*) from MainTask"), c.beganBlank ? "1" : "2");
+        EXPECT_EQ(Shell(backup, "select count(*) from MainTask"), keep ? "1" : "2");
+        EXPECT_EQ(log.contains("Index rebuilt, it disagreed with its table [IX_MainTask_GUIDKey]"),
+                  c.rowLostBehindTheIndex)
+            << log.toStdString();
+        EXPECT_EQ(Shell(m_dataPath, "pragma integrity_check"), "ok");
+        EXPECT_EQ(Shell(backup, "pragma integrity_check"), "ok");
     }
 }
 

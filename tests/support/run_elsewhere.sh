@@ -40,11 +40,43 @@ btrfs)
     # Sparse: only what the tests write takes room.
     truncate -s 256M "$work/fs.img"
     mkfs.btrfs -q "$work/fs.img" >/dev/null
+    mkdir "$work/mnt"
+    # What the run needs that lies under /tmp (a checkout and its build
+    # there, as scratch clones and CI work folders are) stays reachable at
+    # its path: the entries of /tmp that lead to the program, the working
+    # folder and this script are bound into the new /tmp.
+    nl='
+'
+    keep=
+    for path in "$1" "$PWD" "$0"; do
+        real=$(realpath -- "$path" 2>/dev/null) || continue
+        case $real in
+        /tmp/*)
+            entry=${real#/tmp/}
+            entry=${entry%%/*}
+            case "$nl$keep$nl" in *"$nl$entry$nl"*) ;; *) keep="$keep$nl$entry" ;; esac
+            ;;
+        esac
+    done
     # The loop device lets go of the file once the namespace's last process
-    # ends and its mount with it.
+    # ends and its mount with it. The file system is mounted aside, the kept
+    # entries bound into it, and then moved over /tmp whole.
     rc=0
-    unshare -m sh -c 'mount --make-rprivate / && mount -o loop "$0" /tmp && chmod 1777 /tmp \
-        && [ "$(stat -f -c %T /tmp)" = btrfs ] && exec "$@"' "$work/fs.img" "$@" || rc=$?
+    TMPDIR=/tmp unshare -m sh -c 'set -e
+        image=$1 top=$2 keep=$3
+        shift 3
+        mount --make-rprivate /
+        mount -o loop "$image" "$top"
+        chmod 1777 "$top"
+        [ "$(stat -f -c %T "$top")" = btrfs ]
+        IFS="
+"
+        for entry in $keep; do
+            if [ -d "/tmp/$entry" ]; then mkdir "$top/$entry"; else : >"$top/$entry"; fi
+            mount --rbind "/tmp/$entry" "$top/$entry"
+        done
+        mount --move "$top" /tmp
+        exec "$@"' sh "$work/fs.img" "$work/mnt" "$keep" "$@" || rc=$?
     exit $rc
     ;;
 pid-namespace)
