@@ -432,12 +432,14 @@ struct ForeignConversion
     }
 };
 
-// Writes the SQLite copy of one Jet file into conversion.temp. False with
+// Writes the SQLite copy of one Jet file into conversion.temp. pairKeys
+// carries the keys of the pair's files converted before it. False with
 // fault set.
-bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentFolder, ForeignFault& fault)
+bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentFolder, WindowsKeys& pairKeys,
+                       ForeignFault& fault)
 {
     std::unique_ptr<CRowSource> source = OpenRowSource(conversion.path, fault);
-    if (!source || !CheckWindowsValueForms(*source, conversion.path, conversion.notes.offForm, fault))
+    if (!source || !CheckWindowsValueForms(*source, conversion.path, conversion.notes.offForm, fault, &pairKeys))
         return false;
 
     // The tables of the layout the file has, by their names in this file.
@@ -702,9 +704,12 @@ JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fi
     if (pair.empty())
         return JetConversion::NotJet;
 
+    // The general-data file comes first: its journal entries answer the
+    // attachments of the file-data file.
+    WindowsKeys pairKeys;
     for (const auto& conversion : pair) {
         ForeignFault fault;
-        if (!ForeignConvertOne(*conversion, attachmentFolder, fault)) {
+        if (!ForeignConvertOne(*conversion, attachmentFolder, pairKeys, fault)) {
             reason = ForeignFaultMessage(fault);
             theLog.LogW(function, __LINE__, 3,
                         QStringLiteral("Cannot convert the Windows data file [") + conversion->path

@@ -22,6 +22,7 @@
 
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
+#include "data/WindowsValueForms.h"
 #include "platform/Isolation.h"
 #include "platform/Paths.h"
 
@@ -851,17 +852,11 @@ int JetFixedEnd(const std::vector<std::pair<int, int>>& fixedColumns, int rowCol
     return 2 + end;
 }
 
-// A key that can name its row: no character in it was replaced and none
-// is a control character, as a key read from damaged bytes may have.
+// A key that can name its row: none of what damaged bytes leave in a key
+// (a compressed key read through a changed marker reads as CJK text).
 bool JetKeyIsWholeText(const QString& key)
 {
-    if (key.isEmpty())
-        return false;
-    for (const QChar ch : key) {
-        if (ch.unicode() < 0x20 || ch == QChar::ReplacementCharacter)
-            return false;
-    }
-    return true;
+    return !key.isEmpty() && !IsDamagedKeyText(key);
 }
 
 // What no sound Jet 4 text column holds, "" when none: a NUL character or

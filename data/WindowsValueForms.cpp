@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
@@ -42,14 +43,15 @@ const TextRule kTextRules[] = {
     {"GoalMiddleStep", "GoalGUIDKey", Form::Guid, {"Goal"}, true},
     {"GoogleSchedule", "GAlarm", Form::Guid, {"GoogleAlarm"}, true},
     {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, true},
-    // An exception's series and changed occurrence and a calendar's
-    // account entry may be gone from the file (a Google appointment the
-    // last synchronisation removed); an attachment's journal entry is in
-    // the other file of the pair.
-    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}},
+    // An exception's series of the planner's own is in the file; one of
+    // Google's (named by Google's id, without hyphens) may be gone with the
+    // last synchronisation. A changed occurrence and a calendar's account
+    // entry may be gone from the file. An attachment's journal entry is in
+    // the other file of the pair: looked for where that file was read.
+    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, true},
     {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}},
     {"QDCalender", "ForeignKey", Form::Guid},
-    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}},
+    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, true},
     {"AddressBook", "HomePostalCode", Form::NumberText},
     {"AddressBook", "CompanyPostalCode", Form::NumberText},
     {"AddressBook", "BirthYear", Form::NumberText},
@@ -102,6 +104,14 @@ bool FormsKeyIsGuid(const QString& table)
     return !FormsNamed(table, "GoogleSchedule") && !FormsNamed(table, "QDCalender");
 }
 
+// Two single-byte characters read as one: both bytes printable ASCII.
+bool FormsAsciiPair(QChar ch)
+{
+    const int high = ch.unicode() >> 8;
+    const int low = ch.unicode() & 0xff;
+    return high >= 0x20 && high <= 0x7e && low >= 0x20 && low <= 0x7e;
+}
+
 // Single-byte text read two bytes to a character, as a moved offset into
 // a compressed text reads it: every character's two bytes printable ASCII
 // ("1942" reads "㤱㈴"). One such character alone is sound text as
@@ -110,15 +120,22 @@ bool FormsKeyIsGuid(const QString& table)
 // two or more of them and nothing else.
 bool FormsReadTwoToACharacter(const QString& value)
 {
-    if (value.size() < 2)
-        return false;
-    for (const QChar ch : value) {
-        const int high = ch.unicode() >> 8;
-        const int low = ch.unicode() & 0xff;
-        if (high < 0x20 || high > 0x7e || low < 0x20 || low > 0x7e)
-            return false;
-    }
-    return true;
+    return value.size() >= 2 && std::all_of(value.cbegin(), value.cend(), FormsAsciiPair);
+}
+
+// What a person types for a number kept as text: ASCII (digits, "123-456",
+// "82", a phone number's letters), tab, CR and LF of an import, Hangul
+// ("미정", a jamo), and the punctuation, symbols and full-width forms a
+// Korean input method gives ("135–080", "…", "１３５"). A CJK ideograph,
+// a Latin-1 letter ("ÿ") or a control character in its place is what a
+// damaged byte leaves.
+bool FormsTypedForNumber(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    const auto in = [u](char16_t low, char16_t high) { return u >= low && u <= high; };
+    return in(0x20, 0x7e) || u == u'\t' || u == u'\r' || u == u'\n' || in(0x1100, 0x11ff) || in(0x3130, 0x318f)
+           || in(0xa960, 0xa97f) || in(0xac00, 0xd7a3) || in(0xd7b0, 0xd7ff) || in(0x2000, 0x206f)
+           || in(0x3000, 0x303f) || in(0xff01, 0xffdc);
 }
 
 // A control character no one-line box takes (tab, CR and LF come with
@@ -230,18 +247,31 @@ QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
             *broken = true;
         return QStringLiteral("has a GUID's outline with a character no GUID holds");
     }
+    if (form == Form::Guid && IsDamagedKeyText(value)) {
+        if (broken)
+            *broken = true;
+        return QStringLiteral("holds a character no key holds");
+    }
     if (FormsControlCharacter(value))
         return QStringLiteral("holds a control character");
+    // One byte of an offset moved takes in the first byte (FF) of the next
+    // value's compressed-text marker: no one ends a name or an address in
+    // it.
     if (form == Form::Line)
-        return QString();
+        return value.endsWith(QChar(0xFF)) ? QStringLiteral("ends in the first byte of a compressed text's marker")
+                                           : QString();
     if (FormsReadTwoToACharacter(value))
         return QStringLiteral("holds single-byte characters read two to a character");
-    bool sound = true;
-    switch (form) {
-    case Form::Guid: sound = FormsGuid(value) == GuidForm::Sound; break;
     // The card dialog takes a postal code as typed and a birthday as any
     // whole number; the spreadsheet import takes both as the cells hold
     // them.
+    if (form == Form::NumberText)
+        return std::all_of(value.cbegin(), value.cend(), FormsTypedForNumber)
+                   ? QString()
+                   : QStringLiteral("holds a character no one types for a number");
+    bool sound = true;
+    switch (form) {
+    case Form::Guid: sound = FormsGuid(value) == GuidForm::Sound; break;
     case Form::Line:
     case Form::NumberText: break;
     case Form::Latitude: sound = FormsTypedWords(value) || FormsNumberIn(value, -90, 90); break;
@@ -326,11 +356,19 @@ struct FormsReference
 
 } // namespace
 
-bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& offForm, ForeignFault& fault)
+bool IsDamagedKeyText(QStringView text)
 {
-    // A key that is not one, or a reference in a GUID's outline that
-    // cannot be one: every link to or from that row would break, so the
-    // file is refused.
+    return std::any_of(text.begin(), text.end(), [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return u < 0x20 || (u >= 0x7f && u <= 0xff) || u == QChar::ReplacementCharacter || FormsAsciiPair(ch);
+    });
+}
+
+bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& offForm, ForeignFault& fault,
+                            WindowsKeys* pairKeys)
+{
+    // A key that is not one, or a reference that cannot be one: every
+    // link to or from that row would break, so the file is refused.
     const auto refuse = [&](const QString& why, const QString& table, const QString& column, const QString& row) {
         fault = ForeignFault::Make(ForeignFault::Damaged, why, table, column, row);
         return false;
@@ -342,8 +380,10 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     QStringLiteral("Windows data file [") + path + QStringLiteral("]: ")
                         + ForeignFault::Make(ForeignFault::None, why, table, column, row).LogText() + neighbours);
     };
-    // The keys of each table, upper case, by lower-case table name.
-    QHash<QString, QSet<QString>> keys;
+    // The keys of each table, this file's and those of the pair's files
+    // checked before it.
+    WindowsKeys ownKeys;
+    WindowsKeys& keys = pairKeys ? *pairKeys : ownKeys;
     std::vector<FormsReference> references;
     for (const QString& table : source.GetTableNames()) {
         const QStringList columns = source.GetColumnNames(table);
@@ -499,7 +539,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         };
         if (!off.isEmpty())
             warnReference(QStringLiteral("a value ") + off);
-        // A file without the table (the file-data file alone) cannot tell;
+        // A file without the table (the file-data file read alone) cannot tell;
         // "" and "null" name no row on purpose. Only the planner's own
         // GUIDs (with hyphens) are looked for.
         else if (reference.rule->mustExist && present && reference.value.contains(u'-'))

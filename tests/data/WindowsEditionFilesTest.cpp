@@ -206,28 +206,38 @@ protected:
     QString m_file;
 };
 
-// The pair in the planner's own layout: every table, row and cell as the
-// Jet files hold them (emoji, NULL and "" apart, dates bit for bit, bodies
-// by sha256), the user's own table left out and named, the originals kept.
+// The pair in the planner's own layout, in the Access 2000 and 2003
+// formats: every table, row and cell as the Jet files hold them (emoji,
+// NULL and "" apart, dates bit for bit, bodies by sha256), nothing named
+// for the user to look at, the user's own table left out and named, the
+// originals kept.
 TEST_F(WindowsEditionFiles, ThePairArrivesCellForCell)
 {
-    const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
-    const QByteArray file = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEFile.vdb")));
-    Place(m_data, data);
-    Place(m_file, file);
-    LogSince log;
-    {
-        CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
-        EXPECT_TRUE(doc.IsDatabaseOpen(0));
+    for (const QString& folder : {QStringLiteral("v2000/"), QStringLiteral("v2003/")}) {
+        SCOPED_TRACE(folder.toStdString());
+        for (const QString& entry : FilesIn(m_folder))
+            QFile::remove(m_folder + entry);
+        testsupport::Prompt().Reset();
+        const QByteArray data = FileBytes(WindowsFixture(folder + QStringLiteral("KVEData.vdb")));
+        const QByteArray file = FileBytes(WindowsFixture(folder + QStringLiteral("KVEFile.vdb")));
+        Place(m_data, data);
+        Place(m_file, file);
+        LogSince log;
+        {
+            CTrellaneDoc doc(CDocPaths::InFolder(m_dir.path()));
+            EXPECT_TRUE(doc.IsDatabaseOpen(0));
+        }
+        EXPECT_TRUE(AskedMessages().isEmpty());
+        EXPECT_GT(ExpectTablesEqual(folder + QStringLiteral("KVEData.vdb"), m_data, {QStringLiteral("Budget")}), 13000);
+        EXPECT_EQ(ExpectTablesEqual(folder + QStringLiteral("KVEFile.vdb"), m_file, {},
+                                    m_folder + QStringLiteral("KVEData/")),
+                  81);
+        EXPECT_EQ(FileBytes(m_data + QStringLiteral(".jet")), data);
+        EXPECT_EQ(FileBytes(m_file + QStringLiteral(".jet")), file);
+        const QString text = log.Text();
+        EXPECT_TRUE(text.contains(QStringLiteral("left out Budget"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Warning : "))) << text.toStdString();
     }
-    EXPECT_TRUE(AskedMessages().isEmpty());
-    EXPECT_GT(ExpectTablesEqual(QStringLiteral("v2000/KVEData.vdb"), m_data, {QStringLiteral("Budget")}), 13000);
-    EXPECT_EQ(ExpectTablesEqual(QStringLiteral("v2000/KVEFile.vdb"), m_file, {}, m_folder + QStringLiteral("KVEData/")),
-              81);
-    EXPECT_EQ(FileBytes(m_data + QStringLiteral(".jet")), data);
-    EXPECT_EQ(FileBytes(m_file + QStringLiteral(".jet")), file);
-    const QString text = log.Text();
-    EXPECT_TRUE(text.contains(QStringLiteral("left out Budget"))) << text.toStdString();
 }
 
 // The memos added to the long-value copy: each row's key gives its kind and
@@ -361,6 +371,12 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                             {QStringLiteral("WLLink"), 2},      {QStringLiteral("Mask"), 1}};
     const QString fullName = QString(254, QChar(0xAC00)) + QChar(0xFEFF);
     const QString fileData = QStringLiteral("v2000/KVEFile.vdb");
+    // The pair in the Access 2003 format: every key a compressed text.
+    const QByteArray data2003 = FileBytes(WindowsFixture(QStringLiteral("v2003/KVEData.vdb")));
+    const QByteArray file2003 = FileBytes(WindowsFixture(QStringLiteral("v2003/KVEFile.vdb")));
+    // A journal entry's key whose first group took a stand-in key's look.
+    const QByteArray standInJournal =
+        WithByte(WithByte(WithByte(data2003, 540510, '9', 'S'), 540512, '6', 'O'), 540514, 'D', 'K');
     const QString damaged = QStringLiteral(TRELLANE_JET_SAMPLES "/damaged/");
     // Values the Windows edition stores: a birthday as any whole number
     // and a postal code as typed (the card dialog), and an attachment the
@@ -407,6 +423,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         const char* key = "C0000001-";
         // For a pair that converts: more stored values to find.
         QList<StoredCell> cells = {};
+        int warnings = 1; // Warning lines when the message is shown
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -508,7 +525,40 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"a row of NULLs", FileBytes(damaged + QStringLiteral("row-of-nulls/KVEData.vdb")),
          FileBytes(damaged + QStringLiteral("row-of-nulls/KVEFile.vdb")),
          "a row's key is NULL (table [PlogFile], column [GUIDKey], row [row 9])", "[PlogFile.GUIDKey, row 9]"},
+        // A compressed key's marker FF FE with one byte changed: the ASCII
+        // after it reads two bytes to a character, whatever its length.
+        {"a key read through a changed marker", WithByte(data2003, 321497, 0xFF, 0xC7), file2003,
+         "a key is not of its column's form: \"ﻇㅄ䐰㈱㐲䌭䌵ⴴ䐰㈳〭ㄸⴸ䈲〲㈹㡄㌳䐰\" (table [Schedule], column "
+         "[GUIDKey], row [row ",
+         "[Schedule.GUIDKey, row "},
+        {"a group reference read through a changed marker", WithByte(data2003, 908031, 0xFF, 0xF3), file2003,
+         "a reference holds a character no key holds: \"ﻳ䄸㔰䐷㌶ㄭ䅆ⴸ䈹㠱䔭ㄷⵁ㙆㌳䄵〳㔱䘲\" (table [AddressBook], "
+         "column [GroupGUID], row [5906586C-D088-EF9A-BD00-0F909189A2BC])",
+         "[AddressBook.GroupGUID, 5906586C-D088-EF9A-BD00-0F909189A2BC]"},
+        // A key changed hex for hex: what named it in the other file of the
+        // pair, or in its exceptions, names no row.
+        {"a journal key changed, its attachments in the file-data file", WithByte(data2003, 540514, 'D', 'C'),
+         file2003, "", "", QString(), {}, "PlogGUID", QStringLiteral("C459E63D-690B-80AF-9112-F0DD9A3EE994"), IDS_19076,
+         "PlogFile", "2DD99540-",
+         {{"Plog", "C459E63C", "GUIDKey", QStringLiteral("C459E63C-690B-80AF-9112-F0DD9A3EE994")}}, 3},
+        {"a journal key changed into a stand-in key's look", standInJournal, file2003, "", "", QString(), {},
+         "PlogGUID", QStringLiteral("C459E63D-690B-80AF-9112-F0DD9A3EE994"), IDS_19076, "PlogFile", "2DD99540-",
+         {{"Plog", "C45SEO3K", "GUIDKey", QStringLiteral("C45SEO3K-690B-80AF-9112-F0DD9A3EE994")}}, 3},
+        {"an appointment key changed, its exceptions left", WithByte(data2003, 294860, 'C', 'D'), file2003, "", "",
+         QString(), {}, "RepeatFK", QStringLiteral("4EBCA16C-D016-C223-736C-8ECBA33A342F"), IDS_19076, "Mask",
+         "B86E5F15-", {{"Schedule", "4EBCA16D", "GUIDKey", QStringLiteral("4EBCA16D-D016-C223-736C-8ECBA33A342F")}}},
+        // An offset moved by a byte: the e-mail address takes in the FF of
+        // the postal code's marker, which reads as UTF-16 without it.
+        {"a postal code read without its marker's first byte", WithByte(data2003, 958141, 0x90, 0x91), file2003, "",
+         "", QString(), {}, "HomePostalCode", QStringLiteral("㓾㤴㐹"), IDS_19076, "AddressBook", "A8391A54-",
+         {{"AddressBook", "A8391A54", "Email", QStringLiteral("user81@example.co.kr\u00FF")}}, 2},
+        // An offset moved by four: the address before it takes in "\uFEFF19"
+        // (named by the reader), the birth year keeps "54" as one character.
+        {"a birth year read four bytes short", WithByte(data2003, 905669, 0xEA, 0xEE), file2003, "", "", QString(), {},
+         "BirthYear", QStringLiteral("㐵"), IDS_19076, "AddressBook", "49C619CE-", {}, 2},
     };
+    // The file of the pair a table is in.
+    const auto fileOf = [&](const QString& table) { return table == QStringLiteral("PlogFile") ? m_file : m_data; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.data.isEmpty() || c.file.isEmpty());
@@ -529,16 +579,20 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         if (!refused) {
             EXPECT_EQ(AskedMessages(), c.shown ? QList<int>{c.shown} : QList<int>{}) << text.toStdString();
             // One Warning line, naming the cell.
-            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.shown ? 1 : 0) << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.shown ? c.warnings : 0) << text.toStdString();
             if (c.shown)
                 EXPECT_TRUE(text.contains(QStringLiteral("(table [") + QString::fromLatin1(c.table)
                                           + QStringLiteral("], column [") + QString::fromLatin1(c.column)
                                           + QStringLiteral("], row [")))
                     << text.toStdString();
-            EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
+            // A damaged copy's changed cells differ from the record.
+            if (!c.record.isEmpty()) {
+                EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
+            }
             if (c.column) {
                 CQDDatabase db;
-                CQDRecordsetPtr rs = db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted)
+                CQDRecordsetPtr rs = db.OpenFile(fileOf(QString::fromLatin1(c.table)), QString(),
+                                                 CQDDatabase::ReadOnlyUntrusted)
                                          ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(c.column)
                                                      + QStringLiteral(" From ") + QString::fromLatin1(c.table)
                                                      + QStringLiteral(" Where GUIDKey Like '") + QString::fromLatin1(c.key)
@@ -554,8 +608,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                 const QString table = QString::fromLatin1(cell.table);
                 CQDDatabase db;
                 CQDRecordsetPtr rs =
-                    db.OpenFile(table == QStringLiteral("PlogFile") ? m_file : m_data, QString(),
-                                CQDDatabase::ReadOnlyUntrusted)
+                    db.OpenFile(fileOf(table), QString(), CQDDatabase::ReadOnlyUntrusted)
                         ? db.Select(QStringLiteral("Select ") + QString::fromLatin1(cell.column) + QStringLiteral(" From ")
                                     + table + QStringLiteral(" Where GUIDKey Like '") + QString::fromLatin1(cell.key)
                                     + QStringLiteral("%'"))
