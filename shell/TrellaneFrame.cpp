@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -201,8 +202,9 @@ void CTrellaneFrame::Create()
     SetTimer(TIMER_ALARM_SCAN, 1000);
     if (theDoc && theDoc->GetUserInfo(QStringLiteral("IncompletePrimaryTaskImport")).toInt() != 0)
         SetTimer(TIMER_INCOMPLETE_TASK_IMPORT, 10);
-    if (ShellHooks().googleSyncStart)
-        ShellHooks().googleSyncStart(this);
+    // Started once the window has painted: its start may wait on the
+    // keyring, which must not keep the window from showing.
+    m_syncStartPending = ShellHooks().googleSyncStart != nullptr;
 
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { EndSessionAndClose(); });
@@ -321,6 +323,13 @@ void CTrellaneFrame::paintEvent(QPaintEvent*)
         reportFirstPaint = false;
         std::fputs("TRELLANE_FIRST_PAINT\n", stdout);
         std::fflush(stdout);
+    }
+    if (m_syncStartPending) {
+        m_syncStartPending = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_shutDown && ShellHooks().googleSyncStart)
+                ShellHooks().googleSyncStart(this);
+        });
     }
 }
 

@@ -187,6 +187,8 @@ private:
     bool m_showPromptOpen = false;
     bool m_shutDown = false;
     bool m_created = false;
+    // The Google synchronisation waits for the window's first paint.
+    bool m_syncStartPending = false;
     // "DayOfTheWeek" as the configuration command found it (-1: not yet).
     int m_dayOfTheWeek = -1;
     // The input event last routed (events travel up to the parents; each
