@@ -494,9 +494,14 @@ bool CSecretStore::Set(const QString& name, const QString& value)
 bool CSecretStore::Remove(const QString& name)
 {
     const Keyring keyring = KeyringForThisCall();
+    // Not reached now: nothing is removed, and the caller may try again.
+    if (keyring == Keyring::Unreachable)
+        return false;
     bool gone = keyring == Keyring::None;
     if (keyring == Keyring::Asked) {
         const Outcome outcome = Ask("delete", name);
+        if (outcome == Outcome::NotReached)
+            return false;
         gone = outcome == Outcome::Done || outcome == Outcome::NotHeld || outcome == Outcome::NoKeyring;
     }
     // What the keyring may still hold is marked removed in the file, so

@@ -14,8 +14,8 @@
 // "done" and "not found" without doing or looking), and waited for at most
 // 25 s: where that process cannot be made (the user at the process limit),
 // ends otherwise than by answering, or does not answer in time, the keyring
-// was not reached; a read then fails, a write stores nothing, a removal is
-// marked in the file.
+// was not reached; a read then fails, and a write or removal does nothing
+// and says so.
 //
 // A keyring that shows a prompt of its own (a new keyring's password, an
 // unlock) is waited for up to 3 minutes while the prompt is open, behind a
