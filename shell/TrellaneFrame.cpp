@@ -202,12 +202,18 @@ void CTrellaneFrame::Create()
     SetTimer(TIMER_ALARM_SCAN, 1000);
     if (theDoc && theDoc->GetUserInfo(QStringLiteral("IncompletePrimaryTaskImport")).toInt() != 0)
         SetTimer(TIMER_INCOMPLETE_TASK_IMPORT, 10);
-    // Started once the window has painted: its start may wait on the
-    // keyring, which must not keep the window from showing.
-    m_syncStartPending = ShellHooks().googleSyncStart != nullptr;
-
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { EndSessionAndClose(); });
+    // The rest waits for the window's first paint.
+    m_createPending = true;
+}
+
+void CTrellaneFrame::FinishCreate()
+{
+    // The synchronisation's start may wait on the keyring, which must not
+    // keep the window from showing.
+    if (!m_shutDown && ShellHooks().googleSyncStart)
+        ShellHooks().googleSyncStart(this);
     theLog.Log("CTrellaneFrame::OnCreate", __LINE__, 1, "Main window created");
 }
 
@@ -324,12 +330,9 @@ void CTrellaneFrame::paintEvent(QPaintEvent*)
         std::fputs("TRELLANE_FIRST_PAINT\n", stdout);
         std::fflush(stdout);
     }
-    if (m_syncStartPending) {
-        m_syncStartPending = false;
-        QTimer::singleShot(0, this, [this] {
-            if (!m_shutDown && ShellHooks().googleSyncStart)
-                ShellHooks().googleSyncStart(this);
-        });
+    if (m_createPending) {
+        m_createPending = false;
+        QTimer::singleShot(0, this, &CTrellaneFrame::FinishCreate);
     }
 }
 
