@@ -23,6 +23,9 @@
 namespace {
 
 const char* const kSecretStoreSection = "Secrets";
+// Names removed while the keyring may still hold them: a read finds them
+// removed, whatever the keyring answers. Older builds read only the values.
+const char* const kRemovedSection = "Removed";
 // The program that makes each keyring call, beside this one.
 const char* const kKeyringProgram = "TrellaneKeyring";
 // How long a call waits for the keyring's answer before it gives up: the
@@ -36,24 +39,42 @@ constexpr qint64 kPromptAnswerMs = 180000;
 // How often a call looks at the keyring program while it waits.
 constexpr int kLookMs = 100;
 
-// The keyring program's exit status: the keychain's error codes.
+// The keyring program's exit status: the keychain's error codes, and its
+// own for an answer the keyring gave without doing what was asked.
 enum KeyringStatus {
     kDone = 0,
     kEntryNotFound = 1,
     kNoBackendAvailable = 5,
     kNotImplemented = 6,
     kOtherError = 7,
+    kNotDone = 16,
 };
 
 std::atomic<bool> g_fileOnly{false};
-// Once a keyring failed to answer, or asked the user and was refused or
-// left unanswered, this process keeps to the file.
-std::atomic<bool> g_keyringGone{false};
+// What this process learnt of the keyring: none runs here (the file is
+// then the only store), or it asked the user and was refused or left
+// unanswered, after which this process keeps to the file (the keyring may
+// still hold values, which it then cannot read).
+enum KeyringKnown { kKeyringUsable, kNoKeyring, kKeyringRefused };
+std::atomic<int> g_known{kKeyringUsable};
+// Set when the process ends (a close, a termination signal): every call
+// waiting on the keyring gives up, and no later one asks it. Set from a
+// signal handler too, so a lock-free flag.
+std::atomic<bool> g_callsEnded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::atomic<bool> g_noThreadLogged{false};
 std::atomic<bool> g_noAnswerLogged{false};
 
-enum class Keyring { Asked, NotUsed, Unreachable };
+enum class Keyring {
+    Asked,
+    // No keyring here: the file is the only store.
+    None,
+    // A keyring that may hold values, which this process no longer asks.
+    Avoided,
+    // This call could not ask it.
+    Unreachable,
+};
 
 // Whether this call asks the keyring. A keyring call needs a process of its
 // own, and that process threads: where none can be made (the user at the
@@ -61,8 +82,12 @@ enum class Keyring { Asked, NotUsed, Unreachable };
 // call asks again, as the limit may pass.
 Keyring KeyringForThisCall()
 {
-    if (g_fileOnly.load() || g_keyringGone.load() || !QCoreApplication::instance())
-        return Keyring::NotUsed;
+    if (g_fileOnly.load())
+        return Keyring::None;
+    if (g_callsEnded.load() || g_known.load() == kKeyringRefused)
+        return Keyring::Avoided;
+    if (g_known.load() == kNoKeyring || !QCoreApplication::instance())
+        return Keyring::None;
     if (SpareThreads(1) == 1)
         return Keyring::Asked;
     if (!g_noThreadLogged.exchange(true))
@@ -87,6 +112,9 @@ struct KeyringAnswer
     std::optional<int> status;
     // The keyring showed the user a prompt of its own for this call.
     bool prompted = false;
+    // Given up before it ended: the user cancelled the wait, or the process
+    // ends its keyring calls.
+    bool abandoned = false;
 };
 
 // The keyring program while a call waits for it: its prompt lines, and the
@@ -99,13 +127,14 @@ public:
         , m_deadline(Now() + kKeyringAnswerMs)
     {}
 
-    // Looks at the program for up to ms: true once it has ended or its time
-    // is up.
+    // Looks at the program for up to ms: true once it has ended, its time
+    // is up or the process ends its keyring calls.
     bool Look(int ms)
     {
-        m_process.waitForFinished(ms);
+        if (!g_callsEnded.load())
+            m_process.waitForFinished(ms);
         ReadPromptLines();
-        return m_process.state() == QProcess::NotRunning || TimeUp();
+        return m_process.state() == QProcess::NotRunning || TimeUp() || g_callsEnded.load();
     }
 
     bool TimeUp() const { return Now() >= m_deadline; }
@@ -182,8 +211,12 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
     const QString program = GetProgramFolder() + QLatin1String(kKeyringProgram);
     if (!QFileInfo(program).isExecutable()) {
         // Without the program no keyring can be asked at all.
-        g_keyringGone.store(true);
+        g_known.store(kNoKeyring);
         answer.status = kNoBackendAvailable;
+        return answer;
+    }
+    if (g_callsEnded.load()) {
+        answer.abandoned = true;
         return answer;
     }
     QProcess process;
@@ -206,7 +239,9 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
             cancelled = WaitFromWorker(wait);
         }
         answer.prompted = wait.Prompted();
-        if (!cancelled && process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit) {
+        answer.abandoned = cancelled || (process.state() != QProcess::NotRunning && g_callsEnded.load());
+        if (!answer.abandoned && process.state() == QProcess::NotRunning
+            && process.exitStatus() == QProcess::NormalExit) {
             answer.status = process.exitCode();
             if (output)
                 *output = process.readAllStandardOutput();
@@ -219,7 +254,9 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
         process.waitForFinished(-1);
     }
     if (!answer.status) {
-        if (answer.prompted) {
+        if (answer.abandoned && !cancelled) {
+            theLog.Log("CSecretStore", __LINE__, 2, "A keyring call was given up: the planner ends");
+        } else if (answer.prompted) {
             theLog.Log("CSecretStore", __LINE__, 2,
                        cancelled ? "The keyring's prompt was cancelled" : "The keyring's prompt was not answered in time");
         } else if (!g_noAnswerLogged.exchange(true)) {
@@ -229,27 +266,56 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
         }
         return answer;
     }
-    if (*answer.status == kNoBackendAvailable || *answer.status == kNotImplemented || *answer.status == kOtherError)
-        g_keyringGone.store(true);
+    if (*answer.status == kNotDone)
+        theLog.Log("CSecretStore", __LINE__, 2, "The keyring answered a %s without carrying it out", operation);
     return answer;
 }
 
-// A keyring that asked the user and did not end with the value taken: the
-// user refused it or let it be, so this process asks it no more.
-bool RefusedAtItsPrompt(const KeyringAnswer& answer)
+// What a keyring call came to, its answer checked.
+enum class Outcome {
+    // Done, as the keyring program saw afterwards.
+    Done,
+    // The keyring holds no such name (a read, a delete).
+    NotHeld,
+    // No keyring runs here.
+    NoKeyring,
+    // The keyring did not do it: refused, cancelled or left at its prompt,
+    // given up as the process ends, or answered without doing it.
+    NotTaken,
+    // The keyring was not reached.
+    NotReached,
+};
+
+Outcome Ask(const char* operation, const QString& name, const QByteArray& input = QByteArray(),
+            QByteArray* output = nullptr)
 {
-    if (!answer.prompted || answer.status == kDone)
-        return false;
-    g_keyringGone.store(true);
-    return true;
+    const KeyringAnswer answer = CallKeyring(operation, name, input, output);
+    if (answer.status == kDone)
+        return Outcome::Done;
+    if (answer.status == kEntryNotFound)
+        return Outcome::NotHeld;
+    if (answer.status == kNoBackendAvailable || answer.status == kNotImplemented || answer.status == kOtherError) {
+        g_known.store(kNoKeyring);
+        return Outcome::NoKeyring;
+    }
+    if (!answer.status && !answer.prompted && !answer.abandoned)
+        return Outcome::NotReached;
+    // A keyring that asked the user and did not end done: the user refused
+    // it or let it be, so this process asks it no more.
+    if (answer.prompted)
+        g_known.store(kKeyringRefused);
+    return Outcome::NotTaken;
 }
 
-// Tells the user, once, that values now go to the planner's own file.
+// Tells the user, once, that values now go to the planner's own file; not
+// while the planner ends, which the message would only hold up.
 void TellKeptInFile()
 {
     theLog.Log("CSecretStore", __LINE__, 2,
-               "The keyring did not take a secret after its prompt: it is kept in the planner's file, as are the "
-               "secrets stored after it");
+               "The keyring did not take a secret: it is kept in the planner's file, as are the secrets stored "
+               "after it");
+    if (g_callsEnded.load())
+        return;
     const QString path = CSecretStore::FilePath();
     if (OnUiThread()) {
         CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path, CUserPrompt::LayoutOk);
@@ -287,7 +353,9 @@ void TightenFile()
         ::chmod(path.constData(), 0600);
 }
 
-bool FileSet(const QString& name, const QString& value)
+// Writes the file's entry for name: its value, or the mark that it was
+// removed (value none), in one change.
+bool FileSet(const QString& name, const std::optional<QString>& value)
 {
     if (!PrepareFolder())
         return false;
@@ -301,9 +369,43 @@ bool FileSet(const QString& name, const QString& value)
         f.close();
     }
     TightenFile();
-    const bool ok = SecretsFile().SetString(QLatin1String(kSecretStoreSection), name, value);
+    const QString secrets = QLatin1String(kSecretStoreSection);
+    const QString removed = QLatin1String(kRemovedSection);
+    const bool ok = value ? SecretsFile().Apply({{CIniChange::SetValue, secrets, name, *value},
+                                                 {CIniChange::RemoveValue, removed, name, QString()}})
+                          : SecretsFile().Apply({{CIniChange::RemoveValue, secrets, name, QString()},
+                                                 {CIniChange::SetValue, removed, name, QString()}});
     TightenFile();
     return ok;
+}
+
+// Takes the file's entry for name away (the keyring's answer is then the
+// one read): true when none is left.
+bool FileForget(const QString& name)
+{
+    return !QFile::exists(CSecretStore::FilePath())
+           || SecretsFile().Apply({{CIniChange::RemoveValue, QLatin1String(kSecretStoreSection), name, QString()},
+                                   {CIniChange::RemoveValue, QLatin1String(kRemovedSection), name, QString()}});
+}
+
+// What the file says of name. The file holds the newer truth where it has
+// an entry: a value goes there when the keyring did not take it, a mark
+// when the keyring did not remove it, and both go once it has.
+enum class InFile { Nothing, Value, Removed, Unreadable };
+
+InFile FileEntry(const QString& name, QString& value)
+{
+    const QString path = CSecretStore::FilePath();
+    if (!QFile::exists(path))
+        return InFile::Nothing;
+    if (!QFile(path).open(QIODevice::ReadOnly))
+        return InFile::Unreadable;
+    const CIniFile file = SecretsFile();
+    if (const std::optional<QString> stored = file.Read(QLatin1String(kSecretStoreSection), name)) {
+        value = *stored;
+        return InFile::Value;
+    }
+    return file.Read(QLatin1String(kRemovedSection), name) ? InFile::Removed : InFile::Nothing;
 }
 
 } // namespace
@@ -320,63 +422,71 @@ void CSecretStore::UseFileStoreOnly(bool on)
 {
     g_fileOnly.store(on);
     // Off again: the keyring is asked afresh, as at a start.
-    if (!on)
-        g_keyringGone.store(false);
+    if (!on) {
+        g_known.store(kKeyringUsable);
+        g_callsEnded.store(false);
+    }
+}
+
+void CSecretStore::EndKeyringCalls()
+{
+    g_callsEnded.store(true);
 }
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
-    Keyring keyring = KeyringForThisCall();
-    if (keyring == Keyring::Asked) {
-        QByteArray read;
-        const KeyringAnswer answer = CallKeyring("read", name, QByteArray(), &read);
-        if (answer.status == kDone) {
-            value = QString::fromUtf8(read);
-            return Found;
-        }
-        // A keyring that asked and was refused may hold the name all the same.
-        const bool refused = answer.status != kEntryNotFound && RefusedAtItsPrompt(answer);
-        if (refused || !answer.status)
-            keyring = Keyring::Unreachable;
+    switch (FileEntry(name, value)) {
+    case InFile::Value: return Found;
+    case InFile::Removed: return NotFound;
+    case InFile::Unreadable: return Failed;
+    case InFile::Nothing: break;
     }
-    // Where the keyring was not reached, a name the file lacks may be in it.
-    const Result absent = keyring == Keyring::Unreachable ? Failed : NotFound;
-    const QString path = FilePath();
-    if (!QFile::exists(path))
-        return absent;
-    if (!QFile(path).open(QIODevice::ReadOnly))
+    const Keyring keyring = KeyringForThisCall();
+    if (keyring == Keyring::None)
+        return NotFound;
+    // A keyring not asked may hold the name.
+    if (keyring != Keyring::Asked)
         return Failed;
-    const std::optional<QString> stored = SecretsFile().Read(QLatin1String(kSecretStoreSection), name);
-    if (!stored)
-        return absent;
-    value = *stored;
-    return Found;
+    QByteArray read;
+    switch (Ask("read", name, QByteArray(), &read)) {
+    case Outcome::Done:
+        value = QString::fromUtf8(read);
+        return Found;
+    case Outcome::NotHeld:
+    case Outcome::NoKeyring:
+        return NotFound;
+    case Outcome::NotTaken:
+    case Outcome::NotReached:
+        break;
+    }
+    return Failed;
 }
 
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
     const Keyring keyring = KeyringForThisCall();
-    // A value written to the file alone would leave an older one in the
-    // keyring, which reads find first once it answers again.
+    // The file's value is read before the keyring's, but keeping a secret
+    // in clear is the user's to be told, not this call's to choose.
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::Asked) {
-        const KeyringAnswer answer = CallKeyring("write", name, value.toUtf8());
-        if (answer.status == kDone) {
-            if (QFile::exists(FilePath()))
-                SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name);
-            return true;
-        }
-        // Asked at the keyring's prompt and not taken there: kept as where
-        // no keyring runs, and the user told so.
-        if (RefusedAtItsPrompt(answer)) {
-            const bool kept = FileSet(name, value);
-            if (kept)
-                TellKeptInFile();
-            return kept;
-        }
-        if (!answer.status)
+        switch (Ask("write", name, value.toUtf8())) {
+        case Outcome::Done:
+            // An entry left in the file would hide the keyring's value.
+            return FileForget(name);
+        case Outcome::NotReached:
             return false;
+        case Outcome::NotTaken:
+            // Kept as where no keyring runs, and the user told so.
+            g_known.store(kKeyringRefused);
+            if (!FileSet(name, value))
+                return false;
+            TellKeptInFile();
+            return true;
+        case Outcome::NotHeld:
+        case Outcome::NoKeyring:
+            break;
+        }
     }
     return FileSet(name, value);
 }
@@ -384,18 +494,17 @@ bool CSecretStore::Set(const QString& name, const QString& value)
 bool CSecretStore::Remove(const QString& name)
 {
     const Keyring keyring = KeyringForThisCall();
-    // Removing the file's copy alone could bring back an older value the
-    // keyring still holds.
+    // Not reached now: nothing is removed, and the caller may try again.
     if (keyring == Keyring::Unreachable)
         return false;
-    bool ok = true;
+    bool gone = keyring == Keyring::None;
     if (keyring == Keyring::Asked) {
-        const KeyringAnswer answer = CallKeyring("delete", name);
-        if (!answer.status)
+        const Outcome outcome = Ask("delete", name);
+        if (outcome == Outcome::NotReached)
             return false;
-        ok = answer.status == kDone || answer.status == kEntryNotFound || g_keyringGone.load();
+        gone = outcome == Outcome::Done || outcome == Outcome::NotHeld || outcome == Outcome::NoKeyring;
     }
-    if (QFile::exists(FilePath()))
-        ok = SecretsFile().RemoveKey(QLatin1String(kSecretStoreSection), name) && ok;
-    return ok;
+    // What the keyring may still hold is marked removed in the file, so
+    // that no read brings it back.
+    return gone ? FileForget(name) : FileSet(name, std::nullopt);
 }

@@ -3,23 +3,31 @@
 //
 // The desktop keyring (Secret Service, through QtKeychain) holds them when
 // one answers; otherwise the file "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini",
-// mode 0600 in a 0700 folder. Reads try the keyring, then the file; a write
-// to the keyring removes the file's copy. Each keyring call is made by the
-// program TrellaneKeyring beside this one, in a process of its own, and
-// waited for at most 25 s: where that process cannot be made (the user at
-// the process limit), ends otherwise than by answering, or does not answer
-// in time, the keyring was not reached and a call reads the file alone and
-// neither stores nor removes.
+// mode 0600 in a 0700 folder. The file holds the newer truth where it has
+// an entry for a name, so reads try it first, then the keyring: a value the
+// keyring did not take goes there, and a removal the keyring did not carry
+// out leaves a mark there ("[Removed]", no value), so that an older value
+// the keyring still holds is never read again. A write or removal the
+// keyring verifiably carried out takes the file's entry away. Each keyring
+// call is made by the program TrellaneKeyring beside this one, in a process
+// of its own, which checks what the keyring did (a locked keyring answers
+// "done" and "not found" without doing or looking), and waited for at most
+// 25 s: where that process cannot be made (the user at the process limit),
+// ends otherwise than by answering, or does not answer in time, the keyring
+// was not reached; a read then fails, and a write or removal does nothing
+// and says so.
 //
 // A keyring that shows a prompt of its own (a new keyring's password, an
 // unlock) is waited for up to 3 minutes while the prompt is open, behind a
 // wait with a Cancel button on the UI thread, during which the windows keep
 // painting and answering (a worker's call waits in place meanwhile). A
-// value that the keyring did not take after its prompt (refused there,
-// cancelled at the wait, or left unanswered) goes to the file and the user
-// is told; the process then keeps to the file. Otherwise calls are
-// synchronous and run no events while they wait, so worker threads may
-// make them. Values never reach the log.
+// value that the keyring did not take (refused at its prompt, cancelled at
+// the wait, left unanswered, or answered without being stored) goes to the
+// file and the user is told; after a prompt not answered the process keeps
+// to the file. Otherwise calls are synchronous and run no events while they
+// wait, so worker threads may make them; a call still waiting when the
+// process ends its keyring calls (EndKeyringCalls) gives up at once, as at
+// a refused prompt. Values never reach the log.
 #include <QString>
 
 class CSecretStore
@@ -32,14 +40,19 @@ public:
     static constexpr int kPromptWaitMessage = 10660;
     static constexpr int kKeptInFileMessage = 10661;
 
-    // Found with the value, NotFound when no store holds the name, Failed
-    // when no store could be read (or the keyring could not be asked and the
-    // file lacks the name).
+    // Found with the value, NotFound when no store holds the name (or the
+    // file marks it removed), Failed when it could not be read (the keyring
+    // could not be asked, or did not answer, and the file lacks the name).
     static Result Get(const QString& name, QString& value);
     // True when stored.
     static bool Set(const QString& name, const QString& value);
-    // True when no store holds the name afterwards.
+    // True when the name reads as not found afterwards.
     static bool Remove(const QString& name);
+    // The planner ends (its close, a termination signal): keyring calls
+    // waiting now give up at once (their programs killed), and no later call
+    // asks the keyring; a value then stored goes to the file. Safe from a
+    // signal handler.
+    static void EndKeyringCalls();
 
     // The file behind the keyring.
     static QString FilePath();

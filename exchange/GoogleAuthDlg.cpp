@@ -97,7 +97,8 @@ void CGoogleAuthDlg::CloseListener()
 
 int CGoogleAuthDlg::DoModal()
 {
-    const CGoogleSettings settings = CGoogleSettings::Load();
+    // The secret is not sent from here: the code's exchange reads it.
+    const CGoogleSettings settings = CGoogleSettings::LoadAddresses();
     if (!settings.IsConfigured()) {
         CUserPrompt::Current().ShowMessage(kNotConfigured, CUserPrompt::LayoutOk, parentWidget());
         return IDCANCEL;

@@ -127,9 +127,11 @@ void CGoogleCalendarSync::Start(QObject* frame)
     if (!m_doc)
         return;
     MoveStoredTokens();
-    LoadCalendars(nullptr);
+    // The tokens and the client secret are read by the pass, which needs
+    // them, on its worker.
+    LoadCalendars(nullptr, false);
     PublishCalendars();
-    m_settings = CGoogleSettings::Load();
+    m_settings = CGoogleSettings::LoadAddresses();
     if (!m_settings.IsConfigured()) {
         theLog.Log("CGoogleCalendarSync::Start", __LINE__, 1, "Google sync is not configured");
         return;
@@ -172,6 +174,9 @@ void CGoogleCalendarSync::OnTimer()
 void CGoogleCalendarSync::RequestStop()
 {
     m_stop.store(true);
+    // The planner closes: a keyring call of the worker's, waiting on a
+    // prompt the user may not see, is given up rather than joined.
+    CSecretStore::EndKeyringCalls();
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
         m_worker.join();
 }
@@ -221,7 +226,7 @@ bool CGoogleCalendarSync::RunPass()
 {
     m_readFailed = false;
     m_revokedThisPass.clear();
-    if (!LoadCalendars(m_db.get()))
+    if (!LoadCalendars(m_db.get(), true))
         return false;
     if (m_fullPass.load()) {
         CRecordPtrList accounts;
@@ -264,7 +269,7 @@ bool CGoogleCalendarSync::LoadTokens(CGoogleInfo& account)
     return true;
 }
 
-bool CGoogleCalendarSync::LoadCalendars(CQDDatabase* db)
+bool CGoogleCalendarSync::LoadCalendars(CQDDatabase* db, bool withTokens)
 {
     CRecordPtrList list;
     if (m_doc->GetData(DT_QDCALENDER, list, db, CQueryCondition()) != 0)
@@ -277,7 +282,7 @@ bool CGoogleCalendarSync::LoadCalendars(CQDDatabase* db)
         auto found = accounts.find(key);
         if (found == accounts.end()) {
             CGoogleInfo account = calendar.account;
-            if (!LoadTokens(account))
+            if (withTokens && !LoadTokens(account))
                 return false;
             found = accounts.emplace(key, account).first;
         }
@@ -448,7 +453,7 @@ bool CGoogleCalendarSync::ExchangeAuthCode(const QString& code, const QString& r
     // As at start-up: both calendar lists again, and the first pass soon.
     auto again = [this]() {
         m_fullPass.store(true);
-        LoadCalendars(nullptr);
+        LoadCalendars(nullptr, false);
         PublishCalendars();
         if (!m_running.load() && !Calendars().empty())
             ArmTimer(kFirstPassDelayMs);
@@ -537,7 +542,7 @@ bool CGoogleCalendarSync::PullCalendarList(CGoogleInfo& account)
         if (!tx.Commit())
             return false;
     }
-    if (!LoadCalendars(m_db.get()))
+    if (!LoadCalendars(m_db.get(), true))
         return false;
     PullEvents();
     return true;

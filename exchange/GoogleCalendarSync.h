@@ -106,7 +106,9 @@ private:
     bool OpenDatabase();
     void CloseDatabase();
     bool RunPass();
-    bool LoadCalendars(CQDDatabase* db);
+    // The calendars and their accounts; with their tokens, which a pass
+    // needs, only where asked (their read may wait on the keyring).
+    bool LoadCalendars(CQDDatabase* db, bool withTokens);
     bool LoadTokens(CGoogleInfo& account);
     bool StoreAccount(CGoogleInfo account);
     bool StoreCalendar(CQDCalender calendar);

@@ -32,7 +32,7 @@ bool IsHttpsBase(const QString& base)
 
 } // namespace
 
-CGoogleSettings CGoogleSettings::Load()
+CGoogleSettings CGoogleSettings::LoadAddresses()
 {
     CGoogleSettings s;
     CQDRegistry registry;
@@ -47,6 +47,12 @@ CGoogleSettings CGoogleSettings::Load()
     }
     if (s.clientId.isEmpty())
         s.clientId = QLatin1String(kDefaultClientId);
+    return s;
+}
+
+CGoogleSettings CGoogleSettings::Load()
+{
+    CGoogleSettings s = LoadAddresses();
     QString secret;
     const CSecretStore::Result stored = CSecretStore::Get(QLatin1String(kClientSecretName), secret);
     if (stored == CSecretStore::Found) {

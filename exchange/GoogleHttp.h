@@ -24,6 +24,8 @@ struct CGoogleSettings {
 
     // Reads the settings and the secret now.
     static CGoogleSettings Load();
+    // The settings without the secret, whose read may ask the keyring.
+    static CGoogleSettings LoadAddresses();
     // Both bases are https addresses with a host.
     bool IsConfigured() const;
     // "host[:port]" of the sign-in service.

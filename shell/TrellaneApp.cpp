@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "common/LogWriter.h"
+#include "common/SecretStore.h"
 #include "common/SystemUtil.h"
 #include "data/DataBackup.h"
 #include "data/DocPaths.h"
@@ -67,6 +68,9 @@ const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void OnTermSignal(int)
 {
+    // A keyring call the start or the close waits on gives up at once: the
+    // event loop that reads the byte may be waiting on it.
+    CSecretStore::EndKeyringCalls();
     const char byte = 1;
     if (g_termPipe[1] >= 0)
         [[maybe_unused]] auto written = ::write(g_termPipe[1], &byte, 1);

@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -202,11 +203,18 @@ void CTrellaneFrame::Create()
     SetTimer(TIMER_ALARM_SCAN, 1000);
     if (theDoc && theDoc->GetUserInfo(QStringLiteral("IncompletePrimaryTaskImport")).toInt() != 0)
         SetTimer(TIMER_INCOMPLETE_TASK_IMPORT, 10);
-    if (ShellHooks().googleSyncStart)
-        ShellHooks().googleSyncStart(this);
-
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { EndSessionAndClose(); });
+    // The rest waits for the window's first paint.
+    m_createPending = true;
+}
+
+void CTrellaneFrame::FinishCreate()
+{
+    // The synchronisation's start may wait on the keyring, which must not
+    // keep the window from showing.
+    if (!m_shutDown && ShellHooks().googleSyncStart)
+        ShellHooks().googleSyncStart(this);
     theLog.Log("CTrellaneFrame::OnCreate", __LINE__, 1, "Main window created");
 }
 
@@ -322,6 +330,10 @@ void CTrellaneFrame::paintEvent(QPaintEvent*)
         reportFirstPaint = false;
         std::fputs("TRELLANE_FIRST_PAINT\n", stdout);
         std::fflush(stdout);
+    }
+    if (m_createPending) {
+        m_createPending = false;
+        QTimer::singleShot(0, this, &CTrellaneFrame::FinishCreate);
     }
 }
 

@@ -142,6 +142,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // After the first paint: the Google synchronisation starts, and the
+    // window counts as created.
+    void FinishCreate();
     LRESULT OnCommand(UINT id);
     // The keyboard and mouse routing; true when the event is consumed.
     bool RouteKey(QKeyEvent* event);
@@ -187,6 +190,8 @@ private:
     bool m_showPromptOpen = false;
     bool m_shutDown = false;
     bool m_created = false;
+    // The end of the creation waits for the window's first paint.
+    bool m_createPending = false;
     // "DayOfTheWeek" as the configuration command found it (-1: not yet).
     int m_dayOfTheWeek = -1;
     // The input event last routed (events travel up to the parents; each

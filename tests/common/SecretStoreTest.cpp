@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -32,8 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -94,18 +97,32 @@ public:
             return "dbus-daemon: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
         m_address = QString::fromLatin1(address.trimmed());
 
-        m_keyring.setProcessEnvironment(Environment());
-        AsUser(m_keyring);
-        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
-        if (!m_keyring.waitForStarted(60000))
-            return "gnome-keyring-daemon did not start";
-        // Written here: nothing runs this process's event loop meanwhile.
-        m_keyring.write("keyring-password");
-        if (!m_keyring.waitForBytesWritten(60000))
-            return "gnome-keyring-daemon took no password";
-        m_keyring.closeWriteChannel();
-        return QString();
+        return StartKeyring();
     }
+
+    // The keyring ends and starts again, its login keyring unlocked with
+    // its password, as at the next login.
+    QString Relogin()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished(30000);
+        return StartKeyring();
+    }
+
+    // Locks the login keyring, as its user may (no prompt).
+    bool Lock() const
+    {
+        QProcess gdbus;
+        gdbus.setProcessEnvironment(Environment());
+        AsUser(gdbus);
+        gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                              "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                              "['/org/freedesktop/secrets/collection/login']"});
+        return gdbus.waitForFinished(60000) && gdbus.exitStatus() == QProcess::NormalExit && gdbus.exitCode() == 0;
+    }
+
+    // Stops the keyring where it is: it answers nothing, ever.
+    void StopKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
 
     // What the processes of this session see.
     QProcessEnvironment Environment() const
@@ -179,6 +196,18 @@ public:
     }
     QString KeyringOutput() { return QString::fromLocal8Bit(m_keyring.readAllStandardError() + m_keyring.readAllStandardOutput()); }
     void RemoveSecretsFile() const { QFile::remove(SecretsFilePath()); }
+    // The planner's data folder in this session (made).
+    QString DataFolder() const
+    {
+        const QString folder = m_dir + "/data/TolvaranPlanner/";
+        QDir().mkpath(folder);
+        return folder;
+    }
+    // What this process placed in the data folder becomes the user's.
+    void GiveDataToUser() const
+    {
+        QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(m_uid).arg(m_gid), m_dir + "/data"});
+    }
     QString SecretsFilePath() const { return m_dir + "/config/DUNMARROW/secrets.ini"; }
 
     // The tasks (processes and threads) the session's user has now.
@@ -195,6 +224,21 @@ public:
     }
 
 private:
+    QString StartKeyring()
+    {
+        m_keyring.setProcessEnvironment(Environment());
+        AsUser(m_keyring);
+        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        if (!m_keyring.waitForStarted(60000))
+            return "gnome-keyring-daemon did not start";
+        // Written here: nothing runs this process's event loop meanwhile.
+        m_keyring.write("keyring-password");
+        if (!m_keyring.waitForBytesWritten(60000))
+            return "gnome-keyring-daemon took no password";
+        m_keyring.closeWriteChannel();
+        return QString();
+    }
+
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     QString m_dir;
@@ -210,21 +254,40 @@ private:
 // caller running, and says no more than it knows: a read finds the stored
 // value or fails, never "not found"; a write or removal it reports done is
 // done, one it reports not done wrote nothing to the file.
-TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
+namespace {
+
+// Empty once the keyring answers "kept" from its own store.
+QString UpAgain(CKeyringSession& session)
+{
+    const QDeadlineTimer deadline(60000);
+    QString kept;
+    while ((kept = session.Unlimited({"get", "kept"})) != "get kept Found kept-value" && !deadline.hasExpired())
+        QThread::msleep(200);
+    if (kept != "get kept Found kept-value" || session.SecretsFileText().contains("kept-value"))
+        return kept + "; " + session.KeyringOutput();
+    return QString();
+}
+
+// Starts the session as a system account and waits until its login
+// keyring holds "kept" (and the file nothing): empty then, what failed
+// otherwise.
+QString StartWithKeptValue(CKeyringSession& session)
 {
     const passwd* account = nullptr;
     for (const char* name : kAccounts) {
         if ((account = ::getpwnam(name)))
             break;
     }
-    ASSERT_EQ(::getuid(), 0u) << "runs as root, as CI does: the keyring runs as a user of its own";
-    ASSERT_NE(account, nullptr) << "no system account to run the keyring as";
-    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty()) << tool << ": scripts/deps.sh installs it";
-
-    CKeyringSession session;
+    if (::getuid() != 0)
+        return "runs as root, as CI does: the keyring runs as a user of its own";
+    if (!account)
+        return "no system account to run the keyring as";
+    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "gdbus"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QString::fromLatin1(tool) + ": scripts/deps.sh installs it";
     const QString started = session.Start(account->pw_uid, account->pw_gid);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    if (!started.isEmpty())
+        return started;
     // Up once the login keyring takes a value: until then a write goes to
     // the file.
     const QDeadlineTimer deadline(60000);
@@ -235,9 +298,18 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
         if (!up)
             QThread::msleep(200);
     }
-    ASSERT_TRUE(up) << session.Unlimited({"get", "kept"}).toStdString() << "; " << session.KeyringOutput().toStdString();
-    ASSERT_EQ(session.Unlimited({"get", "kept"}), "get kept Found kept-value");
-    ASSERT_FALSE(session.SecretsFileText().contains("kept-value"));
+    if (!up)
+        return session.Unlimited({"get", "kept"}) + "; " + session.KeyringOutput();
+    return UpAgain(session);
+}
+
+} // namespace
+
+TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
+{
+    CKeyringSession session;
+    const QString started = StartWithKeptValue(session);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
     // Three calls, each of which may wait out its bound.
     constexpr int kHangMs = 3 * 25000 + 60000;
@@ -272,6 +344,110 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
     // With no limit the keyring still answers, and the file holds nothing.
     EXPECT_EQ(session.Unlimited({"get", "kept"}), "get kept Found kept-value");
     EXPECT_EQ(session.SecretsFileText(), QString());
+}
+
+// The keyring holds OLD and is locked (a login keyring not unlocked at
+// login, or locked by its user); its unlock prompt ends cancelled (this
+// session has no prompter). Once it is unlocked again (the next login), a
+// new process reads what the user last stored, never the keyring's older
+// value; and a read the locked keyring could not answer fails, never
+// "not found".
+TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
+{
+    CKeyringSession session;
+    const QString started = StartWithKeptValue(session);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const struct {
+        const char* name;
+        // The calls of one process while the keyring is locked ("N" the
+        // row's name), and their answers.
+        QStringList calls;
+        QStringList answers;
+        // A new process's read once the keyring is unlocked again.
+        QString afterUnlock;
+    } rows[] = {
+        {"a new value stored", {"set", "N", "NEW"}, {"set N true"}, "get N Found NEW"},
+        {"the value removed", {"remove", "N"}, {"remove N true"}, "get N NotFound"},
+        {"the value read", {"get", "N"}, {"get N Failed"}, "get N Found OLD"},
+        {"the value removed after a refused write", {"set", "other", "X", "remove", "N"},
+         {"set other true", "remove N true"}, "get N NotFound"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QStringLiteral("locked%1").arg(&row - rows);
+        const auto named = [&](QStringList list) { return list.replaceInStrings(QRegularExpression("\\bN\\b"), name); };
+        ASSERT_EQ(session.Unlimited({"set", name, "OLD"}), "set " + name + " true");
+        ASSERT_FALSE(session.SecretsFileText().contains(name));
+        ASSERT_TRUE(session.Lock());
+        QString failure;
+        EXPECT_EQ(session.Call(named(row.calls), -1, 120000, &failure), named(row.answers)) << failure.toStdString();
+        const QString relogged = session.Relogin();
+        ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+        const QString up = UpAgain(session);
+        ASSERT_TRUE(up.isEmpty()) << up.toStdString();
+        EXPECT_EQ(session.Unlimited({"get", name}), named({row.afterUnlock}).first());
+    }
+}
+
+// A start on a keyring that never answers (its daemon stopped), with an
+// older data file whose Google tokens move to the secret store at start:
+// the window paints within 5 s, and SIGTERM 3 s into the start ends the
+// planner within 5 s, the tokens kept in the planner's file as where the
+// keyring refused them.
+TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOnSigterm)
+{
+    CKeyringSession session;
+    const QString started = StartWithKeptValue(session);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty()) << "sqlite3: scripts/deps.sh installs it";
+    const QString data = session.DataFolder();
+    for (const char* file : {"KVEData.vdb", "KVEFile.vdb"})
+        ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(TRELLANE_EXE)).absolutePath() + '/' + file, data + file));
+    ASSERT_EQ(QProcess::execute("sqlite3", {data + "KVEData.vdb",
+                                            "INSERT INTO GoogleInfo VALUES ('OLD-ACCOUNT', 'calendar#calendarList', "
+                                            "'', 'old-access-token', 'old-refresh-token', '', 0)"}),
+              0);
+    session.GiveDataToUser();
+    session.StopKeyring();
+
+    QProcess planner;
+    QProcessEnvironment env = session.Environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
+    planner.setProcessEnvironment(env);
+    session.AsUser(planner);
+    const auto killer = qScopeGuard([&] {
+        planner.kill();
+        planner.waitForFinished(30000);
+    });
+    QElapsedTimer running;
+    running.start();
+    planner.start(QStringLiteral(TRELLANE_EXE), {});
+    ASSERT_TRUE(planner.waitForStarted(30000));
+    QByteArray out;
+    const auto lookUntil = [&](qint64 ms, const std::function<bool()>& done) {
+        while (!done() && running.elapsed() < ms && planner.state() != QProcess::NotRunning) {
+            planner.waitForReadyRead(50);
+            out += planner.readAllStandardOutput();
+        }
+    };
+    const auto painted = [&] { return out.contains("TRELLANE_FIRST_PAINT\n"); };
+    lookUntil(5000, painted);
+    EXPECT_TRUE(painted()) << "no window within 5 s";
+    lookUntil(3000, [] { return false; });
+    ASSERT_EQ(planner.state(), QProcess::Running);
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(planner.processId()), SIGTERM);
+    const bool ended = planner.waitForFinished(60000);
+    EXPECT_LT(ending.elapsed(), 5000) << "SIGTERM not answered in 5 s";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(planner.exitCode(), 0);
+    QFile log(data + "TolvaranPlannerForMobile.log");
+    const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    EXPECT_TRUE(logText.contains("Terminate requested")) << logText.toStdString();
+    EXPECT_TRUE(session.SecretsFileText().contains("old-access-token")) << logText.toStdString();
 }
 
 namespace {
@@ -419,7 +595,7 @@ protected:
 // planner's file, as where no keyring runs, and the user told so.
 TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 {
-    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait };
+    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait, PlannerClosed };
     const struct {
         const char* name;
         Answer answer;
@@ -431,6 +607,10 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
         {"the wait cancelled while the prompt is open", CancelledAtTheWait, false},
         {"two values from a worker, the prompt left unanswered", LeftUnanswered, true},
+        // The close gives the worker's call up (the sync's stop), which it
+        // then joins: the value is kept as where the keyring refused it,
+        // and no message holds up the close.
+        {"two values from a worker, the planner closed while the prompt is open", PlannerClosed, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
@@ -468,6 +648,7 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         QTimer user;
         user.setInterval(50);
         QElapsedTimer promptShown;
+        QElapsedTimer closing;
         bool givenUp = false;
         QObject::connect(&user, &QTimer::timeout, [&] {
             window.update();
@@ -508,6 +689,10 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
                 QTest::mouseClick(wait->GetCancelButton(), Qt::LeftButton, {},
                                   QPoint(8, wait->GetCancelButton()->height() / 2));
                 break;
+            case PlannerClosed:
+                closing.start();
+                CSecretStore::EndKeyringCalls();
+                break;
             }
         });
         user.start();
@@ -521,6 +706,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             });
             loop.exec();
             worker.join();
+            if (closing.isValid()) {
+                EXPECT_LT(closing.elapsed(), 5000) << "the close waited on the worker's keyring call";
+            }
         } else {
             stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"));
         }
@@ -549,7 +737,7 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
                 EXPECT_TRUE(inFile.contains("asked-value-2")) << "the second value is kept without a second wait";
             }
             EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-            EXPECT_EQ(dialogs.told.size(), 1);
+            EXPECT_EQ(dialogs.told.size(), row.answer == PlannerClosed ? 0 : 1);
             if (!dialogs.told.isEmpty()) {
                 EXPECT_EQ(dialogs.told[0].first, CSecretStore::kKeptInFileMessage);
                 EXPECT_EQ(dialogs.told[0].second, CSecretStore::FilePath());
