@@ -16,8 +16,10 @@ QString LoadId()
     return theDoc ? theDoc->GetUserInfo(kIdRow) : QString();
 }
 
-QString LoadPassword()
+QString LoadPassword(bool* unread)
 {
+    if (unread)
+        *unread = false;
     if (theDoc) {
         const QString legacy = theDoc->GetUserInfo(kPasswordName);
         if (!legacy.isEmpty()) {
@@ -34,17 +36,25 @@ QString LoadPassword()
     }
     QString password;
     const CSecretStore::Result result = CSecretStore::Get(kPasswordName, password);
-    if (result == CSecretStore::Failed)
+    if (result == CSecretStore::Failed) {
         theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
                    "Sync password could not be read from the secret store");
+        if (unread)
+            *unread = true;
+    }
     if (result != CSecretStore::Found)
         return QString();
     return password;
 }
 
+bool SaveId(const QString& id)
+{
+    return theDoc && theDoc->SetUserInfo(kIdRow, id);
+}
+
 bool Save(const QString& id, const QString& password)
 {
-    bool kept = theDoc && theDoc->SetUserInfo(kIdRow, id);
+    bool kept = SaveId(id);
     if (theDoc && !theDoc->GetUserInfo(kPasswordName).isEmpty())
         kept = theDoc->SetUserInfo(kPasswordName, QString()) && kept;
     kept = (password.isEmpty() ? CSecretStore::Remove(kPasswordName) : CSecretStore::Set(kPasswordName, password))

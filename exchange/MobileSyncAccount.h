@@ -9,11 +9,15 @@
 namespace MobileSyncAccount {
 
 QString LoadId();
-// "" when none is kept.
-QString LoadPassword();
+// "" when none is kept, or when the store could not be read (unread set):
+// a keyring that stays locked may still hold one.
+QString LoadPassword(bool* unread = nullptr);
 // Stores the ID, and the password in the store ("" removes it). True when
 // both were kept.
 bool Save(const QString& id, const QString& password);
+// Stores the ID alone; the store keeps whatever password it holds (one
+// that could not be read, which the user neither saw nor changed).
+bool SaveId(const QString& id);
 
 // What the relay accepts as an ID or password: 1 to 12 printable ASCII
 // characters (each one byte, so the text fits one cipher block).

@@ -45,7 +45,7 @@ void CMobileSyncConfigWnd::LoadSettings()
 {
     const QString id = MobileSyncAccount::LoadId();
     m_idEdit->setText(id);
-    m_passwordEdit->setText(MobileSyncAccount::LoadPassword());
+    m_passwordEdit->setText(MobileSyncAccount::LoadPassword(&m_passwordUnread));
     // A kept ID means the account is being kept, password or not.
     m_savePassword->setChecked(!id.isEmpty());
     m_passwordEdit->setEnabled(m_savePassword->isChecked());
@@ -53,8 +53,14 @@ void CMobileSyncConfigWnd::LoadSettings()
 
 LRESULT CMobileSyncConfigWnd::SaveSettings()
 {
-    const QString password = m_savePassword->isChecked() ? m_passwordEdit->text() : QString();
-    if (MobileSyncAccount::Save(m_idEdit->text(), password))
+    const bool keep = m_savePassword->isChecked();
+    // A password the store could not give (a locked keyring whose prompt
+    // was cancelled) shows empty: left so and still ticked, it is not the
+    // user's wish to remove it.
+    const bool leavePassword = keep && m_passwordUnread && !m_passwordEdit->isModified();
+    const QString password = keep ? m_passwordEdit->text() : QString();
+    if (leavePassword ? MobileSyncAccount::SaveId(m_idEdit->text())
+                      : MobileSyncAccount::Save(m_idEdit->text(), password))
         return 1;
     // The window tells the user that this page was not stored.
     theLog.Log("CMobileSyncConfigWnd::SaveSettings", __LINE__, 3, "Mobile sync account not stored");

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
@@ -129,6 +131,35 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
               QString());
     for (const char* secret : {"old-secret", "new-secret"})
         EXPECT_FALSE(log.Text().contains(QLatin1StringView(secret)));
+}
+
+// A password the store could not give shows empty; a save that leaves it
+// so keeps it stored, while an untick still removes it.
+TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
+{
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
+    ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+    const QString file = CSecretStore::FilePath();
+    // The store cannot be read while a folder stands at its file's path.
+    ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+    ASSERT_TRUE(QDir().mkdir(file));
+    CMobileSyncConfigWnd& page = OpenPage();
+    EXPECT_TRUE(page.GetPasswordEdit()->text().isEmpty());
+    EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
+    page.GetIdEdit()->setText(QStringLiteral("someone-else"));
+    Click(m_wnd->GetOkButton());
+    EXPECT_EQ(m_wnd->result(), IDOK);
+    m_wnd.reset();
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(file + ".aside", file));
+    EXPECT_EQ(StoredSecret(), QStringLiteral("kept-secret"));
+    EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
+
+    CMobileSyncConfigWnd& again = OpenPage();
+    EXPECT_EQ(again.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+    Click(again.GetSavePasswordBox());
+    Click(m_wnd->GetOkButton());
+    EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
 }
 
 TEST_F(AccountTest, PageKeysActForTheWindow)
