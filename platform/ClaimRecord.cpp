@@ -53,10 +53,14 @@ qint64 StartOf(qint64 pid)
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
         return 0;
     // "pid (name) state ..." where the name may hold spaces and brackets:
-    // the start time is the 20th field after the name's last bracket.
+    // the start time is the 20th field after the name's last bracket. A
+    // process that has ended but is not reaped yet (a zombie) is gone: its
+    // files and locks went with it.
     const QByteArray text = stat.read(4096);
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
-    return fields.size() > 19 ? fields.at(19).toLongLong() : 0;
+    if (fields.size() < 20 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return 0;
+    return fields.at(19).toLongLong();
 }
 
 Identity Own(const QByteArray& token)

@@ -52,7 +52,7 @@ bool Parse(const QByteArray& text, Identity& who);
 // Both on this computer since its last start.
 bool SameComputer(const Identity& a, const Identity& b);
 // The start time of process pid as this process's /proc shows it; 0 when
-// there is no such process, -1 when /proc does not show this process's own
+// there is no such process (or it has ended), -1 when /proc does not show this process's own
 // process namespace (a sandbox that kept its parent's) and cannot tell.
 qint64 StartOf(qint64 pid);
 

@@ -182,11 +182,12 @@ bool RemoveJudged(int folder, const RecordLook& judged, const QByteArray& token,
     return false;
 }
 
-// Whether the record in folder is this claim's own (token).
+// Whether the record in folder is this claim's own (token), made by this
+// process (a child forked with a copy of the claim has the token too).
 bool OwnRecordIn(int folder, const QByteArray& token)
 {
     const RecordLook look = LookAt(folder);
-    return look.state == RecordLook::Read && look.parsed && look.who.token == token;
+    return look.state == RecordLook::Read && look.parsed && look.who.token == token && look.who.pid == ::getpid();
 }
 
 // Writes text as the whole of the file fd.
@@ -334,7 +335,7 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
                 ::unlinkat(folder, kName, 0);
                 return notTaken(QStringLiteral("the claim record cannot be written: ") + ErrorText(error));
             }
-        } else if (look.parsed && look.who.token == m_token) {
+        } else if (look.parsed && look.who.token == m_token && look.who.pid == ::getpid()) {
             // This claim's own (read back after it was made).
             const int kept = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (kept < 0)

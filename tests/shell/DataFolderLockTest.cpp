@@ -254,6 +254,8 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
     const auto put = [](const QByteArray& text, qint64 age) {
         return [=](const QString& folder) { ASSERT_TRUE(testsupport::PutClaimRecord(folder, text, age)); };
     };
+    // Killed and not reaped yet by the end of the table.
+    std::unique_ptr<testsupport::CClaimHold> unreaped;
     enum TakenOver { None, Gone, Lapsed };
     const struct {
         const char* name;
@@ -267,6 +269,15 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
          [](const QString& folder) {
              testsupport::CClaimHold planner({folder});
              ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
+         },
+         CDataFolderLock::Held, "", Gone},
+        {"a planner killed, its process not reaped yet",
+         [&](const QString& folder) {
+             unreaped = std::make_unique<testsupport::CClaimHold>(QStringList{folder});
+             ASSERT_EQ(unreaped->Outcome(), CDataFolderLock::Held);
+             ASSERT_EQ(::kill(unreaped->Pid(), SIGKILL), 0);
+             siginfo_t info {};
+             ASSERT_EQ(::waitid(P_PID, id_t(unreaped->Pid()), &info, WEXITED | WNOWAIT), 0);
          },
          CDataFolderLock::Held, "", Gone},
         {"a fresh record of another computer", put(far, 0), CDataFolderLock::InUse, "far-desk", None},

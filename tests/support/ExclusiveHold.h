@@ -182,6 +182,7 @@ public:
     CClaimHold(const CClaimHold&) = delete;
     CClaimHold& operator=(const CClaimHold&) = delete;
 
+    pid_t Pid() const { return m_holder; }
     // What the claim's Hold gave (CDataFolderLock::Outcome), -1 for none.
     int Outcome()
     {
