@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +43,29 @@ QString ErrorText(int error)
 
 using claimrecord::kName;
 
+// A file made in folder just now, as the folder's file system gives it: its
+// time is the file system's clock now, its owner whom a file of this
+// process is given there (a FUSE or network mount may map users). False,
+// with why, where none can be made.
+bool MadeNow(int folder, struct stat& st, QString& why)
+{
+    const QByteArray name = QByteArray(kName) + '.' + claimrecord::NewToken().left(12) + ".probe";
+    const int fd = ::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = QStringLiteral("no file can be made beside the claim record: ") + ErrorText(errno);
+        return false;
+    }
+    // Written, so that a file system that sets the time as data arrives
+    // sets it now as well.
+    const bool made = ::write(fd, "probe\n", 6) == 6 && ::fstat(fd, &st) == 0;
+    const int error = errno;
+    ::close(fd);
+    ::unlinkat(folder, name.constData(), 0);
+    if (!made)
+        why = QStringLiteral("no file can be made beside the claim record: ") + ErrorText(error);
+    return made;
+}
+
 // What lies at a claim record's name in a folder.
 struct RecordLook {
     enum { None, Bad, Read } state = None;
@@ -54,71 +78,55 @@ struct RecordLook {
     QString why;
 };
 
+// A record removed as it is read (another planner took it over, or its own
+// planner let it go): a FUSE or network file system asks by its name again.
+bool GoneMeanwhile(int error)
+{
+    return error == ENOENT || error == ESTALE;
+}
+
 RecordLook LookAt(int folder, const char* name = kName)
 {
     RecordLook look;
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
+        if (GoneMeanwhile(errno))
             return look;
         look.state = RecordLook::Bad;
         look.why = errno == ELOOP ? QStringLiteral("the claim record is a symbolic link")
                                   : QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
         return look;
     }
-    look.state = RecordLook::Bad;
-    if (::fstat(fd, &look.st) != 0)
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &look.st) != 0) {
+        if (GoneMeanwhile(errno))
+            return look;
         look.why = QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
-    else if (S_ISDIR(look.st.st_mode))
+    } else if (S_ISDIR(look.st.st_mode)) {
         look.why = QStringLiteral("the claim record is a folder");
-    else if (!S_ISREG(look.st.st_mode))
+    } else if (!S_ISREG(look.st.st_mode)) {
         look.why = QStringLiteral("the claim record is not a plain file");
-    else if (look.st.st_uid != ::geteuid())
+    } else if (struct stat own {}; look.st.st_uid != ::geteuid()
+                                   && (!MadeNow(folder, own, look.why) || own.st_uid != look.st.st_uid)) {
         look.why = QStringLiteral("the claim record belongs to another user (uid %1)").arg(look.st.st_uid);
-    if (!look.why.isEmpty()) {
-        ::close(fd);
-        return look;
+    } else {
+        // A record is far smaller: anything longer is no record.
+        char buffer[4096];
+        ssize_t got = 0;
+        while (look.text.size() < qsizetype(sizeof buffer) && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            look.text.append(buffer, got);
+        if (got < 0 && GoneMeanwhile(errno))
+            return RecordLook();
+        if (got < 0) {
+            look.why = QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
+        } else {
+            look.state = RecordLook::Read;
+            look.parsed = look.text.size() < qsizetype(sizeof buffer) && claimrecord::Parse(look.text, look.who);
+            return look;
+        }
     }
-    // A record is far smaller: anything longer is no record.
-    char buffer[4096];
-    ssize_t got = 0;
-    while (look.text.size() < qsizetype(sizeof buffer) && (got = ::read(fd, buffer, sizeof buffer)) > 0)
-        look.text.append(buffer, got);
-    const int error = errno;
-    ::close(fd);
-    if (got < 0) {
-        look.why = QStringLiteral("the claim record cannot be read: ") + ErrorText(error);
-        return look;
-    }
-    look.state = RecordLook::Read;
-    look.parsed = look.text.size() < qsizetype(sizeof buffer) && claimrecord::Parse(look.text, look.who);
+    look.state = RecordLook::Bad;
     return look;
-}
-
-// The file system's time now in folder: that of a file made there. False,
-// with why, where none can be made.
-bool TimeIn(int folder, struct timespec& now, QString& why)
-{
-    const QByteArray name = QByteArray(kName) + '.' + claimrecord::NewToken().left(12) + ".probe";
-    const int fd = ::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = QStringLiteral("the age of the claim record cannot be told, no file can be made beside it: ")
-              + ErrorText(errno);
-        return false;
-    }
-    // Written, so that a file system that sets the time as data arrives
-    // sets it now as well.
-    struct stat st {};
-    const bool told = ::write(fd, "probe\n", 6) == 6 && ::fstat(fd, &st) == 0;
-    const int error = errno;
-    ::close(fd);
-    ::unlinkat(folder, name.constData(), 0);
-    if (!told) {
-        why = QStringLiteral("the age of the claim record cannot be told: ") + ErrorText(error);
-        return false;
-    }
-    now = st.st_mtim;
-    return true;
 }
 
 // Where a record stands for a process of identity self.
@@ -147,10 +155,12 @@ Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& 
     // this moment): in force while it is rewritten. Both times are the
     // file system's, so clocks that differ between computers do not count;
     // a record stamped later than now is fresh.
-    struct timespec now {};
-    if (!TimeIn(folder, now, why))
+    struct stat now {};
+    if (!MadeNow(folder, now, why)) {
+        why.prepend(QStringLiteral("the age of the claim record cannot be told: "));
         return Standing::Unknown;
-    const qint64 age = qint64(now.tv_sec) - qint64(look.st.st_mtim.tv_sec);
+    }
+    const qint64 age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_mtim.tv_sec);
     return age > claimrecord::kLapseSeconds ? Standing::Lapsed : Standing::Live;
 }
 

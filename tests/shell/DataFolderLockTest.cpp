@@ -237,6 +237,14 @@ TEST_F(ClaimCase, AnotherPlannersClaimIsSeenThroughAFuseView)
         ::close(gate[0]);
         ::close(gate[1]);
     }
+    // A view that shows every file as another user's (as sshfs or a share
+    // mount may): the record of the planner killed last is taken over, and
+    // this claim's own record counts as its own there.
+    const testsupport::CBindfsView mapped(Data(), root.path() + "/mapped", "--force-user=61201");
+    ASSERT_TRUE(mapped.Why().isEmpty()) << mapped.Why().toStdString();
+    CDataFolderLock through;
+    EXPECT_EQ(through.Hold({mapped.Path()}), CDataFolderLock::Held) << through.Problem().toStdString();
+    EXPECT_EQ(through.TakenOver().size(), 1);
 }
 
 // A record in the way of the claim: one whose planner has gone is taken

@@ -25,8 +25,9 @@ namespace testsupport {
 class CBindfsView
 {
 public:
-    // Mounts a view of source at mountPoint (an empty folder that is made).
-    CBindfsView(const QString& source, const QString& mountPoint)
+    // Mounts a view of source at mountPoint (an empty folder that is made),
+    // with bindfs's options (one argument, such as "--force-user=61201").
+    CBindfsView(const QString& source, const QString& mountPoint, const QByteArray& option = QByteArray())
         : m_mountPoint(QDir::cleanPath(mountPoint))
     {
         if (::getuid() != 0) {
@@ -58,7 +59,11 @@ public:
             const pid_t fuse = ::fork();
             if (fuse == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                ::execlp("bindfs", "bindfs", "-f", from.constData(), to.constData(), static_cast<char*>(nullptr));
+                if (option.isEmpty())
+                    ::execlp("bindfs", "bindfs", "-f", from.constData(), to.constData(), static_cast<char*>(nullptr));
+                else
+                    ::execlp("bindfs", "bindfs", "-f", option.constData(), from.constData(), to.constData(),
+                             static_cast<char*>(nullptr));
                 ::_exit(4);
             }
             // Mounted once the mount point is another file system's root.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <initializer_list>
 #include <vector>
@@ -168,6 +169,9 @@ public:
             // Never let go: the process ends by SIGKILL.
             auto* claim = new CDataFolderLock;
             const char outcome = char('0' + claim->Hold(folders, files));
+            // What kept it from the claim shows in the test's output.
+            if (!claim->Problem().isEmpty())
+                ::fprintf(stderr, "claim not taken: %s\n", claim->Problem().toLocal8Bit().constData());
             if (::write(pipeFds[1], &outcome, 1) != 1)
                 ::_exit(2);
             for (;;)
