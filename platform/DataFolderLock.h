@@ -2,9 +2,9 @@
 // The planner's claim on its data, held for the life of the document: an
 // flock on each folder its data files live in (the folder itself, opened as
 // a directory) and on each data file. Nothing in a folder can be swapped to
-// undo it: no lock file is made, a folder's lock is on the folder's own
-// inode, and a file's lock follows the file through any symlink or hard
-// link that names it. The instance lock in the runtime folder is per
+// undo the flocks: they need no lock file, a folder's lock is on the
+// folder's own inode, and a file's lock follows the file through any
+// symlink or hard link that names it. The instance lock in the runtime folder is per
 // desktop session; this one is where the data is, so two planners of
 // different logins or sessions, on a shared or synced folder, or with a
 // data location pointed at another planner's folder or file, never both
