@@ -1,10 +1,14 @@
 #include "platform/DataFolderLock.h"
 
+#include "platform/ClaimRecord.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +41,172 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+using claimrecord::kName;
+
+// A file made in folder just now, as the folder's file system gives it: its
+// time is the file system's clock now, its owner whom a file of this
+// process is given there (a FUSE or network mount may map users). False,
+// with why, where none can be made.
+bool MadeNow(int folder, struct stat& st, QString& why)
+{
+    const QByteArray name = QByteArray(kName) + '.' + claimrecord::NewToken().left(12) + ".probe";
+    const int fd = ::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = QStringLiteral("no file can be made beside the claim record: ") + ErrorText(errno);
+        return false;
+    }
+    // Written, so that a file system that sets the time as data arrives
+    // sets it now as well.
+    const bool made = ::write(fd, "probe\n", 6) == 6 && ::fstat(fd, &st) == 0;
+    const int error = errno;
+    ::close(fd);
+    ::unlinkat(folder, name.constData(), 0);
+    if (!made)
+        why = QStringLiteral("no file can be made beside the claim record: ") + ErrorText(error);
+    return made;
+}
+
+// What lies at a claim record's name in a folder.
+struct RecordLook {
+    enum { None, Bad, Read } state = None;
+    QByteArray text;
+    struct stat st {};
+    // Whether text is a whole record, and what it says.
+    bool parsed = false;
+    claimrecord::Identity who;
+    // Why it is Bad.
+    QString why;
+};
+
+// A record removed as it is read (another planner took it over, or its own
+// planner let it go): a FUSE or network file system asks by its name again.
+bool GoneMeanwhile(int error)
+{
+    return error == ENOENT || error == ESTALE;
+}
+
+RecordLook LookAt(int folder, const char* name = kName)
+{
+    RecordLook look;
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (GoneMeanwhile(errno))
+            return look;
+        look.state = RecordLook::Bad;
+        look.why = errno == ELOOP ? QStringLiteral("the claim record is a symbolic link")
+                                  : QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
+        return look;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &look.st) != 0) {
+        if (GoneMeanwhile(errno))
+            return look;
+        look.why = QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
+    } else if (S_ISDIR(look.st.st_mode)) {
+        look.why = QStringLiteral("the claim record is a folder");
+    } else if (!S_ISREG(look.st.st_mode)) {
+        look.why = QStringLiteral("the claim record is not a plain file");
+    } else if (struct stat own {}; look.st.st_uid != ::geteuid()
+                                   && (!MadeNow(folder, own, look.why) || own.st_uid != look.st.st_uid)) {
+        look.why = QStringLiteral("the claim record belongs to another user (uid %1)").arg(look.st.st_uid);
+    } else {
+        // A record is far smaller: anything longer is no record.
+        char buffer[4096];
+        ssize_t got = 0;
+        while (look.text.size() < qsizetype(sizeof buffer) && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            look.text.append(buffer, got);
+        if (got < 0 && GoneMeanwhile(errno))
+            return RecordLook();
+        if (got < 0) {
+            look.why = QStringLiteral("the claim record cannot be read: ") + ErrorText(errno);
+        } else {
+            look.state = RecordLook::Read;
+            look.parsed = look.text.size() < qsizetype(sizeof buffer) && claimrecord::Parse(look.text, look.who);
+            return look;
+        }
+    }
+    look.state = RecordLook::Bad;
+    return look;
+}
+
+// Where a record stands for a process of identity self.
+enum class Standing {
+    OwnProcess,
+    Live,
+    // Its process is gone (on this computer).
+    Gone,
+    // Not rewritten for longer than the lapse time.
+    Lapsed,
+    // Its age cannot be told; Judge's why says why.
+    Unknown,
+};
+
+Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& self, QString& why)
+{
+    if (look.parsed && claimrecord::SameComputer(look.who, self) && look.who.pidns == self.pidns) {
+        if (look.who.pid == self.pid && look.who.start == self.start)
+            return Standing::OwnProcess;
+        const qint64 start = claimrecord::StartOf(look.who.pid);
+        if (start >= 0)
+            return start > 0 && quint64(start) == look.who.start ? Standing::Live : Standing::Gone;
+    }
+    // A record of another computer, of a process that cannot be looked up
+    // here, or one cut short or not a record (a planner may be writing it
+    // this moment): in force while it is rewritten. Both times are the
+    // file system's, so clocks that differ between computers do not count;
+    // a record stamped later than now is fresh.
+    struct stat now {};
+    if (!MadeNow(folder, now, why)) {
+        why.prepend(QStringLiteral("the age of the claim record cannot be told: "));
+        return Standing::Unknown;
+    }
+    const qint64 age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_mtim.tv_sec);
+    return age > claimrecord::kLapseSeconds ? Standing::Lapsed : Standing::Live;
+}
+
+// The record a look found, set aside and removed; false (another record is
+// there, or the record was rewritten since) when it was not that one, put
+// back then if it can be. error is set when it could not be moved at all.
+bool RemoveJudged(int folder, const RecordLook& judged, const QByteArray& token, int& error)
+{
+    error = 0;
+    const QByteArray aside = QByteArray(kName) + '.' + token + ".old";
+    if (::renameat(folder, kName, folder, aside.constData()) != 0) {
+        if (errno != ENOENT)
+            error = errno;
+        return false;
+    }
+    const RecordLook moved = LookAt(folder, aside.constData());
+    if (moved.state == RecordLook::Read && moved.text == judged.text && moved.st.st_ino == judged.st.st_ino
+        && moved.st.st_mtim.tv_sec == judged.st.st_mtim.tv_sec
+        && moved.st.st_mtim.tv_nsec == judged.st.st_mtim.tv_nsec) {
+        ::unlinkat(folder, aside.constData(), 0);
+        return true;
+    }
+    // Rewritten between the look and the move: it goes back, unless a new
+    // record is in its place already. A link fails where one is; a file
+    // system without links may still rename without replacing.
+    if (::linkat(folder, aside.constData(), folder, kName, 0) != 0 && errno != EEXIST)
+        ::renameat2(folder, aside.constData(), folder, kName, RENAME_NOREPLACE);
+    ::unlinkat(folder, aside.constData(), 0);
+    return false;
+}
+
+// Whether the record in folder is this claim's own (token), made by this
+// process (a child forked with a copy of the claim has the token too).
+bool OwnRecordIn(int folder, const QByteArray& token)
+{
+    const RecordLook look = LookAt(folder);
+    return look.state == RecordLook::Read && look.parsed && look.who.token == token && look.who.pid == ::getpid();
+}
+
+// Writes text as the whole of the file fd.
+bool WriteWhole(int fd, const QByteArray& text)
+{
+    return ::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size() && ::ftruncate(fd, text.size()) == 0
+           && ::fsync(fd) == 0;
+}
+
 } // namespace
 
 CDataFolderLock& CDataFolderLock::Process()
@@ -49,6 +220,11 @@ CDataFolderLock& CDataFolderLock::Process()
     return lock;
 }
 
+CDataFolderLock::CDataFolderLock()
+    : m_token(claimrecord::NewToken())
+{
+}
+
 CDataFolderLock::~CDataFolderLock()
 {
     Release();
@@ -57,6 +233,15 @@ CDataFolderLock::~CDataFolderLock()
 void CDataFolderLock::Release()
 {
     std::lock_guard<std::mutex> changing(m_changing);
+    StopRenewing();
+    QMap<QString, int> records;
+    {
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        records.swap(m_records);
+    }
+    // The records go while the flocks still keep out a planner on the same
+    // view that would make its own.
+    RemoveRecords(records);
     QMap<QString, int> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,6 +250,139 @@ void CDataFolderLock::Release()
     }
     for (int fd : std::as_const(held))
         ::close(fd);
+}
+
+void CDataFolderLock::RemoveRecords(const QMap<QString, int>& records) const
+{
+    for (int folder : records) {
+        // Another planner's record, made once this one's was taken over
+        // from it, stays.
+        if (OwnRecordIn(folder, m_token))
+            ::unlinkat(folder, kName, 0);
+        ::close(folder);
+    }
+}
+
+void CDataFolderLock::StartRenewing()
+{
+    if (m_renewer.joinable())
+        return;
+    m_stopRenewing = false;
+    m_renewer = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_recordsMutex);
+        while (!m_renewWake.wait_for(lock, std::chrono::seconds(claimrecord::kRenewSeconds),
+                                     [this] { return m_stopRenewing; }))
+            Renew();
+    });
+}
+
+void CDataFolderLock::StopRenewing()
+{
+    if (!m_renewer.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        m_stopRenewing = true;
+    }
+    m_renewWake.notify_all();
+    m_renewer.join();
+}
+
+// With m_recordsMutex held, on the renewing thread: a network folder may be
+// slow to write.
+void CDataFolderLock::Renew()
+{
+    const QByteArray text = claimrecord::Text(claimrecord::Own(m_token));
+    for (int folder : std::as_const(m_records)) {
+        int fd = ::openat(folder, kName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // Gone (a planner that took it for abandoned and found it
+            // rewritten could not put it back): made again.
+            fd = ::openat(folder, kName, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } else if (fd >= 0 && !OwnRecordIn(folder, m_token)) {
+            // Another planner's since: its record is not touched.
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd >= 0) {
+            WriteWhole(fd, text);
+            ::close(fd);
+        }
+    }
+}
+
+CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int folder, const QString& key,
+                                                      QMap<QString, int>& made)
+{
+    const claimrecord::Identity self = claimrecord::Own(m_token);
+    const QString recordPath = QDir(path).filePath(QLatin1StringView(kName));
+    const auto notTaken = [&](const QString& why) {
+        m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(recordPath, why);
+        return NotTaken;
+    };
+    // Each turn either makes this claim's record or removes a record that
+    // had gone; another planner may do the same at the same moment, so the
+    // turns are bounded.
+    for (int turn = 0; turn < 8; ++turn) {
+        const RecordLook look = LookAt(folder);
+        if (look.state == RecordLook::Bad)
+            return notTaken(look.why);
+        if (look.state == RecordLook::None) {
+            const int fd = ::openat(folder, kName, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                // Nothing can be made in the folder: neither can a journal,
+                // so this process cannot write its data files there.
+                if (errno == EACCES || errno == EROFS || errno == EPERM)
+                    return Held;
+                return notTaken(QStringLiteral("the claim record cannot be made: ") + ErrorText(errno));
+            }
+            const bool written = WriteWhole(fd, claimrecord::Text(self));
+            const int error = errno;
+            ::close(fd);
+            if (!written) {
+                ::unlinkat(folder, kName, 0);
+                return notTaken(QStringLiteral("the claim record cannot be written: ") + ErrorText(error));
+            }
+        } else if (look.parsed && look.who.token == m_token && look.who.pid == ::getpid()) {
+            // This claim's own (read back after it was made).
+            const int kept = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (kept < 0)
+                return notTaken(QStringLiteral("the folder cannot be opened again: ") + ErrorText(errno));
+            made.insert(key, kept);
+            return Held;
+        } else {
+            QString why;
+            const Standing standing = Judge(look, folder, self, why);
+            switch (standing) {
+            case Standing::OwnProcess:
+            case Standing::Live:
+                m_holderComputer = look.parsed && !claimrecord::SameComputer(look.who, self)
+                                       ? QString::fromUtf8(look.who.host)
+                                       : QString();
+                return InUse;
+            case Standing::Unknown:
+                return notTaken(why);
+            case Standing::Gone:
+            case Standing::Lapsed: {
+                int error = 0;
+                if (RemoveJudged(folder, look, m_token, error)) {
+                    m_takenOver.append({recordPath,
+                                        look.parsed && !claimrecord::SameComputer(look.who, self)
+                                            ? QString::fromUtf8(look.who.host)
+                                            : QString(),
+                                        standing == Standing::Lapsed});
+                } else if (error != 0) {
+                    return notTaken(QStringLiteral("the claim record of a planner that has gone cannot be removed: ")
+                                    + ErrorText(error));
+                }
+                break;
+            }
+            }
+        }
+    }
+    return InUse;
 }
 
 // The questions never wait on the file system with the mutex held: a stat on
@@ -198,6 +516,43 @@ bool CDataFolderLock::LeftByTheClaim(const QString& path) const
            || std::none_of(own.cbegin(), own.cend(), [&](const struct stat& held) { return SameFile(held, st); });
 }
 
+namespace {
+
+// Whether a live record of another process is in folder: a planner that
+// holds it through another view of it, which its flock does not cross.
+bool HeldByRecord(const QByteArray& folder, QString* unanswered)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        if (unanswered)
+            *unanswered = QStringLiteral("its folder cannot be opened: ") + ErrorText(errno);
+        return true;
+    }
+    const RecordLook look = LookAt(fd);
+    QString why = look.why;
+    bool held = look.state == RecordLook::Bad;
+    if (look.state == RecordLook::Read) {
+        // Any copy of the class in this process asks for the process.
+        switch (Judge(look, fd, claimrecord::Own(QByteArray()), why)) {
+        case Standing::OwnProcess:
+        case Standing::Gone:
+        case Standing::Lapsed:
+            break;
+        case Standing::Live:
+        case Standing::Unknown:
+            held = true;
+        }
+    }
+    ::close(fd);
+    if (held && unanswered)
+        *unanswered = why;
+    return held;
+}
+
+} // namespace
+
 bool CDataFolderLock::HeldByAnotherProcess(const QString& path, QString* unanswered) const
 {
     const QByteArray native = QFile::encodeName(path);
@@ -218,7 +573,8 @@ bool CDataFolderLock::HeldByAnotherProcess(const QString& path, QString* unanswe
     QString why;
     const Probe probe = ProbeFlock(native, st, why);
     if (probe == Probe::Free)
-        return false;
+        return HeldByRecord(S_ISDIR(st.st_mode) ? native : QFile::encodeName(QFileInfo(path).absolutePath()),
+                            unanswered);
     if (probe == Probe::Held) {
         // An flock of this process's own (a copy of this class in a library,
         // say) is not another process's: claims are exclusive, so while it
@@ -330,10 +686,14 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
 
     m_unchecked.clear();
     m_problem.clear();
+    m_holderComputer.clear();
+    m_takenOver.clear();
     QMap<QString, int> taken;
+    QMap<QString, int> records;
     QStringList keys;
     QMap<QString, QStringList> names;
-    const auto giveBack = [&taken] {
+    const auto giveBack = [&] {
+        RemoveRecords(records);
         for (int fd : std::as_const(taken))
             ::close(fd);
     };
@@ -370,6 +730,14 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         if (error == 0) {
             taken.insert(KeyOf(opened), fd);
             keys << KeyOf(opened);
+            // The flock is exact on this view of the folder; the record
+            // tells planners on every other one.
+            if (const Outcome outcome = entry.folder ? TakeRecord(entry.path, fd, KeyOf(opened), records) : Held;
+                outcome != Held) {
+                giveBack();
+                m_unchecked.clear();
+                return outcome;
+            }
             continue;
         }
         if (fd >= 0)
@@ -377,6 +745,16 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         if (error == EWOULDBLOCK) {
             giveBack();
             m_unchecked.clear();
+            // Its record, where it keeps one, tells where the holder runs.
+            if (const int folder = ::open(QFile::encodeName(entry.folder ? entry.path : QFileInfo(entry.path).path())
+                                              .constData(),
+                                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+                folder >= 0) {
+                const RecordLook look = LookAt(folder);
+                if (look.parsed && !claimrecord::SameComputer(look.who, claimrecord::Own(m_token)))
+                    m_holderComputer = QString::fromUtf8(look.who.host);
+                ::close(folder);
+            }
             return InUse;
         }
         // What this process cannot write, it cannot harm.
@@ -389,6 +767,20 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
         return NotTaken;
     }
+    QMap<QString, int> recordsLetGo;
+    {
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        for (auto it = m_records.begin(); it != m_records.end();) {
+            if (keys.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            recordsLetGo.insert(it.key(), it.value());
+            it = m_records.erase(it);
+        }
+        m_records.insert(records);
+    }
+    RemoveRecords(recordsLetGo);
     QList<int> letGo;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -405,5 +797,6 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     }
     for (int fd : std::as_const(letGo))
         ::close(fd);
+    StartRenewing();
     return Held;
 }

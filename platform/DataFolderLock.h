@@ -2,9 +2,9 @@
 // The planner's claim on its data, held for the life of the document: an
 // flock on each folder its data files live in (the folder itself, opened as
 // a directory) and on each data file. Nothing in a folder can be swapped to
-// undo it: no lock file is made, a folder's lock is on the folder's own
-// inode, and a file's lock follows the file through any symlink or hard
-// link that names it. The instance lock in the runtime folder is per
+// undo the flocks: they need no lock file, a folder's lock is on the
+// folder's own inode, and a file's lock follows the file through any
+// symlink or hard link that names it. The instance lock in the runtime folder is per
 // desktop session; this one is where the data is, so two planners of
 // different logins or sessions, on a shared or synced folder, or with a
 // data location pointed at another planner's folder or file, never both
@@ -15,11 +15,25 @@
 // A file's descriptor is never opened again while its claim is held:
 // closing any descriptor of a file drops the POSIX locks this process's
 // connections hold on it.
+//
+// An flock does not cross every view of a folder: a FUSE view (bindfs,
+// sshfs, a network-share mount) and a folder two computers share over a
+// file system that does not pass locks each take their own. So each folder
+// of the claim also holds a record of it (ClaimRecord.h), made exclusively
+// and rewritten by a thread of its own while the claim lasts; another
+// planner's record in a folder keeps the claim out as its flock does. A
+// record whose planner has gone is taken over: on this computer once its
+// process is gone, from another computer (or where the process cannot be
+// looked up) once it has not been rewritten for the lapse time.
+#include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 class CDataFolderLock
 {
@@ -36,7 +50,7 @@ public:
     // The one claim of this process.
     static CDataFolderLock& Process();
 
-    CDataFolderLock() = default;
+    CDataFolderLock();
     ~CDataFolderLock();
     CDataFolderLock(const CDataFolderLock&) = delete;
     CDataFolderLock& operator=(const CDataFolderLock&) = delete;
@@ -48,10 +62,29 @@ public:
     // old claim is let go. When a part cannot be taken, the claim stays as
     // it was before (and nothing more). A folder or file this process cannot
     // write at all cannot be harmed by it and is not counted against the
-    // claim; Unchecked() names those for the caller's log.
+    // claim; Unchecked() names those for the caller's log. Each folder also
+    // gets this claim's record; one in which nothing can be made gets none
+    // (no journal can be made there either). A record in the way that is
+    // not a plain file of this user, cannot be read, or whose planner has
+    // gone but cannot be removed or judged leaves the claim NotTaken.
     Outcome Hold(const QStringList& folders, const QStringList& files = {});
     QStringList Unchecked() const { return m_unchecked; }
     QString Problem() const { return m_problem; }
+    // After InUse: the name of the other computer whose planner holds the
+    // data, as its record gives it; empty when that planner runs on this
+    // computer or left no record that tells.
+    QString HolderComputer() const { return m_holderComputer; }
+    // The records of planners that had gone which the last Hold took over.
+    struct TakeOver {
+        QString record;
+        // The computer the record names; empty for this computer, or
+        // where the record names none (cut short, or not a record at all).
+        QString computer;
+        // Not rewritten for longer than the lapse time; else its process
+        // is gone.
+        bool lapsed = false;
+    };
+    QList<TakeOver> TakenOver() const { return m_takenOver; }
     void Release();
     // Whether this claim holds the folder or the file at path.
     bool IsHeld(const QString& path) const;
@@ -66,8 +99,10 @@ public:
     bool LeftByTheClaim(const QString& path) const;
     // Whether another process holds the file or folder at path in its claim
     // (a planner that has its data there): never when this claim holds it.
-    // The claim itself is asked, not a list of claims. Where that cannot be
-    // answered the answer is yes, and unanswered says why.
+    // The claim itself is asked, not a list of claims, and then the record
+    // in the folder (the folder of a file) for a planner holding it through
+    // another view. Where that cannot be answered the answer is yes, and
+    // unanswered says why.
     bool HeldByAnotherProcess(const QString& path, QString* unanswered = nullptr) const;
     // Whether path still names the file or folder this claim took under it,
     // and not another one put there since (the data folder renamed aside and
@@ -88,6 +123,16 @@ public:
     QString PlaceOf(const QString& path) const;
 
 private:
+    // Takes this claim's record in the folder at path, opened as folder
+    // (after its flock is taken); made gets a descriptor of the folder of
+    // each record made, under key.
+    Outcome TakeRecord(const QString& path, int folder, const QString& key, QMap<QString, int>& made);
+    // Removes this claim's records in the folders given (and closes them).
+    void RemoveRecords(const QMap<QString, int>& records) const;
+    void StartRenewing();
+    void StopRenewing();
+    void Renew();
+
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
     QString KeyTakenAs(const QString& path, int* fd = nullptr) const;
@@ -113,4 +158,18 @@ private:
     std::mutex m_changing;
     QStringList m_unchecked;
     QString m_problem;
+    QString m_holderComputer;
+    QList<TakeOver> m_takenOver;
+
+    // This claim's records: the random part that tells them from any other
+    // claim's, and a descriptor of each folder they are in (which follows
+    // the folder through a rename), by the folder's key. The renewing
+    // thread works on the records with the mutex held; the questions never
+    // wait for it.
+    const QByteArray m_token;
+    std::mutex m_recordsMutex;
+    QMap<QString, int> m_records;
+    std::thread m_renewer;
+    std::condition_variable m_renewWake;
+    bool m_stopRenewing = false;
 };

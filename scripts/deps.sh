@@ -54,6 +54,9 @@ PACKAGES=(
   # test-only: the claim's tests run on a btrfs loop file system too, made
   # with mkfs.btrfs.
   btrfs-progs
+  # test-only: and through a FUSE view of the data folder, where flocks do
+  # not cross.
+  bindfs
 )
 
 missing=()

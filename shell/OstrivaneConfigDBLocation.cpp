@@ -347,12 +347,17 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
     for (const DBLocationStep& step : steps)
         claimed << step.to;
     if (const auto outcome = lock.Hold(kept, claimed); outcome != CDataFolderLock::Held) {
+        const QString computer = outcome == CDataFolderLock::InUse ? lock.HolderComputer() : QString();
         if (outcome == CDataFolderLock::InUse)
             theLog.LogW(where, __LINE__, 2,
-                        QStringLiteral("Data in use by another planner [") + steps.front().to + u']');
+                        QStringLiteral("Data in use by another planner [") + steps.front().to + u']'
+                            + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
         else
             theLog.LogW(where, __LINE__, 3, QStringLiteral("Data claim not taken ") + lock.Problem());
-        Ask(IDS_19030, CUserPrompt::LayoutOk, this);
+        if (computer.isEmpty())
+            Ask(IDS_19030, CUserPrompt::LayoutOk, this);
+        else
+            CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk, this);
         return FALSE;
     }
 

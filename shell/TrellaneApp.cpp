@@ -23,6 +23,7 @@
 #include "data/DataBackup.h"
 #include "data/DocPaths.h"
 #include "data/TrellaneDoc.h"
+#include "platform/ClaimRecord.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Isolation.h"
@@ -226,6 +227,9 @@ BOOL CTrellaneApp::InitInstance()
 
     if (m_blankFileDataPlaced && !m_terminating)
         CUserPrompt::Current().ShowMessageDetail(IDS_19062, m_strFileDatabasePath, CUserPrompt::LayoutOk);
+    if (!m_claimsTakenOver.isEmpty() && !m_terminating)
+        CUserPrompt::Current().ShowMessageDetail(IDS_19041, m_claimsTakenOver.join(QStringLiteral(", ")),
+                                                 CUserPrompt::LayoutOk);
     if (m_terminating)
         return EndTerminatedStart();
     if (m_doc->MergeOtherEditionDB(0) != 0 && !m_terminating)
@@ -444,9 +448,22 @@ bool CTrellaneApp::InitDataFolders()
 
 CDataFolderLock::Outcome CTrellaneApp::HoldDataClaim()
 {
-    m_claimOutcome = CDataFolderLock::Process().Hold({m_strDataDir, LogFolder()},
-                                                     {m_strDatabasePath, m_strFileDatabasePath});
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    m_claimOutcome = claim.Hold({m_strDataDir, LogFolder()}, {m_strDatabasePath, m_strFileDatabasePath});
     m_dataInUse = m_claimOutcome != CDataFolderLock::Held;
+    for (const CDataFolderLock::TakeOver& taken : claim.TakenOver()) {
+        if (!taken.lapsed) {
+            theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
+                        QStringLiteral("Data claim of a planner that is gone taken over [") + taken.record + u']');
+            continue;
+        }
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
+                    QStringLiteral("Data claim not renewed for %1 seconds taken over [%2] Computer [%3]")
+                        .arg(QString::number(claimrecord::kLapseSeconds), taken.record, taken.computer));
+        const QString who = taken.computer.isEmpty() ? taken.record : taken.computer;
+        if (!m_claimsTakenOver.contains(who))
+            m_claimsTakenOver << who;
+    }
     return m_claimOutcome;
 }
 
@@ -466,19 +483,29 @@ BOOL CTrellaneApp::RefuseStart()
 {
     const CDataFolderLock::Outcome outcome = m_claimOutcome;
     const QString problem = CDataFolderLock::Process().Problem();
+    const QString computer = CDataFolderLock::Process().HolderComputer();
     m_doc.reset();
     CDataFolderLock::Process().Release();
     m_claimHeld = false;
     SettleHeldLog();
     // Another planner (another login or session) has these files open, or
     // the claim cannot be taken: nothing is opened, swept or written.
+    // The user is told where the planner holding the data runs, or why the
+    // claim could not be taken.
     if (outcome == CDataFolderLock::InUse)
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2,
-                    QStringLiteral("Data in use by another planner [") + m_strDatabasePath + u']');
+                    QStringLiteral("Data in use by another planner [") + m_strDatabasePath + u']'
+                        + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
     else
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3, QStringLiteral("Data claim not taken ") + problem);
-    if (!m_terminating)
-        ShowMessage(IDS_19030, CUserPrompt::LayoutOk);
+    if (!m_terminating) {
+        if (outcome != CDataFolderLock::InUse)
+            CUserPrompt::Current().ShowMessageDetail(IDS_19042, problem, CUserPrompt::LayoutOk);
+        else if (!computer.isEmpty())
+            CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk);
+        else
+            ShowMessage(IDS_19030, CUserPrompt::LayoutOk);
+    }
     m_exitCode = 1;
     return FALSE;
 }

@@ -133,6 +133,9 @@ private:
     bool m_dataInUse = false;
     bool m_claimHeld = false;
     CDataFolderLock::Outcome m_claimOutcome = CDataFolderLock::Held;
+    // The planners (their computers, or their records' paths) whose claim
+    // lapsed unrenewed and was taken over at this start: the user is told.
+    QStringList m_claimsTakenOver;
     bool m_terminating = false;
     bool m_quitRun = false;
     int m_exitCode = 0;

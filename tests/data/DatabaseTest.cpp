@@ -22,6 +22,7 @@
 #include "common/LogWriter.h"
 #include "data/QDDatabase.h"
 #include "data/QDTransaction.h"
+#include "platform/ClaimRecord.h"
 #include "support/ExclusiveHold.h"
 
 namespace {
@@ -402,6 +403,13 @@ TEST(DatabaseOpenTest, ADeadJournalIsRemovedALiveOneKept)
     // sandbox starts a program), where the claimer is not to be seen.
     const int inOwnNamespace = InOwnProcessNamespace(openKeepsTheJournal);
     claimer.Release();
+    // A planner whose flock is not seen here (it holds the folder through
+    // another view of it, or from another computer): its record keeps the
+    // journal while it is renewed.
+    const QByteArray elsewhere = claimrecord::Text(testsupport::Elsewhere());
+    ASSERT_TRUE(testsupport::PutClaimRecord(dir.path(), elsewhere));
+    EXPECT_TRUE(openKeepsTheJournal());
+    ASSERT_TRUE(testsupport::PutClaimRecord(dir.path(), elsewhere, claimrecord::kLapseSeconds + 60));
     CQDDatabase db;
     ASSERT_TRUE(db.OpenFile(path, QString()));
     EXPECT_FALSE(QFileInfo::exists(journal));

@@ -23,6 +23,7 @@
 #include "data/PlogFile.h"
 #include "exchange/Unzipper.h"
 #include "exchange/Zipper.h"
+#include "platform/ClaimRecord.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Paths.h"
@@ -1149,6 +1150,8 @@ TEST_F(ArchiveTest, ARestoreWhileTheDataFolderIsAwayWritesOnlyWhereItIsHeld)
         left.removeAll(QStringLiteral("KVEData.vdb"));
         left.removeAll(QStringLiteral("KVEFile.vdb"));
         left.removeAll(QStringLiteral("TolvaranPlannerForMobile.log"));
+        // The claim's own record stays with the held folder.
+        left.removeAll(QLatin1String(claimrecord::kName));
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
         EXPECT_TRUE(FilesIn(aside + QStringLiteral("KVEData")).isEmpty())
             << FilesIn(aside + QStringLiteral("KVEData")).join(u' ').toStdString();

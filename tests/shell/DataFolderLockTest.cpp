@@ -2,21 +2,27 @@
 // the one claim, and SQLite's own locks on a claimed file keep working.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/ClaimRecord.h"
 #include "platform/DataFolderLock.h"
+#include "support/BindfsView.h"
 #include "support/ExclusiveHold.h"
 #include "support/TestSupport.h"
 
@@ -34,6 +40,7 @@ struct ClaimCase : ::testing::Test {
     QString Data() const { return root.path() + "/data/"; }
     QString Other() const { return root.path() + "/other/"; }
     QString DataFile() const { return Data() + "KVEData.vdb"; }
+    QString Record(const QString& folder) const { return folder + "/" + claimrecord::kName; }
 
     QTemporaryDir root{testsupport::PrivateRoot() + "/claim-XXXXXX"};
 };
@@ -68,6 +75,10 @@ TEST_F(ClaimCase, EveryNameOfTheDataMeetsTheOneClaim)
     // The lock file of earlier versions, in a form no one can lock, changes
     // nothing.
     ASSERT_TRUE(QFile::link(root.path() + "/nowhere", Data() + "TolvaranPlanner.lock"));
+    // The same folder mounted a second time through FUSE, where no flock
+    // taken through one name is seen through the other.
+    const testsupport::CBindfsView view(Data(), root.path() + "/view");
+    const QString viewed = view.Path() + "/";
     const struct {
         const char* name;
         QStringList folders;
@@ -78,6 +89,7 @@ TEST_F(ClaimCase, EveryNameOfTheDataMeetsTheOneClaim)
         {"the folder of a file", {Other()}, {Data() + "Missing.vdb"}},
         {"a symbolic link to the file", {Other()}, {Other() + "file-link.vdb"}},
         {"a hard link to the file in another folder", {Other()}, {Other() + "hard-link.vdb"}},
+        {"the folder and file through a bindfs view", {viewed}, {viewed + "KVEData.vdb"}},
     };
     CDataFolderLock first;
     ASSERT_EQ(first.Hold({Data()}, {DataFile()}), CDataFolderLock::Held);
@@ -87,6 +99,8 @@ TEST_F(ClaimCase, EveryNameOfTheDataMeetsTheOneClaim)
     ASSERT_EQ(first.Hold({Data()}, {DataFile()}), CDataFolderLock::Held);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.folders.front().startsWith("/proc") && !view.Why().isEmpty())
+            continue;
         CDataFolderLock second;
         EXPECT_EQ(second.Hold(c.folders, c.files), CDataFolderLock::InUse);
         EXPECT_FALSE(second.IsHeld(Other()));
@@ -98,9 +112,15 @@ TEST_F(ClaimCase, EveryNameOfTheDataMeetsTheOneClaim)
     first.Release();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.folders.front().startsWith("/proc") && !view.Why().isEmpty())
+            continue;
         CDataFolderLock second;
         EXPECT_EQ(second.Hold(c.folders, c.files), CDataFolderLock::Held);
     }
+    // The claim's record goes with it.
+    EXPECT_FALSE(QFileInfo::exists(Record(Data())));
+    if (!view.Why().isEmpty())
+        GTEST_SKIP() << view.Why().toStdString();
 }
 
 TEST_F(ClaimCase, SqliteLocksOnAClaimedFileKeepWorking)
@@ -179,6 +199,162 @@ TEST_F(ClaimCase, TheClaimIsAskedWhoHoldsWhatAndWhereTheHeldFolderIs)
     EXPECT_EQ(claim.PlaceOf(Data()).toStdString(), aside.toStdString());
 }
 
+// A planner's claim seen through another view of its folder, where its
+// flocks are not: the journal rule asks through it, and planners started at
+// the same moment through either name hold it one at a time, also over the
+// record of one killed.
+TEST_F(ClaimCase, AnotherPlannersClaimIsSeenThroughAFuseView)
+{
+    const testsupport::CBindfsView view(Data(), root.path() + "/view");
+    if (!view.Why().isEmpty())
+        GTEST_SKIP() << view.Why().toStdString();
+    const QString viewed = view.Path() + "/";
+    testsupport::CClaimHold planner({Data()}, {DataFile()});
+    ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
+    CDataFolderLock none;
+    EXPECT_TRUE(none.HeldByAnotherProcess(viewed + "KVEData.vdb"));
+    EXPECT_TRUE(none.HeldByAnotherProcess(viewed));
+    planner.Kill();
+    ASSERT_TRUE(QFileInfo::exists(Record(Data())));
+    EXPECT_FALSE(none.HeldByAnotherProcess(viewed + "KVEData.vdb"));
+
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<std::unique_ptr<testsupport::CClaimHold>> planners;
+        for (int i = 0; i < 6; ++i)
+            planners.push_back(std::make_unique<testsupport::CClaimHold>(QStringList{i % 2 ? viewed : Data()},
+                                                                         QStringList{}, gate[0]));
+        ASSERT_EQ(::write(gate[1], "gogogo", 6), 6);
+        int held = 0;
+        for (const auto& started : planners) {
+            const int outcome = started->Outcome();
+            EXPECT_NE(outcome, CDataFolderLock::NotTaken);
+            held += outcome == CDataFolderLock::Held;
+        }
+        EXPECT_EQ(held, 1);
+        ::close(gate[0]);
+        ::close(gate[1]);
+    }
+    // A view that shows every file as another user's (as sshfs or a share
+    // mount may): the record of the planner killed last is taken over, and
+    // this claim's own record counts as its own there.
+    const testsupport::CBindfsView mapped(Data(), root.path() + "/mapped", "--force-user=61201");
+    ASSERT_TRUE(mapped.Why().isEmpty()) << mapped.Why().toStdString();
+    CDataFolderLock through;
+    EXPECT_EQ(through.Hold({mapped.Path()}), CDataFolderLock::Held) << through.Problem().toStdString();
+    EXPECT_EQ(through.TakenOver().size(), 1);
+}
+
+// A record in the way of the claim: one whose planner has gone is taken
+// over (at once when its process is gone from this computer, after the
+// lapse time when it cannot be looked up), one that may be in use keeps the
+// claim out and names the computer, and anything that is not a record of
+// this user refuses the claim in words, touching nothing.
+TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
+{
+    const QByteArray far = claimrecord::Text(testsupport::Elsewhere());
+    claimrecord::Identity sandboxed = claimrecord::Own("5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a");
+    sandboxed.pidns += 1;
+    sandboxed.pid = 2;
+    const qint64 lapsed = claimrecord::kLapseSeconds + 60;
+    const auto put = [](const QByteArray& text, qint64 age) {
+        return [=](const QString& folder) { ASSERT_TRUE(testsupport::PutClaimRecord(folder, text, age)); };
+    };
+    // Killed and not reaped yet by the end of the table.
+    std::unique_ptr<testsupport::CClaimHold> unreaped;
+    enum TakenOver { None, Gone, Lapsed };
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder)> put;
+        CDataFolderLock::Outcome outcome;
+        // The computer named (InUse, Held), or the words of the problem.
+        QString told;
+        TakenOver takenOver;
+    } cases[] = {
+        {"a planner killed with SIGKILL",
+         [](const QString& folder) {
+             testsupport::CClaimHold planner({folder});
+             ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
+         },
+         CDataFolderLock::Held, "", Gone},
+        {"a planner killed, its process not reaped yet",
+         [&](const QString& folder) {
+             unreaped = std::make_unique<testsupport::CClaimHold>(QStringList{folder});
+             ASSERT_EQ(unreaped->Outcome(), CDataFolderLock::Held);
+             ASSERT_EQ(::kill(unreaped->Pid(), SIGKILL), 0);
+             siginfo_t info {};
+             ASSERT_EQ(::waitid(P_PID, id_t(unreaped->Pid()), &info, WEXITED | WNOWAIT), 0);
+         },
+         CDataFolderLock::Held, "", Gone},
+        {"a fresh record of another computer", put(far, 0), CDataFolderLock::InUse, "far-desk", None},
+        {"the same, written minutes ahead by another clock", put(far, -600), CDataFolderLock::InUse, "far-desk", None},
+        {"the same, not renewed for longer than the lapse time", put(far, lapsed), CDataFolderLock::Held, "far-desk",
+         Lapsed},
+        {"a fresh record of a planner here in another process namespace", put(claimrecord::Text(sandboxed), 0),
+         CDataFolderLock::InUse, "", None},
+        {"a fresh record cut short (being written)", put(far.left(40), 0), CDataFolderLock::InUse, "", None},
+        {"an empty record just made", put("", 0), CDataFolderLock::InUse, "", None},
+        {"a record cut short and left", put(far.left(40), lapsed), CDataFolderLock::Held, "", Lapsed},
+        {"junk left", put(QByteArray(10000, '\x07'), lapsed), CDataFolderLock::Held, "", Lapsed},
+        {"a symbolic link to a record", [&](const QString& folder) {
+             ASSERT_TRUE(testsupport::PutClaimRecord(Other(), far, lapsed));
+             ASSERT_TRUE(QFile::link(Record(Other()), Record(folder)));
+         }, CDataFolderLock::NotTaken, "symbolic link", None},
+        {"a folder", [&](const QString& folder) { ASSERT_TRUE(QDir().mkpath(Record(folder))); },
+         CDataFolderLock::NotTaken, "is a folder", None},
+        {"a FIFO", [&](const QString& folder) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(Record(folder)).constData(), 0600), 0);
+         }, CDataFolderLock::NotTaken, "not a plain file", None},
+        {"a record of another user", [&](const QString& folder) {
+             ASSERT_TRUE(testsupport::PutClaimRecord(folder, far, lapsed));
+             if (::chown(QFile::encodeName(Record(folder)).constData(), 61201, 61201) != 0)
+                 GTEST_SKIP() << "needs root to give the record to another user";
+         }, CDataFolderLock::NotTaken, "another user", None},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root.path() + QStringLiteral("/row-%1").arg(++row);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.put(folder);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const auto seen = [&] {
+            struct stat st {};
+            ::lstat(QFile::encodeName(Record(folder)).constData(), &st);
+            QByteArray what = QByteArray::number(quint64(st.st_ino)) + ':' + QByteArray::number(st.st_mode) + ':';
+            QFile file(Record(folder));
+            if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
+                what += file.readAll();
+            return what;
+        };
+        const QByteArray before = seen();
+        CDataFolderLock claim;
+        EXPECT_EQ(claim.Hold({folder}), c.outcome);
+        if (c.outcome == CDataFolderLock::InUse)
+            EXPECT_EQ(claim.HolderComputer().toStdString(), c.told.toStdString());
+        if (c.outcome == CDataFolderLock::NotTaken) {
+            EXPECT_TRUE(claim.Problem().contains(Record(folder)) && claim.Problem().contains(c.told))
+                << claim.Problem().toStdString();
+        }
+        if (c.outcome != CDataFolderLock::Held) {
+            EXPECT_EQ(seen(), before);
+            continue;
+        }
+        ASSERT_EQ(claim.TakenOver().size(), 1);
+        EXPECT_EQ(claim.TakenOver().front().record.toStdString(), Record(folder).toStdString());
+        EXPECT_EQ(claim.TakenOver().front().computer.toStdString(), c.told.toStdString());
+        EXPECT_EQ(claim.TakenOver().front().lapsed, c.takenOver == Lapsed);
+        // The record is this claim's own now, and goes with it.
+        CDataFolderLock second;
+        EXPECT_EQ(second.Hold({folder}), CDataFolderLock::InUse);
+        claim.Release();
+        EXPECT_FALSE(QFileInfo::exists(Record(folder)));
+    }
+}
+
 TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)
 {
     if (::getuid() != 0)
@@ -186,10 +362,16 @@ TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)
     const uid_t uid = 61201;
     ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
     ::chmod(QFile::encodeName(root.path()).constData(), 0711);
+    // A record of this computer's planner whose process is gone.
+    claimrecord::Identity gone = claimrecord::Own("d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0");
+    gone.start += 1;
     const struct {
         mode_t mode;
         CDataFolderLock::Outcome outcome;
         bool unchecked;
+        // A claim record of the user's in the folder, and its mode.
+        QByteArray record = {};
+        mode_t recordMode = 0600;
     } cases[] = {
         // Writable but not readable: it cannot be opened to be locked.
         {0333, CDataFolderLock::NotTaken, false},
@@ -197,11 +379,25 @@ TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)
         {0111, CDataFolderLock::Held, true},
         // Read-only: still locked.
         {0555, CDataFolderLock::Held, false},
+        // A record that cannot be read.
+        {0755, CDataFolderLock::NotTaken, false, claimrecord::Text(testsupport::Elsewhere()), 0},
+        // Read-only with a record: whether it is in force cannot be told,
+        // and one whose planner has gone cannot be removed.
+        {0555, CDataFolderLock::NotTaken, false, claimrecord::Text(testsupport::Elsewhere())},
+        {0555, CDataFolderLock::NotTaken, false, claimrecord::Text(gone)},
     };
+    int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        const QString folder = root.path() + QStringLiteral("/mode-%1").arg(c.mode, 0, 8);
+        SCOPED_TRACE(c.record.toStdString());
+        const QString folder = root.path() + QStringLiteral("/mode-%1-%2").arg(c.mode, 0, 8).arg(++row);
         ASSERT_TRUE(QDir().mkpath(folder));
+        if (!c.record.isNull()) {
+            const QByteArray record = QFile::encodeName(folder + "/" + claimrecord::kName);
+            ASSERT_TRUE(testsupport::PutClaimRecord(folder, c.record));
+            ASSERT_EQ(::chown(record.constData(), uid, uid), 0);
+            ASSERT_EQ(::chmod(record.constData(), c.recordMode), 0);
+        }
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid, uid), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
         const pid_t child = ::fork();

@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "common/QDRegistry.h"
+#include "platform/ClaimRecord.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/gui/ScreenList.h"
@@ -14,6 +17,7 @@
 #include "platform/StringTable.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TrellaneApp.h"
+#include "support/ExclusiveHold.h"
 #include "support/ScriptedPrompt.h"
 
 using shelltest::CountIn;
@@ -318,4 +322,50 @@ TEST(TrellaneApp, AMissingFileDataFileBesideTheDataIsNamed)
     EXPECT_TRUE(log.contains("File data file missing, a blank one placed [" + file + "]"));
     EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from Schedule"), "25");
     EXPECT_EQ(CountIn(data + "KVEData.vdb", "select Content from Plog where GUIDKey = 'P1'"), "with an attachment");
+}
+
+// What another planner's claim record in the data folder makes of a start:
+// a planner on another computer is named and keeps the start out; one that
+// stopped renewing its record is taken over and the user told; a record
+// that is not one refuses the start in words.
+TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
+{
+    const QByteArray far = claimrecord::Text(testsupport::Elsewhere());
+    const struct {
+        const char* name;
+        std::function<void(const QString& data)> put;
+        bool starts;
+        int message;
+        QString told;
+        const char* logged;
+    } cases[] = {
+        {"in use on another computer", [&](const QString& data) { testsupport::PutClaimRecord(data, far); }, false,
+         IDS_19040, "far-desk", "Data in use by another planner [%1KVEData.vdb] Computer [far-desk]"},
+        {"not renewed for longer than the lapse time",
+         [&](const QString& data) { testsupport::PutClaimRecord(data, far, claimrecord::kLapseSeconds + 60); }, true,
+         IDS_19041, "far-desk", "taken over [%1TolvaranPlanner.in-use] Computer [far-desk]"},
+        {"a folder in its place", [](const QString& data) { QDir().mkpath(data + claimrecord::kName); }, false,
+         IDS_19042, "[%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]",
+         "Data claim not taken [%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]"},
+    };
+    StartScope scope;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUserFolders folders;
+        const QString data = FreshDataFolder(folders);
+        c.put(data);
+        testsupport::Prompt().QueueAnswer(IDOK, c.message);
+        const qsizetype logStart = shelltest::ProcessLogText().size();
+        if (c.starts) {
+            StartAndQuit();
+        } else {
+            CTrellaneApp app({});
+            EXPECT_FALSE(app.InitInstance());
+        }
+        ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
+        EXPECT_EQ(testsupport::Prompt().Calls()[0].id, c.message);
+        EXPECT_EQ(testsupport::Prompt().Calls()[0].text.toStdString(), QString(c.told).replace("%1", data).toStdString());
+        const QString log = shelltest::ProcessLogText().mid(logStart);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged).replace("%1", data))) << log.toStdString();
+    }
 }

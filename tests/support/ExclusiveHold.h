@@ -4,18 +4,25 @@
 // read or write of the file waits out its busy time and fails meanwhile.
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <initializer_list>
 #include <vector>
+
+#include "platform/ClaimRecord.h"
+#include "platform/DataFolderLock.h"
 
 namespace testsupport {
 
@@ -140,5 +147,101 @@ private:
     pid_t m_holder = -1;
     bool m_held = false;
 };
+
+// Another process holding a planner's claim (flocks and records) on the
+// folders and files, as a running planner does, until Kill ends it as a
+// crash would: its records stay. With a gate, the claim is taken once the
+// gate's write end is closed, so that several start at the same moment.
+class CClaimHold
+{
+public:
+    CClaimHold(const QStringList& folders, const QStringList& files = {}, int gate = -1)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return;
+        m_holder = ::fork();
+        if (m_holder == 0) {
+            ::close(pipeFds[0]);
+            char go = 0;
+            if (gate >= 0 && ::read(gate, &go, 1) < 0)
+                ::_exit(2);
+            // Never let go: the process ends by SIGKILL.
+            auto* claim = new CDataFolderLock;
+            const char outcome = char('0' + claim->Hold(folders, files));
+            // What kept it from the claim shows in the test's output.
+            if (!claim->Problem().isEmpty())
+                ::fprintf(stderr, "claim not taken: %s\n", claim->Problem().toLocal8Bit().constData());
+            if (::write(pipeFds[1], &outcome, 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipeFds[1]);
+        m_result = m_holder > 0 ? pipeFds[0] : -1;
+        if (m_holder <= 0)
+            ::close(pipeFds[0]);
+    }
+    ~CClaimHold() { Kill(); }
+    CClaimHold(const CClaimHold&) = delete;
+    CClaimHold& operator=(const CClaimHold&) = delete;
+
+    pid_t Pid() const { return m_holder; }
+    // What the claim's Hold gave (CDataFolderLock::Outcome), -1 for none.
+    int Outcome()
+    {
+        if (m_result >= 0) {
+            char outcome = 0;
+            m_outcome = ::read(m_result, &outcome, 1) == 1 ? outcome - '0' : -1;
+            ::close(m_result);
+            m_result = -1;
+        }
+        return m_outcome;
+    }
+    void Kill()
+    {
+        Outcome();
+        if (m_holder > 0) {
+            ::kill(m_holder, SIGKILL);
+            ::waitpid(m_holder, nullptr, 0);
+        }
+        m_holder = -1;
+    }
+
+private:
+    pid_t m_holder = -1;
+    int m_result = -1;
+    int m_outcome = -1;
+};
+
+// The identity of a planner on another computer, named host.
+inline claimrecord::Identity Elsewhere(const QByteArray& host = "far-desk")
+{
+    claimrecord::Identity who;
+    who.token = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    who.host = host;
+    who.machine = "6d616368696e652d656c73657768657265";
+    who.boot = "b00710b0-0000-4000-8000-000000000001";
+    who.pid = 4242;
+    who.start = 31337;
+    who.pidns = 4026531836;
+    return who;
+}
+
+// Writes text as the claim record in folder, last written ageSeconds ago
+// (ahead of now when negative).
+inline bool PutClaimRecord(const QString& folder, const QByteArray& text, qint64 ageSeconds = 0)
+{
+    const QString path = folder + QStringLiteral("/") + QLatin1StringView(claimrecord::kName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    struct timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= ageSeconds;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
 
 } // namespace testsupport
