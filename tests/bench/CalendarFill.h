@@ -27,6 +27,18 @@ inline std::unique_ptr<CTrellaneDoc> OpenBlankDocument(const QTemporaryDir& home
                                           folder + QStringLiteral("/KVEFile.vdb"));
 }
 
+// A second document on the data files of doc, for a benchmark's reference
+// read: asked for each range once, its rows are read from the file every
+// time, never handed back from the view's read of the same range. The
+// views keep reading through doc.
+inline std::unique_ptr<CTrellaneDoc> OpenReferenceDocument(CTrellaneDoc& doc)
+{
+    const CDocPaths& paths = doc.GetPaths();
+    auto reference = std::make_unique<CTrellaneDoc>(paths.dataFilePath, paths.fileDataFilePath);
+    theDoc = &doc;
+    return reference;
+}
+
 class TenYearFill
 {
 public:

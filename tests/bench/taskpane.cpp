@@ -61,10 +61,8 @@ int main(int argc, char** argv)
         return 2;
     CTrellaneDoc& doc = *store;
     Fill(doc);
-    const CDocPaths& paths = doc.GetPaths();
-    CTrellaneDoc reference(paths.dataFilePath, paths.fileDataFilePath);
-    // The pane reads through the planner's document.
-    theDoc = &doc;
+    const std::unique_ptr<CTrellaneDoc> referenceDoc = bench::OpenReferenceDocument(doc);
+    CTrellaneDoc& reference = *referenceDoc;
 
     QWidget window;
     window.resize(1200, 300);

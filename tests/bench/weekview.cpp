@@ -1,6 +1,7 @@
 // The week view switching through the 52 weeks of 2024 over a ten-year data
 // file, with the real grid control, against the document's own queries for
-// the same ranges (interleaved). Prints the medians and the share of a
+// the same ranges (interleaved), asked of a second document on the same
+// file so that they read it rather than take the view's rows again. Prints the medians and the share of a
 // switch spent painting and reading exception rows.
 //
 // Then, in a process of its own ("crowded" runs it alone), a day crowded
@@ -200,6 +201,8 @@ int main(int argc, char** argv)
         return 2;
     CTrellaneDoc& doc = *store;
     Fill(doc);
+    const std::unique_ptr<CTrellaneDoc> referenceDoc = bench::OpenReferenceDocument(doc);
+    CTrellaneDoc& reference = *referenceDoc;
 
     QWidget window;
     CWeekView* view = ShowView<CWeekView>(window);
@@ -226,12 +229,12 @@ int main(int argc, char** argv)
         t.restart();
         {
             CRecordPtrList list;
-            doc.SetQueryStartDate(sunday);
-            doc.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
-            doc.GetData(DT_SCHEDULE, list);
-            doc.SetQueryStartDate(sunday);
-            doc.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
-            doc.GetData(DT_GOOGLESCHEDULE, list);
+            reference.SetQueryStartDate(sunday);
+            reference.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
+            reference.GetData(DT_SCHEDULE, list);
+            reference.SetQueryStartDate(sunday);
+            reference.SetQueryEndDate(sunday + COleDateTimeSpan(6.0 + 86399.0 / 86400.0));
+            reference.GetData(DT_GOOGLESCHEDULE, list);
         }
         queries.push_back(t.nsecsElapsed() / 1e6);
 
