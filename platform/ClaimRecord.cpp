@@ -94,6 +94,8 @@ QByteArray Text(const Identity& who)
     line("pid", QByteArray::number(who.pid));
     line("start", QByteArray::number(who.start));
     line("pidns", QByteArray::number(who.pidns));
+    if (!who.folder.isEmpty())
+        line("folder", OneLine(who.folder));
     return text;
 }
 
@@ -125,6 +127,8 @@ bool Parse(const QByteArray& text, Identity& who)
             who.start = value.toULongLong(&start);
         else if (key == "pidns")
             who.pidns = value.toULongLong(&pidns);
+        else if (key == "folder")
+            who.folder = value;
     }
     return !who.token.isEmpty() && pid && start && pidns;
 }

@@ -15,6 +15,8 @@
 //   pid 1234             the planner's process, as its process namespace
 //   start 987654           numbers it, its start time (clock ticks after
 //   pidns 4026531836       boot) and that namespace's inode
+//   folder 2049:1835010  the folder's "device:inode" as the planner locked
+//                          it
 // The holder rewrites it as it is to keep it fresh: the same bytes, so
 // nothing that compares a folder's files sees it change. No time is written
 // in it: a record's age is told by its file's modification time against a
@@ -40,6 +42,11 @@ struct Identity {
     qint64 pid = 0;
     quint64 start = 0;
     quint64 pidns = 0;
+    // The folder the record is in, as its planner took its flock: on this
+    // computer, whoever holds that flock now tells whether the planner
+    // still does, where its process cannot be looked up (a sandbox's).
+    // Empty in a record that does not say.
+    QByteArray folder;
 };
 
 // This process's identity under token.

@@ -141,14 +141,24 @@ enum class Standing {
     Unknown,
 };
 
-Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& self, QString& why)
+// lockedFolder is the key of the folder when this process holds its flock
+// (taken through the folder the record is in), else empty.
+Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& self, const QString& lockedFolder,
+               QString& why)
 {
-    if (look.parsed && claimrecord::SameComputer(look.who, self) && look.who.pidns == self.pidns) {
-        if (look.who.pid == self.pid && look.who.start == self.start)
-            return Standing::OwnProcess;
-        const qint64 start = claimrecord::StartOf(look.who.pid);
-        if (start >= 0)
-            return start > 0 && quint64(start) == look.who.start ? Standing::Live : Standing::Gone;
+    if (look.parsed && claimrecord::SameComputer(look.who, self)) {
+        if (look.who.pidns == self.pidns) {
+            if (look.who.pid == self.pid && look.who.start == self.start)
+                return Standing::OwnProcess;
+            const qint64 start = claimrecord::StartOf(look.who.pid);
+            if (start >= 0)
+                return start > 0 && quint64(start) == look.who.start ? Standing::Live : Standing::Gone;
+        }
+        // Its process cannot be looked up from here (a sandbox's own
+        // process namespace), but it took its flock on this very folder,
+        // which this process holds now: that planner has let go of it.
+        if (!lockedFolder.isEmpty() && look.who.folder == lockedFolder.toLatin1())
+            return Standing::Gone;
     }
     // A record of another computer, of a process that cannot be looked up
     // here, or one cut short or not a record (a planner may be writing it
@@ -292,8 +302,11 @@ void CDataFolderLock::StopRenewing()
 // slow to write.
 void CDataFolderLock::Renew()
 {
-    const QByteArray text = claimrecord::Text(claimrecord::Own(m_token));
-    for (int folder : std::as_const(m_records)) {
+    claimrecord::Identity self = claimrecord::Own(m_token);
+    for (auto record = m_records.cbegin(); record != m_records.cend(); ++record) {
+        const int folder = record.value();
+        self.folder = record.key().toLatin1();
+        const QByteArray text = claimrecord::Text(self);
         int fd = ::openat(folder, kName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
             // Gone (a planner that took it for abandoned and found it
@@ -314,7 +327,8 @@ void CDataFolderLock::Renew()
 CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int folder, const QString& key,
                                                       QMap<QString, int>& made)
 {
-    const claimrecord::Identity self = claimrecord::Own(m_token);
+    claimrecord::Identity self = claimrecord::Own(m_token);
+    self.folder = key.toLatin1();
     const QString recordPath = QDir(path).filePath(QLatin1StringView(kName));
     const auto notTaken = [&](const QString& why) {
         m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(recordPath, why);
@@ -354,7 +368,7 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
             return Held;
         } else {
             QString why;
-            const Standing standing = Judge(look, folder, self, why);
+            const Standing standing = Judge(look, folder, self, key, why);
             switch (standing) {
             case Standing::OwnProcess:
             case Standing::Live:
@@ -535,7 +549,7 @@ bool HeldByRecord(const QByteArray& folder, QString* unanswered)
     bool held = look.state == RecordLook::Bad;
     if (look.state == RecordLook::Read) {
         // Any copy of the class in this process asks for the process.
-        switch (Judge(look, fd, claimrecord::Own(QByteArray()), why)) {
+        switch (Judge(look, fd, claimrecord::Own(QByteArray()), QString(), why)) {
         case Standing::OwnProcess:
         case Standing::Gone:
         case Standing::Lapsed:

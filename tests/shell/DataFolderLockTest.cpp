@@ -294,6 +294,15 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
          Lapsed},
         {"a fresh record of a planner here in another process namespace", put(claimrecord::Text(sandboxed), 0),
          CDataFolderLock::InUse, "", None},
+        {"the same, whose lock on this very folder is free: it has ended",
+         [&](const QString& folder) {
+             claimrecord::Identity ended = sandboxed;
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+             ended.folder = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+             ASSERT_TRUE(testsupport::PutClaimRecord(folder, claimrecord::Text(ended), 0));
+         },
+         CDataFolderLock::Held, "", Gone},
         {"a fresh record cut short (being written)", put(far.left(40), 0), CDataFolderLock::InUse, "", None},
         {"an empty record just made", put("", 0), CDataFolderLock::InUse, "", None},
         {"a record cut short and left", put(far.left(40), lapsed), CDataFolderLock::Held, "", Lapsed},
