@@ -1,0 +1,316 @@
+#pragma once
+// A private session bus with gnome-keyring on it, run as a system account of
+// its own, and the planner's secret store called against it: shared by the
+// keyring's tests and the benchmark of a start on a keyring that never
+// answers. Needs root (the keyring runs as another user) and the caller
+// program trellane_secret_caller beside the running program. The session
+// lives in PrivateRoot()/keyring.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/TestSupport.h"
+
+namespace testsupport {
+// The keyring, its bus and its callers run as a user of their own, whose
+// processes and threads are then these alone. The session bus lets in only
+// users it can look up, so it is a system account that runs nothing else.
+const char* const kAccounts[] = {"games", "news", "uucp", "irc"};
+
+// A private session bus with no services to start (so nothing can ask for
+// a keyring password), and gnome-keyring on it with a fresh login keyring,
+// made and unlocked with a password given on its input.
+class CKeyringSession
+{
+public:
+    ~CKeyringSession()
+    {
+        for (QProcess* daemon : {&m_keyring, &m_bus}) {
+            daemon->kill();
+            daemon->waitForFinished(30000);
+        }
+    }
+
+    // Empty when the session is up; what failed otherwise.
+    QString Start(uid_t uid, gid_t gid)
+    {
+        m_uid = uid;
+        m_gid = gid;
+        ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+        m_dir = testsupport::PrivateRoot() + QStringLiteral("/keyring");
+        for (const char* sub : {"home", "data", "config", "runtime"})
+            QDir().mkpath(m_dir + '/' + sub);
+        ::chmod(QFile::encodeName(m_dir + "/runtime").constData(), 0700);
+        QFile config(m_dir + "/bus.conf");
+        if (!config.open(QIODevice::WriteOnly))
+            return "bus.conf";
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:path="
+                     + QFile::encodeName(m_dir) + "/bus</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(uid).arg(gid), m_dir});
+
+        AsUser(m_bus);
+        m_bus.start("dbus-daemon", {"--config-file=" + m_dir + "/bus.conf", "--print-address=1", "--nofork"});
+        QByteArray address;
+        const QDeadlineTimer deadline(60000);
+        while (!address.contains('\n') && m_bus.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            m_bus.waitForReadyRead(1000);
+            address += m_bus.readAllStandardOutput();
+        }
+        if (!address.contains('\n'))
+            return "dbus-daemon: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        m_address = QString::fromLatin1(address.trimmed());
+
+        return StartKeyring();
+    }
+
+    // The keyring ends and starts again, its login keyring unlocked with
+    // its password, as at the next login.
+    QString Relogin()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished(30000);
+        return StartKeyring();
+    }
+
+    // Locks the login keyring, as its user may (no prompt).
+    bool Lock() const
+    {
+        QProcess gdbus;
+        gdbus.setProcessEnvironment(Environment());
+        AsUser(gdbus);
+        gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                              "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                              "['/org/freedesktop/secrets/collection/login']"});
+        return gdbus.waitForFinished(60000) && gdbus.exitStatus() == QProcess::NormalExit && gdbus.exitCode() == 0;
+    }
+
+    // Stops the keyring where it is: it answers nothing, ever.
+    void StopKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
+
+    // What the processes of this session see.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir + "/home");
+        env.insert("XDG_DATA_HOME", m_dir + "/data");
+        env.insert("XDG_CONFIG_HOME", m_dir + "/config");
+        env.insert("XDG_RUNTIME_DIR", m_dir + "/runtime");
+        env.insert("TMPDIR", m_dir + "/home");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
+        return env;
+    }
+
+    // The process runs as the session's user; with a limit, it and every
+    // other process and thread of that user may be that many at once.
+    // The limit is set once the process is that user, as a login's own
+    // limit is, so that it may still start at or over it.
+    void AsUser(QProcess& process, int processLimit = -1) const
+    {
+        const uid_t uid = m_uid;
+        const gid_t gid = m_gid;
+        process.setChildProcessModifier([uid, gid, processLimit] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+            const struct rlimit limit = {rlim_t(processLimit), rlim_t(processLimit)};
+            if (processLimit >= 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                ::_exit(127);
+        });
+    }
+
+    // Runs the caller with these calls (trellane_secret_caller's
+    // arguments); its lines, or none when it did not end within hangMs
+    // or ended otherwise than by returning 0 (said in failure).
+    QStringList Call(const QStringList& calls, int processLimit, int hangMs, QString* failure) const
+    {
+        QProcess caller;
+        caller.setProcessEnvironment(Environment());
+        AsUser(caller, processLimit);
+        caller.start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller", calls);
+        const bool ended = caller.waitForFinished(hangMs);
+        const QString out = QString::fromUtf8(caller.readAllStandardOutput());
+        if (!ended) {
+            caller.kill();
+            caller.waitForFinished(30000);
+            *failure = "no answer within " + QString::number(hangMs / 1000) + " s; answered: " + out;
+            return {};
+        }
+        if (caller.exitStatus() != QProcess::NormalExit || caller.exitCode() != 0) {
+            *failure = QStringLiteral("ended: %1 %2, answered: %3; %4")
+                           .arg(caller.exitStatus() == QProcess::CrashExit ? "signal" : "exit")
+                           .arg(caller.exitCode())
+                           .arg(out, QString::fromLocal8Bit(caller.readAllStandardError()));
+            return {};
+        }
+        return out.split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The answer of one call with no limit.
+    QString Unlimited(const QStringList& call) const
+    {
+        QString failure;
+        const QStringList lines = Call(call, -1, 120000, &failure);
+        return lines.size() == 1 ? lines.first() : failure;
+    }
+
+    QString SecretsFileText() const
+    {
+        QFile file(SecretsFilePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString KeyringOutput() { return QString::fromLocal8Bit(m_keyring.readAllStandardError() + m_keyring.readAllStandardOutput()); }
+    void RemoveSecretsFile() const { QFile::remove(SecretsFilePath()); }
+    // The planner's data folder in this session (made).
+    QString DataFolder() const
+    {
+        const QString folder = m_dir + "/data/TolvaranPlanner/";
+        QDir().mkpath(folder);
+        return folder;
+    }
+    // What this process placed in the data folder becomes the user's.
+    void GiveDataToUser() const
+    {
+        QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(m_uid).arg(m_gid), m_dir + "/data"});
+    }
+    QString SecretsFilePath() const { return m_dir + "/config/DUNMARROW/secrets.ini"; }
+
+    // The tasks (processes and threads) the session's user has now.
+    int Tasks() const
+    {
+        int count = 0;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            struct stat st = {};
+            if (pid.toInt() > 0 && ::stat(QFile::encodeName("/proc/" + pid).constData(), &st) == 0
+                && st.st_uid == m_uid)
+                count += QDir("/proc/" + pid + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        }
+        return count;
+    }
+
+private:
+    QString StartKeyring()
+    {
+        m_keyring.setProcessEnvironment(Environment());
+        AsUser(m_keyring);
+        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        if (!m_keyring.waitForStarted(60000))
+            return "gnome-keyring-daemon did not start";
+        // Written here: nothing runs this process's event loop meanwhile.
+        m_keyring.write("keyring-password");
+        if (!m_keyring.waitForBytesWritten(60000))
+            return "gnome-keyring-daemon took no password";
+        m_keyring.closeWriteChannel();
+        return QString();
+    }
+
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    QString m_dir;
+    QString m_address;
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+
+// Empty once the keyring answers "kept" from its own store.
+inline QString UpAgain(CKeyringSession& session)
+{
+    const QDeadlineTimer deadline(60000);
+    QString kept;
+    while ((kept = session.Unlimited({"get", "kept"})) != "get kept Found kept-value" && !deadline.hasExpired())
+        QThread::msleep(200);
+    if (kept != "get kept Found kept-value" || session.SecretsFileText().contains("kept-value"))
+        return kept + "; " + session.KeyringOutput();
+    return QString();
+}
+
+// Starts the session as a system account and waits until its login
+// keyring holds "kept" (and the file nothing): empty then, what failed
+// otherwise.
+inline QString StartWithKeptValue(CKeyringSession& session)
+{
+    const passwd* account = nullptr;
+    for (const char* name : kAccounts) {
+        if ((account = ::getpwnam(name)))
+            break;
+    }
+    if (::getuid() != 0)
+        return "runs as root, as CI does: the keyring runs as a user of its own";
+    if (!account)
+        return "no system account to run the keyring as";
+    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "gdbus"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QString::fromLatin1(tool) + ": scripts/deps.sh installs it";
+    const QString started = session.Start(account->pw_uid, account->pw_gid);
+    if (!started.isEmpty())
+        return started;
+    // Up once the login keyring takes a value: until then a write goes to
+    // the file.
+    const QDeadlineTimer deadline(60000);
+    bool up = false;
+    while (!up && !deadline.hasExpired()) {
+        session.RemoveSecretsFile();
+        up = session.Unlimited({"set", "kept", "kept-value"}) == "set kept true" && session.SecretsFileText().isEmpty();
+        if (!up)
+            QThread::msleep(200);
+    }
+    if (!up)
+        return session.Unlimited({"get", "kept"}) + "; " + session.KeyringOutput();
+    return UpAgain(session);
+}
+
+// A session for a planner start on a keyring that never answers: the
+// keyring up and holding "kept", the planner's blank data files from
+// programFolder placed with an older account's Google tokens in the data
+// file (moved to the secret store at start), the keyring's daemon then
+// stopped, and planner set to run the planner of programFolder as the
+// session's user, offscreen, saying when its window first paints. Empty
+// when ready; what failed otherwise.
+inline QString PrepareStartOnAStoppedKeyring(CKeyringSession& session, const QString& programFolder,
+                                             QProcess& planner)
+{
+    QString failed = StartWithKeptValue(session);
+    if (!failed.isEmpty())
+        return failed;
+    if (QStandardPaths::findExecutable("sqlite3").isEmpty())
+        return QStringLiteral("sqlite3: scripts/deps.sh installs it");
+    const QString data = session.DataFolder();
+    for (const char* file : {"KVEData.vdb", "KVEFile.vdb"}) {
+        if (!QFile::copy(programFolder + '/' + file, data + file))
+            return QStringLiteral("the blank data files are not beside the planner");
+    }
+    if (QProcess::execute("sqlite3", {data + "KVEData.vdb",
+                                      "INSERT INTO GoogleInfo VALUES ('OLD-ACCOUNT', 'calendar#calendarList', "
+                                      "'', 'old-access-token', 'old-refresh-token', '', 0)"})
+        != 0)
+        return QStringLiteral("the older account could not be written");
+    session.GiveDataToUser();
+    session.StopKeyring();
+    QProcessEnvironment env = session.Environment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TRELLANE_BENCH_FIRST_PAINT", "1");
+    planner.setProcessEnvironment(env);
+    planner.setProgram(programFolder + QStringLiteral("/Trellane"));
+    session.AsUser(planner);
+    return QString();
+}
+
+} // namespace testsupport
