@@ -1,6 +1,7 @@
 #include "data/WindowsValueForms.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -21,37 +22,58 @@ const char* const kFormsFunction = "CheckWindowsValueForms";
 // and Longitude: numbers in their range.
 enum class Form { Guid, Line, NumberText, Latitude, Longitude };
 
+// What a reference that names no row of its targets tells.
+enum class Missing {
+    // Nothing: its row may be gone from a sound file.
+    Unnamed,
+    // Damage: every sound file holds the row it names.
+    Named,
+    // The Windows edition itself leaves it naming a row that is gone, so
+    // it is damage only where it differs from a key of its targets in a
+    // few characters, as a changed byte in the key or in the reference
+    // leaves them (two keys the edition made share about one character in
+    // sixteen, place for place).
+    NamedNearAKey,
+};
+
 // Text columns with a form. A reference names a row of its targets (by
 // their keys): a key found there is sound whatever its form (an exception
 // of a Google appointment names it by Google's id); one not found must
-// have the GUID's form and, where mustExist, is a reference to no row.
+// have the GUID's form and is told as missing says.
 struct TextRule
 {
     const char* table;
     const char* column;
     Form form;
     std::array<const char*, 3> targets = {};
-    bool mustExist = false;
+    Missing missing = Missing::Unnamed;
 };
 
 const TextRule kTextRules[] = {
-    {"Plog", "GroupGUID", Form::Guid, {"PlogGroup"}, true},
-    {"AddressBook", "GroupGUID", Form::Guid, {"AddressGroup"}, true},
-    {"WLLink", "VellicorGUIDKey", Form::Guid, {"WeeklyVellicor"}, true},
-    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, true},
-    {"WLGoal", "LinkGUIDKey", Form::Guid, {"WLLink"}, true},
-    {"GoalMiddleStep", "GoalGUIDKey", Form::Guid, {"Goal"}, true},
-    {"GoogleSchedule", "GAlarm", Form::Guid, {"GoogleAlarm"}, true},
-    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, true},
+    {"Plog", "GroupGUID", Form::Guid, {"PlogGroup"}, Missing::Named},
+    {"AddressBook", "GroupGUID", Form::Guid, {"AddressGroup"}, Missing::Named},
+    {"WLLink", "VellicorGUIDKey", Form::Guid, {"WeeklyVellicor"}, Missing::Named},
+    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, Missing::Named},
+    {"WLGoal", "LinkGUIDKey", Form::Guid, {"WLLink"}, Missing::Named},
+    {"GoalMiddleStep", "GoalGUIDKey", Form::Guid, {"Goal"}, Missing::Named},
+    {"GoogleSchedule", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::Named},
+    // The edition's reset of all data empties the Google alarms but keeps
+    // the calendars that name them.
+    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::NamedNearAKey},
     // An exception's series of the planner's own is in the file; one of
     // Google's (named by Google's id, without hyphens) may be gone with the
-    // last synchronisation. A changed occurrence and a calendar's account
-    // entry may be gone from the file. An attachment's journal entry is in
-    // the other file of the pair: looked for where that file was read.
-    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, true},
-    {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}},
+    // last synchronisation. The record that replaces an occurrence may be
+    // gone: a backup of a date range drops single appointments outside it
+    // and keeps the exceptions of series inside, a cancelled Google event
+    // is deleted. A calendar's account entry may be gone from the file.
+    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::Named},
+    {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::NamedNearAKey},
     {"QDCalender", "ForeignKey", Form::Guid},
-    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, true},
+    // An attachment's journal entry is in the other file of the pair:
+    // looked for where that file was read. The edition's reset of all data
+    // empties the journal through the general-data file and leaves the
+    // attachments of the file-data file.
+    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey},
     {"AddressBook", "HomePostalCode", Form::NumberText},
     {"AddressBook", "CompanyPostalCode", Form::NumberText},
     {"AddressBook", "BirthYear", Form::NumberText},
@@ -123,19 +145,89 @@ bool FormsReadTwoToACharacter(const QString& value)
     return value.size() >= 2 && std::all_of(value.cbegin(), value.cend(), FormsAsciiPair);
 }
 
-// What a person types for a number kept as text: ASCII (digits, "123-456",
-// "82", a phone number's letters), tab, CR and LF of an import, Hangul
-// ("미정", a jamo), and the punctuation, symbols and full-width forms a
-// Korean input method gives ("135–080", "…", "１３５"). A CJK ideograph,
-// a Latin-1 letter ("ÿ") or a control character in its place is what a
-// damaged byte leaves.
-bool FormsTypedForNumber(QChar ch)
+bool FormsAsciiDigit(int byte)
 {
-    const char16_t u = ch.unicode();
-    const auto in = [u](char16_t low, char16_t high) { return u >= low && u <= high; };
-    return in(0x20, 0x7e) || u == u'\t' || u == u'\r' || u == u'\n' || in(0x1100, 0x11ff) || in(0x3130, 0x318f)
-           || in(0xa960, 0xa97f) || in(0xac00, 0xd7a3) || in(0xd7b0, 0xd7ff) || in(0x2000, 0x206f)
-           || in(0x3000, 0x303f) || in(0xff01, 0xffdc);
+    return byte >= '0' && byte <= '9';
+}
+
+// A Hangul letter of the compatibility block, typed alone for an unknown
+// number ("ㄱ"): its two bytes are ASCII digits ("11") all the same.
+bool FormsHangulLetter(QChar ch)
+{
+    return ch.unicode() >= 0x3130 && ch.unicode() <= 0x318f;
+}
+
+// An ASCII digit with its high bit set: one of the signs U+00B0 to U+00B9.
+bool FormsDigitWithHighBit(QChar ch)
+{
+    return ch.unicode() >= 0xb0 && ch.unicode() <= 0xb9;
+}
+
+// What damage makes of a number kept as text, whose characters are ASCII:
+// one byte of a compressed text changed sets a digit's high bit ("12´45");
+// read two bytes to a character (a column offset moved into a compressed
+// text, or its marker changed) its digits become characters whose two
+// bytes are ASCII with a digit among them: "1954" read four bytes short is
+// "㐵" ("54"), "44994" read a byte late "㓾㤴㐹", "1942" "㤱㈴".
+// Half a surrogate pair, U+FFFD and the noncharacters U+FFFE and U+FFFF
+// are what bytes read out of step leave. A number is free text in the
+// Windows edition's dialog and in the sheets it imports: what people
+// abroad type in any script ("東京都千代田区", "Москва", "١٢٣٤٥", "57年",
+// "〒１００−０００１", "¿N/A?", an emoji) holds none of it.
+bool FormsNumberDamaged(const QString& value)
+{
+    if (std::any_of(value.cbegin(), value.cend(), FormsDigitWithHighBit)
+        && std::all_of(value.cbegin(), value.cend(),
+                       [](QChar ch) { return ch.unicode() < 0x7f || FormsDigitWithHighBit(ch); }))
+        return true;
+    bool allPairs = value.size() >= 2;
+    bool digitInPairs = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value.at(i);
+        const char16_t u = ch.unicode();
+        if (u == QChar::ReplacementCharacter || u == 0xfffe || u == 0xffff)
+            return true;
+        if (ch.isHighSurrogate() && (i + 1 == value.size() || !value.at(i + 1).isLowSurrogate()))
+            return true;
+        if (ch.isLowSurrogate() && (i == 0 || !value.at(i - 1).isHighSurrogate()))
+            return true;
+        const bool pair = FormsAsciiPair(ch) && !FormsHangulLetter(ch);
+        const int high = u >> 8;
+        const int low = u & 0xff;
+        if (pair && FormsAsciiDigit(high) && FormsAsciiDigit(low))
+            return true;
+        allPairs = allPairs && pair;
+        digitInPairs = digitInPairs || (pair && (FormsAsciiDigit(high) || FormsAsciiDigit(low)));
+    }
+    return allPairs && digitInPairs;
+}
+
+// Whether value's end took in the first byte (FF) of next's compressed-text
+// marker, as a column offset moved by one leaves them: value ends in 'ÿ'
+// and next, read without its FF, begins with the marker's FE as the low
+// byte of its first character. A value that ends in 'ÿ' beside whole
+// values ("Croÿ", "Aÿ") is sound.
+bool FormsTookAMarker(const QString& value, const QString& next)
+{
+    return value.endsWith(QChar(0xFF)) && !next.isEmpty() && (next.front().unicode() & 0xff) == 0xfe;
+}
+
+// Whether a key differs from one of keys (upper case) in at most a quarter
+// of its characters, place for place.
+bool FormsNearAKey(const QString& value, const QSet<QString>& keys)
+{
+    const QString upper = value.toUpper();
+    const qsizetype allowed = upper.size() / 4;
+    for (const QString& key : keys) {
+        if (key.size() != upper.size())
+            continue;
+        qsizetype differ = 0;
+        for (qsizetype i = 0; i < key.size() && differ <= allowed; ++i)
+            differ += key.at(i) != upper.at(i) ? 1 : 0;
+        if (differ <= allowed)
+            return true;
+    }
+    return false;
 }
 
 // A control character no one-line box takes (tab, CR and LF come with
@@ -254,21 +346,19 @@ QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
     }
     if (FormsControlCharacter(value))
         return QStringLiteral("holds a control character");
-    // One byte of an offset moved takes in the first byte (FF) of the next
-    // value's compressed-text marker: no one ends a name or an address in
-    // it.
+    // A one-line field holds whatever its writer typed; a moved offset
+    // shows in the values beside it (FormsTookAMarker).
     if (form == Form::Line)
-        return value.endsWith(QChar(0xFF)) ? QStringLiteral("ends in the first byte of a compressed text's marker")
-                                           : QString();
-    if (FormsReadTwoToACharacter(value))
-        return QStringLiteral("holds single-byte characters read two to a character");
+        return QString();
     // The card dialog takes a postal code as typed and a birthday as any
     // whole number; the spreadsheet import takes both as the cells hold
     // them.
     if (form == Form::NumberText)
-        return std::all_of(value.cbegin(), value.cend(), FormsTypedForNumber)
-                   ? QString()
-                   : QStringLiteral("holds a character no one types for a number");
+        return FormsNumberDamaged(value) ? QStringLiteral("holds what a number's digits read two to a character or "
+                                                          "bytes read out of step leave")
+                                         : QString();
+    if (FormsReadTwoToACharacter(value))
+        return QStringLiteral("holds single-byte characters read two to a character");
     bool sound = true;
     switch (form) {
     case Form::Guid: sound = FormsGuid(value) == GuidForm::Sound; break;
@@ -358,10 +448,28 @@ struct FormsReference
 
 bool IsDamagedKeyText(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar ch) {
+    if (std::any_of(text.begin(), text.end(), [](QChar ch) {
+            const char16_t u = ch.unicode();
+            return u < 0x20 || (u >= 0x7f && u <= 0xff) || u == QChar::ReplacementCharacter || FormsAsciiPair(ch);
+        }))
+        return true;
+    // A key kept as UTF-16 whose one high byte changed: a key's printable
+    // ASCII but for one character whose low byte is such a character too
+    // ("22a0c45f2a4d38…" read as "22a0c45f2a뜴d38…"). A key a writer wrote
+    // in another script is more than one such character.
+    qsizetype ascii = 0;
+    qsizetype changed = 0;
+    for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        return u < 0x20 || (u >= 0x7f && u <= 0xff) || u == QChar::ReplacementCharacter || FormsAsciiPair(ch);
-    });
+        const int low = u & 0xff;
+        if (u > 0x20 && u < 0x7f)
+            ++ascii;
+        else if (u > 0xff && low > 0x20 && low < 0x7f)
+            ++changed;
+        else
+            return false;
+    }
+    return changed == 1 && ascii >= 6;
 }
 
 bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& offForm, ForeignFault& fault,
@@ -426,12 +534,27 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         const bool read = source.ForEachRow(table, [&](const std::vector<CSqlValue>& row) {
             ++rowNumber;
             QStringList variable;
+            // The row's variable-length texts, by column: a moved offset
+            // takes bytes from the value stored after it, which need not be
+            // the next column (a writer may store memos last).
+            std::vector<std::pair<int, QString>> rowTexts;
             for (int c = 0, at = 0; c < int(row.size()) && c < columns.size(); ++c) {
                 const bool isVariable = FormsVariableLength(kinds, c, row[size_t(c)]);
                 place[size_t(c)] = isVariable ? at++ : -1;
                 if (isVariable && row[size_t(c)].GetType() != CSqlValue::Null)
                     variable << columns.at(c);
+                if (isVariable && row[size_t(c)].GetType() == CSqlValue::Text)
+                    rowTexts.emplace_back(c, row[size_t(c)].TextValue());
             }
+            // Whether another text of the row is the other side of a
+            // marker's first byte taken in: after (the text ends in it) or
+            // before (the text lost it).
+            const auto markerTaken = [&](int column, const QString& value, bool taker) {
+                return std::any_of(rowTexts.cbegin(), rowTexts.cend(), [&](const auto& other) {
+                    return other.first != column
+                           && (taker ? FormsTookAMarker(value, other.second) : FormsTookAMarker(other.second, value));
+                });
+            };
             const QString numbered = QStringLiteral("row ") + QString::number(rowNumber);
             QString keyText;
             if (key >= 0 && size_t(key) < row.size()) {
@@ -477,11 +600,21 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     continue;
                 }
                 bool broken = false;
-                const QString off = FormsTextOff(rule->form, value, &broken);
+                QString off = FormsTextOff(rule->form, value, &broken);
                 if (broken) {
                     refused = true;
                     return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(value),
                                   table, columns.at(c), rowName(c));
+                }
+                // A column offset moved by one: the value before it took
+                // the first byte of its compressed-text marker in.
+                if (off.isEmpty() && place[size_t(c)] >= 0) {
+                    if (markerTaken(c, value, true))
+                        off = QStringLiteral("ends in the first byte (FF) of a compressed-text marker, and a value "
+                                             "of its row reads without it");
+                    else if (markerTaken(c, value, false))
+                        off = QStringLiteral("begins with the second byte (FE) of a compressed-text marker, and a "
+                                             "value of its row took the first in");
                 }
                 if (!off.isEmpty())
                     warn(QStringLiteral("a value ") + off + QStringLiteral(": ") + FormsShown(value), table,
@@ -514,9 +647,13 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             return false;
         }
     }
+    // References the edition itself leaves naming no row, by column, with
+    // the tables they name.
+    QMap<QString, std::pair<qint64, QString>> leftByTheEdition;
     for (const FormsReference& reference : references) {
         bool found = false;
         bool present = false;
+        bool near = false;
         QStringList targets;
         for (const char* target : reference.rule->targets) {
             if (!target)
@@ -525,6 +662,9 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             const auto it = keys.constFind(targets.last().toLower());
             present = present || it != keys.cend();
             found = found || (it != keys.cend() && it->contains(reference.value.toUpper()));
+            near = near
+                   || (!found && reference.rule->missing == Missing::NamedNearAKey && it != keys.cend()
+                       && FormsNearAKey(reference.value, *it));
         }
         if (found)
             continue;
@@ -542,9 +682,27 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         // A file without the table (the file-data file read alone) cannot tell;
         // "" and "null" name no row on purpose. Only the planner's own
         // GUIDs (with hyphens) are looked for.
-        else if (reference.rule->mustExist && present && reference.value.contains(u'-'))
+        else if (reference.rule->missing == Missing::Unnamed || !present || !reference.value.contains(u'-'))
+            continue;
+        else if (reference.rule->missing == Missing::Named || near)
             warnReference(QStringLiteral("a reference names no row of [") + targets.join(QStringLiteral("] or ["))
-                          + u']');
+                          + u']' + (near ? QStringLiteral(" but differs from a key there in a few characters")
+                                         : QString()));
+        else {
+            auto& left = leftByTheEdition[reference.table + u'.' + reference.column];
+            ++left.first;
+            left.second = targets.join(QStringLiteral("] or ["));
+        }
     }
+    // Not damage, and nothing the user could see in the Windows edition
+    // either: said in the log, brought across as they are.
+    for (auto it = leftByTheEdition.cbegin(); it != leftByTheEdition.cend(); ++it)
+        theLog.LogW(kFormsFunction, __LINE__, 1,
+                    QStringLiteral("Windows data file [") + path + QStringLiteral("]: values of [") + it.key()
+                        + QStringLiteral("] that name no row of [") + it->second
+                        + QStringLiteral("], as the Windows edition's own deletions leave them (its reset of all data "
+                                         "keeps attachments and calendars, a backup of a date range or a cancelled "
+                                         "Google event drops a changed occurrence): ")
+                        + QString::number(it->first) + QStringLiteral(", brought across as they are"));
     return true;
 }

@@ -11,19 +11,24 @@
 // - whatever its form, a key or reference holds nothing a damaged byte
 //   leaves in ASCII text (see IsDamagedKeyText);
 // - a text the card dialog takes from a one-line box holds no control
-//   character but tab, CR and LF, and does not end in the first byte of
-//   the next value's compressed-text marker;
+//   character but tab, CR and LF;
+// - no value took in the first byte of the next value's compressed-text
+//   marker (it ends in 'ÿ' where the next begins with the marker's FE);
 // - a number kept as text (postal codes and the birthday, which the dialog
-//   and the imports store as typed) holds only what a Korean or Latin
-//   keyboard types for one; latitude and longitude read as numbers in their
-//   range;
+//   and the imports store as typed, in any script) holds none of what its
+//   digits read two bytes to a character, or bytes read out of step,
+//   become; latitude and longitude read as numbers in their range;
 // - a state, priority, repetition or calendar kind lies in its range (or
 //   at an edge of its column's type, which writers use on purpose and a
 //   changed byte does not land on);
 // - an attachment's FilePath ends with its FileName, or with the numbered
 //   name the copy into the attachment folder gave it ("b(2).txt");
 // - a reference names a row of the file that exists (an attachment's
-//   journal entry: of the other file of the pair).
+//   journal entry: of the other file of the pair); where the Windows
+//   edition itself leaves references to rows it deleted (attachments and
+//   calendars after its reset of all data, a changed occurrence's record),
+//   one is named only where it differs from a key there in a few
+//   characters, as a changed byte leaves it.
 //
 // Only what no sound file of the Windows edition holds is off its form: a
 // value a person typed in the place of a number, NULL and "" are left
@@ -39,9 +44,11 @@
 // ASCII: a control character, DEL or a Latin-1 character (one byte of a
 // compressed text changed), a character whose two bytes are both printable
 // ASCII (a compressed text read as UTF-16, as a damaged marker leaves it)
-// or U+FFFD. Every key the Windows editions write (GUIDs, Google's ids,
-// "primary") is printable ASCII; a writer's own key in another script
-// (Hangul, emoji) holds none of these.
+// or U+FFFD; or, in a key of printable ASCII, one character of another
+// script whose low byte is such a character (one high byte of a key kept
+// as UTF-16 changed). Every key the Windows editions write (GUIDs,
+// Google's ids, "primary") is printable ASCII; a writer's own key in
+// another script (Hangul, emoji) holds none of these.
 bool IsDamagedKeyText(QStringView text);
 
 // The keys of the planner's tables a check found, upper case, by lower-case

@@ -341,6 +341,11 @@ QByteArray WithStoredCells(const QString& fixture, const QList<StoredCell>& cell
     return data;
 }
 
+// The general-data fixture as the Windows edition's reset of all data
+// leaves it; empty when a table's definition does not count its rows where
+// Jet 4 keeps the count.
+QByteArray AfterResetOfAllData(const QString& fixture);
+
 // The bytes with one byte changed, empty when it was not the one expected.
 QByteArray WithByte(QByteArray bytes, qint64 at, quint8 from, quint8 to)
 {
@@ -398,6 +403,40 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     const QList<StoredCell> moreDialogValues = {
         {"AddressBook", "AFULLKOZ", "BirthYear", QStringLiteral("-1")},
         {"AddressBook", "AFULLKOZ", "CompanyPostalCode", QStringLiteral("\uBBF8\uC815\u2026")},
+    };
+    // What people abroad type for a postal code or a birthday, and one-line
+    // card fields that end in 'ÿ' (a name "Croÿ", a place "Aÿ") and read
+    // back whole: the value after each is itself, not what is left of a
+    // compressed text whose marker's first byte it took in.
+    const QList<StoredCell> typedAbroad = {
+        {"AddressBook", "A236CC8B", "HomePostalCode", QStringLiteral("東京都千代田区")},
+        {"AddressBook", "A236CC8B", "CompanyPostalCode", QStringLiteral("北京100000")},
+        {"AddressBook", "A236CC8B", "BirthYear", QStringLiteral("昭和57")},
+        {"AddressBook", "A236CC8B", "BirthMonth", QStringLiteral("三月")},
+        {"AddressBook", "A236CC8B", "BirthDay", QStringLiteral("1日")},
+        {"AddressBook", "4CF2A64C", "HomePostalCode", QStringLiteral("Москва")},
+        {"AddressBook", "4CF2A64C", "CompanyPostalCode", QStringLiteral("№ 101000")},
+        {"AddressBook", "4CF2A64C", "BirthYear", QStringLiteral("57年")},
+        {"AddressBook", "4CF2A64C", "BirthMonth", QStringLiteral("Ⅲ")},
+        {"AddressBook", "4CF2A64C", "BirthDay", QStringLiteral("\U0001F382")},
+        {"AddressBook", "B4D3A700", "HomePostalCode", QStringLiteral("١٢٣٤٥")},
+        {"AddressBook", "B4D3A700", "CompanyPostalCode", QStringLiteral("الرياض")},
+        {"AddressBook", "B4D3A700", "BirthYear", QStringLiteral("١٩٨٢")},
+        {"AddressBook", "5906586C", "HomePostalCode", QStringLiteral("SW1A\u00A01AA")},
+        {"AddressBook", "5906586C", "CompanyPostalCode", QStringLiteral("〒１００\u2212０００１")},
+        {"AddressBook", "5906586C", "BirthYear", QStringLiteral("๒๕๒๕")},
+        {"AddressBook", "58BC36B6", "HomePostalCode", QStringLiteral("¿N/A?")},
+        {"AddressBook", "77C0CC8D", "Name", QStringLiteral("Croÿ")},
+        {"AddressBook", "77C0CC8D", "NickName", QStringLiteral("Aÿ")},
+        {"AddressBook", "77C0CC8D", "Company", QStringLiteral("Maison de Croÿ")},
+        {"AddressBook", "77C0CC8D", "Department", QStringLiteral("Aÿ")},
+        {"AddressBook", "1BE95D90", "Position", QStringLiteral("Duc de Croÿ")},
+        {"AddressBook", "1BE95D90", "Email", QStringLiteral("duc@croÿ")},
+        {"AddressBook", "1BE95D90", "HomeAddress", QStringLiteral("51160 Aÿ")},
+        {"AddressBook", "5D62D92F", "CompanyAddress", QStringLiteral("Place Henri Martin, 51160 Aÿ")},
+        {"AddressBook", "5D62D92F", "Homepage", QStringLiteral("http://www.croÿ")},
+        {"AddressBook", "95078899", "HomePhone", QStringLiteral("Aÿ")},
+        {"AddressBook", "95078899", "Fax", QStringLiteral("Croÿ")},
     };
     const QList<StoredCell> numberedCopy = {
         {"PlogFile", "24708C3D", "FileName", QStringLiteral("b.txt")},
@@ -552,6 +591,33 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"a postal code read without its marker's first byte", WithByte(data2003, 958141, 0x90, 0x91), file2003, "",
          "", QString(), {}, "HomePostalCode", QStringLiteral("㓾㤴㐹"), IDS_19076, "AddressBook", "A8391A54-",
          {{"AddressBook", "A8391A54", "Email", QStringLiteral("user81@example.co.kr\u00FF")}}, 2},
+        // Each value as typed, whatever its script, and 'ÿ' where a name
+        // or a place ends in it.
+        {"card fields ending in '\u00FF', postal codes and birthdays as typed abroad",
+         WithStoredCells(v2000, typedAbroad), file, "", "", QString(), {}, nullptr, QString(), 0, "AddressBook",
+         "A236CC8B-", typedAbroad},
+        // The Windows edition's reset of all data empties the general-data
+        // file's tables only: the attachments of KVEFile.vdb and the
+        // calendar's alarm name rows that are gone.
+        {"the pair as the Windows edition's reset of all data leaves it",
+         AfterResetOfAllData(QStringLiteral("v2003/KVEData.vdb")), file2003, "", "", QString(), {}, "PlogGUID",
+         QStringLiteral("C459E63D-690B-80AF-9112-F0DD9A3EE994"), 0, "PlogFile", "2DD99540-",
+         {{"QDCalender", "primary", "GAlarm", QStringLiteral("28B582C6-BDC7-364F-1AD5-FA3A86FD5141")},
+          {"PlogGroup", "EECBA2FB", "GUIDKey", QStringLiteral("EECBA2FB-2DAE-4ADD-A170-3C7DA967702A")}}},
+        // A key kept as UTF-16 with one high byte changed: one character
+        // of another script among a key's characters.
+        {"a Google appointment's key with one high byte changed", WithByte(data2003, 1025387, 0x00, 0xB7), file2003,
+         "a key is not of its column's form: \"22a0c45f2a\uB734d3808b723d5873b453379\" (table [GoogleSchedule], "
+         "column [GUIDKey], row [row ",
+         "[GoogleSchedule.GUIDKey, row "},
+        // An exception names the record that replaces its occurrence; one
+        // digit of that name changed names no row, a key beside it.
+        {"an exception's replacement key with one digit changed",
+         WithStoredText(QStringLiteral("v2003/KVEData.vdb"), "Mask", "ChildFK",
+                        Utf16(QStringLiteral("F69E0B7F-6BDC-6438-8C6F-04DCDF5AF8EC")),
+                        Utf16(QStringLiteral("D8BAB766-4D59-E04D-7C4F-BD9C909798A6"))),
+         file2003, "", "", QString(), {}, "ChildFK", QStringLiteral("D8BAB766-4D59-E04D-7C4F-BD9C909798A6"), IDS_19076,
+         "Mask", "B86E5F15-"},
         // An offset moved by four: the address before it takes in "\uFEFF19"
         // (named by the reader), the birth year keeps "54" as one character.
         {"a birth year read four bytes short", WithByte(data2003, 905669, 0xEA, 0xEE), file2003, "", "", QString(), {},
@@ -614,7 +680,10 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                     + QStringLiteral("%'"))
                         : nullptr;
                 ASSERT_TRUE(rs && rs->GetRecordCount() == 1) << cell.key;
-                EXPECT_EQ(rs->GetString(cell.column).section(u'/', -1), cell.value.section(u'\\', -1)) << cell.column;
+                const bool filePath = std::strcmp(cell.column, "FilePath") == 0;
+                const QString got = rs->GetString(cell.column);
+                EXPECT_EQ(filePath ? got.section(u'/', -1) : got, filePath ? cell.value.section(u'\\', -1) : cell.value)
+                    << cell.column;
             }
             if (c.added.contains(QStringLiteral("WLRole")))
                 ExpectAddedMemos(m_data);
@@ -756,6 +825,53 @@ QByteArray WithStoredText(const QString& fixture, QByteArray data, const char* t
         }
     }
     return {};
+}
+
+QByteArray AfterResetOfAllData(const QString& fixture)
+{
+    // "delete from" on these, through the general-data file alone: PlogFile
+    // is not in it, QDCalender and UserInfo are kept.
+    static const char* const emptied[] = {"Primarytask", "Schedule",     "Mission",        "Plog",      "PlogGroup",
+                                          "MainTask",    "Goal",         "GoalMiddleStep", "WeeklyVellicor",
+                                          "WLLink",      "WLRole",       "WLGoal",         "AddressBook",
+                                          "AddressGroup", "Mask",        "PlogFile",       "GoogleInfo",
+                                          "GoogleSchedule", "GoogleAlarm"};
+    // The groups it stores anew; the fixture holds them under these keys.
+    const QByteArray defaultGroup("EECBA2FB-2DAE-4ADD-A170-3C7DA96770");
+    const QString path = WindowsFixture(fixture);
+    QByteArray data = FileBytes(path);
+    for (const char* table : emptied) {
+        QList<quint32> pages;
+        const quint32 definition = TablePages(path, table, pages);
+        if (definition == 0)
+            continue;
+        const bool groups = std::strcmp(table, "PlogGroup") == 0 || std::strcmp(table, "AddressGroup") == 0;
+        // Jet marks a deleted row in its offset and counts the live ones in
+        // the table's definition.
+        quint32 live = 0;
+        quint32 kept = 0;
+        for (const quint32 number : std::as_const(pages)) {
+            const qint64 page = qint64(number) * kPage;
+            for (int r = 0, end = int(kPage); r < Get16(data, page + 12); ++r) {
+                const qint64 at = page + 14 + 2 * r;
+                const int begin = Get16(data, at) & 0x1fff;
+                const bool group = groups && data.mid(page + begin, end - begin).contains(defaultGroup);
+                end = begin;
+                if (Get16(data, at) & 0x4000)
+                    continue;
+                ++live;
+                if (group)
+                    ++kept;
+                else
+                    data[at + 1] = char(data.at(at + 1) | 0x40);
+            }
+        }
+        const qint64 count = qint64(definition) * kPage + 16;
+        if (Get32(data, count) != live)
+            return {};
+        std::memcpy(data.data() + count, &kept, 4);
+    }
+    return data;
 }
 
 enum class Damage {
