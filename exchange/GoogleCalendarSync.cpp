@@ -126,7 +126,7 @@ void CGoogleCalendarSync::Start(QObject* frame)
     m_fullPass.store(true);
     if (!m_doc)
         return;
-    MoveStoredTokens();
+    StartTokenMove();
     // The tokens and the client secret are read by the pass, which needs
     // them, on its worker.
     LoadCalendars(nullptr, false);
@@ -174,11 +174,13 @@ void CGoogleCalendarSync::OnTimer()
 void CGoogleCalendarSync::RequestStop()
 {
     m_stop.store(true);
-    // The planner closes: a keyring call of the worker's, waiting on a
+    // The planner closes: a keyring call of a worker's, waiting on a
     // prompt the user may not see, is given up rather than joined.
     CSecretStore::EndKeyringCalls();
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
+    for (std::thread* thread : {&m_worker, &m_mover}) {
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
+            thread->join();
+    }
 }
 
 // ---- the pass ---------------------------------------------------------------------
@@ -255,17 +257,25 @@ bool CGoogleCalendarSync::RunPass()
 
 bool CGoogleCalendarSync::LoadTokens(CGoogleInfo& account)
 {
+    // A token still in the account's row is one whose move into the
+    // secret store has not happened yet: it serves where the store has
+    // none, or cannot be read.
+    const auto load = [](const QString& name, QString& token) {
+        QString stored;
+        const CSecretStore::Result result = CSecretStore::Get(name, stored);
+        if (result == CSecretStore::Found)
+            token = stored;
+        else if (result == CSecretStore::Failed && token.isEmpty())
+            return false;
+        return true;
+    };
     const QString key = account.GetGUIDKey();
-    QString access;
-    QString refresh;
-    const CSecretStore::Result a = CSecretStore::Get(AccessTokenName(key), access);
-    const CSecretStore::Result r = CSecretStore::Get(RefreshTokenName(key), refresh);
-    if (a == CSecretStore::Failed || r == CSecretStore::Failed) {
+    const bool access = load(AccessTokenName(key), account.Option1);
+    const bool refresh = load(RefreshTokenName(key), account.Option2);
+    if (!access || !refresh) {
         theLog.Log("CGoogleCalendarSync::LoadTokens", __LINE__, 2, "Secret store unreachable, pass skipped");
         return false;
     }
-    account.Option1 = access;
-    account.Option2 = refresh;
     return true;
 }
 
@@ -307,10 +317,43 @@ void CGoogleCalendarSync::PublishCalendars()
     }
 }
 
+void CGoogleCalendarSync::StartTokenMove()
+{
+    // One move at a time; a start while one runs leaves the rows to it.
+    if (m_moving.load())
+        return;
+    if (m_mover.joinable())
+        m_mover.join();
+    // Most files hold no tokens: then no worker is needed.
+    CRecordPtrList accounts;
+    if (m_stop.load() || m_doc->GetData(DT_GOOGLEINFO, accounts, nullptr, CQueryCondition()) != 0)
+        return;
+    bool any = false;
+    for (CBaseData* record : accounts) {
+        const auto* account = static_cast<CGoogleInfo*>(record);
+        any = any || !account->Option1.isEmpty() || !account->Option2.isEmpty();
+    }
+    if (!any)
+        return;
+    // The keyring may wait (a prompt, a keyring that never answers): on a
+    // worker, ahead of every pass, which waits for its outcome.
+    m_moving.store(true);
+    m_mover = std::thread([this]() {
+        {
+            std::lock_guard pass(m_passMutex);
+            if (!m_stop.load() && OpenDatabase())
+                MoveStoredTokens();
+            CloseDatabase();
+        }
+        m_moving.store(false);
+    });
+}
+
 void CGoogleCalendarSync::MoveStoredTokens()
 {
+    // The rows as they are now, on the worker's own connection.
     CRecordPtrList accounts;
-    if (m_doc->GetData(DT_GOOGLEINFO, accounts, nullptr, CQueryCondition()) != 0)
+    if (m_doc->GetData(DT_GOOGLEINFO, accounts, m_db.get(), CQueryCondition()) != 0)
         return;
     for (CBaseData* record : accounts) {
         auto* account = static_cast<CGoogleInfo*>(record);
@@ -320,17 +363,21 @@ void CGoogleCalendarSync::MoveStoredTokens()
         const bool moved = (account->Option1.isEmpty() || CSecretStore::Set(AccessTokenName(key), account->Option1))
                            && (account->Option2.isEmpty()
                                || CSecretStore::Set(RefreshTokenName(key), account->Option2));
+        // Not stored: the row keeps them, and the passes use them from there.
         if (!moved) {
             theLog.Log("CGoogleCalendarSync::MoveStoredTokens", __LINE__, 2,
                        "Tokens of an account could not be moved to the secret store");
             continue;
         }
+        // The planner closes: the data file is left as it is (the tokens
+        // are in both places, and the next start moves them again).
+        if (m_stop.load())
+            return;
         CGoogleInfo stripped = WithoutTokens(*account);
         // The old row's bytes must not linger in the file's free pages.
-        CQDDatabase& db = m_doc->GetGeneralDatabase();
-        db.QueryExecute(QStringLiteral("PRAGMA secure_delete = ON"));
-        const int written = m_doc->UpdateData(&stripped);
-        db.QueryExecute(QStringLiteral("PRAGMA secure_delete = OFF"));
+        m_db->QueryExecute(QStringLiteral("PRAGMA secure_delete = ON"));
+        const int written = m_doc->UpdateData(&stripped, m_db.get());
+        m_db->QueryExecute(QStringLiteral("PRAGMA secure_delete = OFF"));
         if (written != 0)
             theLog.Log("CGoogleCalendarSync::MoveStoredTokens", __LINE__, 2, "Account row could not be rewritten");
     }
@@ -339,6 +386,16 @@ void CGoogleCalendarSync::MoveStoredTokens()
 bool CGoogleCalendarSync::StoreAccount(CGoogleInfo account)
 {
     CGoogleInfo stripped = WithoutTokens(account);
+    // Tokens the row still holds were not moved to the secret store: they
+    // stay until a move has stored them.
+    const CQDRecordsetPtr rs = m_db->Select(
+        QStringLiteral("Select Option1, Option2 From GoogleInfo Where GUIDKey = ?"), {account.GetGUIDKey()});
+    if (!rs)
+        return false;
+    if (!rs->IsEOF()) {
+        stripped.Option1 = rs->GetString("Option1");
+        stripped.Option2 = rs->GetString("Option2");
+    }
     return m_doc->UpdateData(&stripped, m_db.get()) == 0;
 }
 

@@ -62,9 +62,10 @@ public:
     CGoogleCalendarSync& operator=(const CGoogleCalendarSync&) = delete;
 
     // UI thread, once the frame exists: the next pass is a full one; moves
-    // tokens of an older file into the secret store; loads the calendars
-    // (here and in the document's list); arms the timer at 2000 ms when
-    // there is at least one calendar and the service is configured.
+    // tokens of an older file into the secret store on a worker (the passes
+    // wait for it); loads the calendars (here and in the document's list);
+    // arms the timer at 2000 ms when there is at least one calendar and the
+    // service is configured. Never waits on the keyring.
     void Start(QObject* frame);
     // A tick: kills the timer and starts one pass on a worker (unless one
     // runs or a stop was requested).
@@ -112,6 +113,9 @@ private:
     bool LoadTokens(CGoogleInfo& account);
     bool StoreAccount(CGoogleInfo account);
     bool StoreCalendar(CQDCalender calendar);
+    // Moves the tokens of an older file's account rows into the secret
+    // store on m_mover, when there are any.
+    void StartTokenMove();
     void MoveStoredTokens();
     void PublishCalendars();
     void ArmTimer(unsigned ms);
@@ -148,6 +152,9 @@ private:
     std::mutex m_passMutex;
     std::thread m_worker;
     std::atomic<bool> m_running{false};
+    // The move of an older file's tokens, and whether it runs.
+    std::thread m_mover;
+    std::atomic<bool> m_moving{false};
     QPointer<QObject> m_frame;
     bool m_notConfiguredLogged = false;
     // An events read of this pass failed.

@@ -205,14 +205,18 @@ void CTrellaneFrame::Create()
         SetTimer(TIMER_INCOMPLETE_TASK_IMPORT, 10);
     qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { EndSessionAndClose(); });
-    // The rest waits for the window's first paint.
+    // The rest comes after the window's first paint, so that it does not
+    // hold the window back; a window that is not painted soon (started
+    // minimised, or hidden in the tray) gets it all the same.
     m_createPending = true;
+    QTimer::singleShot(kFinishCreateFallbackMs, this, &CTrellaneFrame::FinishCreate);
 }
 
 void CTrellaneFrame::FinishCreate()
 {
-    // The synchronisation's start may wait on the keyring, which must not
-    // keep the window from showing.
+    if (!m_createPending)
+        return;
+    m_createPending = false;
     if (!m_shutDown && ShellHooks().googleSyncStart)
         ShellHooks().googleSyncStart(this);
     theLog.Log("CTrellaneFrame::OnCreate", __LINE__, 1, "Main window created");
@@ -331,10 +335,8 @@ void CTrellaneFrame::paintEvent(QPaintEvent*)
         std::fputs("TRELLANE_FIRST_PAINT\n", stdout);
         std::fflush(stdout);
     }
-    if (m_createPending) {
-        m_createPending = false;
+    if (m_createPending)
         QTimer::singleShot(0, this, &CTrellaneFrame::FinishCreate);
-    }
 }
 
 void CTrellaneFrame::resizeEvent(QResizeEvent* event)

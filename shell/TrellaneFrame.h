@@ -142,8 +142,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    // After the first paint: the Google synchronisation starts, and the
-    // window counts as created.
+    // After the first paint, or kFinishCreateFallbackMs after Create for a
+    // window not painted by then, once: the Google synchronisation starts,
+    // and the window counts as created.
     void FinishCreate();
     LRESULT OnCommand(UINT id);
     // The keyboard and mouse routing; true when the event is consumed.
@@ -190,7 +191,9 @@ private:
     bool m_showPromptOpen = false;
     bool m_shutDown = false;
     bool m_created = false;
-    // The end of the creation waits for the window's first paint.
+    // The end of the creation waits for the window's first paint, at most
+    // this long.
+    static constexpr int kFinishCreateFallbackMs = 1000;
     bool m_createPending = false;
     // "DayOfTheWeek" as the configuration command found it (-1: not yet).
     int m_dayOfTheWeek = -1;

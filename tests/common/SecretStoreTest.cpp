@@ -6,6 +6,7 @@
 #include "common/SecretStore.h"
 #include "platform/Clock.h"
 #include "platform/FakeClock.h"
+#include "platform/InstanceChannel.h"
 #include "platform/StringTable.h"
 #include "platform/WinTypes.h"
 #include "support/KeyringSession.h"
@@ -138,10 +139,12 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
 
 // A start on a keyring that never answers (its daemon stopped), with an
 // older data file whose Google tokens move to the secret store at start:
-// the window paints, and SIGTERM 3 s into the start ends the planner, the
-// tokens kept in the planner's file as where the keyring refused them. The
-// bounds here only catch a wait on the keyring (25 s and more);
-// bench_keyring_start measures how soon.
+// the window paints and goes on answering (a request on the planner's
+// channel, which its UI thread takes and refuses, as this process is
+// another user's), the start ends ("Main window created"), and SIGTERM 3 s
+// into the start ends the planner, the tokens kept in the planner's file as
+// where the keyring refused them. The bounds here only catch a wait on the
+// keyring (25 s and more); bench_keyring_start measures how soon.
 TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOnSigterm)
 {
     CKeyringSession session;
@@ -166,8 +169,21 @@ TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOn
         }
     };
     const auto painted = [&] { return out.contains("TRELLANE_FIRST_PAINT\n"); };
+    const auto logText = [&] {
+        QFile log(data + "TolvaranPlannerForMobile.log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
     lookUntil(30000, painted);
     EXPECT_TRUE(painted()) << "no window within 30 s";
+    // The start's own work after the first paint is under way by now.
+    const qint64 paintedAt = running.elapsed();
+    lookUntil(paintedAt + 1000, [] { return false; });
+    const QString channel = session.Environment().value("XDG_RUNTIME_DIR") + "/TolvaranPlanner/";
+    EXPECT_TRUE(CInstanceChannel::SendRequest(CInstanceChannel::EncodeText("SHOW"), channel, 5000));
+    const qint64 askedAt = running.elapsed();
+    lookUntil(askedAt + 5000, [&] { return logText().contains("Refused request from uid [0]"); });
+    EXPECT_TRUE(logText().contains("Refused request from uid [0]")) << "the window did not answer within 5 s";
+    EXPECT_TRUE(logText().contains("Main window created"));
     lookUntil(3000, [] { return false; });
     ASSERT_EQ(planner.state(), QProcess::Running);
     QElapsedTimer ending;
@@ -178,10 +194,9 @@ TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOn
     ASSERT_TRUE(ended);
     EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(planner.exitCode(), 0);
-    QFile log(data + "TolvaranPlannerForMobile.log");
-    const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    EXPECT_TRUE(logText.contains("Terminate requested")) << logText.toStdString();
-    EXPECT_TRUE(session.SecretsFileText().contains("old-access-token")) << logText.toStdString();
+    const QByteArray logged = logText();
+    EXPECT_TRUE(logged.contains("Terminate requested")) << logged.toStdString();
+    EXPECT_TRUE(session.SecretsFileText().contains("old-access-token")) << logged.toStdString();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -480,24 +481,56 @@ TEST_F(GoogleSyncTest, NoCalendarsOrNoSettingsArmNoTimer)
     EXPECT_FALSE(frame.HasTimer(TIMER_GOOGLE_SYNC));
 }
 
+// The tokens an older file keeps in its account rows move to the secret
+// store at start, on a worker (the start never waits on a keyring); the
+// row gives them up once they are stored. Where the store cannot take
+// them, the row keeps them, and the passes sign in with them from there.
 TEST_F(GoogleSyncTest, TokensOfAnOlderFileMoveToTheSecretStoreAtStart)
 {
-    CGoogleInfo old;
-    old.kind = QStringLiteral("calendar#calendarList");
-    old.Option1 = QStringLiteral("old-access-token");
-    old.Option2 = QStringLiteral("old-refresh-token");
-    ASSERT_EQ(m_doc->NewData(&old, QStringLiteral("OLD-ACCOUNT")), 0);
-    CTestFrame frame;
-    m_sync->Start(&frame);
-    EXPECT_EQ(Value(QStringLiteral("Select Option1 || '|' || Option2 From GoogleInfo")), QStringLiteral("|"));
-    QString value;
-    ASSERT_EQ(CSecretStore::Get(CGoogleCalendarSync::AccessTokenName(QStringLiteral("OLD-ACCOUNT")), value),
-              CSecretStore::Found);
-    EXPECT_EQ(value, QStringLiteral("old-access-token"));
-    ASSERT_EQ(CSecretStore::Get(CGoogleCalendarSync::RefreshTokenName(QStringLiteral("OLD-ACCOUNT")), value),
-              CSecretStore::Found);
-    EXPECT_EQ(value, QStringLiteral("old-refresh-token"));
-    EXPECT_FALSE(FileBytes(m_dataPath).contains("old-access-token"));
+    const QString tokensInRow = QStringLiteral("Select Option1 || '|' || Option2 From GoogleInfo");
+    {
+        SCOPED_TRACE("the store takes them");
+        CGoogleInfo old;
+        old.kind = QStringLiteral("calendar#calendarList");
+        old.Option1 = QStringLiteral("old-access-token");
+        old.Option2 = QStringLiteral("old-refresh-token");
+        ASSERT_EQ(m_doc->NewData(&old, QStringLiteral("OLD-ACCOUNT")), 0);
+        CTestFrame frame;
+        m_sync->Start(&frame);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Value(tokensInRow) == QStringLiteral("|"); }, 30000));
+        QString value;
+        ASSERT_EQ(CSecretStore::Get(CGoogleCalendarSync::AccessTokenName(QStringLiteral("OLD-ACCOUNT")), value),
+                  CSecretStore::Found);
+        EXPECT_EQ(value, QStringLiteral("old-access-token"));
+        ASSERT_EQ(CSecretStore::Get(CGoogleCalendarSync::RefreshTokenName(QStringLiteral("OLD-ACCOUNT")), value),
+                  CSecretStore::Found);
+        EXPECT_EQ(value, QStringLiteral("old-refresh-token"));
+        EXPECT_FALSE(FileBytes(m_dataPath).contains("old-access-token"));
+        Exec(QStringLiteral("Delete From GoogleInfo"));
+    }
+    {
+        SCOPED_TRACE("the store cannot take them");
+        ASSERT_TRUE(Link());
+        const QString key = Value(QStringLiteral("Select GUIDKey From GoogleInfo"));
+        const QString access = m_provider.AccessToken();
+        const QString refresh = m_provider.RefreshToken();
+        Exec(QStringLiteral("Update GoogleInfo Set Option1 = ?, Option2 = ?"), {access, refresh});
+        ASSERT_TRUE(CSecretStore::Remove(CGoogleCalendarSync::AccessTokenName(key)));
+        ASSERT_TRUE(CSecretStore::Remove(CGoogleCalendarSync::RefreshTokenName(key)));
+        // Nothing can be written where the store's file goes.
+        ASSERT_TRUE(QFile::remove(CSecretStore::FilePath()));
+        ASSERT_TRUE(QDir().mkpath(CSecretStore::FilePath()));
+        const auto unblock = qScopeGuard([] { QDir().rmdir(CSecretStore::FilePath()); });
+        CTestFrame frame;
+        m_sync->Start(&frame);
+        m_provider.Http().ClearRequests();
+        // Signed in with the row's refresh token (the access token it keeps
+        // is refreshed again for each read that finds it stale).
+        EXPECT_TRUE(m_sync->SyncOnce());
+        EXPECT_GE(m_provider.TokenRequests("refresh_token"), 1);
+        EXPECT_EQ(Sent("GET", "/calendarList").size(), 1);
+        EXPECT_EQ(Value(tokensInRow), access + '|' + refresh);
+    }
 }
 
 TEST_F(GoogleSyncTest, StopAbortsTheRequestInFlightAndEndsEveryLaterPass)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <array>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "support/FakeClockScope.h"
+#include "support/LogTail.h"
 #include "support/TestSupport.h"
 #include "ui/MenuTable.h"
 #include "ui/ShellHooks.h"
@@ -467,6 +469,44 @@ TEST(SecondStartOnX11, TheLaunchersStartupIdReachesTheRunningPlanner)
     EXPECT_TRUE(WaitUntil([&] { return !handed.isEmpty(); }));
     EXPECT_EQ(handed, token);
     session.End();
+}
+
+// A planner whose window is not painted at the start, started minimised
+// (the window manager keeps it iconic) or into the tray (never shown),
+// still starts the Google synchronisation and ends its start ("Main window
+// created"), with the window still unpainted.
+TEST(StartOnX11, AWindowNotPaintedAtTheStartStillStartsTheSync)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    const struct {
+        const char* name;
+        bool minimised;
+    } rows[] = {{"started minimised", true}, {"started into the tray", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        framesession::CFrameSession session;
+        session.Start();
+        int starts = 0;
+        bool exposedAtStart = false;
+        ShellHooks().googleSyncStart = [&](QObject*) {
+            ++starts;
+            exposedAtStart = session.m_frame->windowHandle() && session.m_frame->windowHandle()->isExposed();
+        };
+        testsupport::LogTail log;
+        session.m_frame = new CTrellaneFrame;
+        session.m_frame->Create();
+        if (row.minimised) {
+            session.m_frame->showMinimized();
+            EXPECT_TRUE(WaitUntil([&] { return WmState(session.m_frame) == "Iconic"; }));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return starts > 0; })) << "no synchronisation start";
+        EXPECT_FALSE(exposedAtStart);
+        EXPECT_TRUE(log.Text().contains("Main window created"));
+        QTest::qWait(100);
+        EXPECT_EQ(starts, 1);
+        session.End();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, TrayOnX11, ::testing::Values(TrayKind::Host, TrayKind::Trayer),
