@@ -33,6 +33,7 @@
 //      not read back, a delete that left the item, a read of an item left
 //      locked, or any call whose prompt was dismissed
 //  64  usage
+//  70  the program could not run the call (no thread could be made)
 // Values are never written anywhere but standard output (read) and the
 // keyring (write). The process cannot be dumped: no core file holds them.
 //
@@ -41,9 +42,10 @@
 // one line each: "prompt open" when it asks the keyring to show the prompt,
 // "prompt closed" when the keyring reports the prompt done. The secret
 // store waits on the user while a prompt is open. Ended by SIGTERM, SIGINT
-// or SIGHUP (the caller gave up), the program first dismisses a prompt
-// still open, which would otherwise stay on the screen holding the
-// keyboard.
+// or SIGHUP (the caller gave up, or its caller ended), the program first
+// dismisses a prompt still open, which would otherwise stay on the screen
+// holding the keyboard: the keyring does not take it away when the caller's
+// connection goes, and no other connection may dismiss it then.
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 
@@ -70,6 +72,9 @@ enum Status {
     kFailed = 7,
     kNotDone = 16,
     kUsage = 64,
+    // This program could not run its call (no thread to be made): the
+    // keyring was not reached.
+    kCannotRun = 70,
 };
 
 // The items QtKeychain's Secret Service backend wrote, and this program
@@ -380,7 +385,13 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &endings, nullptr);
     pthread_t waiter;
     if (pthread_create(&waiter, nullptr, AwaitGivingUp, &endings) != 0)
-        return kFailed;
+        return kCannotRun;
+    // A caller that ends without giving the call up (killed) gives it up
+    // all the same.
+    const pid_t caller = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
+    if (::getppid() != caller)
+        ::raise(SIGTERM);
 
     std::string value;
     if (write) {

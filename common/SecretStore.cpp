@@ -322,7 +322,8 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
         return Outcome::NoKeyring;
     if (answer.status == kOtherError)
         return Outcome::Failed;
-    if (!answer.status && !answer.prompted && !answer.abandoned)
+    // No answer of the keyring's: the program could not ask it.
+    if (answer.status != kNotDone && !answer.prompted && !answer.abandoned)
         return Outcome::NotReached;
     // A keyring that asked the user and did not end done: the user refused
     // it or let it be, so this process asks it no more.
