@@ -261,7 +261,7 @@ public:
     {
         // In this order: the keyring and the prompter the bus started end
         // with it.
-        for (QProcess* p : {&m_bus, &m_display}) {
+        for (QProcess* p : {&m_keyring, &m_bus, &m_display}) {
             p->kill();
             p->waitForFinished(30000);
         }
@@ -323,6 +323,32 @@ public:
     // Whether the keyring's prompt is on the display.
     bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
 
+    // A keyring made before (a login keyring) and locked, so that a value
+    // stored asks at a prompt to unlock it. Empty when so; what failed
+    // otherwise.
+    QString StartLockedKeyring()
+    {
+        m_keyring.setProcessEnvironment(m_env);
+        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        if (!m_keyring.waitForStarted(30000))
+            return "gnome-keyring-daemon did not start";
+        m_keyring.write("keyring-password");
+        m_keyring.waitForBytesWritten(30000);
+        m_keyring.closeWriteChannel();
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QProcess gdbus;
+            gdbus.setProcessEnvironment(m_env);
+            gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                  "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                                  "['/org/freedesktop/secrets/collection/login']"});
+            if (gdbus.waitForFinished(30000) && gdbus.exitCode() == 0 && gdbus.readAllStandardOutput().contains("login"))
+                return QString();
+            QThread::msleep(200);
+        }
+        return "the login keyring was not made and locked";
+    }
+
     // The prompt's own cancel (Escape, the keyboard being the prompt's).
     void CancelPrompt() const { XDoTool({"key", "Escape"}); }
 
@@ -357,6 +383,7 @@ private:
     }
 
     QProcess m_display;
+    QProcess m_keyring;
     QProcess m_bus;
     QProcessEnvironment m_env;
     QString m_address;
@@ -404,6 +431,8 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         // Two values stored in a row on a worker thread, as the Google
         // sign-in stores its tokens.
         bool twoFromAWorker;
+        // A keyring that is there and locked: the prompt is its unlock.
+        bool lockedKeyring = false;
     } rows[] = {
         {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
         {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
@@ -414,6 +443,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         // then joins: the value is kept as where the keyring refused it,
         // and no message holds up the close.
         {"two values from a worker, the planner closed while the prompt is open", PlannerClosed, true},
+        // The keyring's unlock prompt outlives a caller that is killed: the
+        // call given up dismisses it.
+        {"a locked keyring's unlock prompt, the planner closed while it is open", PlannerClosed, false, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
@@ -422,6 +454,10 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         CPromptSession session;
         const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (row.lockedKeyring) {
+            const QString locked = session.StartLockedKeyring();
+            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+        }
 
         // This process is the planner, on the session's bus.
         const QByteArray noBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
