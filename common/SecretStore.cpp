@@ -537,9 +537,12 @@ CSecretStore::Result Answer(const FileEntry& entry, QString& value)
 // prompt (a mark removes the item), an older one is dropped, and either
 // then leaves the file. Nothing where the keyring's item is the newer, to
 // be read from the keyring.
-std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value)
+std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value,
+                                              bool* answered = nullptr)
 {
     const std::optional<KeyringItems> items = Look(name);
+    if (answered)
+        *answered = items.has_value();
     // Not compared: the file's entry is the last this store knows of.
     if (!items)
         return Answer(entry, value);
@@ -559,6 +562,35 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
         }
     }
     return Answer(entry, value);
+}
+
+// The keyring answered a call: the file's entries of other names are
+// settled with it too, so that none stays in the file, in clear, because
+// its own name is not asked for a while.
+void SettleTheFile(const QString& asked)
+{
+    // Not again from the calls this makes.
+    static thread_local bool settling = false;
+    if (settling || !QFile::exists(CSecretStore::FilePath()))
+        return;
+    const std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
+    if (!file)
+        return;
+    settling = true;
+    QStringList names;
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection}) {
+        for (const QString& name : file->Keys(QLatin1String(section))) {
+            if (name.compare(asked, Qt::CaseInsensitive) != 0 && !names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+    }
+    for (const QString& name : std::as_const(names)) {
+        const FileEntry entry = ReadEntry(name);
+        QString value;
+        if (entry.kind == FileEntry::Value || entry.kind == FileEntry::Removed)
+            Reconcile(name, entry, value);
+    }
+    settling = false;
 }
 
 } // namespace
@@ -596,8 +628,12 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     if (entry.kind != FileEntry::Nothing) {
         if (keyring != Keyring::Asked)
             return Answer(entry, value);
-        if (const std::optional<Result> answer = Reconcile(name, entry, value))
+        bool answered = false;
+        if (const std::optional<Result> answer = Reconcile(name, entry, value, &answered)) {
+            if (answered)
+                SettleTheFile(name);
             return *answer;
+        }
     }
     if (keyring == Keyring::None)
         return NotFound;
@@ -608,8 +644,11 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     switch (Ask("read", name, QByteArray(), &read)) {
     case Outcome::Done:
         value = QString::fromUtf8(read);
+        SettleTheFile(name);
         return Found;
     case Outcome::NotHeld:
+        SettleTheFile(name);
+        return NotFound;
     case Outcome::NoKeyring:
         return NotFound;
     case Outcome::NotTaken:
@@ -629,9 +668,12 @@ bool CSecretStore::Set(const QString& name, const QString& value)
         return false;
     if (keyring == Keyring::Asked) {
         switch (Ask("write", name, value.toUtf8())) {
-        case Outcome::Done:
+        case Outcome::Done: {
             // An entry left in the file is older than the keyring's now.
-            return FileForget(name);
+            const bool forgotten = FileForget(name);
+            SettleTheFile(name);
+            return forgotten;
+        }
         case Outcome::NotReached:
             return false;
         case Outcome::NotTaken:
@@ -663,8 +705,11 @@ bool CSecretStore::Remove(const QString& name)
         const Outcome outcome = Ask("delete", name);
         if (outcome == Outcome::NotReached)
             return false;
-        if (outcome == Outcome::Done || outcome == Outcome::NotHeld)
-            return FileForget(name);
+        if (outcome == Outcome::Done || outcome == Outcome::NotHeld) {
+            const bool forgotten = FileForget(name);
+            SettleTheFile(name);
+            return forgotten;
+        }
     }
     // What the keyring may still hold (also one that is not on the bus
     // now, and may be again) is marked removed in the file, newer than it,

@@ -303,6 +303,21 @@ std::optional<QString> CIniSnapshot::Read(const QString& section, const QString&
     return found.value;
 }
 
+QStringList CIniSnapshot::Keys(const QString& section) const
+{
+    QStringList keys;
+    bool inSection = false;
+    for (const QString& line : m_lines) {
+        QString name;
+        QString value;
+        if (SectionName(line, name))
+            inSection = SameName(name, section.trimmed());
+        else if (inSection && KeyLine(line, name, value) && !keys.contains(name, Qt::CaseInsensitive))
+            keys.append(name);
+    }
+    return keys;
+}
+
 std::optional<CIniSnapshot> CIniFile::ReadAll() const
 {
     IniText ini;

@@ -41,6 +41,8 @@ public:
         : m_lines(std::move(lines))
     {}
     std::optional<QString> Read(const QString& section, const QString& key) const;
+    // The keys of the section (of every section of that name), each once.
+    QStringList Keys(const QString& section) const;
 
 private:
     QStringList m_lines;

@@ -181,6 +181,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
             const QString up = UpAgain(session);
             ASSERT_TRUE(up.isEmpty()) << up.toStdString();
+            // The keyring answered a call of another name: the file's
+            // entry of this one has gone (into the keyring where it was
+            // the newer).
+            EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
         }
         if (!row.byAnotherProgram.isEmpty()) {
             // Its change a second later than the file's entry, as the
@@ -194,8 +198,7 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             session.RemoveSecretsFile();
             continue;
         }
-        // The file's entry has gone (into the keyring where it was the
-        // newer), and the keyring alone answers the same.
+        // The keyring alone answers the same.
         EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
         EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
     }
