@@ -678,9 +678,11 @@ bool CSecretStore::Set(const QString& name, const QString& value)
             return false;
         case Outcome::NotTaken:
         case Outcome::Failed:
-            // Kept as where no keyring runs, and the user told so: written
-            // after whatever the keyring holds, it is read before it, and
+            // Kept as where no keyring runs, and the user told so, as are
+            // the values this process stores after it: written after
+            // whatever the keyring holds, each is read before it, and
             // carried into the keyring once that answers unlocked.
+            g_known.store(kKeyringRefused);
             if (!FileSet(name, value))
                 return false;
             TellKeptInFile();
