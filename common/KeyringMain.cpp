@@ -1,4 +1,5 @@
-// TrellaneKeyring: one call to the desktop keyring, in a process of its own.
+// TrellaneKeyring: one call to the desktop keyring (the Secret Service), in
+// a process of its own.
 //
 // The keyring's client library (libsecret over GLib's D-Bus) makes threads
 // of its own, ends the process where one cannot be made (the user at the
@@ -10,48 +11,92 @@
 //   TrellaneKeyring read NAME      the value, UTF-8, on standard output
 //   TrellaneKeyring write NAME     the value, UTF-8, from standard input
 //   TrellaneKeyring delete NAME
+//   TrellaneKeyring look NAME      "COUNT MODIFIED UNLOCKED" on standard
+//       output: how many items the keyring holds for name, when the newest
+//       of them last changed (seconds since 1970, 0 with none), and 1 where
+//       they (with none: the default keyring) are unlocked, so that a write
+//       or removal needs no prompt. Never unlocks, never prompts.
 //
-// Exit status: the keychain's error code (0 when done; QKeychain::Error),
-// or 16 where the keyring answered but did not do what was asked: a write
-// whose value does not read back, a delete that left the item (a locked
-// keyring's delete answers done and keeps it), a read that found nothing
-// where the keyring holds the name (locked, its unlock prompt cancelled).
-// The keychain's "done" and "not found" are not taken on their word: what
-// the keyring holds afterwards is asked, of the Secret Service where it
-// answers (which needs no unlock), else by a read.
-// Values are never written anywhere else.
+// An item is the planner's for name when its attributes "user" and
+// "server" are name and the planner's service, whoever stored it (another
+// program's, say secret-tool's, too); where several are, the newest holds
+// the value. Writes keep the attributes the planner always wrote (those of
+// QtKeychain's Secret Service backend) and take the older items away.
+//
+// Exit status:
+//   0  done (a write reads back, a delete leaves no item)
+//   1  the keyring holds no such name (read, delete)
+//   5  no keyring here: the session bus has no owner of the Secret Service
+//      and cannot start one, or there is no session bus
+//   7  the keyring was asked and failed: it erred, or vanished mid-call
+//  16  the keyring answered without doing what was asked: a write that does
+//      not read back, a delete that left the item, a read of an item left
+//      locked, or any call whose prompt was dismissed
+//  64  usage
+//  70  the program could not run the call (no thread could be made)
+// Values are never written anywhere but standard output (read) and the
+// keyring (write). The process cannot be dumped: no core file holds them.
 //
 // While the keyring shows a prompt of its own for this call (a new
 // keyring's password, an unlock), the program says so on standard error,
 // one line each: "prompt open" when it asks the keyring to show the prompt,
 // "prompt closed" when the keyring reports the prompt done. The secret
-// store waits on the user while a prompt is open.
-// GLib first: its headers name members "signals", which Qt makes a macro.
+// store waits on the user while a prompt is open. Ended by SIGTERM, SIGINT
+// or SIGHUP (the caller gave up, or its caller ended), the program first
+// dismisses a prompt still open, which would otherwise stay on the screen
+// holding the keyboard: the keyring does not take it away when the caller's
+// connection goes, and no other connection may dismiss it then.
 #include <gio/gio.h>
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-
-#include <qt6keychain/keychain.h>
+#include <libsecret/secret.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 const char* const kService = "DUNMARROW TolvaranPlanner";
-constexpr int kUsage = 64;
-constexpr int kNotDone = 16;
+const char* const kSecretsName = "org.freedesktop.secrets";
 const char* const kPromptInterface = "org.freedesktop.Secret.Prompt";
-// How long the question what the keyring holds may take: the secret store
-// gives up on the whole call after its own bound anyway.
-constexpr int kSearchMs = 10000;
+
+enum Status {
+    kDone = 0,
+    kNotHeld = 1,
+    kNoKeyring = 5,
+    kFailed = 7,
+    kNotDone = 16,
+    kUsage = 64,
+    // This program could not run its call (no thread to be made): the
+    // keyring was not reached.
+    kCannotRun = 70,
+};
+
+// The items QtKeychain's Secret Service backend wrote, and this program
+// writes: reads match only "user" and "server".
+const SecretSchema* PlannerSchema()
+{
+    static const SecretSchema schema = {"org.qt.keychain",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"type", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
 
 // A prompt of the keyring's for this call ended without an answer.
 std::atomic<bool> g_promptDismissed{false};
+// The prompt open now, to be dismissed when the caller gives up.
+std::mutex g_promptMutex;
+std::string g_openPrompt;
+GDBusConnection* g_bus = nullptr;
 
 void Say(const char* line)
 {
@@ -70,9 +115,13 @@ GDBusMessage* WatchPrompts(GDBusConnection*, GDBusMessage* message, gboolean inc
         return message;
     const GDBusMessageType type = g_dbus_message_get_message_type(message);
     const char* member = g_dbus_message_get_member(message);
-    if (!incoming && type == G_DBUS_MESSAGE_TYPE_METHOD_CALL && g_strcmp0(member, "Prompt") == 0)
+    if (!incoming && type == G_DBUS_MESSAGE_TYPE_METHOD_CALL && g_strcmp0(member, "Prompt") == 0) {
+        {
+            const std::lock_guard<std::mutex> lock(g_promptMutex);
+            g_openPrompt = g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "";
+        }
         Say("prompt open\n");
-    else if (incoming && type == G_DBUS_MESSAGE_TYPE_SIGNAL && g_strcmp0(member, "Completed") == 0) {
+    } else if (incoming && type == G_DBUS_MESSAGE_TYPE_SIGNAL && g_strcmp0(member, "Completed") == 0) {
         // Completed (dismissed, result): a dismissed prompt did nothing,
         // whatever the library then reports.
         GVariant* body = g_dbus_message_get_body(message);
@@ -81,124 +130,307 @@ GDBusMessage* WatchPrompts(GDBusConnection*, GDBusMessage* message, gboolean inc
             g_variant_get_child(body, 0, "b", &dismissed);
         if (dismissed)
             g_promptDismissed.store(true);
+        {
+            const std::lock_guard<std::mutex> lock(g_promptMutex);
+            g_openPrompt.clear();
+        }
         Say("prompt closed\n");
     }
     return message;
 }
 
-// The shared session bus connection, watched before the keyring's library
-// first uses it. Where there is no bus the library finds none either.
-void WatchKeyringPrompts()
+// Waits for the signals by which the caller gives up, on a thread of its
+// own (every other thread has them blocked): dismisses an open prompt, so
+// that the keyring takes it off the screen, and ends.
+void* AwaitGivingUp(void* arg)
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus)
-        return;
-    g_dbus_connection_add_filter(bus, WatchPrompts, nullptr, nullptr);
-    // Kept for the life of the process, as the library's own reference is.
+    const sigset_t* endings = static_cast<const sigset_t*>(arg);
+    int signal = 0;
+    while (sigwait(endings, &signal) != 0) {
+    }
+    std::string prompt;
+    {
+        const std::lock_guard<std::mutex> lock(g_promptMutex);
+        prompt = g_openPrompt;
+    }
+    if (g_bus && !prompt.empty()) {
+        GVariant* reply = g_dbus_connection_call_sync(g_bus, kSecretsName, prompt.c_str(), kPromptInterface, "Dismiss",
+                                                      nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+                                                      nullptr);
+        if (reply)
+            g_variant_unref(reply);
+        Say("prompt dismissed\n");
+    }
+    ::_exit(kNotDone);
+    return nullptr;
 }
 
-// Whether the Secret Service holds an item of this program's for name,
-// locked or not (the attributes the keychain's Secret Service backend
-// stores), asked without a prompt; nothing where the service did not
-// answer (none runs, or the keychain uses another backend).
-std::optional<bool> ServiceHolds(const QString& service, const QString& name)
+// Whether the bus has a Secret Service or can start one. Asked before any
+// call, so that a service that vanishes during the call is a failure, never
+// "no keyring here".
+bool KeyringOnTheBus(GDBusConnection* bus)
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus)
-        return std::nullopt;
-    GVariantBuilder attributes;
-    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-    g_variant_builder_add(&attributes, "{ss}", "user", name.toUtf8().constData());
-    g_variant_builder_add(&attributes, "{ss}", "server", service.toUtf8().constData());
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
-        g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kSearchMs,
-        nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply)
-        return std::nullopt;
-    GVariant* unlocked = g_variant_get_child_value(reply, 0);
-    GVariant* locked = g_variant_get_child_value(reply, 1);
-    const bool holds = g_variant_n_children(unlocked) > 0 || g_variant_n_children(locked) > 0;
-    g_variant_unref(unlocked);
-    g_variant_unref(locked);
-    g_variant_unref(reply);
-    return holds;
+    GVariant* owned = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", kSecretsName), G_VARIANT_TYPE("(b)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+    gboolean has = FALSE;
+    if (owned) {
+        g_variant_get(owned, "(b)", &has);
+        g_variant_unref(owned);
+    }
+    if (has)
+        return true;
+    GVariant* names = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListActivatableNames", nullptr,
+                                                  G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+                                                  nullptr);
+    bool startable = false;
+    if (names) {
+        GVariantIter* iter = nullptr;
+        const char* name = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        while (g_variant_iter_loop(iter, "&s", &name))
+            startable = startable || g_strcmp0(name, kSecretsName) == 0;
+        g_variant_iter_free(iter);
+        g_variant_unref(names);
+    }
+    // A bus that answered neither question may still have the service.
+    return startable || !owned || !names;
 }
 
-// Runs the job to its end; its error.
-QKeychain::Error Run(QKeychain::Job& job, const QString& name)
+GHashTable* Attributes(const char* name)
 {
-    job.setAutoDelete(false);
-    job.setKey(name);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    job.start();
-    loop.exec();
-    return job.error();
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("user"), const_cast<char*>(name));
+    g_hash_table_insert(attributes, const_cast<char*>("server"), const_cast<char*>(kService));
+    return attributes;
 }
 
-// The keychain's read of name: its error, and the value where there is none.
-QKeychain::Error Read(const QString& service, const QString& name, QString* value)
+// The planner's items for name, newest first; false where the keyring
+// failed to answer.
+bool Items(SecretService* service, const char* name, SecretSearchFlags flags, GList** items)
 {
-    QKeychain::ReadPasswordJob read(service);
-    const QKeychain::Error error = Run(read, name);
-    if (error == QKeychain::NoError)
-        *value = read.textData();
-    return error;
+    GHashTable* attributes = Attributes(name);
+    GError* error = nullptr;
+    *items = secret_service_search_sync(service, nullptr, attributes, SecretSearchFlags(SECRET_SEARCH_ALL | flags),
+                                        nullptr, &error);
+    g_hash_table_unref(attributes);
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    *items = g_list_sort(*items, [](gconstpointer a, gconstpointer b) {
+        const guint64 ma = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(a)));
+        const guint64 mb = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(b)));
+        return ma > mb ? -1 : ma < mb ? 1 : 0;
+    });
+    return true;
 }
 
-// Whether the keyring holds nothing for name: asked of the Secret Service,
-// else read (a read whose prompt was dismissed tells nothing).
-bool HoldsNothing(const QString& service, const QString& name)
+void Free(GList* items)
 {
-    if (const std::optional<bool> holds = ServiceHolds(service, name))
-        return !*holds;
-    QString value;
-    return Read(service, name, &value) == QKeychain::EntryNotFound && !g_promptDismissed.load();
+    g_list_free_full(items, g_object_unref);
+}
+
+// The newest item's value that the keyring gives (unlocking it, which may
+// prompt): kDone with value, or why not.
+int ReadNewest(SecretService* service, const char* name, std::string* value)
+{
+    GList* items = nullptr;
+    if (!Items(service, name, SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), &items))
+        return g_promptDismissed.load() ? kNotDone : kFailed;
+    if (!items)
+        return g_promptDismissed.load() ? kNotDone : kNotHeld;
+    int status = kNotDone;
+    SecretItem* newest = SECRET_ITEM(items->data);
+    if (SecretValue* secret = secret_item_get_secret(newest)) {
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(secret, &length);
+        GHashTable* attributes = secret_item_get_attributes(newest);
+        const char* type = static_cast<const char*>(g_hash_table_lookup(attributes, "type"));
+        if (g_strcmp0(type, "base64") == 0) {
+            const std::string encoded(bytes, length);
+            gsize decodedLength = 0;
+            guchar* decoded = g_base64_decode(encoded.c_str(), &decodedLength);
+            value->assign(reinterpret_cast<const char*>(decoded), decodedLength);
+            g_free(decoded);
+        } else {
+            value->assign(bytes, length);
+        }
+        g_hash_table_unref(attributes);
+        secret_value_unref(secret);
+        status = kDone;
+    }
+    Free(items);
+    return g_promptDismissed.load() ? kNotDone : status;
+}
+
+int Look(SecretService* service, const char* name)
+{
+    GList* items = nullptr;
+    if (!Items(service, name, SECRET_SEARCH_NONE, &items))
+        return kFailed;
+    bool unlocked = true;
+    for (GList* i = items; i; i = i->next)
+        unlocked = unlocked && !secret_item_get_locked(SECRET_ITEM(i->data));
+    const guint64 modified = items ? secret_item_get_modified(SECRET_ITEM(items->data)) : 0;
+    if (!items) {
+        // A write goes to the default keyring: none yet, or locked, prompts.
+        GError* error = nullptr;
+        SecretCollection* collection =
+            secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        if (error) {
+            g_error_free(error);
+            return kFailed;
+        }
+        unlocked = collection && !secret_collection_get_locked(collection);
+        if (collection)
+            g_object_unref(collection);
+    }
+    std::printf("%u %llu %d\n", g_list_length(items), static_cast<unsigned long long>(modified), unlocked ? 1 : 0);
+    Free(items);
+    return std::fflush(stdout) == 0 ? kDone : kFailed;
+}
+
+int Write(SecretService* service, const char* name, const std::string& value)
+{
+    GError* error = nullptr;
+    SecretValue* secret = secret_value_new(value.data(), gssize(value.size()), "text/plain");
+    GHashTable* attributes = secret_attributes_build(PlannerSchema(), "user", name, "server", kService, "type",
+                                                     "plaintext", nullptr);
+    const gboolean stored = secret_service_store_sync(service, PlannerSchema(), attributes, SECRET_COLLECTION_DEFAULT,
+                                                      kService, secret, nullptr, &error);
+    g_hash_table_unref(attributes);
+    secret_value_unref(secret);
+    if (error)
+        g_error_free(error);
+    if (g_promptDismissed.load())
+        return kNotDone;
+    if (!stored)
+        return error ? kFailed : kNotDone;
+    // Older items of the name (another program's, with other attributes)
+    // go: the value just stored is the newest.
+    GList* items = nullptr;
+    if (Items(service, name, SECRET_SEARCH_NONE, &items)) {
+        for (GList* i = items; i; i = i->next) {
+            GHashTable* held = secret_item_get_attributes(SECRET_ITEM(i->data));
+            const bool ours = g_strcmp0(static_cast<const char*>(g_hash_table_lookup(held, "type")), "plaintext") == 0
+                              && g_strcmp0(static_cast<const char*>(g_hash_table_lookup(held, "xdg:schema")),
+                                           "org.qt.keychain")
+                                     == 0;
+            g_hash_table_unref(held);
+            if (!ours && !secret_item_get_locked(SECRET_ITEM(i->data)))
+                secret_item_delete_sync(SECRET_ITEM(i->data), nullptr, nullptr);
+        }
+        Free(items);
+    }
+    std::string stored_value;
+    const int read = ReadNewest(service, name, &stored_value);
+    if (read == kFailed)
+        return kFailed;
+    return read == kDone && stored_value == value ? kDone : kNotDone;
+}
+
+int Delete(SecretService* service, const char* name)
+{
+    GList* items = nullptr;
+    if (!Items(service, name, SECRET_SEARCH_NONE, &items))
+        return kFailed;
+    if (!items)
+        return kNotHeld;
+    Free(items);
+    GHashTable* attributes = Attributes(name);
+    GError* error = nullptr;
+    secret_service_clear_sync(service, nullptr, attributes, nullptr, &error);
+    g_hash_table_unref(attributes);
+    const bool failed = error != nullptr;
+    if (error)
+        g_error_free(error);
+    if (g_promptDismissed.load())
+        return kNotDone;
+    // A locked keyring's delete may answer done and keep the item.
+    if (!Items(service, name, SECRET_SEARCH_NONE, &items))
+        return kFailed;
+    const bool left = items != nullptr;
+    Free(items);
+    if (left)
+        return failed ? kFailed : kNotDone;
+    return kDone;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // No core file, no other process of the user's reading this one's
+    // memory: it holds a secret.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     if (argc != 3)
         return kUsage;
-    const QString service = QString::fromLatin1(kService);
-    const QString name = QString::fromUtf8(argv[2]);
-    WatchKeyringPrompts();
-    if (std::strcmp(argv[1], "read") == 0) {
-        QString text;
-        const QKeychain::Error error = Read(service, name, &text);
-        if (error == QKeychain::EntryNotFound)
-            return g_promptDismissed.load() || !HoldsNothing(service, name) ? kNotDone : int(error);
-        if (error != QKeychain::NoError)
-            return int(error);
-        const QByteArray value = text.toUtf8();
-        if (std::fwrite(value.constData(), 1, size_t(value.size()), stdout) != size_t(value.size())
-            || std::fflush(stdout) != 0)
-            return QKeychain::OtherError;
-        return QKeychain::NoError;
-    }
-    if (std::strcmp(argv[1], "write") == 0) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
+    const char* operation = argv[1];
+    const char* name = argv[2];
+    const bool write = std::strcmp(operation, "write") == 0;
+    if (!write && std::strcmp(operation, "read") != 0 && std::strcmp(operation, "delete") != 0
+        && std::strcmp(operation, "look") != 0)
+        return kUsage;
+
+    // The caller's giving up is seen on a thread of its own, before any
+    // other thread is made (they inherit the mask).
+    static sigset_t endings;
+    sigemptyset(&endings);
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&endings, s);
+    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    pthread_t waiter;
+    if (pthread_create(&waiter, nullptr, AwaitGivingUp, &endings) != 0)
+        return kCannotRun;
+    // A caller that ends without giving the call up (killed) gives it up
+    // all the same.
+    const pid_t caller = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
+    if (::getppid() != caller)
+        ::raise(SIGTERM);
+
+    std::string value;
+    if (write) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+            value.append(buffer, got);
+        if (std::ferror(stdin))
             return kUsage;
-        const QString value = QString::fromUtf8(in.readAll());
-        QKeychain::WritePasswordJob write(service);
-        write.setTextData(value);
-        const QKeychain::Error error = Run(write, name);
-        if (error != QKeychain::NoError)
-            return int(error);
-        QString stored;
-        return Read(service, name, &stored) == QKeychain::NoError && stored == value ? int(error) : kNotDone;
     }
-    if (std::strcmp(argv[1], "delete") == 0) {
-        QKeychain::DeletePasswordJob remove(service);
-        const QKeychain::Error error = Run(remove, name);
-        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-            return int(error);
-        return HoldsNothing(service, name) ? int(error) : kNotDone;
+
+    g_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!g_bus || !KeyringOnTheBus(g_bus))
+        return kNoKeyring;
+    g_dbus_connection_add_filter(g_bus, WatchPrompts, nullptr, nullptr);
+
+    GError* error = nullptr;
+    SecretService* service =
+        secret_service_get_sync(SecretServiceFlags(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS),
+                                nullptr, &error);
+    if (!service) {
+        if (error)
+            g_error_free(error);
+        return kFailed;
     }
-    return kUsage;
+    int status = kUsage;
+    if (std::strcmp(operation, "read") == 0) {
+        status = ReadNewest(service, name, &value);
+        if (status == kDone
+            && (std::fwrite(value.data(), 1, value.size(), stdout) != value.size() || std::fflush(stdout) != 0))
+            status = kFailed;
+    } else if (write) {
+        status = Write(service, name, value);
+    } else if (std::strcmp(operation, "delete") == 0) {
+        status = Delete(service, name);
+    } else {
+        status = Look(service, name);
+    }
+    // Ended here, without running the library's teardown, as before.
+    std::fflush(stdout);
+    ::_exit(status);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -26,6 +27,11 @@ const char* const kSecretStoreSection = "Secrets";
 // Names removed while the keyring may still hold them: a read finds them
 // removed, whatever the keyring answers. Older builds read only the values.
 const char* const kRemovedSection = "Removed";
+// Values the file's plain lines cannot give back as they were (blanks at
+// either end), in base64 of their UTF-8.
+const char* const kEncodedSection = "Encoded";
+// When each name's entry was written, and in which of the sections above.
+const char* const kWrittenSection = "Written";
 // The program that makes each keyring call, beside this one.
 const char* const kKeyringProgram = "TrellaneKeyring";
 // How long a call waits for the keyring's answer before it gives up: the
@@ -39,22 +45,26 @@ constexpr qint64 kPromptAnswerMs = 180000;
 // How often a call looks at the keyring program while it waits.
 constexpr int kLookMs = 100;
 
-// The keyring program's exit status: the keychain's error codes, and its
-// own for an answer the keyring gave without doing what was asked.
+// The keyring program's exit status.
 enum KeyringStatus {
     kDone = 0,
     kEntryNotFound = 1,
+    // The session bus has no keyring and cannot start one.
     kNoBackendAvailable = 5,
-    kNotImplemented = 6,
+    // The keyring erred, or vanished during the call.
     kOtherError = 7,
+    // It answered without doing what was asked.
     kNotDone = 16,
 };
+// How long a keyring program that was given up has to dismiss its prompt.
+constexpr int kDismissMs = 2000;
 
 std::atomic<bool> g_fileOnly{false};
-// What this process learnt of the keyring: none runs here (the file is
-// then the only store), or it asked the user and was refused or left
-// unanswered, after which this process keeps to the file (the keyring may
-// still hold values, which it then cannot read).
+// What this process learnt of the keyring: it cannot be asked here (no
+// keyring program: the file is then the only store), or it asked the user
+// and was refused or left unanswered, after which this process keeps to
+// the file (the keyring may still hold values, which it then cannot read).
+// Whether a keyring is on the bus is asked afresh by every call.
 enum KeyringKnown { kKeyringUsable, kNoKeyring, kKeyringRefused };
 std::atomic<int> g_known{kKeyringUsable};
 // Set when the process ends (a close, a termination signal): every call
@@ -65,6 +75,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::atomic<bool> g_noThreadLogged{false};
 std::atomic<bool> g_noAnswerLogged{false};
+std::atomic<bool> g_noKeyringLogged{false};
+// The user was told that secrets are kept in the file.
+std::atomic<bool> g_told{false};
 
 enum class Keyring {
     Asked,
@@ -248,10 +261,15 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
         }
     }
     if (process.state() != QProcess::NotRunning) {
-        // The keyring withdraws a prompt whose caller has gone: no answer
-        // typed later goes into a keyring no one then asks.
-        process.kill();
-        process.waitForFinished(-1);
+        // Asked to end, the program dismisses its prompt: the keyring does
+        // not take a prompt off the screen when its caller goes, and no
+        // answer typed later may go into a keyring no one then asks. One
+        // that does not end by then is killed.
+        process.terminate();
+        if (!process.waitForFinished(kDismissMs)) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
     }
     if (!answer.status) {
         if (answer.abandoned && !cancelled) {
@@ -268,6 +286,10 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
     }
     if (*answer.status == kNotDone)
         theLog.Log("CSecretStore", __LINE__, 2, "The keyring answered a %s without carrying it out", operation);
+    else if (*answer.status == kOtherError)
+        theLog.Log("CSecretStore", __LINE__, 2, "The keyring failed a %s: it erred or went away", operation);
+    else if (*answer.status == kNoBackendAvailable && !g_noKeyringLogged.exchange(true))
+        theLog.Log("CSecretStore", __LINE__, 1, "No keyring on the session bus: secrets are kept in the planner's file");
     return answer;
 }
 
@@ -277,8 +299,10 @@ enum class Outcome {
     Done,
     // The keyring holds no such name (a read, a delete).
     NotHeld,
-    // No keyring runs here.
+    // No keyring here, as the session bus says.
     NoKeyring,
+    // The keyring was asked and failed (erred, or went away mid-call).
+    Failed,
     // The keyring did not do it: refused, cancelled or left at its prompt,
     // given up as the process ends, or answered without doing it.
     NotTaken,
@@ -294,11 +318,12 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
         return Outcome::Done;
     if (answer.status == kEntryNotFound)
         return Outcome::NotHeld;
-    if (answer.status == kNoBackendAvailable || answer.status == kNotImplemented || answer.status == kOtherError) {
-        g_known.store(kNoKeyring);
+    if (answer.status == kNoBackendAvailable)
         return Outcome::NoKeyring;
-    }
-    if (!answer.status && !answer.prompted && !answer.abandoned)
+    if (answer.status == kOtherError)
+        return Outcome::Failed;
+    // No answer of the keyring's: the program could not ask it.
+    if (answer.status != kNotDone && !answer.prompted && !answer.abandoned)
         return Outcome::NotReached;
     // A keyring that asked the user and did not end done: the user refused
     // it or let it be, so this process asks it no more.
@@ -307,14 +332,14 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
     return Outcome::NotTaken;
 }
 
-// Tells the user, once, that values now go to the planner's own file; not
-// while the planner ends, which the message would only hold up.
+// Tells the user, once in a process, that values now go to the planner's
+// own file; not while the planner ends, which the message would only hold
+// up.
 void TellKeptInFile()
 {
     theLog.Log("CSecretStore", __LINE__, 2,
-               "The keyring did not take a secret: it is kept in the planner's file, as are the secrets stored "
-               "after it");
-    if (g_callsEnded.load())
+               "The keyring did not take a secret: it is kept in the planner's file until the keyring takes it");
+    if (g_callsEnded.load() || g_told.exchange(true))
         return;
     const QString path = CSecretStore::FilePath();
     if (OnUiThread()) {
@@ -353,8 +378,95 @@ void TightenFile()
         ::chmod(path.constData(), 0600);
 }
 
-// Writes the file's entry for name: its value, or the mark that it was
-// removed (value none), in one change.
+// The file's sections of a name's entry, and the word by which its time
+// record names each.
+struct EntrySection
+{
+    const char* section;
+    const char* word;
+};
+const EntrySection kPlain = {kSecretStoreSection, "value"};
+const EntrySection kEncoded = {kEncodedSection, "encoded"};
+const EntrySection kMark = {kRemovedSection, "removed"};
+const EntrySection* const kEntrySections[] = {&kPlain, &kEncoded, &kMark};
+
+// A value the ini file gives back as it was written: one line, no blanks
+// at either end (which its reader drops).
+bool Plain(const QString& value)
+{
+    return value == value.trimmed() && !value.contains(u'\n') && !value.contains(u'\r') && !value.contains(QChar(0));
+}
+
+// What the file says of name. Its entry is a value or a removal mark, with
+// the time it was written (an older build's entry, which has none: the
+// file's last change); the newer of it and the keyring's item holds.
+struct FileEntry
+{
+    enum Kind { Nothing, Value, Removed, Unreadable } kind = Nothing;
+    QString value;
+    qint64 writtenMs = 0;
+    // Met while the file still holds this entry as read.
+    QList<CIniChange> unchanged;
+};
+
+FileEntry ReadEntry(const QString& name)
+{
+    FileEntry entry;
+    const QString path = CSecretStore::FilePath();
+    if (!QFile::exists(path))
+        return entry;
+    const std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
+    // Unreadable, or damaged past the size a secrets file has: what it
+    // holds is not known, which is not "nothing".
+    if (!file || !QFile(path).open(QIODevice::ReadOnly)) {
+        entry.kind = FileEntry::Unreadable;
+        return entry;
+    }
+    const auto held = [&](const char* section) { return file->Read(QLatin1String(section), name); };
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection}) {
+        const std::optional<QString> now = held(section);
+        entry.unchanged.append({now ? CIniChange::ExpectValue : CIniChange::ExpectNone, QLatin1String(section), name,
+                                now.value_or(QString())});
+    }
+    const auto take = [&](const EntrySection& from) {
+        const std::optional<QString> stored = held(from.section);
+        if (!stored)
+            return false;
+        if (&from == &kMark) {
+            entry.kind = FileEntry::Removed;
+        } else {
+            entry.kind = FileEntry::Value;
+            entry.value = &from == &kEncoded ? QString::fromUtf8(QByteArray::fromBase64(stored->toLatin1())) : *stored;
+        }
+        return true;
+    };
+    // "<ms since 1970> <word of the section>", written with the entry.
+    const QStringList written = held(kWrittenSection).value_or(QString()).split(u' ');
+    bool stamped = false;
+    const qint64 ms = written.size() == 2 ? written[0].toLongLong(&stamped) : 0;
+    for (const EntrySection* from : kEntrySections) {
+        if (stamped && written[1] == QLatin1String(from->word) && take(*from)) {
+            entry.writtenMs = ms;
+            return entry;
+        }
+    }
+    // An older build's entry: a plain value, else a mark.
+    if (take(kPlain) || take(kEncoded) || take(kMark))
+        entry.writtenMs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    return entry;
+}
+
+// The changes that take every entry of name away.
+QList<CIniChange> Forgetting(const QString& name)
+{
+    QList<CIniChange> changes;
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection})
+        changes.append({CIniChange::RemoveValue, QLatin1String(section), name, QString()});
+    return changes;
+}
+
+// Writes the file's entry for name, stamped now: its value, or the mark
+// that it was removed (value none), in one change.
 bool FileSet(const QString& name, const std::optional<QString>& value)
 {
     if (!PrepareFolder())
@@ -369,43 +481,116 @@ bool FileSet(const QString& name, const std::optional<QString>& value)
         f.close();
     }
     TightenFile();
-    const QString secrets = QLatin1String(kSecretStoreSection);
-    const QString removed = QLatin1String(kRemovedSection);
-    const bool ok = value ? SecretsFile().Apply({{CIniChange::SetValue, secrets, name, *value},
-                                                 {CIniChange::RemoveValue, removed, name, QString()}})
-                          : SecretsFile().Apply({{CIniChange::RemoveValue, secrets, name, QString()},
-                                                 {CIniChange::SetValue, removed, name, QString()}});
+    const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
+    const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
+    QList<CIniChange> changes = Forgetting(name);
+    changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
+    changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
+                    QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
+    const bool ok = SecretsFile().Apply(changes);
     TightenFile();
     return ok;
 }
 
 // Takes the file's entry for name away (the keyring's answer is then the
-// one read): true when none is left.
-bool FileForget(const QString& name)
+// one read): true when none is left. With unchanged, only while the file
+// still holds the entry as read then (a newer one stays).
+bool FileForget(const QString& name, const QList<CIniChange>& unchanged = {})
 {
-    return !QFile::exists(CSecretStore::FilePath())
-           || SecretsFile().Apply({{CIniChange::RemoveValue, QLatin1String(kSecretStoreSection), name, QString()},
-                                   {CIniChange::RemoveValue, QLatin1String(kRemovedSection), name, QString()}});
+    return !QFile::exists(CSecretStore::FilePath()) || SecretsFile().Apply(unchanged + Forgetting(name));
 }
 
-// What the file says of name. The file holds the newer truth where it has
-// an entry: a value goes there when the keyring did not take it, a mark
-// when the keyring did not remove it, and both go once it has.
-enum class InFile { Nothing, Value, Removed, Unreadable };
-
-InFile FileEntry(const QString& name, QString& value)
+// The keyring's items of a name, asked without a prompt.
+struct KeyringItems
 {
-    const QString path = CSecretStore::FilePath();
-    if (!QFile::exists(path))
-        return InFile::Nothing;
-    if (!QFile(path).open(QIODevice::ReadOnly))
-        return InFile::Unreadable;
-    const CIniFile file = SecretsFile();
-    if (const std::optional<QString> stored = file.Read(QLatin1String(kSecretStoreSection), name)) {
-        value = *stored;
-        return InFile::Value;
+    int count = 0;
+    // When the newest last changed, in seconds since 1970.
+    qint64 modified = 0;
+    // A write or removal now needs no prompt.
+    bool unlocked = false;
+};
+
+std::optional<KeyringItems> Look(const QString& name)
+{
+    QByteArray out;
+    if (Ask("look", name, QByteArray(), &out) != Outcome::Done)
+        return std::nullopt;
+    const QList<QByteArray> fields = out.trimmed().split(' ');
+    if (fields.size() != 3)
+        return std::nullopt;
+    return KeyringItems{fields[0].toInt(), fields[1].toLongLong(), fields[2] == "1"};
+}
+
+// The file's answer for its entry.
+CSecretStore::Result Answer(const FileEntry& entry, QString& value)
+{
+    if (entry.kind == FileEntry::Value) {
+        value = entry.value;
+        return CSecretStore::Found;
     }
-    return file.Read(QLatin1String(kRemovedSection), name) ? InFile::Removed : InFile::Nothing;
+    return entry.kind == FileEntry::Unreadable ? CSecretStore::Failed : CSecretStore::NotFound;
+}
+
+// The file holds an entry for name and the keyring answers: the newer of
+// the two holds. The file is a fallback, not a second home: an entry newer
+// than the keyring's item is carried into the keyring once that needs no
+// prompt (a mark removes the item), an older one is dropped, and either
+// then leaves the file. Nothing where the keyring's item is the newer, to
+// be read from the keyring.
+std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value,
+                                              bool* answered = nullptr)
+{
+    const std::optional<KeyringItems> items = Look(name);
+    if (answered)
+        *answered = items.has_value();
+    // Not compared: the file's entry is the last this store knows of.
+    if (!items)
+        return Answer(entry, value);
+    // Ties go to the file: its entry may have been written because the
+    // keyring's change of that moment did not hold.
+    if (items->count > 0 && items->modified > entry.writtenMs / 1000) {
+        FileForget(name, entry.unchanged);
+        return std::nullopt;
+    }
+    if (items->unlocked) {
+        const Outcome moved = entry.kind == FileEntry::Value ? Ask("write", name, entry.value.toUtf8())
+                              : items->count > 0             ? Ask("delete", name)
+                                                             : Outcome::NotHeld;
+        if (moved == Outcome::Done || (entry.kind == FileEntry::Removed && moved == Outcome::NotHeld)) {
+            if (FileForget(name, entry.unchanged))
+                theLog.Log("CSecretStore", __LINE__, 1, "A secret kept in the planner's file was moved to the keyring");
+        }
+    }
+    return Answer(entry, value);
+}
+
+// The keyring answered a call: the file's entries of other names are
+// settled with it too, so that none stays in the file, in clear, because
+// its own name is not asked for a while.
+void SettleTheFile(const QString& asked)
+{
+    // Not again from the calls this makes.
+    static thread_local bool settling = false;
+    if (settling || !QFile::exists(CSecretStore::FilePath()))
+        return;
+    const std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
+    if (!file)
+        return;
+    settling = true;
+    QStringList names;
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection}) {
+        for (const QString& name : file->Keys(QLatin1String(section))) {
+            if (name.compare(asked, Qt::CaseInsensitive) != 0 && !names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+    }
+    for (const QString& name : std::as_const(names)) {
+        const FileEntry entry = ReadEntry(name);
+        QString value;
+        if (entry.kind == FileEntry::Value || entry.kind == FileEntry::Removed)
+            Reconcile(name, entry, value);
+    }
+    settling = false;
 }
 
 } // namespace
@@ -425,6 +610,7 @@ void CSecretStore::UseFileStoreOnly(bool on)
     if (!on) {
         g_known.store(kKeyringUsable);
         g_callsEnded.store(false);
+        g_told.store(false);
     }
 }
 
@@ -435,13 +621,20 @@ void CSecretStore::EndKeyringCalls()
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
-    switch (FileEntry(name, value)) {
-    case InFile::Value: return Found;
-    case InFile::Removed: return NotFound;
-    case InFile::Unreadable: return Failed;
-    case InFile::Nothing: break;
-    }
+    const FileEntry entry = ReadEntry(name);
+    if (entry.kind == FileEntry::Unreadable)
+        return Failed;
     const Keyring keyring = KeyringForThisCall();
+    if (entry.kind != FileEntry::Nothing) {
+        if (keyring != Keyring::Asked)
+            return Answer(entry, value);
+        bool answered = false;
+        if (const std::optional<Result> answer = Reconcile(name, entry, value, &answered)) {
+            if (answered)
+                SettleTheFile(name);
+            return *answer;
+        }
+    }
     if (keyring == Keyring::None)
         return NotFound;
     // A keyring not asked may hold the name.
@@ -451,11 +644,15 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     switch (Ask("read", name, QByteArray(), &read)) {
     case Outcome::Done:
         value = QString::fromUtf8(read);
+        SettleTheFile(name);
         return Found;
     case Outcome::NotHeld:
+        SettleTheFile(name);
+        return NotFound;
     case Outcome::NoKeyring:
         return NotFound;
     case Outcome::NotTaken:
+    case Outcome::Failed:
     case Outcome::NotReached:
         break;
     }
@@ -465,19 +662,26 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
     const Keyring keyring = KeyringForThisCall();
-    // The file's value is read before the keyring's, but keeping a secret
-    // in clear is the user's to be told, not this call's to choose.
+    // Not reached now: the keyring's older value may be newer than nothing
+    // the file could say, so nothing is stored.
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::Asked) {
         switch (Ask("write", name, value.toUtf8())) {
-        case Outcome::Done:
-            // An entry left in the file would hide the keyring's value.
-            return FileForget(name);
+        case Outcome::Done: {
+            // An entry left in the file is older than the keyring's now.
+            const bool forgotten = FileForget(name);
+            SettleTheFile(name);
+            return forgotten;
+        }
         case Outcome::NotReached:
             return false;
         case Outcome::NotTaken:
-            // Kept as where no keyring runs, and the user told so.
+        case Outcome::Failed:
+            // Kept as where no keyring runs, and the user told so, as are
+            // the values this process stores after it: written after
+            // whatever the keyring holds, each is read before it, and
+            // carried into the keyring once that answers unlocked.
             g_known.store(kKeyringRefused);
             if (!FileSet(name, value))
                 return false;
@@ -497,14 +701,20 @@ bool CSecretStore::Remove(const QString& name)
     // Not reached now: nothing is removed, and the caller may try again.
     if (keyring == Keyring::Unreachable)
         return false;
-    bool gone = keyring == Keyring::None;
+    if (keyring == Keyring::None)
+        return FileForget(name);
     if (keyring == Keyring::Asked) {
         const Outcome outcome = Ask("delete", name);
         if (outcome == Outcome::NotReached)
             return false;
-        gone = outcome == Outcome::Done || outcome == Outcome::NotHeld || outcome == Outcome::NoKeyring;
+        if (outcome == Outcome::Done || outcome == Outcome::NotHeld) {
+            const bool forgotten = FileForget(name);
+            SettleTheFile(name);
+            return forgotten;
+        }
     }
-    // What the keyring may still hold is marked removed in the file, so
-    // that no read brings it back.
-    return gone ? FileForget(name) : FileSet(name, std::nullopt);
+    // What the keyring may still hold (also one that is not on the bus
+    // now, and may be again) is marked removed in the file, newer than it,
+    // so that no read brings it back.
+    return FileSet(name, std::nullopt);
 }

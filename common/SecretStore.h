@@ -1,21 +1,28 @@
 #pragma once
 // Secrets of the planner (sign-in tokens, client secrets), by name.
 //
-// The desktop keyring (Secret Service, through QtKeychain) holds them when
-// one answers; otherwise the file "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini",
-// mode 0600 in a 0700 folder. The file holds the newer truth where it has
-// an entry for a name, so reads try it first, then the keyring: a value the
-// keyring did not take goes there, and a removal the keyring did not carry
-// out leaves a mark there ("[Removed]", no value), so that an older value
-// the keyring still holds is never read again. A write or removal the
-// keyring verifiably carried out takes the file's entry away. Each keyring
-// call is made by the program TrellaneKeyring beside this one, in a process
-// of its own, which checks what the keyring did (a locked keyring answers
-// "done" and "not found" without doing or looking), and waited for at most
-// 25 s: where that process cannot be made (the user at the process limit),
-// ends otherwise than by answering, or does not answer in time, the keyring
-// was not reached; a read then fails, and a write or removal does nothing
-// and says so.
+// The desktop keyring (the Secret Service) holds them; the file
+// "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini", mode 0600 in a 0700 folder, is
+// its fallback, not a second home. A value the keyring did not take goes
+// there (the user told), and a removal the keyring did not carry out leaves
+// a mark there ("[Removed]", no value); each entry records when it was
+// written, and the keyring tells when its item last changed: the later of
+// the two holds, whichever side it is on. Once the keyring answers
+// unlocked, an entry newer than its item is carried into it (a mark
+// removes the item) and leaves the file; an older one is dropped. Values
+// are kept in the file as they were given (those with blanks at either end
+// in base64). "No keyring here" is what the session bus says (no Secret
+// Service and none to start), never what an error is taken for: a keyring
+// that errs or goes away during a call fails that read, and a value it was
+// to store or remove is kept, or marked, in the file.
+//
+// Each keyring call is made by the program TrellaneKeyring beside this one,
+// in a process of its own, which checks what the keyring did (a locked
+// keyring answers "done" and "not found" without doing or looking), and
+// waited for at most 25 s: where that process cannot be made (the user at
+// the process limit), ends otherwise than by answering, or does not answer
+// in time, the keyring was not reached; a read then answers from the file
+// or fails, and a write or removal does nothing and says so.
 //
 // A keyring that shows a prompt of its own (a new keyring's password, an
 // unlock) is waited for up to 3 minutes while the prompt is open, behind a
@@ -23,8 +30,9 @@
 // painting and answering (a worker's call waits in place meanwhile). A
 // value that the keyring did not take (refused at its prompt, cancelled at
 // the wait, left unanswered, or answered without being stored) goes to the
-// file and the user is told; after a prompt not answered the process keeps
-// to the file. Otherwise calls are synchronous and run no events while they
+// file and the user is told, once in a process; after a prompt not answered
+// the process keeps to the file. A call given up dismisses the keyring's
+// prompt. Otherwise calls are synchronous and run no events while they
 // wait, so worker threads may make them; a call still waiting when the
 // process ends its keyring calls (EndKeyringCalls) gives up at once, as at
 // a refused prompt. Values never reach the log.
@@ -41,8 +49,9 @@ public:
     static constexpr int kKeptInFileMessage = 10661;
 
     // Found with the value, NotFound when no store holds the name (or the
-    // file marks it removed), Failed when it could not be read (the keyring
-    // could not be asked, or did not answer, and the file lacks the name).
+    // newer word on it is the file's removal mark), Failed when it could
+    // not be read (the keyring could not be asked, failed or did not
+    // answer, and the file lacks the name; or the file cannot be read).
     static Result Get(const QString& name, QString& value);
     // True when stored.
     static bool Set(const QString& name, const QString& value);

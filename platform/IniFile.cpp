@@ -241,13 +241,16 @@ bool StorableKey(const QString& key)
     return !key.isEmpty() && !HasLineBreak(key) && !key.contains(u'=') && !key.startsWith(u'[');
 }
 
-// Sets or removes one key in the parsed lines (value nullopt removes).
+// Sets or removes one key in the parsed lines (value nullopt removes every
+// line of it).
 void SetInLines(QStringList& lines, const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    const Found found = Find(lines, section, key);
+    Found found = Find(lines, section, key);
     if (!value) {
-        if (found.keyLine >= 0)
+        while (found.keyLine >= 0) {
             lines.removeAt(found.keyLine);
+            found = Find(lines, section, key);
+        }
         return;
     }
     if (found.keyLine >= 0) {
@@ -292,15 +295,43 @@ CIniFile::CIniFile(QString path)
 {
 }
 
+std::optional<QString> CIniSnapshot::Read(const QString& section, const QString& key) const
+{
+    const Found found = Find(m_lines, section.trimmed(), key.trimmed());
+    if (found.keyLine < 0)
+        return std::nullopt;
+    return found.value;
+}
+
+QStringList CIniSnapshot::Keys(const QString& section) const
+{
+    QStringList keys;
+    bool inSection = false;
+    for (const QString& line : m_lines) {
+        QString name;
+        QString value;
+        if (SectionName(line, name))
+            inSection = SameName(name, section.trimmed());
+        else if (inSection && KeyLine(line, name, value) && !keys.contains(name, Qt::CaseInsensitive))
+            keys.append(name);
+    }
+    return keys;
+}
+
+std::optional<CIniSnapshot> CIniFile::ReadAll() const
+{
+    IniText ini;
+    if (ReadIni(m_path, ini) == ReadResult::Failed)
+        return std::nullopt;
+    return CIniSnapshot(std::move(ini.lines));
+}
+
 std::optional<QString> CIniFile::Read(const QString& section, const QString& key) const
 {
     IniText ini;
     if (ReadIni(m_path, ini) != ReadResult::Ok)
         return std::nullopt;
-    const Found found = Find(ini.lines, section.trimmed(), key.trimmed());
-    if (found.keyLine < 0)
-        return std::nullopt;
-    return found.value;
+    return CIniSnapshot(std::move(ini.lines)).Read(section, key);
 }
 
 QString CIniFile::GetString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -352,8 +383,17 @@ bool CIniFile::Apply(const QList<CIniChange>& changes)
         return false;
     const QStringList before = ini.lines;
     for (const CIniChange& change : changes) {
+        const std::optional<QString> now = CIniSnapshot(before).Read(change.section, change.key);
+        if ((change.kind == CIniChange::ExpectValue && now != change.value)
+            || (change.kind == CIniChange::ExpectNone && now))
+            return false;
+    }
+    for (const CIniChange& change : changes) {
         const QString section = change.section.trimmed();
         switch (change.kind) {
+        case CIniChange::ExpectValue:
+        case CIniChange::ExpectNone:
+            break;
         case CIniChange::SetValue:
             SetInLines(ini.lines, section, change.key.trimmed(), change.value);
             break;

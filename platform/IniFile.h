@@ -22,11 +22,30 @@
 // One change of a batch (CIniFile::Apply).
 struct CIniChange
 {
-    enum Kind { SetValue, RemoveValue, RemoveTree };
+    // RemoveValue removes every line of the key in every section of that
+    // name (a damaged file may list a key twice: none may come back).
+    // ExpectValue and ExpectNone change nothing: the batch is applied only
+    // where the key (its first line) then holds that value, or is missing.
+    enum Kind { SetValue, RemoveValue, RemoveTree, ExpectValue, ExpectNone };
     Kind kind = SetValue;
     QString section;
-    QString key;   // SetValue, RemoveValue
-    QString value; // SetValue
+    QString key;   // all but RemoveTree
+    QString value; // SetValue, ExpectValue
+};
+
+// The values of one version of the file, read once.
+class CIniSnapshot
+{
+public:
+    explicit CIniSnapshot(QStringList lines = {})
+        : m_lines(std::move(lines))
+    {}
+    std::optional<QString> Read(const QString& section, const QString& key) const;
+    // The keys of the section (of every section of that name), each once.
+    QStringList Keys(const QString& section) const;
+
+private:
+    QStringList m_lines;
 };
 
 class CIniFile
@@ -39,6 +58,10 @@ public:
     // The value, or nothing when the file, the section or the key is missing.
     std::optional<QString> Read(const QString& section, const QString& key) const;
     QString GetString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    // The whole file, read once (empty where it does not exist); nothing
+    // where it exists but cannot be read or is over kMaxFileSize, which is
+    // not the same as holding nothing.
+    std::optional<CIniSnapshot> ReadAll() const;
 
     // Sets the value, adding the key (and the section) when missing. Names and
     // values that cannot be stored on one line are refused.
@@ -51,8 +74,8 @@ public:
     // is left afterwards.
     bool RemoveSectionTree(const QString& section);
     // Applies the changes in order under one lock, on one fresh read, with
-    // one atomic save: all of them or, when one is refused or the file
-    // cannot be written, none.
+    // one atomic save: all of them or, when one is refused, an expectation
+    // is not met or the file cannot be written, none.
     bool Apply(const QList<CIniChange>& changes);
 
     static constexpr int kLockTimeoutMs = 5000;

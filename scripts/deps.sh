@@ -19,9 +19,9 @@ PACKAGES=(
   python3-xlrd python3-olefile python3-xlwt libreoffice-calc-nogui
   python3-dateutil  # test-only: the repetition-rule oracle compares with rrule
   poppler-utils  # test-only: the print library's PDFs are read with pdfinfo and pdftotext
-  # Google Calendar sync: the desktop keyring for tokens, libical to expand
-  # repetition rules that end after a count; jq checks request bodies in tests.
-  qtkeychain-qt6-dev libical-dev jq
+  # Google Calendar sync: libical to expand repetition rules that end after
+  # a count; jq checks request bodies in tests.
+  libical-dev jq
   # The Windows editions' Jet files are read with libmdb; the tests and the
   # benchmark compare with mdbtools' own mdb-export.
   mdbtools-dev libmdb3
@@ -46,9 +46,11 @@ PACKAGES=(
   # among the ELF files that file(1) picks out.
   dpkg-dev file
   desktop-file-utils  # test-only: the installed menu entry is validated
-  # The keyring the secret store reaches through QtKeychain's libsecret
-  # backend; test-only: its test runs gnome-keyring on a private bus.
+  # The keyring the secret store reaches through libsecret; test-only: its
+  # test runs gnome-keyring on a private bus.
   libsecret-1-0
+  libsecret-1-dev  # the keyring program asks the Secret Service through libsecret
+  libsecret-tools  # test-only: another program (secret-tool) changes the planner's items
   libglib2.0-dev  # the keyring program watches its bus connection for the keyring's prompts
   gnome-keyring  # test-only
   # test-only: the claim's tests run on a btrfs loop file system too, made

@@ -94,46 +94,114 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
     EXPECT_EQ(session.SecretsFileText(), QString());
 }
 
-// The keyring holds OLD and is locked (a login keyring not unlocked at
-// login, or locked by its user); its unlock prompt ends cancelled (this
-// session has no prompter). Once it is unlocked again (the next login), a
-// new process reads what the user last stored, never the keyring's older
-// value; and a read the locked keyring could not answer fails, never
-// "not found".
+// The keyring holds OLD and is away: locked (a login keyring not unlocked
+// at login, or locked by its user; its unlock prompt ends cancelled, this
+// session has no prompter), or its daemon killed during the calls (nothing
+// starts it again meanwhile). Once it is back (the next login), a new
+// process reads what the user last did, never an older value, wherever it
+// was kept: the newer of the file's entry and the keyring's item holds,
+// another program's change in the keyring too, and the file's entry then
+// leaves the file (carried into the keyring where it is the newer). A read
+// the keyring could not answer fails, never "not found"; a value it could
+// not take is kept in the file and the user told, as it was given.
 TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
 {
     CKeyringSession session;
     const QString started = StartWithKeptValue(session);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    enum Away { Locked, KilledMidCall, Here };
+    // A file over the size a secrets file may have, marking N removed.
+    const QByteArray overLimit = "[Removed]\nN=\n;" + QByteArray(17 * 1024 * 1024, 'x') + '\n';
     const struct {
         const char* name;
-        // The calls of one process while the keyring is locked ("N" the
+        Away away;
+        // The calls of one process while the keyring is away ("N" the
         // row's name), and their answers.
         QStringList calls;
         QStringList answers;
-        // A new process's read once the keyring is unlocked again.
+        // What another program then stores in the keyring, once it is back.
+        QString byAnotherProgram;
+        // A new process's read once the keyring is back.
         QString afterUnlock;
+        // The planner's file before the calls, if given.
+        QByteArray fileBefore = {};
     } rows[] = {
-        {"a new value stored", {"set", "N", "NEW"}, {"set N true"}, "get N Found NEW"},
-        {"the value removed", {"remove", "N"}, {"remove N true"}, "get N NotFound"},
-        {"the value read", {"get", "N"}, {"get N Failed"}, "get N Found OLD"},
-        {"the value removed after a refused write", {"set", "other", "X", "remove", "N"},
-         {"set other true", "remove N true"}, "get N NotFound"},
+        {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
+        {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
+        {"the value read", Locked, {"get", "N"}, {"get N Failed"}, {}, "get N Found OLD"},
+        {"the value removed after a refused write", Locked, {"set", "other", "X", "remove", "N"},
+         {"set other true told 10661", "remove N true"}, {}, "get N NotFound"},
+        {"a value stored, then a newer one by another program", Locked, {"set", "N", "FILEVAL"},
+         {"set N true told 10661"}, "NEWER", "get N Found NEWER"},
+        {"the value removed, then a newer one stored by another program", Locked, {"remove", "N"}, {"remove N true"},
+         "NEWER", "get N Found NEWER"},
+        {"the value read, the keyring killed meanwhile", KilledMidCall, {"get", "N"}, {"get N Failed"}, {},
+         "get N Found OLD"},
+        {"a new value stored, the keyring killed meanwhile", KilledMidCall, {"set", "N", "NEW", "get", "N"},
+         {"set N true told 10661", "get N Found NEW"}, {}, "get N Found NEW"},
+        {"the value removed, the keyring killed meanwhile", KilledMidCall, {"remove", "N", "get", "N"},
+         {"remove N true", "get N NotFound"}, {}, "get N NotFound"},
+        {"a value with a blank before it", Locked, {"set", "N", " lead", "get", "N"},
+         {"set N true told 10661", "get N Found  lead"}, {}, "get N Found  lead"},
+        {"a value with a blank after it", Locked, {"set", "N", "trail ", "get", "N"},
+         {"set N true told 10661", "get N Found trail "}, {}, "get N Found trail "},
+        {"the value removed, the file naming it twice", Locked, {"remove", "N", "get", "N"},
+         {"remove N true", "get N NotFound"}, {}, "get N NotFound", "[Secrets]\nN=FILE1\nN=FILE2\n"},
+        {"a file over its size limit marking the value removed", Here, {"get", "N"}, {"get N Failed"}, {},
+         "get N Failed", overLimit},
     };
+    // Compared as text, so that a failure says which.
+    const auto text = [](const QStringList& lines) { return lines.join(" | ").toStdString(); };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString name = QStringLiteral("locked%1").arg(&row - rows);
+        const QString name = QStringLiteral("away%1").arg(&row - rows);
         const auto named = [&](QStringList list) { return list.replaceInStrings(QRegularExpression("\\bN\\b"), name); };
         ASSERT_EQ(session.Unlimited({"set", name, "OLD"}), "set " + name + " true");
         ASSERT_FALSE(session.SecretsFileText().contains(name));
-        ASSERT_TRUE(session.Lock());
+        if (!row.fileBefore.isEmpty()) {
+            ASSERT_TRUE(session.WriteSecretsFile(QByteArray(row.fileBefore).replace("N=", name.toUtf8() + "=")));
+        }
         QString failure;
-        EXPECT_EQ(session.Call(named(row.calls), -1, 120000, &failure), named(row.answers)) << failure.toStdString();
-        const QString relogged = session.Relogin();
-        ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-        const QString up = UpAgain(session);
-        ASSERT_TRUE(up.isEmpty()) << up.toStdString();
-        EXPECT_EQ(session.Unlimited({"get", name}), named({row.afterUnlock}).first());
+        if (row.away == KilledMidCall) {
+            session.StopKeyring();
+            // Killed while the call waits on it.
+            EXPECT_EQ(text(session.Call(named(row.calls), -1, 120000, &failure,
+                                        [&] {
+                                            QThread::msleep(2000);
+                                            session.KillKeyring();
+                                        })),
+                      text(named(row.answers)))
+                << failure.toStdString();
+        } else {
+            ASSERT_TRUE(row.away != Locked || session.Lock());
+            EXPECT_EQ(text(session.Call(named(row.calls), -1, 120000, &failure)), text(named(row.answers)))
+                << failure.toStdString();
+        }
+        if (row.away != Here) {
+            const QString relogged = session.Relogin();
+            ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+            const QString up = UpAgain(session);
+            ASSERT_TRUE(up.isEmpty()) << up.toStdString();
+            // The keyring answered a call of another name: the file's
+            // entry of this one has gone (into the keyring where it was
+            // the newer).
+            EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
+        }
+        if (!row.byAnotherProgram.isEmpty()) {
+            // Its change a second later than the file's entry, as the
+            // keyring counts time.
+            QThread::msleep(1100);
+            const QString stored = session.StoreByAnotherProgram(name, row.byAnotherProgram);
+            ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
+        }
+        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
+        if (row.fileBefore.size() > 1024 * 1024) {
+            session.RemoveSecretsFile();
+            continue;
+        }
+        // The keyring alone answers the same.
+        EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
+        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
     }
 }
 
@@ -211,7 +279,7 @@ public:
     {
         // In this order: the keyring and the prompter the bus started end
         // with it.
-        for (QProcess* p : {&m_bus, &m_display}) {
+        for (QProcess* p : {&m_keyring, &m_bus, &m_display}) {
             p->kill();
             p->waitForFinished(30000);
         }
@@ -273,6 +341,35 @@ public:
     // Whether the keyring's prompt is on the display.
     bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
 
+    // A keyring made before (a login keyring) and locked, so that a value
+    // stored asks at a prompt to unlock it. Empty when so; what failed
+    // otherwise.
+    QString StartLockedKeyring()
+    {
+        m_keyring.setProcessEnvironment(m_env);
+        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        if (!m_keyring.waitForStarted(30000))
+            return "gnome-keyring-daemon did not start";
+        m_keyring.write("keyring-password");
+        m_keyring.waitForBytesWritten(30000);
+        m_keyring.closeWriteChannel();
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QProcess gdbus;
+            gdbus.setProcessEnvironment(m_env);
+            gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                                  "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                                  "['/org/freedesktop/secrets/collection/login']"});
+            if (gdbus.waitForFinished(30000) && gdbus.exitCode() == 0 && gdbus.readAllStandardOutput().contains("login"))
+                return QString();
+            QThread::msleep(200);
+        }
+        return "the login keyring was not made and locked";
+    }
+
+    // The prompt's own cancel (Escape, the keyboard being the prompt's).
+    void CancelPrompt() const { XDoTool({"key", "Escape"}); }
+
     // Typed into the prompt (which holds the keyboard), as a person does.
     void TypeNewKeyringPassword(const QString& password) const
     {
@@ -304,6 +401,7 @@ private:
     }
 
     QProcess m_display;
+    QProcess m_keyring;
     QProcess m_bus;
     QProcessEnvironment m_env;
     QString m_address;
@@ -344,22 +442,28 @@ protected:
 // planner's file, as where no keyring runs, and the user told so.
 TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 {
-    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait, PlannerClosed };
+    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
     const struct {
         const char* name;
         Answer answer;
         // Two values stored in a row on a worker thread, as the Google
         // sign-in stores its tokens.
         bool twoFromAWorker;
+        // A keyring that is there and locked: the prompt is its unlock.
+        bool lockedKeyring = false;
     } rows[] = {
         {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
         {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
         {"the wait cancelled while the prompt is open", CancelledAtTheWait, false},
+        {"the keyring's own prompt cancelled", CancelledAtThePrompt, false},
         {"two values from a worker, the prompt left unanswered", LeftUnanswered, true},
         // The close gives the worker's call up (the sync's stop), which it
         // then joins: the value is kept as where the keyring refused it,
         // and no message holds up the close.
         {"two values from a worker, the planner closed while the prompt is open", PlannerClosed, true},
+        // The keyring's unlock prompt outlives a caller that is killed: the
+        // call given up dismisses it.
+        {"a locked keyring's unlock prompt, the planner closed while it is open", PlannerClosed, false, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
@@ -368,6 +472,10 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         CPromptSession session;
         const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        if (row.lockedKeyring) {
+            const QString locked = session.StartLockedKeyring();
+            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+        }
 
         // This process is the planner, on the session's bus.
         const QByteArray noBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -438,6 +546,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
                 QTest::mouseClick(wait->GetCancelButton(), Qt::LeftButton, {},
                                   QPoint(8, wait->GetCancelButton()->height() / 2));
                 break;
+            case CancelledAtThePrompt:
+                session.CancelPrompt();
+                break;
             case PlannerClosed:
                 closing.start();
                 CSecretStore::EndKeyringCalls();
@@ -503,5 +614,60 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
                 QThread::msleep(200);
             EXPECT_FALSE(session.PromptShown());
         }
+    }
+}
+
+// The keyring program holds a value while it writes it: a crash then
+// (SIGSEGV) leaves no core file with it, however large a core the user
+// allows, and no other process of the user's may read its memory.
+TEST(SecretStoreKeyring, TheKeyringProgramLeavesNoCore)
+{
+    const passwd* account = nullptr;
+    for (const char* name : testsupport::kAccounts) {
+        if ((account = ::getpwnam(name)))
+            break;
+    }
+    ASSERT_EQ(::getuid(), 0u) << "runs as root, as CI does: the program runs as a user of its own";
+    ASSERT_NE(account, nullptr);
+    const QString dir = testsupport::PrivateRoot() + "/core";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+    ::chmod(QFile::encodeName(dir).constData(), 0777);
+    QFile pattern("/proc/sys/kernel/core_pattern");
+    ASSERT_TRUE(pattern.open(QIODevice::ReadOnly));
+    // A pattern naming a file (not a pipe to a handler) leaves the core
+    // where it says; a relative one in the crashing program's folder.
+    const QByteArray corePattern = pattern.readAll().trimmed();
+
+    QProcess program;
+    program.setWorkingDirectory(dir);
+    const uid_t uid = account->pw_uid;
+    const gid_t gid = account->pw_gid;
+    program.setChildProcessModifier([uid, gid] {
+        const struct rlimit unlimited = {RLIM_INFINITY, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_CORE, &unlimited) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0
+            || ::setuid(uid) != 0)
+            ::_exit(127);
+    });
+    program.start(QCoreApplication::applicationDirPath() + "/TrellaneKeyring", {"write", "core-test"});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Part of the value given; the program waits for the rest.
+    program.write("a-secret-in-memory");
+    ASSERT_TRUE(program.waitForBytesWritten(30000));
+    QThread::msleep(500);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    // Another process of the same user could read a dumpable one's memory
+    // (its /proc entries would be the user's).
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName("/proc/" + QString::number(program.processId()) + "/mem").constData(), &st), 0);
+    EXPECT_NE(st.st_uid, uid) << "the program can be dumped and read by its user";
+    ::kill(pid_t(program.processId()), SIGSEGV);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    if (!corePattern.startsWith('|')) {
+        const QString where = corePattern.startsWith('/') ? QFileInfo(QString::fromLocal8Bit(corePattern)).absolutePath()
+                                                          : dir;
+        const QStringList cores = QDir(where).entryList({"core*"}, QDir::Files);
+        EXPECT_TRUE(cores.isEmpty()) << "core files: " << cores.join(", ").toStdString();
     }
 }

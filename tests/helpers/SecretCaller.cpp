@@ -4,17 +4,36 @@
 //   trellane_secret_caller get NAME | set NAME VALUE | remove NAME ...
 //   "get NAME Found VALUE" / "get NAME NotFound" / "get NAME Failed"
 //   "set NAME true|false", "remove NAME true|false"
+// followed by " told ID" for each message the call showed the user.
 // Exit code 0 when every argument was a call.
 #include "common/SecretStore.h"
+#include "platform/UserPrompt.h"
+#include "platform/WinTypes.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
 
+namespace {
+// Answers every message, and says which were shown.
+class CToldPrompt : public CUserPrompt
+{
+public:
+    int ShowMessage(int stringId, int, QObject*) override
+    {
+        told += " told " + QByteArray::number(stringId);
+        return IDOK;
+    }
+    QByteArray told;
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    CToldPrompt prompt;
+    CUserPrompt::Install(&prompt);
     for (int i = 1; i < argc; ++i) {
         const char* op = argv[i];
         if (i + 1 >= argc)
@@ -35,6 +54,8 @@ int main(int argc, char** argv)
         } else {
             return 2;
         }
+        line += prompt.told;
+        prompt.told.clear();
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
     }

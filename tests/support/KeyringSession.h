@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <functional>
+
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -105,6 +107,31 @@ public:
 
     // Stops the keyring where it is: it answers nothing, ever.
     void StopKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
+    // Kills the keyring where it is; nothing starts it again (the bus has
+    // no services to start) until Relogin.
+    void KillKeyring()
+    {
+        ::kill(pid_t(m_keyring.processId()), SIGKILL);
+        m_keyring.waitForFinished(30000);
+    }
+
+    // Another program of the user's (secret-tool) stores value for name
+    // where the planner keeps it: the item's attributes "user" and "server"
+    // (secret-tool's own item replaces the planner's). Empty when stored.
+    QString StoreByAnotherProgram(const QString& name, const QString& value) const
+    {
+        if (QStandardPaths::findExecutable("secret-tool").isEmpty())
+            return "secret-tool: scripts/deps.sh installs it";
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        AsUser(tool);
+        tool.start("secret-tool", {"store", "--label=" + name, "user", name, "server", "DUNMARROW TolvaranPlanner"});
+        tool.write(value.toUtf8());
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return "secret-tool: " + QString::fromLocal8Bit(tool.readAllStandardError());
+        return QString();
+    }
 
     // What the processes of this session see.
     QProcessEnvironment Environment() const
@@ -138,13 +165,17 @@ public:
 
     // Runs the caller with these calls (trellane_secret_caller's
     // arguments); its lines, or none when it did not end within hangMs
-    // or ended otherwise than by returning 0 (said in failure).
-    QStringList Call(const QStringList& calls, int processLimit, int hangMs, QString* failure) const
+    // or ended otherwise than by returning 0 (said in failure). meanwhile
+    // runs once the caller has started.
+    QStringList Call(const QStringList& calls, int processLimit, int hangMs, QString* failure,
+                     const std::function<void()>& meanwhile = {}) const
     {
         QProcess caller;
         caller.setProcessEnvironment(Environment());
         AsUser(caller, processLimit);
         caller.start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller", calls);
+        if (meanwhile && caller.waitForStarted(30000))
+            meanwhile();
         const bool ended = caller.waitForFinished(hangMs);
         const QString out = QString::fromUtf8(caller.readAllStandardOutput());
         if (!ended) {
@@ -178,6 +209,17 @@ public:
     }
     QString KeyringOutput() { return QString::fromLocal8Bit(m_keyring.readAllStandardError() + m_keyring.readAllStandardOutput()); }
     void RemoveSecretsFile() const { QFile::remove(SecretsFilePath()); }
+    // The planner's file as text holds it, the session user's (as the
+    // planner made it).
+    bool WriteSecretsFile(const QByteArray& text) const
+    {
+        QDir().mkpath(QFileInfo(SecretsFilePath()).absolutePath());
+        QFile file(SecretsFilePath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            return false;
+        file.close();
+        return QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(m_uid).arg(m_gid), m_dir + "/config"}) == 0;
+    }
     // The planner's data folder in this session (made).
     QString DataFolder() const
     {
