@@ -66,7 +66,8 @@ int main(int argc, char** argv)
             worker.wait();
             ours.push_back(t.elapsed() / 1000.0);
             if (worker.GetOutcome() != uplevant::CDownloadWorker::Committed) {
-                std::fprintf(stderr, "the updater's download failed\n");
+                std::fprintf(stderr, "the updater's download failed (run %d, after %.3f s): %s\n", run + 1,
+                             ours.back(), qPrintable(worker.FailureReason()));
                 return 2;
             }
         }
