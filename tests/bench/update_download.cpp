@@ -75,14 +75,15 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             QProcess curl;
-            curl.start("curl", {"-s", "--cacert", cert.certPath, "-o", root + "/curl.bin", url});
+            curl.start("curl", {"-sS", "--cacert", cert.certPath, "-o", root + "/curl.bin", url});
             curl.waitForFinished(-1);
             QProcess sum;
             sum.start("sha256sum", {root + "/curl.bin"});
             sum.waitForFinished(-1);
             baseline.push_back(t.elapsed() / 1000.0);
             if (!sum.readAllStandardOutput().startsWith(sha.toLatin1())) {
-                std::fprintf(stderr, "the baseline download failed\n");
+                std::fprintf(stderr, "the baseline download failed (run %d, curl exit %d): %s\n", run + 1,
+                             curl.exitCode(), curl.readAllStandardError().trimmed().constData());
                 return 2;
             }
         }
