@@ -72,6 +72,7 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
     for (const QByteArray& line : request.headers)
         headers = curl_slist_append(headers, line.constData());
     Transfer transfer{&request, &reply, curl};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -85,6 +86,7 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     if (!request.userAgent.isEmpty())
         curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.constData());
     if (request.http10)
@@ -128,6 +130,7 @@ CHttpsReply PerformHttpsRequest(const CHttpsRequest& request)
     else if (reply.curlCode == CURLE_FILESIZE_EXCEEDED)
         reply.tooLarge = true;
     if (reply.curlCode != CURLE_OK) {
+        reply.errorText = QString::fromUtf8(errorBuffer).trimmed();
         // Half a reply is no reply.
         reply.status = 0;
         reply.body.clear();
@@ -188,5 +191,9 @@ CHttpsResult PerformHttpsGet(const CHttpsGet& get)
     const CURLcode reported = reply.tooLarge ? CURLE_FILESIZE_EXCEEDED : CURLcode(reply.curlCode);
     result.code = reported;
     result.text = QString::fromUtf8(curl_easy_strerror(reported));
+    // What curl says of this transfer ("Operation too slow. ...", "SSL_connect:
+    // Connection reset by peer ...") is what tells one failure from another.
+    if (!reply.tooLarge && !reply.errorText.isEmpty() && reply.errorText != result.text)
+        result.text += QStringLiteral(": ") + reply.errorText;
     return result;
 }

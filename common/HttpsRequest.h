@@ -50,6 +50,7 @@ struct CHttpsReply {
     long refusedStatus = 0; // the status that onlyStatus refused
     qint64 received = 0;    // body bytes taken
     int errorNumber = 0;    // errno after the transfer
+    QString errorText;      // curl's own words on a failure ("" when it gave none)
 };
 
 CHttpsReply PerformHttpsRequest(const CHttpsRequest& request);
@@ -76,7 +77,7 @@ struct CHttpsResult
 {
     bool ok = false;
     long code = 0;      // the CURLcode, or the HTTP status when that was wrong
-    QString text;       // curl_easy_strerror, or "HTTP <status>"
+    QString text;       // curl_easy_strerror and curl's own words on it, or "HTTP <status>"
     int errorNumber = 0; // errno after the failure
     bool cancelled = false;
     qint64 received = 0;

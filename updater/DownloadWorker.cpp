@@ -80,6 +80,14 @@ QString CDownloadWorker::StagedPath(int i) const
     return m_staging + QStringLiteral("%1-").arg(i) + item.target.section(u'/', -1);
 }
 
+void CDownloadWorker::NoteFailure(int index, const QString& url, const QString& path, long code,
+                                  const QString& text, int errorNumber)
+{
+    LogFailure(url, path, code, text, errorNumber);
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("%1: %2").arg(m_items.at(index).name, text);
+}
+
 bool CDownloadWorker::Fetch(int index)
 {
     const CDownloadItem& item = m_items.at(index);
@@ -89,10 +97,13 @@ bool CDownloadWorker::Fetch(int index)
         LogFailure(url, path, 42 /* CURLE_ABORTED_BY_CALLBACK */, QStringLiteral("Callback aborted"), 0);
         return false;
     }
+    const auto fileError = [](const char* operation, int e) {
+        return QString::fromLatin1(operation) + QStringLiteral(": ") + QString::fromUtf8(std::strerror(e));
+    };
     const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int e = errno;
-        LogFailure(url, path, 23 /* CURLE_WRITE_ERROR */, QString::fromUtf8(std::strerror(e)), e);
+        NoteFailure(index, url, path, 23 /* CURLE_WRITE_ERROR */, fileError("open", e), e);
         return false;
     }
     EVP_MD_CTX* digest = EVP_MD_CTX_new();
@@ -118,8 +129,11 @@ bool CDownloadWorker::Fetch(int index)
         }
     };
     CHttpsResult result = PerformHttpsGet(request);
-    if (result.ok && ::fsync(fd) != 0)
+    const char* fileOperation = writeErrno ? "write" : nullptr;
+    if (result.ok && !writeErrno && ::fsync(fd) != 0) {
         writeErrno = errno;
+        fileOperation = "fsync";
+    }
     ::close(fd);
     unsigned char hash[EVP_MAX_MD_SIZE];
     unsigned int hashLength = 0;
@@ -130,10 +144,12 @@ bool CDownloadWorker::Fetch(int index)
     QString text = result.text;
     int errorNumber = result.errorNumber;
     bool ok = result.ok;
-    if (ok && writeErrno) {
+    // A write that failed aborted the transfer: its errno is the reason, not
+    // curl's "Failure writing output".
+    if (writeErrno) {
         ok = false;
         code = 23;
-        text = QString::fromUtf8(std::strerror(writeErrno));
+        text = fileError(fileOperation, writeErrno);
         errorNumber = writeErrno;
     }
     if (ok) {
@@ -151,7 +167,10 @@ bool CDownloadWorker::Fetch(int index)
     }
     if (!ok) {
         ::unlink(Native(path).constData());
-        LogFailure(url, path, code, text, errorNumber);
+        if (result.cancelled && m_running.load() == 0)
+            LogFailure(url, path, code, text, errorNumber);
+        else
+            NoteFailure(index, url, path, code, text, errorNumber);
         return false;
     }
     emit progress(index, 100);
@@ -188,6 +207,7 @@ void CDownloadWorker::run()
     } else {
         theLog.Log("CUplevantDlg::WorkerThreadProc", __LINE__, 3,
                    "Update not applied, the replaced files were put back: %s", error.toUtf8().constData());
+        m_failure = error;
         m_outcome = Failed;
     }
 }

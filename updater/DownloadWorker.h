@@ -48,6 +48,10 @@ public:
     // already begun (then the update completes).
     bool RequestStop();
     Outcome GetOutcome() const { return Outcome(m_outcome.load()); }
+    // Why the update failed, once the worker has ended with Failed: the first
+    // file that did not arrive and the transfer's error, the hash, or the
+    // file operation and its error; or the commit's error. Also in the log.
+    QString FailureReason() const { return m_failure; }
     // Where item i was (or is being) written.
     QString StagedPath(int i) const;
 
@@ -65,6 +69,8 @@ protected:
 
 private:
     bool Fetch(int index);
+    void NoteFailure(int index, const QString& url, const QString& path, long code, const QString& text,
+                     int errorNumber);
 
     QList<CDownloadItem> m_items;
     QString m_base;
@@ -75,6 +81,7 @@ private:
     // 1 downloading, 0 stopped, 2 committing.
     std::atomic<int> m_running{1};
     std::atomic<int> m_outcome{Running};
+    QString m_failure; // written by the worker before it ends
 };
 
 // The overall bar: percent / n + (100 / n) * index in integers, never below

@@ -28,13 +28,15 @@ QSize CMessageDlg::MeasureText(const QString& text, const QFont& font)
     return QSize(std::clamp(widest, 100, 800), tallest * lines);
 }
 
-CMessageDlg::CMessageDlg(int stringId, int layout, QWidget* parent)
+CMessageDlg::CMessageDlg(int stringId, int layout, QWidget* parent, const QString& detail)
     : CQDDialog(parent)
     , CMessageTarget(this)
 {
     SetTitle(QStringLiteral("톨바란플래너"));
     const QFont font = CreateFontFromString(137, 12, 400);
-    const QString text = LangString(stringId);
+    QString text = LangString(stringId);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n") + detail;
     const QSize area = MeasureText(text, font);
 
     m_text = new QLabel(this);

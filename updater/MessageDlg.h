@@ -2,6 +2,7 @@
 // The updater's message box: a text from the string table, sized to the
 // text, with OK, OK and Cancel, or Cancel alone (layout 4, which closes
 // itself as OK after 2000 ms on the timer set, so tests use the fake clock).
+// A detail (why something failed) stands in a paragraph of its own below.
 #include <QLabel>
 
 #include "platform/MessageTarget.h"
@@ -19,7 +20,7 @@ public:
     static constexpr UINT kAutoCloseTimer = 1;
     static constexpr int kAutoCloseMs = 2000;
 
-    CMessageDlg(int stringId, int layout, QWidget* parent = nullptr);
+    CMessageDlg(int stringId, int layout, QWidget* parent = nullptr, const QString& detail = QString());
 
     QLabel* Text() const { return m_text; }
     CImageRgnButton* OkButton() const { return m_ok; }

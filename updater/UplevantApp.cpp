@@ -145,6 +145,11 @@ int CUplevantApp::ShowMessage(int stringId, int layout)
     return CUserPrompt::Current().ShowMessage(stringId, layout, m_dialog.data()) == IDOK ? 1 : 2;
 }
 
+int CUplevantApp::ShowMessageDetail(int stringId, const QString& detail, int layout)
+{
+    return CUserPrompt::Current().ShowMessageDetail(stringId, detail, layout, m_dialog.data()) == IDOK ? 1 : 2;
+}
+
 void CUplevantApp::WaitMs(int ms)
 {
     if (ms <= 0)

@@ -64,6 +64,8 @@ public:
     int StartElevatedProcess(const QString& folder, const QString& fileName, const QStringList& parameters);
     void RunPostUpdateStep();
     int ShowMessage(int stringId, int layout);
+    // The message with why, below its text.
+    int ShowMessageDetail(int stringId, const QString& detail, int layout);
 
     // NAME and a non-empty COMP: 1-255 bytes of [A-Za-z0-9._+-], not
     // starting with ".".

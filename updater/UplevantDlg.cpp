@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "common/LogWriter.h"
@@ -150,10 +152,12 @@ void CUplevantDlg::StartDownload()
     const CUplevantApp::Selection& selected = m_app->Selected();
     QByteArray pattern = QFile::encodeName(m_app->ProgramFolder() + QStringLiteral(".uplevant-XXXXXX"));
     if (!mkdtemp(pattern.data())) {
+        const int e = errno;
         theLog.Log("CUplevantDlg::StartDownload", __LINE__, 3,
                    "Cannot make the staging folder in the program folder [%s] ErrorCode [%d]",
-                   m_app->ProgramFolder().toUtf8().constData(), errno);
-        Finish(1000, 0, true);
+                   m_app->ProgramFolder().toUtf8().constData(), e);
+        Finish(1000, 0, true,
+               QStringLiteral("mkdtemp %1: %2").arg(m_app->ProgramFolder(), QString::fromUtf8(std::strerror(e))));
         return;
     }
     m_staging = QFile::decodeName(pattern) + u'/';
@@ -221,6 +225,7 @@ void CUplevantDlg::OnWorkerEnded()
         return;
     const CDownloadWorker::Outcome outcome = m_worker->GetOutcome();
     m_worker->wait();
+    const QString reason = m_worker->FailureReason();
     delete m_worker;
     m_worker = nullptr;
     RemoveStaging();
@@ -237,15 +242,15 @@ void CUplevantDlg::OnWorkerEnded()
         }
         [[fallthrough]];
     default:
-        Finish(1000, 0, true);
+        Finish(1000, 0, true, reason);
         break;
     }
 }
 
-void CUplevantDlg::Finish(int delayMs, int afterDownload, bool failed)
+void CUplevantDlg::Finish(int delayMs, int afterDownload, bool failed, const QString& reason)
 {
     if (failed)
-        m_app->ShowMessage(158, 0);
+        m_app->ShowMessageDetail(158, reason, 0);
     m_app->LaunchAfterUpdate(delayMs, afterDownload);
     QDialog::reject();
 }

@@ -51,7 +51,8 @@ protected:
 private:
     void OnCancel();
     void OnWorkerEnded();
-    void Finish(int delayMs, int afterDownload, bool failed);
+    // failed: the update did not complete, for the reason given (shown with 158).
+    void Finish(int delayMs, int afterDownload, bool failed, const QString& reason = QString());
     void RemoveStaging();
     void EndWorker();
 

@@ -17,7 +17,11 @@ class CUplevantPrompt : public CUserPrompt
 public:
     int ShowMessage(int stringId, int layout, QObject* parent) override
     {
-        uplevant::CMessageDlg dialog(stringId, layout, qobject_cast<QWidget*>(parent));
+        return ShowMessageDetail(stringId, QString(), layout, parent);
+    }
+    int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent) override
+    {
+        uplevant::CMessageDlg dialog(stringId, layout, qobject_cast<QWidget*>(parent), detail);
         return dialog.exec() == 1 ? IDOK : IDCANCEL;
     }
 };

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
             worker.wait();
             ours.push_back(t.elapsed() / 1000.0);
             if (worker.GetOutcome() != uplevant::CDownloadWorker::Committed) {
-                std::fprintf(stderr, "the updater's download failed\n");
+                std::fprintf(stderr, "the updater's download failed (run %d, after %.3f s): %s\n", run + 1,
+                             ours.back(), qPrintable(worker.FailureReason()));
                 return 2;
             }
         }
@@ -74,14 +75,15 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             QProcess curl;
-            curl.start("curl", {"-s", "--cacert", cert.certPath, "-o", root + "/curl.bin", url});
+            curl.start("curl", {"-sS", "--cacert", cert.certPath, "-o", root + "/curl.bin", url});
             curl.waitForFinished(-1);
             QProcess sum;
             sum.start("sha256sum", {root + "/curl.bin"});
             sum.waitForFinished(-1);
             baseline.push_back(t.elapsed() / 1000.0);
             if (!sum.readAllStandardOutput().startsWith(sha.toLatin1())) {
-                std::fprintf(stderr, "the baseline download failed\n");
+                std::fprintf(stderr, "the baseline download failed (run %d, curl exit %d): %s\n", run + 1,
+                             curl.exitCode(), curl.readAllStandardError().trimmed().constData());
                 return 2;
             }
         }

@@ -93,7 +93,6 @@ private:
             socket->disconnectFromHost();
             return;
         }
-        QByteArray body = f.readAll();
         if (fault == Fault::Truncated) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nConnection: close\r\n\r\n");
             socket->write(QByteArray(1000, 'x'));
@@ -105,12 +104,42 @@ private:
             socket->write(QByteArray(1000, 'x'));
             return; // and nothing more
         }
-        if (fault == Fault::WrongBytes && !body.isEmpty())
-            body[body.size() - 1] = char(body.at(body.size() - 1) ^ 0x5A);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+        if (fault == Fault::NoReply)
+            return;
+        f.close();
+        auto* ssl = qobject_cast<QSslSocket*>(socket);
+        auto* body = new QFile(file, socket);
+        body->open(QIODevice::ReadOnly);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body->size()) +
                       "\r\nConnection: close\r\n\r\n");
-        socket->write(body);
-        socket->disconnectFromHost();
+        const bool wrongBytes = fault == Fault::WrongBytes;
+        connect(ssl, &QSslSocket::encryptedBytesWritten, body,
+                [ssl, body, wrongBytes] { SendMore(ssl, body, wrongBytes); });
+        SendMore(ssl, body, wrongBytes);
+    }
+
+    // Keeps about kWindow bytes on their way: the next piece is read when
+    // the connection has taken the last ones. Building the whole reply
+    // first left the client without a byte for as long as that took (seconds
+    // for 256 MiB, more than its stall bound on a busy computer).
+    static void SendMore(QSslSocket* socket, QFile* body, bool wrongBytes)
+    {
+        constexpr qint64 kPiece = 256 * 1024;
+        constexpr qint64 kWindow = 4 * kPiece;
+        if (!body->isOpen())
+            return;
+        while (!body->atEnd() && socket->bytesToWrite() + socket->encryptedBytesToWrite() < kWindow) {
+            QByteArray piece = body->read(kPiece);
+            if (piece.isEmpty())
+                break;
+            if (wrongBytes && body->atEnd())
+                piece[piece.size() - 1] = char(piece.at(piece.size() - 1) ^ 0x5A);
+            socket->write(piece);
+        }
+        if (body->atEnd()) {
+            body->close();
+            socket->disconnectFromHost();
+        }
     }
 
     CUpdateServer* m_owner;

@@ -1,7 +1,10 @@
 #pragma once
 // A loopback HTTPS server for the updater's tests: it serves the files of a
 // folder under "/KVE_UPLEVANT/" (and "/KVE_UPLEVANT/TEST/" from its "TEST"
-// sub-folder) on its own thread, and can answer a path with a fault.
+// sub-folder) on its own thread, and can answer a path with a fault. A file
+// is sent as a web server sends it: read and written a piece at a time as the
+// connection takes it, so its first bytes leave at once, however large it is
+// and however busy the computer.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -12,7 +15,9 @@ class QSslServer;
 
 namespace updatertest {
 
-enum class Fault { None, NotFound, Truncated, Stall, WrongBytes };
+// Stall: the head and 1000 bytes of a longer body, then nothing;
+// NoReply: the request is taken and never answered.
+enum class Fault { None, NotFound, Truncated, Stall, WrongBytes, NoReply };
 
 // A self-signed certificate for IP:127.0.0.1 made by the openssl command.
 struct Certificate

@@ -120,8 +120,8 @@ protected:
     bool m_finished = false;
 };
 
-// A failed update changes nothing in the program folder, says 158 and
-// starts the old planner again.
+// A failed update changes nothing in the program folder, says 158 with the
+// reason it logged and starts the old planner again.
 TEST_F(UpdaterInProcess, FailedSecondFileCommitsNothing)
 {
     struct Row
@@ -130,12 +130,15 @@ TEST_F(UpdaterInProcess, FailedSecondFileCommitsNothing)
         Fault fault;
         const char* hash; // "" the right one, "-" none, else this value
         const char* logged;
+        const char* reason; // in the log and in what 158 shows
     } rows[] = {
-        {"404", Fault::NotFound, "", "HTTP 404"},
-        {"truncated", Fault::Truncated, "", "Error = 0x00000012"},
-        {"stalled", Fault::Stall, "", "Error = 0x0000001C"},
-        {"wrong bytes", Fault::WrongBytes, "", "SHA-256 mismatch"},
-        {"no hash", Fault::None, "-", "SHA-256 missing"},
+        {"404", Fault::NotFound, "", "HTTP 404", "HTTP 404"},
+        {"truncated", Fault::Truncated, "", "Error = 0x00000012", "Transferred a partial file"},
+        {"stalled", Fault::Stall, "", "Error = 0x0000001C", "Operation too slow"},
+        // No byte within the stall bound, not even the head of the reply.
+        {"no reply", Fault::NoReply, "", "Error = 0x0000001C", "Operation too slow"},
+        {"wrong bytes", Fault::WrongBytes, "", "SHA-256 mismatch", "SHA-256 mismatch"},
+        {"no hash", Fault::None, "-", "SHA-256 missing", "SHA-256 missing"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -156,6 +159,9 @@ TEST_F(UpdaterInProcess, FailedSecondFileCommitsNothing)
         const QString text = log.Text();
         EXPECT_EQ(text.count("Download failed."), 1) << qPrintable(text);
         EXPECT_TRUE(text.contains(row.logged)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(row.reason)) << qPrintable(text);
+        const QString shown = testsupport::Prompt().Calls().value(0).text;
+        EXPECT_TRUE(shown.startsWith("libQDPrint.so: ") && shown.contains(row.reason)) << qPrintable(shown);
         EXPECT_TRUE(WaitForMarker("start", 2)) << "the old planner is started again";
         EXPECT_EQ(CountMarker("MAINAPP_CLOSE"), 1);
         EXPECT_EQ(LastAction(), "2300");

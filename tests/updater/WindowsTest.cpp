@@ -47,15 +47,21 @@ TEST(UpdaterWindows, MessageBoxSizesToItsText)
 }
 
 // Every message shows all of its text: the box grows with the lines its
-// label really makes, and a line that fits on one line stays on one.
+// label really makes, and a line that fits on one line stays on one. A
+// failed update's reason stands below its message.
 TEST(UpdaterWindows, EveryMessageShowsItsWholeText)
 {
     const QFontMetrics metrics(CreateFontFromString(137, 12, 400));
-    for (int id : {145, 147, 148, 155, 156, 157, 158, 159}) {
+    const QString reason = QStringLiteral("libQDPrint.so: Timeout was reached: Operation too slow. Less than 1 "
+                                          "bytes/sec transferred the last 30 seconds");
+    const QList<std::pair<int, QString>> messages = {{145, {}}, {147, {}}, {148, {}}, {155, {}}, {156, {}},
+                                                     {157, {}}, {158, {}}, {158, reason}, {159, {}}};
+    for (const auto& [id, detail] : messages) {
         SCOPED_TRACE(id);
-        CMessageDlg box(id, CMessageDlg::LayoutOk);
+        CMessageDlg box(id, CMessageDlg::LayoutOk, nullptr, detail);
         QLabel* text = box.Text();
         ASSERT_FALSE(text->text().isEmpty());
+        EXPECT_EQ(text->text(), detail.isEmpty() ? LangString(id).remove(u'\r') : LangString(id) + "\n\n" + detail);
         EXPECT_LE(text->heightForWidth(text->width()), text->height());
         EXPECT_LE(text->geometry().bottom(), box.ButtonRowTop());
         int lines = 0;
@@ -70,6 +76,9 @@ TEST(UpdaterWindows, EveryMessageShowsItsWholeText)
     CMessageDlg notConfigured(159, CMessageDlg::LayoutOk);
     notConfigured.show();
     testsupport::SaveShot(&notConfigured, "uplevant-message-159");
+    CMessageDlg failed(158, CMessageDlg::LayoutOk, nullptr, reason);
+    failed.show();
+    testsupport::SaveShot(&failed, "uplevant-message-158-reason");
 }
 
 TEST(UpdaterWindows, NoticeClosesItselfAsOk)
