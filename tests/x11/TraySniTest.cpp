@@ -13,9 +13,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QImage>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -141,13 +144,54 @@ protected:
         return ReadLayout(reply.arguments().at(1).value<QDBusArgument>());
     }
 
-    // Presses a mouse button on the planner's icon in the panel: the first
-    // and only one of its status notifier plugin, at the start of the bar
-    // along the bottom edge.
+    // The panel's window on the screen, as the X server has it (empty while
+    // none is shown).
+    static QRect PanelOnScreen()
+    {
+        QByteArray said;
+        if (!x11test::XDoToolRan({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                  QStringLiteral("lxqt-panel"), QStringLiteral("getwindowgeometry"),
+                                  QStringLiteral("--shell")},
+                                 nullptr, &said))
+            return {};
+        QMap<QByteArray, int> value;
+        for (const QByteArray& line : said.split('\n'))
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                value[line.left(equals)] = line.mid(equals + 1).toInt();
+        return QRect(value.value("X"), value.value("Y"), value.value("WIDTH"), value.value("HEIGHT"));
+    }
+
+    // Where the panel shows the planner's icon, the only item of its bar:
+    // what of the bar differs from its bare end (empty until the panel has
+    // drawn the item).
+    static QRect IconOnScreen()
+    {
+        const QRect panel = PanelOnScreen();
+        if (panel.isEmpty())
+            return {};
+        const QImage bar = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height())
+                               .toImage();
+        QRect icon;
+        for (int y = 0; y < bar.height(); ++y) {
+            const QRgb bare = bar.pixel(bar.width() - 1, y);
+            for (int x = 0; x < bar.width(); ++x)
+                if (bar.pixel(x, y) != bare)
+                    icon |= QRect(x, y, 1, 1);
+        }
+        return icon.isEmpty() ? QRect() : icon.translated(panel.topLeft());
+    }
+
+    // Presses a mouse button on the planner's icon in the panel, once the
+    // panel shows it: the X server's own click, wherever the panel put it.
     void ClickIcon(int button)
     {
-        x11test::XDoTool({QStringLiteral("mousemove"), QStringLiteral("16"), QStringLiteral("784"),
-                          QStringLiteral("click"), QString::number(button)});
+        QRect icon;
+        ASSERT_TRUE(WaitUntil([&] { return !(icon = IconOnScreen()).isEmpty(); }))
+            << "the panel (" << PanelOnScreen().width() << " x " << PanelOnScreen().height()
+            << " on the screen) showed no icon";
+        x11test::XDoTool({QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                          QString::number(icon.center().y()), QStringLiteral("click"), QString::number(button)});
     }
 
     QDialog* OpenDialogOnMinimisedWindow()
@@ -200,7 +244,7 @@ TEST_F(TrayOnSni, ThePanelOpensTheTrayMenu)
     EXPECT_EQ(labels, QStringList({QStringLiteral("열기"), QStringLiteral("업데이트"), QStringLiteral("종료")}));
 
     QSignalSpy opened(m_frame->GetTrayMenu(), &QMenu::aboutToShow);
-    ClickIcon(3);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(3));
     EXPECT_TRUE(WaitUntil([&] { return opened.count() > 0; }));
     x11test::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
 }
@@ -214,7 +258,7 @@ TEST_F(TrayOnSni, AClickAndTheMenusQuitBringTheWindowBackPastAModalDialog)
     bool ended = false;
     QObject::connect(m_frame, &CTrellaneFrame::programClosed, [&] { ended = true; });
     QPointer<QDialog> dialog = OpenDialogOnMinimisedWindow();
-    ClickIcon(1);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(1));
     EXPECT_TRUE(CameBackWith(dialog));
 
     m_frame->showMinimized();

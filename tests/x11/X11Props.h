@@ -53,8 +53,9 @@ inline void DesktopShot(const QString& name)
 
 // Runs xdotool while this program goes on handling its events (an input
 // method answers through them, a menu opens on them); false, with what it
-// said in *error, when it did not end well.
-inline bool XDoToolRan(const QStringList& arguments, std::string* error = nullptr)
+// said in *error, when it did not end well. What it printed goes to
+// *output.
+inline bool XDoToolRan(const QStringList& arguments, std::string* error = nullptr, QByteArray* output = nullptr)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
@@ -77,6 +78,8 @@ inline bool XDoToolRan(const QStringList& arguments, std::string* error = nullpt
     }
     if (error)
         *error = xdotool.readAllStandardError().toStdString();
+    if (output)
+        *output = xdotool.readAllStandardOutput();
     return xdotool.exitCode() == 0;
 }
 

@@ -8,7 +8,7 @@
 # usage: with-sni-panel.sh <program> [arguments...]
 set -u
 . "$(dirname "$0")/start-wait.sh"
-needs "scripts/deps.sh installs dbus and lxqt-panel" dbus-daemon dbus-send lxqt-panel
+needs "scripts/deps.sh installs dbus, lxqt-panel and xdotool" dbus-daemon dbus-send lxqt-panel xdotool
 session_begin trellane-sni
 
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/address" 2>"$dir/dbus.log" &
@@ -36,12 +36,18 @@ width-percent=true
 [statusnotifier]
 type=statusnotifier
 CONFIG
-HOME="$dir" XDG_CONFIG_HOME="$dir/config" lxqt-panel >"$dir/panel.log" 2>&1 &
+# The panel draws on this X server whatever platform the caller's Qt
+# programs are told to use: the test suite is often run with
+# QT_QPA_PLATFORM=offscreen, under which the panel would serve the bus but
+# show no window, and the clicks on its icon would land on the bare screen.
+HOME="$dir" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=xcb lxqt-panel >"$dir/panel.log" 2>&1 &
 pids="$! $pids"
+# Up when it hosts the items on the bus and its window is on the screen.
 host_up() {
   dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q "boolean true"
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q "boolean true" &&
+    xdotool search --onlyvisible --class lxqt-panel >/dev/null 2>&1
 }
 wait_for lxqt-panel "$!" "$dir/panel.log" host_up
 
