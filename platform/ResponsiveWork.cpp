@@ -42,6 +42,11 @@ void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs
                 onCancel();
         });
     worker->start();
+    // A process at its limit of threads gets none: the work runs here.
+    if (!worker->isRunning() && !worker->isFinished()) {
+        work();
+        return;
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
 }
