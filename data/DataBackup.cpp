@@ -88,7 +88,9 @@ int CopyPages(sqlite3* source, const QByteArray& path)
 
 // A check reads every page once: mapped, the pages are read where the
 // system's cache holds them instead of being copied into SQLite's cache one
-// by one. The mapping lasts as long as this object (nothing for a null db).
+// by one. As far as the library maps (2 GB less 64 KB, its largest unless
+// built otherwise; it maps less where it was). The mapping lasts as long as
+// this object (nothing for a null db).
 class MappedReads
 {
 public:
@@ -96,7 +98,7 @@ public:
         : m_db(db)
     {
         if (m_db)
-            sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     }
     ~MappedReads()
     {

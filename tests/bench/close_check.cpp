@@ -10,7 +10,9 @@
 // system's cache for both. Goal: the close's check (its own time, which the
 // backup reports, plus whatever the backup spends checking the copy) over
 // sqlite3's <= 1.2. Printed beside it: the close as it was, the full check on a
-// plain connection, then the page copy checked again by a quick check.
+// plain connection, then the page copy checked again by a quick check; and
+// the planner's own quit on the file, by the close request and by SIGTERM,
+// each of which must end with the backup written (no goal on its time).
 //
 // Sixteen years of a heavy user's data (tests/bench/YearOfRecords.h, without
 // the attachments, which live in the other file): the close's data parts,
@@ -18,7 +20,8 @@
 // closed, the general file backed up, the document destroyed), with the
 // check and without it (the page copy checked as before the full check came
 // in), median of five each, in turns. Goal: with the check at most 1 s
-// longer than without.
+// longer than without. "--file PATH" measures the close's check on a copy
+// of that data file instead of the one made here, and nothing else.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,6 +29,7 @@
 #include <QStandardPaths>
 
 #include "BenchUtil.h"
+#include "PlannerRun.h"
 #include "YearOfRecords.h"
 #include "data/DataBackup.h"
 #include "data/QDDatabase.h"
@@ -97,6 +101,38 @@ double Sqlite3Check(const QString& tool, const QString& path)
     return sqlite.readAllStandardOutput().trimmed() == "ok" ? ms : -1;
 }
 
+// The planner this build made, started on the data folder of folders
+// (its data file in place), quit after its first paint by the close
+// request, as the menu's 종료 does, or by SIGTERM, as a log-out does: the
+// seconds from the request to its end, with its backup written; -1 when it
+// did not end normally, or ended without a new backup.
+double TimePlannerQuit(const bench::PlannerFolders& folders, bool bySigterm)
+{
+    const QString backup = folders.dataFolder + QStringLiteral("KVEBack.bvdb");
+    QFile::remove(backup);
+    QProcess planner;
+    planner.setProcessEnvironment(folders.env);
+    planner.start(QStringLiteral(TRELLANE_EXE), {});
+    QByteArray out;
+    while (!out.contains("TRELLANE_FIRST_PAINT\n")) {
+        if (!planner.waitForReadyRead(120000))
+            bench::FailRun("the planner reported no first paint", planner);
+        out += planner.readAllStandardOutput();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (bySigterm)
+        planner.terminate();
+    else if (!CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")),
+                                            folders.channelFolder))
+        bench::FailRun("the close request could not be sent", planner);
+    if (!planner.waitForFinished(600000) || planner.exitStatus() != QProcess::NormalExit || planner.exitCode() != 0)
+        return -1;
+    const double seconds = Ms(timer) / 1000;
+    return QFileInfo(backup).size() == QFileInfo(folders.dataFolder + QStringLiteral("KVEData.vdb")).size() ? seconds
+                                                                                                             : -1;
+}
+
 struct CloseCheck {
     double checkMs = 0; // the check's own time
     double backupMs = 0; // the whole backup: the check and the copy
@@ -162,6 +198,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sqlite3 command-line tool is missing (Debian sqlite3)\n");
         return 2;
     }
+    // "--file PATH": a copy of that data file in place of the one made here,
+    // and nothing else measured.
+    const QString given = argc == 3 && std::strcmp(argv[1], "--file") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir home;
     bench::UsePrivateFolders(home);
     std::printf("load average (1 min) at start: %.2f\n", bench::LoadAverage());
@@ -175,8 +214,13 @@ int main(int argc, char** argv)
         const QString backup = folder + QStringLiteral("/KVEBack.bvdb");
         QElapsedTimer build;
         build.start();
-        if (!MakeBigFile(path))
+        if (!given.isEmpty()) {
+            QFile::remove(path);
+            if (!QFile::copy(given, path))
+                return bench::Fail("the given file cannot be copied"), 2;
+        } else if (!MakeBigFile(path)) {
             return bench::Fail("the big file came out smaller than 500 MB"), 2;
+        }
         std::printf("data file %.0f MB, built in %.1f s\n", double(QFileInfo(path).size()) / 1e6,
                     Ms(build) / 1000);
         // A first read for the system's cache, uncounted.
@@ -201,10 +245,22 @@ int main(int argc, char** argv)
                     "and the copy's quick check, %.0f ms of checks, ratio %.2f)\n",
                     bench::Median(backups), bench::Median(before), bench::Median(before) / bench::Median(sqlite));
         pass = pass && ratio <= kRatioGoal;
+        // The planner's own quit on the file, for the record: the wait it
+        // shows while the check runs must end with the backup in place.
+        QTemporaryDir root;
+        const bench::PlannerFolders planner = bench::PrivatePlannerFolders(root);
+        if (!bench::CopyBlankDataFiles(planner.dataFolder) || !QFile::remove(planner.dataFolder + QStringLiteral("KVEData.vdb"))
+            || !QFile::rename(path, planner.dataFolder + QStringLiteral("KVEData.vdb")))
+            return bench::Fail("the file cannot be moved into the planner's folder"), 2;
+        const double closeRequest = TimePlannerQuit(planner, false);
+        const double sigterm = TimePlannerQuit(planner, true);
+        std::printf("  (the planner's quit on it, the backup written: by the close request %.1f s, by SIGTERM %.1f s)\n",
+                    closeRequest, sigterm);
+        pass = pass && closeRequest >= 0 && sigterm >= 0;
         QDir(folder).removeRecursively();
     }
 
-    {
+    if (given.isEmpty()) {
         const QString folder = home.filePath(QStringLiteral("years"));
         if (!bench::CopyBlankDataFiles(folder))
             return 2;
