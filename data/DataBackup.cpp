@@ -299,7 +299,8 @@ DataFileBackup BackUpDataFile(const QString& sourcePath, const QString& targetPa
                         QStringLiteral("backup holding records kept in place, not replaced [") + targetPath + u']');
             return result;
         }
-        theLog.LogW(logFunction, __LINE__, 2, QStringLiteral("backup holding records kept as [") + result.keptAs + u']');
+        theLog.LogW(logFunction, __LINE__, 2,
+                    QStringLiteral("backup holding records kept as [") + result.keptAs + u']');
     }
     // A checked copy beside the backup, renamed over it: the previous backup
     // stays whole unless a complete, sound copy replaces it. Page for page:

@@ -665,8 +665,9 @@ void CTrellaneFrame::BackupInAppDataFolder()
     DataFileBackup done;
     const bool beganBlank = theDoc->BeganWithoutRecords();
     const COleDateTime now = theDoc->Now();
-    RunShowingWait([&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
-                   IDS_10480, kCloseWaitShownAfterMs, [this] { hide(); });
+    RunShowingWait(
+        [&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
+        IDS_10480, kCloseWaitShownAfterMs, [this] { hide(); });
     TellOfTheBackup(done, source, this);
 }
 

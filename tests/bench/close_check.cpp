@@ -200,7 +200,8 @@ int main(int argc, char** argv)
     }
     // "--file PATH": a copy of that data file in place of the one made here,
     // and nothing else measured.
-    const QString given = argc == 3 && std::strcmp(argv[1], "--file") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString given =
+        argc == 3 && std::strcmp(argv[1], "--file") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
     QTemporaryDir home;
     bench::UsePrivateFolders(home);
     std::printf("load average (1 min) at start: %.2f\n", bench::LoadAverage());
@@ -241,20 +242,22 @@ int main(int argc, char** argv)
         std::printf("close's check %.0f ms; sqlite3 (the command-line tool) integrity_check %.0f ms; ratio %.2f "
                     "(target <= %.1f)\n",
                     bench::Median(checks), bench::Median(sqlite), ratio, kRatioGoal);
-        std::printf("  (the close's backup in all, the check and the copy, %.0f ms; the close as it was, the full check "
-                    "and the copy's quick check, %.0f ms of checks, ratio %.2f)\n",
+        std::printf("  (the close's backup in all, the check and the copy, %.0f ms; the close as it was, the full "
+                    "check and the copy's quick check, %.0f ms of checks, ratio %.2f)\n",
                     bench::Median(backups), bench::Median(before), bench::Median(before) / bench::Median(sqlite));
         pass = pass && ratio <= kRatioGoal;
         // The planner's own quit on the file, for the record: the wait it
         // shows while the check runs must end with the backup in place.
         QTemporaryDir root;
         const bench::PlannerFolders planner = bench::PrivatePlannerFolders(root);
-        if (!bench::CopyBlankDataFiles(planner.dataFolder) || !QFile::remove(planner.dataFolder + QStringLiteral("KVEData.vdb"))
-            || !QFile::rename(path, planner.dataFolder + QStringLiteral("KVEData.vdb")))
+        const QString plannerFile = planner.dataFolder + QStringLiteral("KVEData.vdb");
+        if (!bench::CopyBlankDataFiles(planner.dataFolder) || !QFile::remove(plannerFile)
+            || !QFile::rename(path, plannerFile))
             return bench::Fail("the file cannot be moved into the planner's folder"), 2;
         const double closeRequest = TimePlannerQuit(planner, false);
         const double sigterm = TimePlannerQuit(planner, true);
-        std::printf("  (the planner's quit on it, the backup written: by the close request %.1f s, by SIGTERM %.1f s)\n",
+        std::printf("  (the planner's quit on it, the backup written: by the close request %.1f s, "
+                    "by SIGTERM %.1f s)\n",
                     closeRequest, sigterm);
         pass = pass && closeRequest >= 0 && sigterm >= 0;
         QDir(folder).removeRecursively();
