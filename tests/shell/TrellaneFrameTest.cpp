@@ -746,7 +746,7 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
                                                         "insert into MainTask(Content) values ('twice')"));
              ASSERT_EQ(Shell(path, "pragma quick_check"), "ok");
          },
-         "damaged data file not copied [", IDS_19048},
+         "Index not rebuilt [IX_Other_Content]", IDS_19048},
         {"damage met by a statement",
          [](CTrellaneDoc& doc, const QString& path) {
              doc.CloseDatabase();
@@ -794,6 +794,7 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
             SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
             const QString log = shelltest::ProcessLogText().mid(logBefore);
             EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.toStdString();
+            // The calls of both closes: told once in all.
             EXPECT_EQ(Messages(), c.told ? QList<int>{c.told} : QList<int>{});
             QFile check(backup);
             ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -970,7 +971,7 @@ TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
         // The user is told where the rows the mended file lost may be.
         EXPECT_EQ(Messages(), c.rowLostBehindTheIndex ? QList<int>{IDS_19049} : QList<int>{});
         if (c.rowLostBehindTheIndex) {
-            EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, dated);
+            EXPECT_EQ(testsupport::Prompt().Calls().value(0).text.toStdString(), dated.toStdString());
         }
         if (keep) {
             EXPECT_EQ(Shell(dated, "select Content from MainTask"), "kept");
