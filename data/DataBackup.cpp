@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -84,21 +86,39 @@ int CopyPages(sqlite3* source, const QByteArray& path)
     return rc & 0xFF;
 }
 
+// A check reads every page once: mapped, the pages are read where the
+// system's cache holds them instead of being copied into SQLite's cache one
+// by one. As far as the library maps (2 GB less 64 KB, its largest unless
+// built otherwise; it maps less where it was). The mapping lasts as long as
+// this object (nothing for a null db).
+class MappedReads
+{
+public:
+    explicit MappedReads(sqlite3* db)
+        : m_db(db)
+    {
+        if (m_db)
+            sqlite3_exec(m_db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    }
+    ~MappedReads()
+    {
+        if (m_db)
+            sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+private:
+    sqlite3* m_db;
+};
+
 } // namespace
 
 int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode)
 {
     if (!db)
         return SQLITE_MISUSE;
-    // The check reads every page once: mapped, the pages are read where the
-    // system's cache holds them instead of being copied into SQLite's cache
-    // one by one. The mapping ends with the check.
-    if (mode == QuickCheckMapped)
-        sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-    const auto unmap = qScopeGuard([db, mode] {
-        if (mode == QuickCheckMapped)
-            sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-    });
+    const MappedReads mapped(mode == QuickCheckMapped ? db : nullptr);
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
@@ -154,25 +174,28 @@ QString IndexOfAnswer(const QString& answer)
 
 } // namespace
 
-IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction)
+namespace {
+
+// The same damage in the same words from close to close: the numbers of
+// rows and pages, which move as records are added, left out.
+QString DamageWords(const QString& text)
+{
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+"));
+    return QString(text).replace(numbers, QStringLiteral("#"));
+}
+
+// Each index the answers name rebuilt from its table, then the check made
+// again: Mended, or Damaged with what failed in result.damage.
+IndexCheck MendIndexes(CQDDatabase& db, QStringList answers, const char* logFunction, DataFileBackup& result)
 {
     const QString path = db.GetPath();
-    if (!db.Open())
-        return IsDamageCode(db.GetLastErrorCode()) ? IndexCheck::Damaged : IndexCheck::Failed;
-    QStringList answers;
-    const int rc = IntegrityAnswers(db.GetConnection(), answers);
-    if (rc != SQLITE_OK) {
-        theLog.Log(logFunction, __LINE__, 3, "integrity_check failed [%s]", sqlite3_errstr(rc));
-        return IsDamageCode(rc) ? IndexCheck::Damaged : IndexCheck::Failed;
-    }
-    if (AnswersSound(answers))
-        return IndexCheck::Sound;
     QStringList indexes;
     for (const QString& answer : std::as_const(answers)) {
         const QString index = IndexOfAnswer(answer);
         if (index.isEmpty()) {
             theLog.LogW(logFunction, __LINE__, 3,
                         QStringLiteral("Integrity check: ") + answer + QStringLiteral(" [") + path + u']');
+            result.damage = DamageWords(answer);
             return IndexCheck::Damaged;
         }
         if (!indexes.contains(index))
@@ -186,6 +209,7 @@ IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction)
         if (!db.QueryExecute(QStringLiteral("REINDEX \"") + quoted + u'"')) {
             theLog.LogW(logFunction, __LINE__, 3,
                         QStringLiteral("Index not rebuilt [") + index + QStringLiteral("] [") + path + u']');
+            result.damage = QStringLiteral("index not rebuilt [") + index + u']';
             return IndexCheck::Damaged;
         }
         theLog.LogW(logFunction, __LINE__, 2,
@@ -195,13 +219,141 @@ IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction)
     if (IntegrityAnswers(db.GetConnection(), answers) != SQLITE_OK || !AnswersSound(answers)) {
         theLog.LogW(logFunction, __LINE__, 3,
                     QStringLiteral("Integrity check fails after the indexes were rebuilt [") + path + u']');
+        result.damage = QStringLiteral("integrity check fails after the indexes were rebuilt");
         return IndexCheck::Damaged;
     }
     return IndexCheck::Mended;
 }
 
+CopyResult WriteCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
+                     const char* logFunction, CopyKind kind, bool checkedInThisRead);
+
+} // namespace
+
+DataFileBackup BackUpDataFile(const QString& sourcePath, const QString& targetPath, bool keepRecords,
+                              const COleDateTime& now, const char* logFunction)
+{
+    DataFileBackup result;
+    CQDDatabase source;
+    source.OpenFile(sourcePath, QString());
+    const auto copyFailed = [&] {
+        theLog.Log(logFunction, __LINE__, 4, "backup db [%s] [%s]",
+                   QFileInfo(sourcePath).absolutePath().toUtf8().constData(), targetPath.toUtf8().constData());
+    };
+    if (!source.Open()) {
+        if (!IsDamageCode(source.GetLastErrorCode())) {
+            copyFailed();
+            return result;
+        }
+        result.check = IndexCheck::Damaged;
+        result.damage = DamageWords(QString::fromUtf8(sqlite3_errstr(source.GetLastErrorCode())));
+        theLog.LogW(logFunction, __LINE__, 3, QStringLiteral("damaged data file not copied [") + sourcePath + u']');
+        return result;
+    }
+    sqlite3* db = source.GetConnection();
+    QElapsedTimer timer;
+    timer.start();
+    // One read of the file for the check and the copy: the pages copied are
+    // the pages checked, whatever another connection does in between.
+    // Mapped, the check reads the pages where the system's cache holds them.
+    std::optional<MappedReads> mapped(db);
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) & 0xFF;
+    bool inRead = rc == SQLITE_OK;
+    const auto endRead = [&] {
+        if (inRead)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        inRead = false;
+        mapped.reset();
+    };
+    const auto endReadAtReturn = qScopeGuard(endRead);
+    QStringList answers;
+    if (rc == SQLITE_OK)
+        rc = IntegrityAnswers(db, answers);
+    result.checkMs = double(timer.nsecsElapsed()) / 1e6;
+    theLog.Log(logFunction, __LINE__, 1, "Full check of the data file [%.0f ms]", result.checkMs);
+    if (rc != SQLITE_OK) {
+        theLog.Log(logFunction, __LINE__, 3, "integrity_check failed [%s]", sqlite3_errstr(rc));
+        if (IsDamageCode(rc)) {
+            result.check = IndexCheck::Damaged;
+            result.damage = DamageWords(QString::fromUtf8(sqlite3_errstr(rc)));
+        }
+    } else if (AnswersSound(answers)) {
+        result.check = IndexCheck::Sound;
+    } else {
+        // Rebuilding writes: the read ends first.
+        endRead();
+        result.check = MendIndexes(source, answers, logFunction, result);
+    }
+    if (result.check == IndexCheck::Damaged) {
+        theLog.LogW(logFunction, __LINE__, 3, QStringLiteral("damaged data file not copied [") + sourcePath + u']');
+        return result;
+    }
+    // A run that began without records never takes the place of a backup
+    // that holds records; nor does a file whose indexes had to be rebuilt,
+    // since its tables may have lost rows that the backup still holds. That
+    // backup is kept under a dated name first.
+    if ((keepRecords || result.check == IndexCheck::Mended) && HoldsRecords(targetPath)) {
+        result.keptAs = LinkAsideDated(targetPath, now);
+        if (result.keptAs.isEmpty()) {
+            theLog.LogW(logFunction, __LINE__, 3,
+                        QStringLiteral("backup holding records kept in place, not replaced [") + targetPath + u']');
+            return result;
+        }
+        theLog.LogW(logFunction, __LINE__, 2,
+                    QStringLiteral("backup holding records kept as [") + result.keptAs + u']');
+    }
+    // A checked copy beside the backup, renamed over it: the previous backup
+    // stays whole unless a complete, sound copy replaces it. Page for page:
+    // this runs at every quit, and the backup needs no compacting. Where the
+    // check did not pass in this read (it could not be made, or the file was
+    // mended since), the copy is checked on its own.
+    const CopyResult copy = WriteCopy(source, CopyTempPath(targetPath), targetPath, true, logFunction,
+                                      CopyKind::Pages, inRead && result.check == IndexCheck::Sound);
+    result.written = copy == CopyResult::Written;
+    if (copy == CopyResult::Failed)
+        copyFailed();
+    return result;
+}
+
 CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
                             const char* logFunction, CopyKind kind)
+{
+    return WriteCopy(source, tempPath, targetPath, replace, logFunction, kind, false);
+}
+
+namespace {
+
+// The copy's pages against the source's in this read: as many, and the
+// copy opens as a database. Its pages are the checked ones, copied by
+// SQLite, which reports a failed write.
+int CompareCopy(sqlite3* source, const QByteArray& path)
+{
+    const auto pageCount = [](sqlite3* db, qint64& pages) {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &statement, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            pages = sqlite3_column_int64(statement, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+        return rc & 0xFF;
+    };
+    qint64 sourcePages = -1;
+    qint64 copyPages = -2;
+    int rc = pageCount(source, sourcePages);
+    sqlite3* copy = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(path.constData(), &copy, SQLITE_OPEN_READONLY, nullptr) & 0xFF;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(copy, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) & 0xFF;
+    if (rc == SQLITE_OK)
+        rc = pageCount(copy, copyPages);
+    sqlite3_close_v2(copy);
+    return rc == SQLITE_OK && sourcePages != copyPages ? SQLITE_CORRUPT : rc;
+}
+
+CopyResult WriteCopy(CQDDatabase& source, const QString& tempPath, const QString& targetPath, bool replace,
+                     const char* logFunction, CopyKind kind, bool checkedInThisRead)
 {
     const QString sourcePath = source.GetPath();
     auto damaged = [&](int line) {
@@ -261,7 +413,7 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
         }
         return fail(__LINE__, "vacuum");
     }
-    const int copyCheck = CheckCopy(temp);
+    const int copyCheck = checkedInThisRead ? CompareCopy(source.GetConnection(), temp) : CheckCopy(temp);
     if (copyCheck != SQLITE_OK) {
         if (IsDamageCode(copyCheck)) {
             RemoveTemp(temp);
@@ -286,6 +438,8 @@ CopyResult WriteCheckedCopy(CQDDatabase& source, const QString& tempPath, const 
     SyncFolderOf(file);
     return CopyResult::Written;
 }
+
+} // namespace
 
 CopyResult WriteCheckedCopy(const QString& sourcePath, const QString& tempPath, const QString& targetPath,
                             bool replace, const char* logFunction, CopyKind kind)

@@ -7,8 +7,10 @@
 // (the source is then checked with "PRAGMA quick_check" before, since the
 // rebuilt copy need not show the source's damage), or page for page with
 // SQLite's backup interface (the copy holds the source's pages, so its
-// check is the source's). The copy is checked after, and only a copy that
-// passed is synced and renamed onto the target. So a damaged file never
+// check is the source's). The copy is checked after (the close's backup,
+// which checks the source fully and copies it in the same read, compares
+// the copy's pages with it instead), and only a copy that passed is synced
+// and renamed onto the target. So a damaged file never
 // replaces a good copy: on any failure the target stays exactly as it was
 // and the temporary file is removed. A target that is a symbolic link is
 // replaced where the link leads (the link stays). The copy gets the owner,
@@ -43,11 +45,11 @@ int QuickCheckDatabase(sqlite3* db, QuickCheckMode mode = QuickCheckRead);
 // True for the codes that mean a damaged file.
 bool IsDamageCode(int code);
 
-// What a full check of the file open on db found: "PRAGMA integrity_check",
-// which, unlike the quick check, compares every index with its table. Two
-// writers that did not see each other's locks leave exactly that kind of
-// damage (an index that misses rows, or counts rows its table lost), which
-// the quick check passes and a page copy carries on into the backup.
+// What a full check of the file found: "PRAGMA integrity_check", which,
+// unlike the quick check, compares every index with its table. Two writers
+// that did not see each other's locks leave exactly that kind of damage (an
+// index that misses rows, or counts rows its table lost), which the quick
+// check passes and a page copy carries on into the backup.
 enum class IndexCheck {
     Sound,
     // Indexes disagreed with their tables and were rebuilt from them; the
@@ -60,10 +62,34 @@ enum class IndexCheck {
     // The check could not be made (another connection's lock, ...).
     Failed,
 };
-// Reads every page of the file: made where the user does not wait for it
-// (before the close's backup). Each rebuilt index, and the answer that
-// shows other damage, is logged under logFunction with the file.
-IndexCheck CheckAndMendIndexes(CQDDatabase& db, const char* logFunction);
+
+// What the close's backup of a data file did.
+struct DataFileBackup {
+    IndexCheck check = IndexCheck::Failed;
+    // Damaged: what the check or the rebuild said, the same words for the
+    // same damage from close to close (numbers of rows and pages left out).
+    QString damage;
+    // Where the previous backup was kept under its dated name, or empty.
+    QString keptAs;
+    // Whether a new backup is in place.
+    bool written = false;
+    // How long the full check took.
+    double checkMs = 0;
+};
+
+// The close's backup of the data file at sourcePath into targetPath: the
+// full check first (indexes that disagree with their tables rebuilt where
+// that mends them), then a page copy made in the same read of the file, so
+// that the copy holds exactly the pages the check passed and needs no
+// second check. A damaged file is not copied: the backup stays as it was.
+// The previous backup is kept under the dated name (LinkAsideDated) before
+// it is replaced when it holds records and keepRecords is set (a run that
+// began without records) or indexes had to be rebuilt (the tables may have
+// lost rows the backup still holds). Reads every page of the file: made
+// where nobody waits for it, on any thread. Rebuilt indexes, damage and
+// failures are logged under logFunction with the file.
+DataFileBackup BackUpDataFile(const QString& sourcePath, const QString& targetPath, bool keepRecords,
+                              const COleDateTime& now, const char* logFunction);
 
 // The copy of the file open in source, written to tempPath (which must not
 // exist) and renamed to targetPath: over an older file when replace, else

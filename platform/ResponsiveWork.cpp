@@ -3,22 +3,50 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 
+#include "platform/UserPrompt.h"
+#include "platform/WinTypes.h"
+
 void RunKeepingUiResponsive(const std::function<void()>& work)
+{
+    RunShowingWait(work, 0, -1, {});
+}
+
+void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
+                    const std::function<void()>& onCancel)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         work();
         return;
     }
+    std::atomic<bool> ended{false};
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create(work));
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        work();
+        ended.store(true);
+    }));
     // Queued to this thread: the quit arrives once the loop runs, however
-    // soon the work ends.
+    // soon the work ends. The wait runs its own loop inside this one, which
+    // ends once the wait has returned.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (delayMs >= 0)
+        QTimer::singleShot(delayMs, &loop, [&] {
+            if (!ended.load()
+                && CUserPrompt::Current().ShowWait(stringId, [&ended] { return ended.load(); }) == IDCANCEL
+                && !ended.load() && onCancel)
+                onCancel();
+        });
     worker->start();
+    // A process at its limit of threads gets none: the work runs here.
+    if (!worker->isRunning() && !worker->isFinished()) {
+        work();
+        return;
+    }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
 }

@@ -7,3 +7,12 @@
 #include <functional>
 
 void RunKeepingUiResponsive(const std::function<void()>& work);
+
+// The same for work the user may be kept waiting for (the close's check of
+// a large data file): once it has run for delayMs, the wait stringId is
+// shown (CUserPrompt::ShowWait) until the work ends (none for a negative
+// delayMs). Cancelling that wait
+// does not end the work, which must run to its end: onCancel is called
+// (on this thread) so the caller can let the user go, and the work goes on.
+void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
+                    const std::function<void()>& onCancel);

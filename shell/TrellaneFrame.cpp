@@ -46,6 +46,7 @@
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/FrameUtil.h"
@@ -76,6 +77,8 @@ constexpr LPARAM kTrayRightDown = 0x0204;   // WM_RBUTTONDOWN
 // Show commands handed to the address view.
 constexpr int kSwHide = 0;
 constexpr int kSwShow = 5;
+// How long the close's check and backup run before a wait is shown.
+constexpr int kCloseWaitShownAfterMs = 500;
 // Modifier keys of UM_STEP_DATE.
 constexpr LPARAM kVkControl = 17;
 constexpr LPARAM kVkMenu = 18;
@@ -551,9 +554,11 @@ void CTrellaneFrame::ShutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    BackupInAppDataFolder();
+    // The backup lets the window paint while it runs: no timer of the
+    // frame's may open the data again meanwhile.
     for (UINT id : {TIMER_ALARM_CHECK, TIMER_ALARM_SCAN, TIMER_INCOMPLETE_TASK_IMPORT, TIMER_GOOGLE_SYNC})
         KillTimer(id);
+    BackupInAppDataFolder();
     qApp->removeEventFilter(this);
     m_config.reset();
     delete m_menu.data();
@@ -594,6 +599,36 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
     return false;
 }
 
+// What the close's backup found that the user must know.
+void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget* parent)
+{
+    // Damage the planner cannot mend keeps every later close from replacing
+    // the last good backup: the user is told once, not at every close, until
+    // the file is sound again or its damage changes. A message the end of
+    // the session took away is no telling.
+    const QString toldName = QStringLiteral("DamagedDataFileTold");
+    if (done.check == IndexCheck::Damaged) {
+        const QString note = source + u'\n' + done.damage;
+        QString told;
+        ReadReg(toldName, told);
+        if (told != note && !(theApp && theApp->IsTerminating())) {
+            CUserPrompt::Current().ShowMessageDetail(IDS_19048, source, CUserPrompt::LayoutOk, parent);
+            if (!(theApp && theApp->IsTerminating()))
+                WriteReg(toldName, note);
+        }
+        return;
+    }
+    if (done.check == IndexCheck::Sound || done.check == IndexCheck::Mended) {
+        QString told;
+        if (ReadReg(toldName, told) && !told.isEmpty())
+            WriteReg(toldName, QString());
+    }
+    // A backup kept because the mended file may have lost rows it holds:
+    // the user is told where, to look for what is missing.
+    if (done.check == IndexCheck::Mended && !done.keptAs.isEmpty())
+        CUserPrompt::Current().ShowMessageDetail(IDS_19049, done.keptAs, CUserPrompt::LayoutOk, parent);
+}
+
 } // namespace
 
 void CTrellaneFrame::BackupInAppDataFolder()
@@ -623,40 +658,19 @@ void CTrellaneFrame::BackupInAppDataFolder()
                     QStringLiteral("damaged data file not copied [") + source + u']');
         return;
     }
-    // The full check, indexes against their tables, where nobody waits for
-    // it: a page copy would carry an index that disagrees with its table
-    // into the backup, and the quick check at the open cannot see one.
-    CQDDatabase sourceFile;
-    sourceFile.OpenFile(source, QString());
-    const IndexCheck check = CheckAndMendIndexes(sourceFile, "CTrellaneFrame::BackupInAppDataFolder");
-    if (check == IndexCheck::Damaged) {
-        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
-                    QStringLiteral("damaged data file not copied [") + source + u']');
-        return;
-    }
-    // A run that began blank (the data file had gone missing, say) never
-    // takes the place of a backup that holds records; nor does a file whose
-    // indexes had to be rebuilt, since its tables may have lost rows that
-    // the backup still holds. That backup is kept under a dated name first.
-    if ((theDoc->BeganWithoutRecords() || check == IndexCheck::Mended) && HoldsRecords(target)) {
-        const QString kept = LinkAsideDated(target, theDoc->Now());
-        if (kept.isEmpty()) {
-            theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
-                        QStringLiteral("backup holding records kept in place, not replaced [") + target + u']');
-            return;
-        }
-        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 2,
-                    QStringLiteral("backup holding records kept as [") + kept + u']');
-    }
-    // A checked copy beside the backup, renamed over it: the previous backup
-    // stays whole unless a complete, sound copy replaces it. Page for page:
-    // this runs at every quit, and the backup needs no compacting.
-    const CopyResult result = WriteCheckedCopy(sourceFile, CopyTempPath(target), target, true,
-                                               "CTrellaneFrame::BackupInAppDataFolder", CopyKind::Pages);
-    if (result == CopyResult::Failed) {
-        theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 4, "backup db [%s] [%s]",
-                   QFileInfo(source).absolutePath().toUtf8().constData(), target.toUtf8().constData());
-    }
+    // The full check, indexes against their tables, before the copy: a page
+    // copy would carry an index that disagrees with its table into the
+    // backup, and the quick check at the open cannot see one. It reads the
+    // whole file: on a worker, the window painting, and a wait shown when it
+    // takes long. Cancelling the wait lets the user go (the window hides)
+    // while the check and the copy end.
+    DataFileBackup done;
+    const bool beganBlank = theDoc->BeganWithoutRecords();
+    const COleDateTime now = theDoc->Now();
+    RunShowingWait(
+        [&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
+        IDS_10480, kCloseWaitShownAfterMs, [this] { hide(); });
+    TellOfTheBackup(done, source, this);
 }
 
 // ---- tray ------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #include "common/DefaultUserPrompt.h"
 #include "common/LogWriter.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
@@ -114,4 +116,61 @@ TEST(UserPrompt, DefaultLogsTheIdAndCancels)
     EXPECT_TRUE(text.contains("CDefaultUserPrompt::ShowMessage"));
     EXPECT_TRUE(text.contains("Message 10245 not shown (layout 1), answered 2"));
     EXPECT_TRUE(text.contains("Message 10244 not shown (layout 0), answered 1"));
+}
+
+// Long work on a worker while the UI thread waits: a wait is shown once the
+// work has run for the delay, never for work done before it; a cancelled
+// wait calls the caller back at once, and the work still runs to its end.
+TEST(UserPrompt, ALongWorkShowsAWaitThatLetsTheUserGoNotTheWork)
+{
+    class CWaitPrompt : public CScriptedPrompt
+    {
+    public:
+        int ShowWait(int stringId, const std::function<bool()>& done, QObject*) override
+        {
+            shown << stringId;
+            if (cancel)
+                return IDCANCEL;
+            while (!done())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return IDOK;
+        }
+        QList<int> shown;
+        bool cancel = false;
+    };
+    const struct {
+        const char* name;
+        int workMs;
+        bool cancel;
+    } cases[] = {
+        {"done before the delay", 0, false},
+        {"waited for", 400, false},
+        {"cancelled", 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWaitPrompt prompt;
+        prompt.cancel = c.cancel;
+        CUserPrompt::Install(&prompt);
+        std::atomic<bool> ended{false};
+        bool endedAtCancel = true;
+        int cancels = 0;
+        RunShowingWait(
+            [&] {
+                QThread::msleep(c.workMs);
+                ended.store(true);
+            },
+            IDS_10480, 100,
+            [&] {
+                ++cancels;
+                endedAtCancel = ended.load();
+            });
+        CUserPrompt::Install(&testsupport::Prompt());
+        EXPECT_TRUE(ended.load());
+        EXPECT_EQ(prompt.shown, c.workMs ? QList<int>{IDS_10480} : QList<int>{});
+        EXPECT_EQ(cancels, c.cancel ? 1 : 0);
+        if (c.cancel) {
+            EXPECT_FALSE(endedAtCancel);
+        }
+    }
 }

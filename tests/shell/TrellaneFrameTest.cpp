@@ -710,20 +710,43 @@ TEST_F(FrameTest, ATrayThatComesLateGetsTheIconAndCloseHidesOnlyWithATray)
 }
 
 // A backup that cannot be written, or whose source is damaged, leaves the
-// previous copy byte for byte and no temporary file.
+// previous copy byte for byte and no temporary file. Damage the close cannot
+// mend is told to the user once: the closes after it, which keep the backup
+// as it was, say nothing more.
 TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
 {
     const struct {
         const char* name;
         std::function<void(CTrellaneDoc&, const QString&)> spoil;
         const char* logged;
+        int told;
     } cases[] = {
         {"damaged page",
          [](CTrellaneDoc& doc, const QString& path) {
              doc.CloseDatabase();
              ASSERT_GT(testsupport::OverwriteRootPage(path, "Schedule"), 0);
          },
-         "damaged data file not copied ["},
+         "damaged data file not copied [", IDS_19048},
+        // Another program's UNIQUE index, and a row written behind its back
+        // that it forbids: the open's quick check passes it, and a rebuild of
+        // the index fails.
+        {"a UNIQUE index a rebuild cannot mend",
+         [](CTrellaneDoc& doc, const QString& path) {
+             doc.CloseDatabase();
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                       SQLITE_OK);
+             const int rc = sqlite3_exec(db,
+                                         "insert into MainTask(Content) values ('twice'); "
+                                         "create unique index IX_Other_Content on MainTask(Content)",
+                                         nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+             ASSERT_EQ(rc, SQLITE_OK);
+             ASSERT_TRUE(testsupport::MakeIndexDisagree(path, "IX_Other_Content",
+                                                        "insert into MainTask(Content) values ('twice')"));
+             ASSERT_EQ(Shell(path, "pragma quick_check"), "ok");
+         },
+         "Index not rebuilt [IX_Other_Content]", IDS_19048},
         {"damage met by a statement",
          [](CTrellaneDoc& doc, const QString& path) {
              doc.CloseDatabase();
@@ -734,13 +757,14 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
              ASSERT_TRUE(QFile::remove(path));
              ASSERT_FALSE(CopyTemplate("KVEData.vdb", QFileInfo(path).absolutePath()).isEmpty());
          },
-         "damaged data file not copied ["},
+         "damaged data file not copied [", 0},
         {"no data file",
          [](CTrellaneDoc&, const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
-         "backup db ["},
+         "backup db [", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        testsupport::Prompt().Reset();
         delete m_frame.data();
         m_doc.reset();
         const QString folder = m_folders.DataFolder();
@@ -753,14 +777,30 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
         old.write("previous");
         old.close();
         c.spoil(*m_doc, m_dataPath);
-        const qsizetype logBefore = shelltest::ProcessLogText().size();
-        SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
-        const QString log = shelltest::ProcessLogText().mid(logBefore);
-        EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.toStdString();
-        QFile check(backup);
-        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-        EXPECT_EQ(check.readAll(), QByteArray("previous"));
-        EXPECT_TRUE(QDir(folder).entryList({"*.tmp", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
+        if (c.told)
+            testsupport::Prompt().QueueAnswer(IDOK, c.told);
+        // The damage a rebuild cannot mend stays: a second run and close.
+        const bool closeAgain = c.told && Shell(m_dataPath, "pragma quick_check") == "ok";
+        for (const bool again : {false, true}) {
+            if (again && !closeAgain)
+                break;
+            SCOPED_TRACE(again ? "the next close" : "the first close");
+            if (again) {
+                delete m_frame.data();
+                m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, folder + "KVEFile.vdb");
+                MakeFrame();
+            }
+            const qsizetype logBefore = shelltest::ProcessLogText().size();
+            SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+            const QString log = shelltest::ProcessLogText().mid(logBefore);
+            EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), 1) << log.toStdString();
+            // The calls of both closes: told once in all.
+            EXPECT_EQ(Messages(), c.told ? QList<int>{c.told} : QList<int>{});
+            QFile check(backup);
+            ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+            EXPECT_EQ(check.readAll(), QByteArray("previous"));
+            EXPECT_TRUE(QDir(folder).entryList({"*.tmp", "*-journal"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
     }
 }
 
@@ -918,6 +958,9 @@ TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
             ASSERT_EQ(Shell(m_dataPath, "pragma quick_check"), "ok");
             ASSERT_NE(Shell(m_dataPath, "pragma integrity_check"), "ok");
         }
+        testsupport::Prompt().Reset();
+        if (c.rowLostBehindTheIndex)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19049);
         const qsizetype logBefore = shelltest::ProcessLogText().size();
         SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
         const QString log = shelltest::ProcessLogText().mid(logBefore);
@@ -925,6 +968,11 @@ TEST_F(FrameTest, ARunThatBeganBlankKeepsABackupWithRecords)
         // 7 March, 9:00.
         const QString dated = folder + "3790KVEBack.bvdb";
         EXPECT_EQ(QFileInfo::exists(dated), keep);
+        // The user is told where the rows the mended file lost may be.
+        EXPECT_EQ(Messages(), c.rowLostBehindTheIndex ? QList<int>{IDS_19049} : QList<int>{});
+        if (c.rowLostBehindTheIndex) {
+            EXPECT_EQ(testsupport::Prompt().Calls().value(0).text.toStdString(), dated.toStdString());
+        }
         if (keep) {
             EXPECT_EQ(Shell(dated, "select Content from MainTask"), "kept");
         }
