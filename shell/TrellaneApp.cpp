@@ -119,6 +119,7 @@ CTrellaneApp::~CTrellaneApp()
     SetIsolationWaiter({});
     DefaultEndSignals();
     qApp->removeEventFilter(this);
+    CDataFolderLock::Process().SetOnLost({});
     delete m_mainWindow.data();
     m_doc.reset();
     CDataFolderLock::Process().Release();
@@ -427,6 +428,8 @@ bool CTrellaneApp::InitDataFolders()
     if (HoldDataClaim() != CDataFolderLock::Held)
         return false;
     m_claimHeld = true;
+    CDataFolderLock::Process().SetOnLost(
+        [this] { QMetaObject::invokeMethod(this, [this] { OnDataClaimLost(); }, Qt::QueuedConnection); });
     theLog.ReleaseLines(true);
     for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
@@ -508,6 +511,24 @@ BOOL CTrellaneApp::RefuseStart()
     }
     m_exitCode = 1;
     return FALSE;
+}
+
+void CTrellaneApp::OnDataClaimLost()
+{
+    if (m_claimLostTold)
+        return;
+    m_claimLostTold = true;
+    const QString computer = CDataFolderLock::Process().LostTo();
+    theLog.LogW("CTrellaneApp::OnDataClaimLost", __LINE__, 3,
+                QStringLiteral("Data claim taken over by another planner, nothing more written [") + m_strDataDir + u']'
+                    + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
+    if (!m_terminating) {
+        if (computer.isEmpty())
+            ShowMessage(IDS_19043, CUserPrompt::LayoutOk);
+        else
+            CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk);
+    }
+    QuitOnce();
 }
 
 void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,
