@@ -444,6 +444,10 @@ std::vector<std::unique_ptr<DeferredChange>> CTrellaneDoc::TakeDeferredChanges()
 void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData* record, int messageId)
 {
     theLog.Log(function, __LINE__, 3, "Fail");
+    // A claim another planner took over refuses every write from then on:
+    // the user is told that once, by the claim's own message.
+    if (CDataFolderLock::Process().Lost())
+        return;
     if (m_deferredMode) {
         std::lock_guard lock(m_sharedMutex);
         m_deferredList.push_back(

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "common/QDRegistry.h"
+#include "data/MainTask.h"
+#include "data/TrellaneDoc.h"
 #include "platform/ClaimRecord.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -327,7 +329,10 @@ TEST(TrellaneApp, AMissingFileDataFileBesideTheDataIsNamed)
 // What another planner's claim record in the data folder makes of a start:
 // a planner on another computer is named and keeps the start out; one that
 // stopped renewing its record is taken over and the user told; a record
-// that is not one refuses the start in words.
+// that is not one refuses the start in words. One that takes this planner's
+// place while it runs (it was away past the lapse time) is found at the
+// next write: the user is told once, naming that computer, and the planner
+// ends.
 TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
 {
     const QByteArray far = claimrecord::Text(testsupport::Elsewhere());
@@ -338,6 +343,7 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         int message;
         QString told;
         const char* logged;
+        bool whileRunning = false;
     } cases[] = {
         {"in use on another computer", [&](const QString& data) { testsupport::PutClaimRecord(data, far); }, false,
          IDS_19040, "far-desk", "Data in use by another planner [%1KVEData.vdb] Computer [far-desk]"},
@@ -347,16 +353,42 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         {"a folder in its place", [](const QString& data) { QDir().mkpath(data + claimrecord::kName); }, false,
          IDS_19042, "[%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]",
          "Data claim not taken [%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]"},
+        {"taking this planner's place while it runs",
+         [&](const QString& data) {
+             QFile::remove(data + claimrecord::kName);
+             testsupport::PutClaimRecord(data, far);
+         },
+         true, IDS_19040, "far-desk",
+         "Data claim taken over by another planner, nothing more written [%1] Computer [far-desk]", true},
     };
     StartScope scope;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CUserFolders folders;
         const QString data = FreshDataFolder(folders);
-        c.put(data);
+        if (!c.whileRunning)
+            c.put(data);
         testsupport::Prompt().QueueAnswer(IDOK, c.message);
         const qsizetype logStart = shelltest::ProcessLogText().size();
-        if (c.starts) {
+        if (c.whileRunning) {
+            CTrellaneApp app({});
+            ASSERT_TRUE(app.InitInstance());
+            QTimer::singleShot(0, [&] {
+                c.put(data);
+                CMainTask task;
+                task.Content = "after the takeover";
+                EXPECT_NE(theDoc->NewData(&task), 0);
+                EXPECT_NE(theDoc->NewData(&task), 0);
+            });
+            QTimer stuck;
+            stuck.setSingleShot(true);
+            QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            stuck.start(60000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+            app.ExitInstance(0);
+            EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from MainTask where Content = 'after the takeover'"),
+                      "0");
+        } else if (c.starts) {
             StartAndQuit();
         } else {
             CTrellaneApp app({});
