@@ -452,11 +452,17 @@ TEST_F(ClaimCase, APlannerWhoseClaimWasTakenOverWritesNothingMore)
         b.Tell("write 20 B");
         const int toldA = a.Answer();
         toldB += b.Answer();
-        const int committed = c.insideAWrite ? a.Ask("commit") : 0;
+        // B begins a write (its journal there) as A is asked once more: A
+        // leaves B's journal alone.
+        ASSERT_EQ(b.Ask("begin B"), 1);
+        ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        const int toldAfter = c.insideAWrite ? a.Ask("commit") : a.Ask("write 5 A");
+        EXPECT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        toldB += b.Ask("commit");
         toldB += b.Ask("write 5 B");
         if (!c.insideAWrite)
             EXPECT_EQ(toldA, 0);
-        EXPECT_EQ(committed, 0);
+        EXPECT_EQ(toldAfter, 0);
         EXPECT_EQ(SqlAnswer(DataFile(), "pragma integrity_check").toStdString(), "ok");
         EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'B'").toInt(), toldB);
         EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'A'").toInt(), 5);
@@ -703,7 +709,9 @@ TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
         claimAs(61202, second);
         EXPECT_EQ(second.answer, CDataFolderLock::InUse * 10);
     }
-    ::kill(first.pid, SIGKILL);
+    ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(first.pid, nullptr, 0), first.pid);
+    first.pid = -1;
     Login second;
     claimAs(61202, second);
     EXPECT_EQ(second.answer, CDataFolderLock::Held * 10 + 1);
