@@ -196,8 +196,9 @@ QString FreshDataFolder(const CUserFolders& folders)
 }
 
 // One start of the program on the folders applied, ended at once by the
-// tray menu's quit.
-void StartAndQuit()
+// tray menu's quit; or, with meanwhile, that run once the program runs,
+// which is to end it.
+void StartAndQuit(const std::function<void()>& meanwhile = {})
 {
     CTrellaneApp app({});
     ASSERT_TRUE(app.InitInstance());
@@ -205,7 +206,12 @@ void StartAndQuit()
     ASSERT_TRUE(frame);
     // The quit ends the application's event loop, as in the program;
     // asked outside a running loop it would end the next one at once.
-    QTimer::singleShot(0, frame, [frame] { SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT); });
+    QTimer::singleShot(0, frame, [frame, meanwhile] {
+        if (meanwhile)
+            meanwhile();
+        else
+            SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT);
+    });
     QTimer stuck;
     stuck.setSingleShot(true);
     QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
@@ -371,21 +377,13 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         testsupport::Prompt().QueueAnswer(IDOK, c.message);
         const qsizetype logStart = shelltest::ProcessLogText().size();
         if (c.whileRunning) {
-            CTrellaneApp app({});
-            ASSERT_TRUE(app.InitInstance());
-            QTimer::singleShot(0, [&] {
+            StartAndQuit([&] {
                 c.put(data);
                 CMainTask task;
                 task.Content = "after the takeover";
                 EXPECT_NE(theDoc->NewData(&task), 0);
                 EXPECT_NE(theDoc->NewData(&task), 0);
             });
-            QTimer stuck;
-            stuck.setSingleShot(true);
-            QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-            stuck.start(60000);
-            EXPECT_EQ(QCoreApplication::exec(), 0);
-            app.ExitInstance(0);
             EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from MainTask where Content = 'after the takeover'"),
                       "0");
         } else if (c.starts) {
