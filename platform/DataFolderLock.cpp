@@ -445,14 +445,16 @@ CDataFolderLock::Confirmation CDataFolderLock::ConfirmRecords(bool rewrite, QStr
                     break;
                 continue;
             }
-            if (!look.parsed || look.who.token != m_token || look.who.pid != ::getpid()) {
+            if (!look.parsed || look.who.token != m_token) {
                 // Another planner's record (or one it is writing) in the
                 // place of this claim's own: taken over.
                 lostTo = look.parsed && !claimrecord::SameComputer(look.who, self) ? QString::fromUtf8(look.who.host)
                                                                                    : QString();
                 return Confirmation::Lost;
             }
-            if (written) {
+            // A child forked with a copy of the claim: the record is its
+            // parent's to renew.
+            if (written || look.who.pid != ::getpid()) {
                 confirmed = true;
                 break;
             }

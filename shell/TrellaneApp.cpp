@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -428,8 +429,13 @@ bool CTrellaneApp::InitDataFolders()
     if (HoldDataClaim() != CDataFolderLock::Held)
         return false;
     m_claimHeld = true;
-    CDataFolderLock::Process().SetOnLost(
-        [this] { QMetaObject::invokeMethod(this, [this] { OnDataClaimLost(); }, Qt::QueuedConnection); });
+    // Told on the claim's renewing thread, or on whichever writes: the user
+    // is told on this one.
+    CDataFolderLock::Process().SetOnLost([app = QPointer<CTrellaneApp>(this)] {
+        if (QCoreApplication* core = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                core, [app] { if (app) app->OnDataClaimLost(); }, Qt::QueuedConnection);
+    });
     theLog.ReleaseLines(true);
     for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
