@@ -248,12 +248,11 @@ bool RemoveJudged(int folder, const RecordLook& judged, const QByteArray& token,
     return false;
 }
 
-// What a planner killed in the middle of a takeover or of a look at the
-// time leaves beside the record: "<record>.<token>.old" and
-// "<record>.<part of a token>.probe". Each lives for a moment of its
-// planner's, and is removed once this claim's record is in place: a
-// takeover whose copy goes meanwhile finds the copy gone and takes nothing
-// over, as it would find this claim's record in its way.
+// What a planner killed in the middle of a takeover leaves beside the
+// record: "<record>.<token>.old". It lives for a moment of its planner's,
+// and is removed once this claim's record is in place: a takeover whose
+// copy goes meanwhile finds the copy gone and takes nothing over, as it
+// would find this claim's record in its way.
 void RemoveLeftCopies(int folder)
 {
     const int listed = ::dup(folder);
@@ -274,7 +273,7 @@ void RemoveLeftCopies(int folder)
         const QByteArray token = rest.left(dot);
         const QByteArray kind = dot < 0 ? QByteArray() : rest.mid(dot + 1);
         struct stat st {};
-        if ((kind == "old" || kind == "probe") && !token.isEmpty() && token.size() <= 32
+        if (kind == "old" && token.size() == 32
             && QByteArray::fromHex(token).toHex() == token.toLower()
             && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(folder, name.constData(), 0);
@@ -312,6 +311,7 @@ CDataFolderLock& CDataFolderLock::Process()
 
 CDataFolderLock::CDataFolderLock()
     : m_token(claimrecord::NewToken())
+    , m_tokenPid(::getpid())
 {
 }
 
@@ -894,6 +894,17 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     // free for the questions; only the change of it waits for them.
     std::lock_guard<std::mutex> changing(m_changing);
     const qint64 began = BootNanoseconds();
+    if (m_tokenPid != ::getpid()) {
+        // The records are the parent's, renewed by it; they are not this
+        // claim's to keep.
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        for (int folder : std::as_const(m_records))
+            ::close(folder);
+        m_records.clear();
+        m_recording = false;
+        m_token = claimrecord::NewToken();
+        m_tokenPid = ::getpid();
+    }
     QMap<QString, int> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

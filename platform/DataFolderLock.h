@@ -207,7 +207,10 @@ private:
     // the folder through a rename), by the folder's key. The renewing
     // thread works on the records with the mutex held; the questions never
     // wait for it.
-    const QByteArray m_token;
+    // A child forked with a copy of the claim that takes a claim of its own
+    // is another planner: it gets a token of its own (m_tokenPid tells).
+    QByteArray m_token;
+    qint64 m_tokenPid = 0;
     std::mutex m_recordsMutex;
     QMap<QString, int> m_records;
     std::thread m_renewer;
