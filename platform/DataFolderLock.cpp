@@ -202,13 +202,6 @@ Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& 
     // system itself gave its last change, which no tool sets, tells.
     if (-age > claimrecord::kLapseSeconds)
         age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_ctim.tv_sec);
-    if (age > claimrecord::kLapseSeconds)
-        return Standing::Lapsed;
-    // A planner writes its record whole the moment it makes it: one left
-    // empty or cut short for longer than a renewal is nobody's (its planner
-    // was killed between making and writing it).
-    if (!look.parsed && age > claimrecord::kRenewSeconds)
-        return Standing::Gone;
     // A record of this computer made before its last start (another boot
     // id, older than the time since the start) is gone with the planner
     // that made it; one renewed since is a clone's that shares the machine
@@ -216,6 +209,13 @@ Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& 
     if (look.parsed && !look.who.machine.isEmpty() && look.who.machine == self.machine
         && look.who.boot != self.boot && age > 2 * claimrecord::kRenewSeconds
         && age > BootNanoseconds() / 1000000000)
+        return Standing::Gone;
+    if (age > claimrecord::kLapseSeconds)
+        return Standing::Lapsed;
+    // A planner writes its record whole the moment it makes it: one left
+    // empty or cut short for longer than a renewal is nobody's (its planner
+    // was killed between making and writing it).
+    if (!look.parsed && age > claimrecord::kRenewSeconds)
         return Standing::Gone;
     return Standing::Live;
 }

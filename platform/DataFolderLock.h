@@ -75,8 +75,10 @@ public:
     // claim; Unchecked() names those for the caller's log. Each folder also
     // gets this claim's record; one in which nothing can be made gets none
     // (no journal can be made there either). A record in the way that is
-    // not a plain file of this user, cannot be read, or whose planner has
-    // gone but cannot be removed or judged leaves the claim NotTaken.
+    // not a plain file of this user (or of the folder's group, in a folder
+    // its group shares), cannot be read, or whose planner has gone but
+    // cannot be removed or judged leaves the claim NotTaken. A claim lost
+    // (Lost) stays InUse until it is let go.
     Outcome Hold(const QStringList& folders, const QStringList& files = {});
     QStringList Unchecked() const { return m_unchecked; }
     QString Problem() const { return m_problem; }
