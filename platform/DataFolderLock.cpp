@@ -249,10 +249,13 @@ bool RemoveJudged(int folder, const RecordLook& judged, const QByteArray& token,
 }
 
 // What a planner killed in the middle of a takeover leaves beside the
-// record: "<record>.<token>.old". It lives for a moment of its planner's,
-// and is removed once this claim's record is in place: a takeover whose
-// copy goes meanwhile finds the copy gone and takes nothing over, as it
-// would find this claim's record in its way.
+// record: "<record>.<token>.old", the record it had judged, with that
+// record's time. A takeover moves aside only a record it judged gone or
+// lapsed, and puts back one that was rewritten meanwhile; a copy whose time
+// is older than the lapse time holds no record anyone renews, and goes once
+// this claim's record is in place (a takeover whose copy goes meanwhile
+// finds the copy gone and takes nothing over, as it would find this
+// claim's record in its way).
 void RemoveLeftCopies(int folder)
 {
     const int listed = ::dup(folder);
@@ -264,18 +267,21 @@ void RemoveLeftCopies(int folder)
     }
     ::rewinddir(entries);
     const QByteArray prefix = QByteArray(kName) + '.';
+    struct stat now {};
+    QString why;
+    bool nowKnown = false;
     while (const struct dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix))
+        if (!name.startsWith(prefix) || !name.endsWith(".old"))
             continue;
-        const QByteArray rest = name.mid(prefix.size());
-        const qsizetype dot = rest.indexOf('.');
-        const QByteArray token = rest.left(dot);
-        const QByteArray kind = dot < 0 ? QByteArray() : rest.mid(dot + 1);
+        const QByteArray token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
         struct stat st {};
-        if (kind == "old" && token.size() == 32
-            && QByteArray::fromHex(token).toHex() == token.toLower()
-            && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (token.size() != 32 || QByteArray::fromHex(token).toHex() != token.toLower()
+            || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (!nowKnown && !(nowKnown = MadeNow(folder, now, why)))
+            break;
+        if (qint64(now.st_mtim.tv_sec) - qint64(st.st_mtim.tv_sec) > claimrecord::kLapseSeconds)
             ::unlinkat(folder, name.constData(), 0);
     }
     ::closedir(entries);

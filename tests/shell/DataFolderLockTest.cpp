@@ -502,11 +502,13 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
          },
          CDataFolderLock::Held, "", Gone},
         {"the same, with the copy a takeover killed in its middle set aside",
-         [](const QString& folder) {
+         [&](const QString& folder) {
+             // The record it had judged lapsed, with that record's time.
+             ASSERT_TRUE(testsupport::PutClaimRecord(Other(), far, lapsed));
+             ASSERT_TRUE(QDir().rename(Record(Other()),
+                                       folder + "/" + claimrecord::kName + "." + claimrecord::NewToken() + ".old"));
              testsupport::CClaimHold planner({folder});
              ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
-             QFile aside(folder + "/" + claimrecord::kName + "." + claimrecord::NewToken() + ".old");
-             ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
          },
          CDataFolderLock::Held, "", Gone},
         {"a planner killed, its process not reaped yet",
