@@ -109,6 +109,286 @@ bool InTransactionElsewhere(sqlite3* self, const struct stat& file)
     });
 }
 
+// The data files are written only while this process's claim on them is its
+// own. A planner frozen, suspended or cut off past the claim's lapse time may
+// have been taken over by another planner that writes the files now, and
+// SQLite's own locks do not reach that one through every view of the folder
+// (a FUSE or network mount, another computer): a write, truncation or
+// removal of a database or journal after that would tear its work. So each
+// goes through the claim first (cheap while it was renewed lately), and
+// each write transaction's locks confirm it by reading its records back: a
+// commit whose claim was lost fails, and the rollback that follows writes
+// nothing either (the other planner's open rolls back a journal left so).
+// A process that holds no claim writes as SQLite does.
+namespace claimguard {
+
+struct File {
+    sqlite3_file base;
+    bool guarded;
+    bool mainDb;
+    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+static_assert(sizeof(File) % 8 == 0, "the file layer below follows at an aligned place");
+
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+
+sqlite3_file* RealOf(sqlite3_file* file)
+{
+    return reinterpret_cast<File*>(file)->Real();
+}
+
+bool Refused(sqlite3_file* file)
+{
+    return reinterpret_cast<File*>(file)->guarded && !CDataFolderLock::Process().MayWrite();
+}
+
+int Close(sqlite3_file* file)
+{
+    sqlite3_file* real = RealOf(file);
+    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+
+int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
+{
+    return RealOf(file)->pMethods->xRead(RealOf(file), buffer, amount, offset);
+}
+
+int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
+{
+    if (Refused(file))
+        return SQLITE_IOERR_WRITE;
+    return RealOf(file)->pMethods->xWrite(RealOf(file), buffer, amount, offset);
+}
+
+int Truncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    if (Refused(file))
+        return SQLITE_IOERR_TRUNCATE;
+    return RealOf(file)->pMethods->xTruncate(RealOf(file), size);
+}
+
+int Sync(sqlite3_file* file, int flags)
+{
+    return RealOf(file)->pMethods->xSync(RealOf(file), flags);
+}
+
+int FileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    return RealOf(file)->pMethods->xFileSize(RealOf(file), size);
+}
+
+int Lock(sqlite3_file* file, int level)
+{
+    // The beginning of a write transaction, and the moment its pages go
+    // into the database file: the records are read back.
+    if (reinterpret_cast<File*>(file)->mainDb && level >= SQLITE_LOCK_RESERVED
+        && !CDataFolderLock::Process().ConfirmHeld())
+        return SQLITE_IOERR_LOCK;
+    return RealOf(file)->pMethods->xLock(RealOf(file), level);
+}
+
+int Unlock(sqlite3_file* file, int level)
+{
+    return RealOf(file)->pMethods->xUnlock(RealOf(file), level);
+}
+
+int CheckReservedLock(sqlite3_file* file, int* out)
+{
+    return RealOf(file)->pMethods->xCheckReservedLock(RealOf(file), out);
+}
+
+int FileControl(sqlite3_file* file, int op, void* arg)
+{
+    return RealOf(file)->pMethods->xFileControl(RealOf(file), op, arg);
+}
+
+int SectorSize(sqlite3_file* file)
+{
+    return RealOf(file)->pMethods->xSectorSize(RealOf(file));
+}
+
+int DeviceCharacteristics(sqlite3_file* file)
+{
+    return RealOf(file)->pMethods->xDeviceCharacteristics(RealOf(file));
+}
+
+int ShmMap(sqlite3_file* file, int page, int size, int extend, void volatile** out)
+{
+    sqlite3_file* real = RealOf(file);
+    return real->pMethods->iVersion >= 2 ? real->pMethods->xShmMap(real, page, size, extend, out) : SQLITE_IOERR;
+}
+
+int ShmLock(sqlite3_file* file, int offset, int n, int flags)
+{
+    sqlite3_file* real = RealOf(file);
+    return real->pMethods->iVersion >= 2 ? real->pMethods->xShmLock(real, offset, n, flags) : SQLITE_IOERR;
+}
+
+void ShmBarrier(sqlite3_file* file)
+{
+    sqlite3_file* real = RealOf(file);
+    if (real->pMethods->iVersion >= 2)
+        real->pMethods->xShmBarrier(real);
+}
+
+int ShmUnmap(sqlite3_file* file, int deleteFlag)
+{
+    sqlite3_file* real = RealOf(file);
+    return real->pMethods->iVersion >= 2 ? real->pMethods->xShmUnmap(real, deleteFlag) : SQLITE_OK;
+}
+
+int Fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
+{
+    sqlite3_file* real = RealOf(file);
+    if (real->pMethods->iVersion >= 3)
+        return real->pMethods->xFetch(real, offset, amount, out);
+    *out = nullptr;
+    return SQLITE_OK;
+}
+
+int Unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
+{
+    sqlite3_file* real = RealOf(file);
+    return real->pMethods->iVersion >= 3 ? real->pMethods->xUnfetch(real, offset, page) : SQLITE_OK;
+}
+
+const sqlite3_io_methods kMethods = {
+    3,     Close,         Read,        Write,       Truncate,   Sync,     FileSize,   Lock,    Unlock, CheckReservedLock,
+    FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch,
+};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* own = reinterpret_cast<File*>(file);
+    own->base.pMethods = nullptr;
+    // The files another planner may have: a database, its journals. A
+    // temporary file (no name) is this process's own.
+    own->guarded = name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL
+                                     | SQLITE_OPEN_WAL)) != 0;
+    own->mainDb = name && (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    if (own->guarded && !own->mainDb && (flags & SQLITE_OPEN_CREATE) && !CDataFolderLock::Process().MayWrite())
+        return SQLITE_CANTOPEN;
+    const int rc = g_real->xOpen(g_real, name, own->Real(), flags, outFlags);
+    if (own->Real()->pMethods)
+        own->base.pMethods = &kMethods;
+    return rc;
+}
+
+int Delete(sqlite3_vfs*, const char* name, int syncDir)
+{
+    if (!CDataFolderLock::Process().MayWrite())
+        return SQLITE_IOERR_DELETE;
+    return g_real->xDelete(g_real, name, syncDir);
+}
+
+int Access(sqlite3_vfs*, const char* name, int flags, int* out)
+{
+    return g_real->xAccess(g_real, name, flags, out);
+}
+
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out)
+{
+    return g_real->xFullPathname(g_real, name, size, out);
+}
+
+void* DlOpen(sqlite3_vfs*, const char* name)
+{
+    return g_real->xDlOpen(g_real, name);
+}
+
+void DlError(sqlite3_vfs*, int size, char* out)
+{
+    g_real->xDlError(g_real, size, out);
+}
+
+void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))(void)
+{
+    return g_real->xDlSym(g_real, handle, symbol);
+}
+
+void DlClose(sqlite3_vfs*, void* handle)
+{
+    g_real->xDlClose(g_real, handle);
+}
+
+int Randomness(sqlite3_vfs*, int size, char* out)
+{
+    return g_real->xRandomness(g_real, size, out);
+}
+
+int Sleep(sqlite3_vfs*, int microseconds)
+{
+    return g_real->xSleep(g_real, microseconds);
+}
+
+int CurrentTime(sqlite3_vfs*, double* now)
+{
+    return g_real->xCurrentTime(g_real, now);
+}
+
+int GetLastError(sqlite3_vfs*, int size, char* out)
+{
+    return g_real->xGetLastError ? g_real->xGetLastError(g_real, size, out) : 0;
+}
+
+int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now)
+{
+    return g_real->xCurrentTimeInt64(g_real, now);
+}
+
+int SetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr call)
+{
+    return g_real->xSetSystemCall(g_real, name, call);
+}
+
+sqlite3_syscall_ptr GetSystemCall(sqlite3_vfs*, const char* name)
+{
+    return g_real->xGetSystemCall(g_real, name);
+}
+
+const char* NextSystemCall(sqlite3_vfs*, const char* name)
+{
+    return g_real->xNextSystemCall(g_real, name);
+}
+
+// Made the default file layer for every connection of the process, once.
+void Install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sqlite3_initialize() != SQLITE_OK || !(g_real = sqlite3_vfs_find(nullptr)) || g_real->iVersion < 3)
+            return;
+        g_vfs = sqlite3_vfs{};
+        g_vfs.iVersion = 3;
+        g_vfs.szOsFile = int(sizeof(File)) + g_real->szOsFile;
+        g_vfs.mxPathname = g_real->mxPathname;
+        g_vfs.zName = "trellane-claim";
+        g_vfs.xOpen = Open;
+        g_vfs.xDelete = Delete;
+        g_vfs.xAccess = Access;
+        g_vfs.xFullPathname = FullPathname;
+        g_vfs.xDlOpen = DlOpen;
+        g_vfs.xDlError = DlError;
+        g_vfs.xDlSym = DlSym;
+        g_vfs.xDlClose = DlClose;
+        g_vfs.xRandomness = Randomness;
+        g_vfs.xSleep = Sleep;
+        g_vfs.xCurrentTime = CurrentTime;
+        g_vfs.xGetLastError = GetLastError;
+        g_vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+        g_vfs.xSetSystemCall = SetSystemCall;
+        g_vfs.xGetSystemCall = GetSystemCall;
+        g_vfs.xNextSystemCall = NextSystemCall;
+        sqlite3_vfs_register(&g_vfs, 1);
+    });
+}
+
+// Installed as the library loads, before any connection is opened.
+const bool g_installed = (Install(), true);
+
+} // namespace claimguard
+
 // A process killed as it began or ended a transaction can leave a journal
 // with nothing to roll back (empty, or its header zeroed). SQLite rolls back
 // a live ("hot") journal at the first read, but keeps a dead one until the
@@ -127,6 +407,10 @@ void RemoveDeadJournal(sqlite3* db, const char* reason = "Left by a killed proce
         return;
     struct stat data {};
     if (::stat(file, &data) != 0 || InTransactionElsewhere(db, data))
+        return;
+    // A planner whose claim was taken over removes nothing: the journal may
+    // be the other planner's, live.
+    if (!CDataFolderLock::Process().ConfirmHeld())
         return;
     QString unanswered;
     if (CDataFolderLock::Process().HeldByAnotherProcess(QFile::decodeName(file), &unanswered)) {
@@ -174,6 +458,8 @@ QStringList SuperJournalsOf(const QFileInfo& file)
 
 void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
 {
+    if (!CDataFolderLock::Process().ConfirmHeld())
+        return;
     for (const QString& superPath : SuperJournalsOf(QFileInfo(path))) {
         QFile super(superPath);
         // A super-journal lists its journals' paths, each ended by a NUL.
@@ -404,6 +690,7 @@ int CQDDatabase::OpenAt(const QString& place)
     }
     const bool existed = QFileInfo::exists(place);
 
+    claimguard::Install();
     sqlite3* db = nullptr;
     int rc = place.isEmpty() ? SQLITE_CANTOPEN
                               : sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);

@@ -121,10 +121,18 @@ CTrellaneDoc::~CTrellaneDoc()
     // rewritten only when enough of it is free pages, and only when its path
     // still names the file this planner holds: a data folder renamed aside
     // while it ran leaves another file (perhaps another planner's) there.
+    // Nor when another planner has taken the data over (this one was away
+    // past the claim's lapse time): the files are its now.
     const QString password = QString::fromLatin1(kDatabasePassword);
+    const bool claimHeld = CDataFolderLock::Process().ConfirmHeld();
     for (const QString& path : {m_db.GetPath(), m_fileDb.GetPath()}) {
         if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
+        if (!claimHeld) {
+            theLog.LogW("CTrellaneDoc::~CTrellaneDoc", __LINE__, 3,
+                        QStringLiteral("Compaction skipped, the data is another planner's now [") + path + u']');
+            continue;
+        }
         if (!CDataFolderLock::Process().StillNames(path)) {
             theLog.LogW("CTrellaneDoc::~CTrellaneDoc", __LINE__, 3,
                         QStringLiteral("Compaction skipped, not the file this planner holds [") + path + u']');
@@ -436,6 +444,10 @@ std::vector<std::unique_ptr<DeferredChange>> CTrellaneDoc::TakeDeferredChanges()
 void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData* record, int messageId)
 {
     theLog.Log(function, __LINE__, 3, "Fail");
+    // A claim another planner took over refuses every write from then on:
+    // the user is told that once, by the claim's own message.
+    if (CDataFolderLock::Process().Lost())
+        return;
     if (m_deferredMode) {
         std::lock_guard lock(m_sharedMutex);
         m_deferredList.push_back(

@@ -1,6 +1,7 @@
 #include "platform/DataFolderLock.h"
 
 #include "platform/ClaimRecord.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,24 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+// How long after its last renewal a claim is relied on without reading its
+// records back: a third of the lapse time, so that a planner of another
+// computer cannot have taken them for lapsed meanwhile, with room for file
+// systems whose clock runs apart and for a renewal that was slow to land.
+constexpr qint64 kRenewedLatelySeconds = claimrecord::kLapseSeconds / 3;
+
+// Now on a clock that counts the time the computer was suspended, in ns.
+qint64 BootNanoseconds()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 QString KeyOf(const struct stat& st)
 {
@@ -85,6 +101,16 @@ bool GoneMeanwhile(int error)
     return error == ENOENT || error == ESTALE;
 }
 
+// Whether a file in folder is the folder's group's as every file made in a
+// group-shared data folder is (GiveFolderFileMode): a record of another
+// login of the group, judged as one of this login's.
+bool GroupsRecord(int folder, const struct stat& file)
+{
+    struct stat st {};
+    return ::fstat(folder, &st) == 0 && (st.st_mode & S_IWGRP) != 0 && file.st_gid == st.st_gid
+           && (file.st_mode & 0060) == 0060;
+}
+
 RecordLook LookAt(int folder, const char* name = kName)
 {
     RecordLook look;
@@ -106,7 +132,7 @@ RecordLook LookAt(int folder, const char* name = kName)
         look.why = QStringLiteral("the claim record is a folder");
     } else if (!S_ISREG(look.st.st_mode)) {
         look.why = QStringLiteral("the claim record is not a plain file");
-    } else if (struct stat own {}; look.st.st_uid != ::geteuid()
+    } else if (struct stat own {}; look.st.st_uid != ::geteuid() && !GroupsRecord(folder, look.st)
                                    && (!MadeNow(folder, own, look.why) || own.st_uid != look.st.st_uid)) {
         look.why = QStringLiteral("the claim record belongs to another user (uid %1)").arg(look.st.st_uid);
     } else {
@@ -170,8 +196,28 @@ Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& 
         why.prepend(QStringLiteral("the age of the claim record cannot be told: "));
         return Standing::Unknown;
     }
-    const qint64 age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_mtim.tv_sec);
-    return age > claimrecord::kLapseSeconds ? Standing::Lapsed : Standing::Live;
+    qint64 age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_mtim.tv_sec);
+    // Stamped further ahead than any clock of a live planner runs (a sync
+    // tool that copied the time from a fast clock): the time the file
+    // system itself gave its last change, which no tool sets, tells.
+    if (-age > claimrecord::kLapseSeconds)
+        age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_ctim.tv_sec);
+    // A record of this computer made before its last start (another boot
+    // id, older than the time since the start) is gone with the planner
+    // that made it; one renewed since is a clone's that shares the machine
+    // id, judged by age.
+    if (look.parsed && !look.who.machine.isEmpty() && look.who.machine == self.machine
+        && look.who.boot != self.boot && age > 2 * claimrecord::kRenewSeconds
+        && age > BootNanoseconds() / 1000000000)
+        return Standing::Gone;
+    if (age > claimrecord::kLapseSeconds)
+        return Standing::Lapsed;
+    // A planner writes its record whole the moment it makes it: one left
+    // empty or cut short for longer than a renewal is nobody's (its planner
+    // was killed between making and writing it).
+    if (!look.parsed && age > claimrecord::kRenewSeconds)
+        return Standing::Gone;
+    return Standing::Live;
 }
 
 // The record a look found, set aside and removed; false (another record is
@@ -200,6 +246,45 @@ bool RemoveJudged(int folder, const RecordLook& judged, const QByteArray& token,
         ::renameat2(folder, aside.constData(), folder, kName, RENAME_NOREPLACE);
     ::unlinkat(folder, aside.constData(), 0);
     return false;
+}
+
+// What a planner killed in the middle of a takeover leaves beside the
+// record: "<record>.<token>.old", the record it had judged, with that
+// record's time. A takeover moves aside only a record it judged gone or
+// lapsed, and puts back one that was rewritten meanwhile; a copy whose time
+// is older than the lapse time holds no record anyone renews, and goes once
+// this claim's record is in place (a takeover whose copy goes meanwhile
+// finds the copy gone and takes nothing over, as it would find this
+// claim's record in its way).
+void RemoveLeftCopies(int folder)
+{
+    const int listed = ::dup(folder);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    ::rewinddir(entries);
+    const QByteArray prefix = QByteArray(kName) + '.';
+    struct stat now {};
+    QString why;
+    bool nowKnown = false;
+    while (const struct dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix) || !name.endsWith(".old"))
+            continue;
+        const QByteArray token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        struct stat st {};
+        if (token.size() != 32 || QByteArray::fromHex(token).toHex() != token.toLower()
+            || ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (!nowKnown && !(nowKnown = MadeNow(folder, now, why)))
+            break;
+        if (qint64(now.st_mtim.tv_sec) - qint64(st.st_mtim.tv_sec) > claimrecord::kLapseSeconds)
+            ::unlinkat(folder, name.constData(), 0);
+    }
+    ::closedir(entries);
 }
 
 // Whether the record in folder is this claim's own (token), made by this
@@ -232,6 +317,7 @@ CDataFolderLock& CDataFolderLock::Process()
 
 CDataFolderLock::CDataFolderLock()
     : m_token(claimrecord::NewToken())
+    , m_tokenPid(::getpid())
 {
 }
 
@@ -260,6 +346,10 @@ void CDataFolderLock::Release()
     }
     for (int fd : std::as_const(held))
         ::close(fd);
+    m_recording = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lost = false;
+    m_lostTo.clear();
 }
 
 void CDataFolderLock::RemoveRecords(const QMap<QString, int>& records) const
@@ -302,26 +392,154 @@ void CDataFolderLock::StopRenewing()
 // slow to write.
 void CDataFolderLock::Renew()
 {
+    if (m_lost)
+        return;
+    const qint64 began = BootNanoseconds();
+    QString lostTo;
+    switch (ConfirmRecords(true, lostTo)) {
+    case Confirmation::Mine:
+        m_renewedAt = began;
+        break;
+    case Confirmation::Lost:
+        NoteLost(lostTo);
+        break;
+    case Confirmation::Unknown:
+        break;
+    }
+}
+
+bool CDataFolderLock::RenewedLately() const
+{
+    return BootNanoseconds() - m_renewedAt < kRenewedLatelySeconds * 1000000000;
+}
+
+CDataFolderLock::Confirmation CDataFolderLock::ConfirmRecords(bool rewrite, QString& lostTo)
+{
     claimrecord::Identity self = claimrecord::Own(m_token);
+    const bool lately = RenewedLately();
+    Confirmation confirmation = Confirmation::Mine;
     for (auto record = m_records.cbegin(); record != m_records.cend(); ++record) {
         const int folder = record.value();
         self.folder = record.key().toLatin1();
         const QByteArray text = claimrecord::Text(self);
-        int fd = ::openat(folder, kName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            // Gone (a planner that took it for abandoned and found it
-            // rewritten could not put it back): made again.
-            fd = ::openat(folder, kName, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } else if (fd >= 0 && !OwnRecordIn(folder, m_token)) {
-            // Another planner's since: its record is not touched.
-            ::close(fd);
-            fd = -1;
+        bool confirmed = false;
+        bool written = !rewrite;
+        // A turn looks at the record, and makes or rewrites it where it
+        // should; the next one reads back what was written.
+        for (int turn = 0; turn < 3 && !confirmed; ++turn) {
+            const RecordLook look = LookAt(folder);
+            if (look.state == RecordLook::Bad)
+                break;
+            if (look.state == RecordLook::None) {
+                // Gone. While the claim was renewed lately, no planner can
+                // have taken it for lapsed: it was removed by hand or by a
+                // sync tool, and is made again. After longer, another
+                // planner may have taken it over (and ended since).
+                if (!lately) {
+                    lostTo.clear();
+                    return Confirmation::Lost;
+                }
+                const int fd = ::openat(folder, kName, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd < 0 && errno == EEXIST)
+                    continue;
+                if (fd < 0)
+                    break;
+                GiveFolderFileMode(fd, folder);
+                written = WriteWhole(fd, text);
+                ::close(fd);
+                if (!written)
+                    break;
+                continue;
+            }
+            if (!look.parsed || look.who.token != m_token) {
+                // Another planner's record (or one it is writing) in the
+                // place of this claim's own: taken over.
+                lostTo = look.parsed && !claimrecord::SameComputer(look.who, self) ? QString::fromUtf8(look.who.host)
+                                                                                   : QString();
+                return Confirmation::Lost;
+            }
+            // A child forked with a copy of the claim: the record is its
+            // parent's to renew.
+            if (written || look.who.pid != ::getpid()) {
+                confirmed = true;
+                break;
+            }
+            // Rewritten as it is, through the file just looked at: a
+            // takeover that moved it aside meanwhile finds it changed and
+            // puts it back, and the next look tells whose it is now.
+            const int fd = ::openat(folder, kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == look.st.st_dev && st.st_ino == look.st.st_ino)
+                written = WriteWhole(fd, text);
+            if (fd >= 0)
+                ::close(fd);
+            if (fd < 0 && !GoneMeanwhile(errno))
+                break;
         }
-        if (fd >= 0) {
-            WriteWhole(fd, text);
-            ::close(fd);
-        }
+        if (!confirmed)
+            confirmation = Confirmation::Unknown;
     }
+    return confirmation;
+}
+
+void CDataFolderLock::NoteLost(const QString& computer)
+{
+    std::function<void()> onLost;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_lost)
+            return;
+        m_lostTo = computer;
+        m_lost = true;
+        onLost = m_onLost;
+    }
+    if (onLost)
+        onLost();
+}
+
+QString CDataFolderLock::LostTo() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lostTo;
+}
+
+void CDataFolderLock::SetOnLost(std::function<void()> onLost)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onLost = std::move(onLost);
+}
+
+bool CDataFolderLock::ConfirmHeld()
+{
+    if (m_lost)
+        return false;
+    if (!m_recording)
+        return true;
+    const qint64 began = BootNanoseconds();
+    QString lostTo;
+    Confirmation confirmation = Confirmation::Unknown;
+    bool lately = false;
+    {
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        if (m_lost)
+            return false;
+        // Renewed lately, a look is enough; after longer the records are
+        // rewritten, which also keeps them from lapsing from now on.
+        lately = RenewedLately();
+        confirmation = ConfirmRecords(!lately, lostTo);
+        if (confirmation == Confirmation::Mine && !lately)
+            m_renewedAt = began;
+    }
+    if (confirmation == Confirmation::Lost)
+        NoteLost(lostTo);
+    return confirmation == Confirmation::Mine || (confirmation == Confirmation::Unknown && lately);
+}
+
+bool CDataFolderLock::MayWrite()
+{
+    if (m_lost)
+        return false;
+    return !m_recording || RenewedLately() || ConfirmHeld();
 }
 
 CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int folder, const QString& key,
@@ -352,6 +570,9 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
                     return Held;
                 return notTaken(QStringLiteral("the claim record cannot be made: ") + ErrorText(errno));
             }
+            // The group's where the data files are (another login of the
+            // group must be able to judge it).
+            GiveFolderFileMode(fd, folder);
             const bool written = WriteWhole(fd, claimrecord::Text(self));
             const int error = errno;
             ::close(fd);
@@ -365,6 +586,7 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
             if (kept < 0)
                 return notTaken(QStringLiteral("the folder cannot be opened again: ") + ErrorText(errno));
             made.insert(key, kept);
+            RemoveLeftCopies(folder);
             return Held;
         } else {
             QString why;
@@ -382,8 +604,11 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
             case Standing::Lapsed: {
                 int error = 0;
                 if (RemoveJudged(folder, look, m_token, error)) {
+                    // A planner gone from another computer is one of this
+                    // computer's made before its last start.
                     m_takenOver.append({recordPath,
-                                        look.parsed && !claimrecord::SameComputer(look.who, self)
+                                        standing == Standing::Lapsed && look.parsed
+                                                && !claimrecord::SameComputer(look.who, self)
                                             ? QString::fromUtf8(look.who.host)
                                             : QString(),
                                         standing == Standing::Lapsed});
@@ -406,7 +631,7 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
 bool CDataFolderLock::IsHeld(const QString& path) const
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (m_lost || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_held.contains(KeyOf(st));
@@ -580,9 +805,10 @@ bool CDataFolderLock::HeldByAnotherProcess(const QString& path, QString* unanswe
         return true;
     }
     {
+        // A claim taken over is another planner's.
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_held.contains(KeyOf(st)))
-            return false;
+            return m_lost;
     }
     QString why;
     const Probe probe = ProbeFlock(native, st, why);
@@ -673,6 +899,18 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     // The folders and files are looked at and locked with the held set
     // free for the questions; only the change of it waits for them.
     std::lock_guard<std::mutex> changing(m_changing);
+    const qint64 began = BootNanoseconds();
+    if (m_tokenPid != ::getpid()) {
+        // The records are the parent's, renewed by it; they are not this
+        // claim's to keep.
+        std::lock_guard<std::mutex> lock(m_recordsMutex);
+        for (int folder : std::as_const(m_records))
+            ::close(folder);
+        m_records.clear();
+        m_recording = false;
+        m_token = claimrecord::NewToken();
+        m_tokenPid = ::getpid();
+    }
     QMap<QString, int> held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -702,6 +940,11 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     m_problem.clear();
     m_holderComputer.clear();
     m_takenOver.clear();
+    // A claim taken over stays another planner's until it is let go.
+    if (m_lost) {
+        m_holderComputer = LostTo();
+        return InUse;
+    }
     QMap<QString, int> taken;
     QMap<QString, int> records;
     QStringList keys;
@@ -792,7 +1035,12 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
             recordsLetGo.insert(it.key(), it.value());
             it = m_records.erase(it);
         }
+        // Records made just now count as renewed; one kept from before
+        // stays as its last renewal left it.
+        if (m_records.isEmpty())
+            m_renewedAt = began;
         m_records.insert(records);
+        m_recording = !m_records.isEmpty();
     }
     RemoveRecords(recordsLetGo);
     QList<int> letGo;

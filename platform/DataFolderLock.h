@@ -25,13 +25,23 @@
 // record whose planner has gone is taken over: on this computer once its
 // process is gone, from another computer (or where the process cannot be
 // looked up) once it has not been rewritten for the lapse time.
+//
+// A lease is only as good as its holder's last look at it: a planner frozen,
+// suspended or cut off from the folder for longer than the lapse time may
+// find its record taken over by another planner, which writes the data now.
+// So the claim confirms its records before its holder writes (MayWrite,
+// ConfirmHeld), and once another planner's record is found in the place of
+// its own, the claim is lost for good: nothing more is written, and the
+// holder is told once (SetOnLost).
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -65,8 +75,10 @@ public:
     // claim; Unchecked() names those for the caller's log. Each folder also
     // gets this claim's record; one in which nothing can be made gets none
     // (no journal can be made there either). A record in the way that is
-    // not a plain file of this user, cannot be read, or whose planner has
-    // gone but cannot be removed or judged leaves the claim NotTaken.
+    // not a plain file of this user (or of the folder's group, in a folder
+    // its group shares), cannot be read, or whose planner has gone but
+    // cannot be removed or judged leaves the claim NotTaken. A claim lost
+    // (Lost) stays InUse until it is let go.
     Outcome Hold(const QStringList& folders, const QStringList& files = {});
     QStringList Unchecked() const { return m_unchecked; }
     QString Problem() const { return m_problem; }
@@ -85,9 +97,32 @@ public:
         bool lapsed = false;
     };
     QList<TakeOver> TakenOver() const { return m_takenOver; }
+    // Lets the claim go (a lost one too).
     void Release();
-    // Whether this claim holds the folder or the file at path.
+    // Whether this claim holds the folder or the file at path (never once
+    // it was lost).
     bool IsHeld(const QString& path) const;
+    // Whether the claim is still this process's own, as its records say
+    // now: false once another planner took it over, and false where its
+    // last renewal is too old to rely on and its records cannot be read
+    // back now. True for a claim that holds nothing. Asked before whatever
+    // rewrites or removes data files (a commit, the close's backup and
+    // compaction, a journal's removal).
+    bool ConfirmHeld();
+    // Whether this process may write its data files now: false once the
+    // claim was lost. A claim whose last renewal is older than a safe part
+    // of the lapse time (its process frozen, the computer suspended, the
+    // folder cut off) is confirmed first; else nothing is read. Asked before
+    // each write of a data file.
+    bool MayWrite();
+    // Whether another planner took this claim over while it was held, and
+    // the computer that planner's record names (empty for this computer, or
+    // where no record tells).
+    bool Lost() const { return m_lost; }
+    QString LostTo() const;
+    // Called once, on whichever thread finds the claim lost; it must not
+    // wait for the claim.
+    void SetOnLost(std::function<void()> onLost);
     // Whether path is not where this process's claim keeps its data: the
     // folder it took under path renamed aside (what is at the path now is
     // not its own, or nothing is). A copy of this class that holds nothing
@@ -132,6 +167,14 @@ private:
     void StartRenewing();
     void StopRenewing();
     void Renew();
+    enum class Confirmation { Mine, Lost, Unknown };
+    // With m_recordsMutex held: reads each record back, rewriting it first
+    // when rewrite; lostTo gets the computer of a planner found in its place.
+    Confirmation ConfirmRecords(bool rewrite, QString& lostTo);
+    // Whether the last confirmed renewal is recent enough that no planner
+    // can have taken the records for lapsed since.
+    bool RenewedLately() const;
+    void NoteLost(const QString& computer);
 
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
@@ -166,10 +209,22 @@ private:
     // the folder through a rename), by the folder's key. The renewing
     // thread works on the records with the mutex held; the questions never
     // wait for it.
-    const QByteArray m_token;
+    // A child forked with a copy of the claim that takes a claim of its own
+    // is another planner: it gets a token of its own (m_tokenPid tells).
+    QByteArray m_token;
+    qint64 m_tokenPid = 0;
     std::mutex m_recordsMutex;
     QMap<QString, int> m_records;
     std::thread m_renewer;
     std::condition_variable m_renewWake;
     bool m_stopRenewing = false;
+    // Whether there are records to confirm; when the last renewal that was
+    // confirmed began (CLOCK_BOOTTIME, which counts a suspend, in ns); and
+    // whether the claim was found taken over, by whom, and whom to tell
+    // (the last two under m_mutex).
+    std::atomic<bool> m_recording{false};
+    std::atomic<qint64> m_renewedAt{0};
+    std::atomic<bool> m_lost{false};
+    QString m_lostTo;
+    std::function<void()> m_onLost;
 };

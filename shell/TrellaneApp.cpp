@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -119,6 +120,7 @@ CTrellaneApp::~CTrellaneApp()
     SetIsolationWaiter({});
     DefaultEndSignals();
     qApp->removeEventFilter(this);
+    CDataFolderLock::Process().SetOnLost({});
     delete m_mainWindow.data();
     m_doc.reset();
     CDataFolderLock::Process().Release();
@@ -427,6 +429,13 @@ bool CTrellaneApp::InitDataFolders()
     if (HoldDataClaim() != CDataFolderLock::Held)
         return false;
     m_claimHeld = true;
+    // Told on the claim's renewing thread, or on whichever writes: the user
+    // is told on this one.
+    CDataFolderLock::Process().SetOnLost([app = QPointer<CTrellaneApp>(this)] {
+        if (QCoreApplication* core = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                core, [app] { if (app) app->OnDataClaimLost(); }, Qt::QueuedConnection);
+    });
     theLog.ReleaseLines(true);
     for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
@@ -508,6 +517,24 @@ BOOL CTrellaneApp::RefuseStart()
     }
     m_exitCode = 1;
     return FALSE;
+}
+
+void CTrellaneApp::OnDataClaimLost()
+{
+    if (m_claimLostTold)
+        return;
+    m_claimLostTold = true;
+    const QString computer = CDataFolderLock::Process().LostTo();
+    theLog.LogW("CTrellaneApp::OnDataClaimLost", __LINE__, 3,
+                QStringLiteral("Data claim taken over by another planner, nothing more written [") + m_strDataDir + u']'
+                    + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
+    if (!m_terminating) {
+        if (computer.isEmpty())
+            ShowMessage(IDS_19043, CUserPrompt::LayoutOk);
+        else
+            CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk);
+    }
+    QuitOnce();
 }
 
 void CTrellaneApp::ChooseDataFile(const QString& valueName, const QString& fileName, UINT missingMessage,

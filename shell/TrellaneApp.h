@@ -113,6 +113,11 @@ private:
     CDataFolderLock::Outcome HoldDataClaim();
     // A refused claim: the reason logged and shown; exit status 1.
     BOOL RefuseStart();
+    // The claim was found taken over by another planner while this one
+    // ran (it was frozen, suspended or cut off past the lapse time): the
+    // user is told once, naming that planner's computer, and the planner
+    // ends, writing nothing more.
+    void OnDataClaimLost();
     // Lines logged while no claim was held go to the log only when its
     // folder can be claimed, else to stderr.
     void SettleHeldLog();
@@ -136,6 +141,7 @@ private:
     // The planners (their computers, or their records' paths) whose claim
     // lapsed unrenewed and was taken over at this start: the user is told.
     QStringList m_claimsTakenOver;
+    bool m_claimLostTold = false;
     bool m_terminating = false;
     bool m_quitRun = false;
     int m_exitCode = 0;

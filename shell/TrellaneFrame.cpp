@@ -643,6 +643,13 @@ void CTrellaneFrame::BackupInAppDataFolder()
         dataDir += '/';
     if (DataTakenAway(theDoc->GetPaths(), this))
         return;
+    // Another planner took the data over while this one was away: the last
+    // backup stays as it is, whatever is in the file now is that planner's.
+    if (!CDataFolderLock::Process().ConfirmHeld()) {
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                    QStringLiteral("Backup skipped, the data is another planner's now [") + dataDir + u']');
+        return;
+    }
     if (!QFileInfo::exists(dataDir))
         MakePrivateFolder(dataDir);
     const QString source = theDoc->GetPaths().dataFilePath;

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/QDDatabase.h"
 #include "platform/ClaimRecord.h"
 #include "platform/DataFolderLock.h"
 #include "support/BindfsView.h"
@@ -61,6 +66,144 @@ bool LockedForAnotherProcess(const QString& path, const char* sql)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// Makes this process (a child of the test) a planner's on another computer:
+// a mount namespace of its own, made from the one whose view of the folder
+// it is to reach (SQLite resolves the /proc path of a view to the path in
+// this namespace), with another machine id and boot id bound over the
+// system's, and a host name of its own. False where it cannot.
+bool BecomeAnotherComputer(const testsupport::CBindfsView& view, const QString& scratch)
+{
+    const int mounts = ::open(QFile::encodeName(view.Path().section(u'/', 0, 2) + "/ns/mnt").constData(),
+                              O_RDONLY | O_CLOEXEC);
+    if (mounts < 0 || ::setns(mounts, CLONE_NEWNS) != 0)
+        return false;
+    ::close(mounts);
+    const auto bind = [&](const char* name, const QByteArray& id, const char* over) {
+        const QByteArray file = QFile::encodeName(scratch + "/" + name);
+        QFile made(QFile::decodeName(file));
+        return ::access(over, F_OK) != 0
+               || (made.open(QIODevice::WriteOnly) && made.write(id + '\n') == id.size() + 1 && made.flush()
+                   && ::mount(file.constData(), over, nullptr, MS_BIND, nullptr) == 0);
+    };
+    return ::unshare(CLONE_NEWNS | CLONE_NEWUTS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && bind("machine-id", testsupport::Elsewhere().machine, "/etc/machine-id")
+           && bind("boot_id", testsupport::Elsewhere().boot, "/proc/sys/kernel/random/boot_id")
+           && ::sethostname("far-desk", 8) == 0;
+}
+
+// A planner's writes, in a process of its own that takes this process's
+// claim on a folder and its data file and then does what it is told, one
+// line at a time, answering with a number:
+//   hold            the claim's outcome (the file is opened when held)
+//   write N TAG     N rows, each in a transaction of its own: how many the
+//                   planner was told were written
+//   begin TAG       a transaction begun with a row in it (its journal made)
+//   commit          1 when the commit was told done
+class CPlannerStandIn
+{
+public:
+    CPlannerStandIn(const QString& folder, const QString& file, const testsupport::CBindfsView* elsewhere = nullptr,
+                    const QString& scratch = QString())
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (elsewhere && !BecomeAnotherComputer(*elsewhere, scratch))
+                ::_exit(90);
+            CDataFolderLock& claim = CDataFolderLock::Process();
+            CQDDatabase db;
+            FILE* in = ::fdopen(toChild[0], "r");
+            char line[256];
+            while (in && ::fgets(line, sizeof line, in)) {
+                const QList<QByteArray> words = QByteArray(line).simplified().split(' ');
+                int answer = 0;
+                const auto insert = [&](int n) {
+                    return db.QueryExecute(QStringLiteral("insert into R (Who, N) values (?, ?)"),
+                                           {QString::fromLatin1(words.value(words.size() - 1)), n});
+                };
+                if (words[0] == "hold") {
+                    answer = claim.Hold({folder}, {file});
+                    if (answer == CDataFolderLock::Held)
+                        db.OpenFile(file, QString());
+                } else if (words[0] == "write") {
+                    for (int n = 0; n < words.value(1).toInt(); ++n)
+                        answer += insert(n) ? 1 : 0;
+                } else if (words[0] == "begin") {
+                    answer = db.QueryExecute(QStringLiteral("begin")) && insert(0);
+                } else if (words[0] == "commit") {
+                    answer = db.QueryExecute(QStringLiteral("commit"));
+                }
+                const QByteArray told = QByteArray::number(answer) + '\n';
+                if (::write(fromChild[1], told.constData(), size_t(told.size())) != told.size())
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_to = toChild[1];
+        m_from = ::fdopen(fromChild[0], "r");
+    }
+    ~CPlannerStandIn()
+    {
+        if (m_to >= 0)
+            ::close(m_to);
+        if (m_from)
+            ::fclose(m_from);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CPlannerStandIn(const CPlannerStandIn&) = delete;
+    CPlannerStandIn& operator=(const CPlannerStandIn&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    void Tell(const QByteArray& line)
+    {
+        const QByteArray whole = line + '\n';
+        if (m_to < 0 || ::write(m_to, whole.constData(), size_t(whole.size())) != whole.size())
+            ADD_FAILURE() << "the planner cannot be told " << line.constData();
+    }
+    // The answer to what it was told last; -1 when it ended instead.
+    int Answer()
+    {
+        char line[64];
+        return m_from && ::fgets(line, sizeof line, m_from) ? std::atoi(line) : -1;
+    }
+    int Ask(const QByteArray& line)
+    {
+        Tell(line);
+        return Answer();
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_to = -1;
+    FILE* m_from = nullptr;
+};
+
+// What sqlite3 itself finds in the file at path.
+QString SqlAnswer(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QString answer;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    else
+        answer = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return answer;
 }
 
 } // namespace
@@ -247,6 +390,85 @@ TEST_F(ClaimCase, AnotherPlannersClaimIsSeenThroughAFuseView)
     EXPECT_EQ(through.TakenOver().size(), 1);
 }
 
+// A planner whose claim another planner took over while it was away (frozen
+// past the lapse time: its record aged here instead of waiting) or whose
+// record went while it ran: once the other planner, on another computer
+// through another view of the folder, is in, the first writes nothing more,
+// and the file holds every record the other was told was written.
+TEST_F(ClaimCase, APlannerWhoseClaimWasTakenOverWritesNothingMore)
+{
+    const testsupport::CBindfsView view(Data(), root.path() + "/view");
+    if (!view.Why().isEmpty())
+        GTEST_SKIP() << view.Why().toStdString();
+    const QString scratch = root.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const struct {
+        const char* name;
+        // A is stopped (inside a write) and its record aged, or its record
+        // removed while it runs.
+        bool frozen;
+        bool insideAWrite;
+    } cases[] = {
+        {"frozen past the lapse between writes", true, false},
+        {"frozen past the lapse inside a write, its journal there", true, true},
+        {"its record removed while it runs", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& left : {DataFile(), DataFile() + "-journal", Record(Data())})
+            QFile::remove(left);
+        sqlite3* make = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(DataFile()).constData(), &make,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(make, "create table R (Who text, N int)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(make);
+
+        CPlannerStandIn a(Data(), DataFile());
+        ASSERT_EQ(a.Ask("hold"), CDataFolderLock::Held);
+        ASSERT_EQ(a.Ask("write 5 A"), 5);
+        if (c.insideAWrite) {
+            ASSERT_EQ(a.Ask("begin A"), 1);
+            ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        }
+        if (c.frozen) {
+            ASSERT_EQ(::kill(a.Pid(), SIGSTOP), 0);
+            QFile record(Record(Data()));
+            ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(testsupport::PutClaimRecord(Data(), record.readAll(), claimrecord::kLapseSeconds + 5));
+        } else {
+            ASSERT_TRUE(QFile::remove(Record(Data())));
+        }
+        // On the other computer, the view is at its mount point.
+        const QString viewed = view.Path().section(u'/', 4);
+        CPlannerStandIn b("/" + viewed, "/" + viewed + "/KVEData.vdb", &view, scratch);
+        ASSERT_EQ(b.Ask("hold"), CDataFolderLock::Held);
+        int toldB = b.Ask("write 10 B");
+        EXPECT_EQ(toldB, 10);
+        if (c.frozen)
+            ASSERT_EQ(::kill(a.Pid(), SIGCONT), 0);
+        // Both write at the same time.
+        a.Tell("write 20 A");
+        b.Tell("write 20 B");
+        const int toldA = a.Answer();
+        toldB += b.Answer();
+        // B begins a write (its journal there) as A is asked once more: A
+        // leaves B's journal alone.
+        ASSERT_EQ(b.Ask("begin B"), 1);
+        ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        const int toldAfter = c.insideAWrite ? a.Ask("commit") : a.Ask("write 5 A");
+        EXPECT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        toldB += b.Ask("commit");
+        toldB += b.Ask("write 5 B");
+        if (!c.insideAWrite)
+            EXPECT_EQ(toldA, 0);
+        EXPECT_EQ(toldAfter, 0);
+        EXPECT_EQ(SqlAnswer(DataFile(), "pragma integrity_check").toStdString(), "ok");
+        EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'B'").toInt(), toldB);
+        EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'A'").toInt(), 5);
+    }
+}
+
 // A record in the way of the claim: one whose planner has gone is taken
 // over (at once when its process is gone from this computer, after the
 // lapse time when it cannot be looked up), one that may be in use keeps the
@@ -279,6 +501,16 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
              ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
          },
          CDataFolderLock::Held, "", Gone},
+        {"the same, with the copy a takeover killed in its middle set aside",
+         [&](const QString& folder) {
+             // The record it had judged lapsed, with that record's time.
+             ASSERT_TRUE(testsupport::PutClaimRecord(Other(), far, lapsed));
+             ASSERT_TRUE(QDir().rename(Record(Other()),
+                                       folder + "/" + claimrecord::kName + "." + claimrecord::NewToken() + ".old"));
+             testsupport::CClaimHold planner({folder});
+             ASSERT_EQ(planner.Outcome(), CDataFolderLock::Held);
+         },
+         CDataFolderLock::Held, "", Gone},
         {"a planner killed, its process not reaped yet",
          [&](const QString& folder) {
              unreaped = std::make_unique<testsupport::CClaimHold>(QStringList{folder});
@@ -305,6 +537,8 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
          CDataFolderLock::Held, "", Gone},
         {"a fresh record cut short (being written)", put(far.left(40), 0), CDataFolderLock::InUse, "", None},
         {"an empty record just made", put("", 0), CDataFolderLock::InUse, "", None},
+        {"an empty record left by a planner killed as it made it", put("", claimrecord::kRenewSeconds + 30),
+         CDataFolderLock::Held, "", Gone},
         {"a record cut short and left", put(far.left(40), lapsed), CDataFolderLock::Held, "", Lapsed},
         {"junk left", put(QByteArray(10000, '\x07'), lapsed), CDataFolderLock::Held, "", Lapsed},
         {"a symbolic link to a record", [&](const QString& folder) {
@@ -353,6 +587,9 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
             continue;
         }
         ASSERT_EQ(claim.TakenOver().size(), 1);
+        // Nothing but the claim's record is left in the folder.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{claimrecord::kName});
         EXPECT_EQ(claim.TakenOver().front().record.toStdString(), Record(folder).toStdString());
         EXPECT_EQ(claim.TakenOver().front().computer.toStdString(), c.told.toStdString());
         EXPECT_EQ(claim.TakenOver().front().lapsed, c.takenOver == Lapsed);
@@ -362,6 +599,124 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
         claim.Release();
         EXPECT_FALSE(QFileInfo::exists(Record(folder)));
     }
+}
+
+// A record of this computer (its machine id) made under another boot id: one
+// made before this computer's last start (a planner killed with it, a power
+// cut) is gone and taken over at once, not after the lapse time; one renewed
+// since is a clone's that shares the machine id, and keeps the claim out.
+// The claim is taken by a process whose computer started 100 s ago (a time
+// namespace of its own).
+TEST_F(ClaimCase, ARecordOfThisComputerFromBeforeItsStartIsTakenOverAtOnce)
+{
+    claimrecord::Identity before = claimrecord::Own("b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0");
+    if (before.machine.isEmpty())
+        GTEST_SKIP() << "this computer has no machine id";
+    before.boot = testsupport::Elsewhere().boot;
+    const struct {
+        const char* name;
+        qint64 age;
+        CDataFolderLock::Outcome outcome;
+    } cases[] = {
+        {"made before the start", 150, CDataFolderLock::Held},
+        {"renewed since the start (a clone)", 0, CDataFolderLock::InUse},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root.path() + QStringLiteral("/boot-%1").arg(++row);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(testsupport::PutClaimRecord(folder, claimrecord::Text(before), c.age));
+        struct timespec boot {};
+        ::clock_gettime(CLOCK_BOOTTIME, &boot);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QFile offsets(QStringLiteral("/proc/self/timens_offsets"));
+            if (::unshare(CLONE_NEWTIME) != 0)
+                ::_exit(90);
+            if (!offsets.open(QIODevice::WriteOnly)
+                || offsets.write(QByteArray("boottime ") + QByteArray::number(100 - qint64(boot.tv_sec)) + " 0\n") <= 0)
+                ::_exit(91);
+            offsets.close();
+            const pid_t started = ::fork();
+            if (started == 0) {
+                CDataFolderLock claim;
+                ::_exit(claim.Hold({folder}) * 10 + int(claim.TakenOver().size()));
+            }
+            int status = 0;
+            ::waitpid(started, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 90)
+            GTEST_SKIP() << "no time namespace can be made here (needs root and Linux 5.6)";
+        EXPECT_EQ(WEXITSTATUS(status), c.outcome * 10 + (c.outcome == CDataFolderLock::Held ? 1 : 0));
+    }
+}
+
+// Two logins of one group share a data folder (2770): the record of one's
+// planner killed is the group's as every file of the folder is, and the
+// other's claim takes it over as one of its own login's.
+TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to take the claim as two logins";
+    const gid_t group = 61300;
+    ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+    ::chmod(QFile::encodeName(root.path()).constData(), 0711);
+    const QString folder = root.path() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 61201, group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    // The claim taken by a planner of login uid (umask 077): its outcome
+    // and how many records it took over; the planner stays until killed.
+    struct Login {
+        pid_t pid = -1;
+        int answer = -1;
+        ~Login()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+    const auto claimAs = [&](uid_t uid, Login& login) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        login.pid = ::fork();
+        if (login.pid == 0) {
+            ::umask(077);
+            if (::setgroups(1, &group) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(99);
+            auto* claim = new CDataFolderLock;
+            const char answer = char('0' + claim->Hold({folder}) * 10 + claim->TakenOver().size());
+            if (::write(done[1], &answer, 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(done[1]);
+        char answer = 0;
+        login.answer = ::read(done[0], &answer, 1) == 1 ? answer - '0' : -1;
+        ::close(done[0]);
+    };
+    Login first;
+    claimAs(61201, first);
+    ASSERT_EQ(first.answer, CDataFolderLock::Held * 10);
+    {
+        Login second;
+        claimAs(61202, second);
+        EXPECT_EQ(second.answer, CDataFolderLock::InUse * 10);
+    }
+    ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(first.pid, nullptr, 0), first.pid);
+    first.pid = -1;
+    Login second;
+    claimAs(61202, second);
+    EXPECT_EQ(second.answer, CDataFolderLock::Held * 10 + 1);
 }
 
 TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "common/QDRegistry.h"
+#include "data/MainTask.h"
+#include "data/TrellaneDoc.h"
 #include "platform/ClaimRecord.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
@@ -194,8 +196,9 @@ QString FreshDataFolder(const CUserFolders& folders)
 }
 
 // One start of the program on the folders applied, ended at once by the
-// tray menu's quit.
-void StartAndQuit()
+// tray menu's quit; or, with meanwhile, that run once the program runs,
+// which is to end it.
+void StartAndQuit(const std::function<void()>& meanwhile = {})
 {
     CTrellaneApp app({});
     ASSERT_TRUE(app.InitInstance());
@@ -203,7 +206,12 @@ void StartAndQuit()
     ASSERT_TRUE(frame);
     // The quit ends the application's event loop, as in the program;
     // asked outside a running loop it would end the next one at once.
-    QTimer::singleShot(0, frame, [frame] { SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT); });
+    QTimer::singleShot(0, frame, [frame, meanwhile] {
+        if (meanwhile)
+            meanwhile();
+        else
+            SendMessage(frame, WM_COMMAND, ID_TRAY_EXIT);
+    });
     QTimer stuck;
     stuck.setSingleShot(true);
     QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
@@ -327,7 +335,10 @@ TEST(TrellaneApp, AMissingFileDataFileBesideTheDataIsNamed)
 // What another planner's claim record in the data folder makes of a start:
 // a planner on another computer is named and keeps the start out; one that
 // stopped renewing its record is taken over and the user told; a record
-// that is not one refuses the start in words.
+// that is not one refuses the start in words. One that takes this planner's
+// place while it runs (it was away past the lapse time) is found at the
+// next write: the user is told once, naming that computer, and the planner
+// ends.
 TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
 {
     const QByteArray far = claimrecord::Text(testsupport::Elsewhere());
@@ -338,6 +349,7 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         int message;
         QString told;
         const char* logged;
+        bool whileRunning = false;
     } cases[] = {
         {"in use on another computer", [&](const QString& data) { testsupport::PutClaimRecord(data, far); }, false,
          IDS_19040, "far-desk", "Data in use by another planner [%1KVEData.vdb] Computer [far-desk]"},
@@ -347,16 +359,34 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         {"a folder in its place", [](const QString& data) { QDir().mkpath(data + claimrecord::kName); }, false,
          IDS_19042, "[%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]",
          "Data claim not taken [%1TolvaranPlanner.in-use] ErrorMsg [the claim record is a folder]"},
+        {"taking this planner's place while it runs",
+         [&](const QString& data) {
+             QFile::remove(data + claimrecord::kName);
+             testsupport::PutClaimRecord(data, far);
+         },
+         true, IDS_19040, "far-desk",
+         "Data claim taken over by another planner, nothing more written [%1] Computer [far-desk]", true},
     };
     StartScope scope;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CUserFolders folders;
         const QString data = FreshDataFolder(folders);
-        c.put(data);
+        if (!c.whileRunning)
+            c.put(data);
         testsupport::Prompt().QueueAnswer(IDOK, c.message);
         const qsizetype logStart = shelltest::ProcessLogText().size();
-        if (c.starts) {
+        if (c.whileRunning) {
+            StartAndQuit([&] {
+                c.put(data);
+                CMainTask task;
+                task.Content = "after the takeover";
+                EXPECT_NE(theDoc->NewData(&task), 0);
+                EXPECT_NE(theDoc->NewData(&task), 0);
+            });
+            EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from MainTask where Content = 'after the takeover'"),
+                      "0");
+        } else if (c.starts) {
             StartAndQuit();
         } else {
             CTrellaneApp app({});

@@ -1064,6 +1064,50 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
     }
 }
 
+// A planner of another computer took the claim over while this one was away
+// (past the lapse time) and has begun a write (its journal there, nothing in
+// it yet): this planner writes nothing more, and its close removes no
+// journal, copies nothing over the last good backup and compacts nothing.
+TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
+{
+    const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
+    const QString file = FreshDataFolder(folder);
+    // Enough free pages that a close would compact both files.
+    AddFreePages(m_dataPath, "before the takeover");
+    AddFreePages(file);
+    m_doc = std::make_unique<CTrellaneDoc>(m_dataPath, file);
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    const auto release = qScopeGuard([&claim] { claim.Release(); });
+    ASSERT_EQ(claim.Hold({folder}, {m_dataPath, file}), CDataFolderLock::Held);
+    MakeFrame();
+    CMainTask task;
+    task.Content = "this run";
+    ASSERT_EQ(m_doc->NewData(&task), 0);
+    ASSERT_TRUE(QFile::copy(m_dataPath, folder + "KVEBack.bvdb"));
+
+    ASSERT_TRUE(QFile::remove(folder + claimrecord::kName));
+    ASSERT_TRUE(testsupport::PutClaimRecord(folder, claimrecord::Text(testsupport::Elsewhere())));
+    QFile journal(m_dataPath + "-journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly) && journal.write(QByteArray(512, '\0')) == 512);
+    journal.close();
+    const QMap<QString, QByteArray> before = FolderBytes(folder);
+    task.Content = "after the takeover";
+    EXPECT_NE(m_doc->NewData(&task), 0);
+    EXPECT_TRUE(Messages().isEmpty());
+
+    const qsizetype logBefore = shelltest::ProcessLogText().size();
+    SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
+    delete m_frame.data();
+    m_doc.reset();
+    const QString log = shelltest::ProcessLogText().mid(logBefore);
+    EXPECT_TRUE(FolderBytes(folder) == before) << FolderBytes(folder).keys().join(", ").toStdString();
+    EXPECT_FALSE(log.contains("Left by a killed process")) << log.toStdString();
+    EXPECT_EQ(Shell(m_dataPath, "pragma integrity_check"), "ok");
+    EXPECT_EQ(Shell(folder + "KVEBack.bvdb",
+                    "select group_concat(Content) from (select Content from MainTask order by Content)"),
+              "before the takeover,this run");
+}
+
 namespace {
 
 // True when this process has the file at path open (any descriptor on its
