@@ -156,6 +156,10 @@ BOOL CTrellaneApp::InitInstance()
     // ends this start, they go out once, to the log or to stderr.
     const auto settleLog = qScopeGuard([this] { SettleHeldLog(); });
 
+    // Until it returns, the start's own dialogs run the only event loops.
+    m_starting = true;
+    const auto started = qScopeGuard([this] { m_starting = false; });
+
     if (!StartChannel())
         return FALSE;
     InstallTermHandler();
@@ -214,7 +218,17 @@ BOOL CTrellaneApp::InitInstance()
     CTrellaneFrame* frame = nullptr;
     if (!window) {
         frame = new CTrellaneFrame;
-        connect(frame, &CTrellaneFrame::programClosed, this, [] { QCoreApplication::exit(0); });
+        connect(frame, &CTrellaneFrame::programClosed, this, [this] {
+            // Closed under one of the start's dialogs (the session's end):
+            // leaving that dialog's loop would let the start go on to a main
+            // loop without a window. The start ends at its next step.
+            if (m_starting) {
+                m_quitRun = true;
+                EndProgram(true);
+                return;
+            }
+            QCoreApplication::exit(0);
+        });
         frame->Create();
         window = frame;
     }
@@ -280,12 +294,23 @@ void CTrellaneApp::InstallTermHandler()
 
 void CTrellaneApp::OnTerminate()
 {
-    if (m_terminating)
+    if (m_signalled)
         return;
-    m_terminating = true;
+    m_signalled = true;
     // A second signal ends the process at once.
     DefaultEndSignals();
     theLog.Log("CTrellaneApp::OnTerminate", __LINE__, 1, "Terminate requested");
+    EndProgram(true);
+}
+
+void CTrellaneApp::EndProgram(bool sessionEnds)
+{
+    if (m_terminating) {
+        m_closeEndsSession = m_closeEndsSession || sessionEnds;
+        return;
+    }
+    m_terminating = true;
+    m_closeEndsSession = sessionEnds;
     // A later start must not find this planner answering while it ends.
     if (m_channel)
         m_channel->StopListening();
@@ -312,8 +337,14 @@ void CTrellaneApp::QuitOnce()
 {
     if (m_quitRun)
         return;
+    // During the start the close waits for the start's next step
+    // (EndTerminatedStart): the frame may not be complete yet.
+    if (m_starting) {
+        EndProgram(m_closeEndsSession);
+        return;
+    }
     m_quitRun = true;
-    CloseMainWindow(true);
+    CloseMainWindow(m_closeEndsSession);
 }
 
 void CTrellaneApp::CloseMainWindow(bool sessionEnds)
@@ -332,6 +363,7 @@ void CTrellaneApp::CloseMainWindow(bool sessionEnds)
 
 BOOL CTrellaneApp::EndTerminatedStart()
 {
+    m_starting = false;
     QuitOnce();
     m_exitCode = 0;
     return FALSE;
@@ -621,5 +653,11 @@ void CTrellaneApp::ShowMainWindowGuarded(const QString& activationToken)
 void CTrellaneApp::OnCloseRequest()
 {
     theLog.Log("CTrellaneApp::OnCloseRequest", __LINE__, 1, "Close requested");
+    // During the start a close only ends the dialog open now, and the start
+    // would go on: it ends at its next step instead, as at a SIGTERM.
+    if (m_starting) {
+        EndProgram(false);
+        return;
+    }
     CloseMainWindow(false);
 }

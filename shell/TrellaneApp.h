@@ -64,7 +64,8 @@ public:
     // locked (IsDataInUse(); nothing is placed then).
     bool InitDataFolders();
     bool IsDataInUse() const { return m_dataInUse; }
-    // SIGTERM, SIGHUP or SIGINT (a log-out, a kill) was received: every dialog is answered as
+    // SIGTERM, SIGHUP or SIGINT (a log-out, a kill) was received, or a
+    // close request came while the start ran: every dialog is answered as
     // cancelled and the program ends by its normal close path.
     bool IsTerminating() const { return m_terminating; }
     // XDG_DATA_HOME when it is absolute, else HOME + "/.local/share" when
@@ -102,6 +103,10 @@ private:
     bool StartChannel();
     void InstallTermHandler();
     void OnTerminate();
+    // Ends the program once: dialogs answered as cancelled, the close path
+    // run by the event loop or, during the start, at the start's next step.
+    // sessionEnds: the session's close path (else the close request's).
+    void EndProgram(bool sessionEnds);
     // The close path, run once: the frame's own when there is a frame.
     void QuitOnce();
     // The frame's close path (with the session's end first), or, for
@@ -143,6 +148,10 @@ private:
     QStringList m_claimsTakenOver;
     bool m_claimLostTold = false;
     bool m_terminating = false;
+    bool m_signalled = false;
+    bool m_closeEndsSession = true;
+    // InitInstance runs: a close now would only leave the open dialog's loop.
+    bool m_starting = false;
     bool m_quitRun = false;
     int m_exitCode = 0;
     std::unique_ptr<CInstanceChannel> m_channel;

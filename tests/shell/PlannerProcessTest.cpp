@@ -457,29 +457,49 @@ TEST(PlannerProcess, ASecondPlannerOnTheSameDataFolderRefuses)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
-TEST(PlannerProcess, SigtermWithAQuestionOpenEndsTheProgram)
+TEST(PlannerProcess, ACloseOrSigtermWhileTheStartAsksEndsTheProgram)
 {
-    // A SIGTERM (a log-out) while the start waits for the user: the open
-    // question counts as cancelled and the program ends by its close path.
+    // A SIGTERM (a log-out), or the updater's close request, while the
+    // start waits for the user: the open question counts as cancelled and
+    // the program ends by its close path, or, before its window, without
+    // touching the data.
     QByteArray jetHeader(4096, '\0');
     jetHeader.replace(4, 15, "Standard Jet DB");
+    enum End { Sigterm, CloseRequest };
     const struct {
         const char* name;
+        // Placed in the data folder (nullptr: nothing); empty bytes: the
+        // blank data file.
         const char* file;
         QByteArray bytes;
+        // The line the start logs before it asks (nullptr: none, the log is
+        // held until the data is claimed).
+        const char* before;
         bool windowShown;
+        End end;
     } cases[] = {
         // The older edition's file: the merge question, after the window.
-        {"the merge question", "QDData.vdb", QByteArray(), true},
+        {"the merge question", "QDData.vdb", QByteArray(), "Main window created", true, Sigterm},
         // A Windows file that cannot be read: its message, before the window.
-        {"a refused Windows file", "KVEData.vdb", jetHeader, false},
+        {"a refused Windows file", "KVEData.vdb", jetHeader, "ConvertWindowsDataFile", false, Sigterm},
+        // The file-data file gone beside the data: the message naming the
+        // blank one, after the window.
+        {"the blank file-data file's message, a close request", "KVEData.vdb", QByteArray(),
+         "File data file missing", true, CloseRequest},
+        {"the blank file-data file's message, SIGTERM", "KVEData.vdb", QByteArray(), "File data file missing", true,
+         Sigterm},
+        // The stored data location gone: its message, before anything is
+        // claimed; the location stays stored for the next start.
+        {"the stored location's message, a close request", nullptr, QByteArray(), nullptr, false, CloseRequest},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CUserFolders folders;
         ASSERT_TRUE(QDir().mkpath(folders.DataFolder()));
-        const QString path = folders.DataFolder() + QLatin1StringView(c.file);
-        if (c.bytes.isEmpty()) {
+        const QString gone = folders.Path("gone") + "/KVEData.vdb";
+        if (!c.file) {
+            StoreSetting(folders, "DatabaseLocation", gone);
+        } else if (const QString path = folders.DataFolder() + QLatin1StringView(c.file); c.bytes.isEmpty()) {
             ASSERT_TRUE(QFile::copy(QFileInfo(shelltest::PlannerPath()).absolutePath() + "/KVEData.vdb", path));
         } else {
             QFile out(path);
@@ -489,20 +509,31 @@ TEST(PlannerProcess, SigtermWithAQuestionOpenEndsTheProgram)
         QProcess planner;
         PlannerKiller killer{planner};
         ASSERT_TRUE(StartPlanner(planner, folders));
-        ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains(c.windowShown ? "Main window created"
-                                                                                   : "ConvertWindowsDataFile"); },
-                            60000))
-            << folders.LogText().toStdString();
+        if (c.before) {
+            ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains(c.before); }, 60000))
+                << folders.LogText().toStdString();
+        }
         // The question opens right after.
         QThread::msleep(1500);
-        planner.terminate();
-        ASSERT_TRUE(planner.waitForFinished(60000));
+        if (c.end == Sigterm)
+            planner.terminate();
+        else
+            ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        if (!planner.waitForFinished(60000)) {
+            ADD_FAILURE() << "still running 60 s after the request";
+            continue;
+        }
         EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(planner.exitCode(), 0);
         const QString log = folders.LogText();
-        EXPECT_TRUE(log.contains("Terminate requested"));
-        EXPECT_EQ(log.contains("Program Close"), c.windowShown);
+        EXPECT_TRUE(log.contains(c.end == Sigterm ? "Terminate requested" : "Close requested"))
+            << log.toStdString();
+        EXPECT_EQ(log.count("Program Close"), c.windowShown ? 1 : 0) << log.toStdString();
         EXPECT_EQ(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile(), c.windowShown);
+        if (!c.file) {
+            EXPECT_EQ(StoredSetting(folders, "DatabaseLocation"), gone);
+            EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVEData.vdb"));
+        }
     }
 }
 
