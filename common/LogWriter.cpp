@@ -1,6 +1,7 @@
 #include "common/LogWriter.h"
 
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 
 #include "platform/Clock.h"
@@ -162,6 +163,10 @@ void CLogWriter::ReleaseLines(bool toFile)
 
 std::string CLogWriter::FolderNow() const
 {
+    // After the claim's loss the folder is another planner's: its log is
+    // that planner's.
+    if (!CDataFolderWriteGate::MayLogInto(m_folder))
+        return std::string();
     const CDataFolderLock& claim = CDataFolderLock::Process();
     if (claim.StillNames(m_folder) && !claim.LeftByTheClaim(m_folder))
         return m_nativeFolder;
@@ -391,6 +396,18 @@ void CLogWriter::WriteLine(const char* line, std::size_t length)
         }
     }
 
+    if (!CDataFolderWriteGate::MayLogInto(m_folder)) {
+        // The claim was lost: this process's lines (and those that waited
+        // for the file) go where a log without a file goes, never into the
+        // other planner's log.
+        if (!lock.owns_lock())
+            lock.lock();
+        for (const std::string& pending : m_pending)
+            WriteAll(STDERR_FILENO, pending.data(), pending.size());
+        m_pending.clear();
+        WriteAll(STDERR_FILENO, line, length);
+        return;
+    }
     const int fd = OpenForAppend();
     if (fd < 0) {
         queue();

@@ -92,7 +92,9 @@ private:
     // stderr for the first failure) when it cannot be.
     int OpenForAppend();
     // The folder the log is in now, with a slash (native); empty while the
-    // folder this process's claim holds under its path is gone.
+    // folder this process's claim holds under its path is gone, and once
+    // the claim was lost where the folder is a planner's (its log is the
+    // other planner's now).
     std::string FolderNow() const;
     void WriteEntry(const char* functionName, int line, int level, const char* text, std::size_t length);
     void WriteLine(const char* line, std::size_t length);

@@ -1,6 +1,7 @@
 #include "common/OstrivaneConfig.h"
 
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -61,8 +62,10 @@ int COstrivaneConfig::ReadInt(const char* key, const char* defaultValue) const
 BOOL COstrivaneConfig::WriteInt(const char* key, int value)
 {
     const QString path = PathNow();
-    return !path.isEmpty() && CIniFile(path).SetString(kSection, QLatin1String(key), QString::number(value)) ? TRUE
-                                                                                                           : FALSE;
+    return !path.isEmpty() && CDataFolderWriteGate::MayWrite(path)
+                   && CIniFile(path).SetString(kSection, QLatin1String(key), QString::number(value))
+               ? TRUE
+               : FALSE;
 }
 
 BOOL COstrivaneConfig::SetBGColor(int value)

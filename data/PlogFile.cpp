@@ -12,6 +12,7 @@
 #include "data/RecordPtrList.h"
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -227,6 +228,10 @@ int CPlogFile::OutputFile(QString& target, BOOL overwrite)
         target += name;
     }
     const QString folder = QFileInfo(target).absolutePath();
+    // Into a data folder this planner no longer holds, nothing is saved
+    // (the claim's message has told the user).
+    if (!CDataFolderWriteGate::MayWrite(target))
+        return 0;
     if (!QDir().mkpath(folder)) {
         CUserPrompt::Current().ShowMessage(IDS_10299, CUserPrompt::LayoutOk);
         return 0;

@@ -19,6 +19,7 @@
 #include "data/SpecialChars.h"
 #include "platform/Clock.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Guid.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
@@ -446,7 +447,7 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
     theLog.Log(function, __LINE__, 3, "Fail");
     // A claim another planner took over refuses every write from then on:
     // the user is told that once, by the claim's own message.
-    if (CDataFolderLock::Process().Lost())
+    if (CDataFolderWriteGate::Shut())
         return;
     if (m_deferredMode) {
         std::lock_guard lock(m_sharedMutex);

@@ -20,6 +20,7 @@
 #include "data/QDTransaction.h"
 #include "data/SpecialChars.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -143,13 +144,18 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
     default:
         return 1; // nothing to store
     }
+    // Once the claim is lost nothing of an attachment is stored, and
+    // nothing more is said: the claim's own message tells the user.
+    if (!CDataFolderWriteGate::MayWrite(m_paths.fileDataFilePath))
+        return 0;
     CQDDatabase& target = db ? *db : m_fileDb;
     // Where the body goes is never guessed: an unreadable setting would put
     // it in the wrong place.
     AttachmentSettings read;
     if (!settings) {
         if (!ReadAttachmentSettings(read)) {
-            Message(IDS_10187, CUserPrompt::LayoutOk);
+            if (!CDataFolderWriteGate::Shut())
+                Message(IDS_10187, CUserPrompt::LayoutOk);
             return 0;
         }
         settings = &read;
@@ -201,6 +207,8 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         length = source.size();
     } else if (toFolder) {
         const qint64 needed = file->HasContent() ? file->FileStream.size() : file->FileLength;
+        if (!CDataFolderWriteGate::MayWrite(folder))
+            return 0;
         if (!MakeFolderInDataFolder(folder)) {
             const int error = errno;
             theLog.LogW("CTrellaneDoc::SetFileData", __LINE__, 3,
@@ -300,7 +308,9 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         if (!madeFile.isEmpty())
             QFile::remove(madeFile);
         theLog.Log("CTrellaneDoc::SetFileData", __LINE__, 3, "Fail");
-        Message(IDS_10187, CUserPrompt::LayoutOk);
+        // A claim lost meanwhile refused the write: its own message tells.
+        if (!CDataFolderWriteGate::Shut())
+            Message(IDS_10187, CUserPrompt::LayoutOk);
         return 0;
     }
 

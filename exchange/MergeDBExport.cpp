@@ -33,6 +33,7 @@
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 #include "exchange/Zipper.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -283,6 +284,10 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
         return ResultRefused;
     if (path.isEmpty())
         return ResultFailed;
+    // An archive into a data folder this planner no longer holds is not
+    // made: the claim's message has told the user.
+    if (!CDataFolderWriteGate::MayWrite(path))
+        return ResultRefused;
 
     const QString password = QString::fromLatin1(CTrellaneDoc::kDatabasePassword);
     QTemporaryDir work(GetPrivateTempFolder() + QStringLiteral("/export-XXXXXX"));

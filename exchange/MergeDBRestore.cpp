@@ -41,6 +41,7 @@
 #include "data/BlobStream.h"
 #include "exchange/Unzipper.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -449,6 +450,10 @@ int CMergeDB::ImportBackup(int mask, const QString& path)
         return ResultFailed;
     }
     const bool otherEdition = path.right(3).compare(QStringLiteral("wbk"), Qt::CaseInsensitive) == 0;
+    // Nothing is restored into data this planner no longer holds: the
+    // claim's message has told the user.
+    if (!CDataFolderWriteGate::MayWrite(m_doc.GetPaths().dataFilePath))
+        return ResultRefused;
 
     // A connection of this worker's own to both live files: the attachment
     // file is attached to the general one, so that one transaction commits

@@ -31,6 +31,7 @@
 #include "exchange/CppSQLite3DB.h"
 #include "exchange/CppSQLite3Exception.h"
 #include "exchange/KeyList.h"
+#include "platform/DataFolderWriteGate.h"
 
 namespace {
 
@@ -389,6 +390,10 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
 {
     if (partnerId.isEmpty() || path.isEmpty())
         return ResultFailed;
+    // The exchange file lies in the data folder: not made there once the
+    // claim is lost.
+    if (!CDataFolderWriteGate::MayWrite(path))
+        return ResultRefused;
     CQDDatabase mainDb;
     CQDDatabase fileDb;
     ConnectionScope scope{*this};
@@ -550,6 +555,9 @@ int CMergeDB::SyncDBExport(const QString& partnerId, const QString& path, const 
 int CMergeDB::SyncDBImport(const QString& path, const COleDateTimeSpan& span, const std::atomic<int>* running,
                            int partnerVersion)
 {
+    // Its clear copy is made beside the received file, in the data folder.
+    if (!CDataFolderWriteGate::MayWrite(path))
+        return ResultRefused;
     {
         std::lock_guard lock(m_doc.SharedMutex());
         if (m_keyList)

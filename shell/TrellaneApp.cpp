@@ -560,11 +560,14 @@ void CTrellaneApp::OnDataClaimLost()
     theLog.LogW("CTrellaneApp::OnDataClaimLost", __LINE__, 3,
                 QStringLiteral("Data claim taken over by another planner, nothing more written [") + m_strDataDir + u']'
                     + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
+    // The user is told that this planner ends having written nothing more,
+    // and where the planner that took the data over runs when its record
+    // says.
     if (!m_terminating) {
         if (computer.isEmpty())
             ShowMessage(IDS_19043, CUserPrompt::LayoutOk);
         else
-            CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk);
+            CUserPrompt::Current().ShowMessageDetail(IDS_19052, computer, CUserPrompt::LayoutOk);
     }
     QuitOnce();
 }

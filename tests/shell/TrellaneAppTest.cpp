@@ -337,8 +337,9 @@ TEST(TrellaneApp, AMissingFileDataFileBesideTheDataIsNamed)
 // stopped renewing its record is taken over and the user told; a record
 // that is not one refuses the start in words. One that takes this planner's
 // place while it runs (it was away past the lapse time) is found at the
-// next write: the user is told once, naming that computer, and the planner
-// ends.
+// next write: the user is told once that this planner ends having written
+// nothing more, naming that computer (not the start's refusal), and the
+// planner ends.
 TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
 {
     const QByteArray far = claimrecord::Text(testsupport::Elsewhere());
@@ -364,7 +365,7 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
              QFile::remove(data + claimrecord::kName);
              testsupport::PutClaimRecord(data, far);
          },
-         true, IDS_19040, "far-desk",
+         true, IDS_19052, "far-desk",
          "Data claim taken over by another planner, nothing more written [%1] Computer [far-desk]", true},
     };
     StartScope scope;
@@ -376,7 +377,10 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
             c.put(data);
         testsupport::Prompt().QueueAnswer(IDOK, c.message);
         const qsizetype logStart = shelltest::ProcessLogText().size();
+        const QString logged = QString::fromUtf8(c.logged).replace("%1", data);
+        QString toStderr;
         if (c.whileRunning) {
+            testing::internal::CaptureStderr();
             StartAndQuit([&] {
                 c.put(data);
                 CMainTask task;
@@ -384,6 +388,11 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
                 EXPECT_NE(theDoc->NewData(&task), 0);
                 EXPECT_NE(theDoc->NewData(&task), 0);
             });
+            toStderr = QString::fromStdString(testing::internal::GetCapturedStderr());
+            // Not a line into the log of the folder the other planner holds
+            // now: it goes where a log without a file goes.
+            QFile dataLog(data + "TolvaranPlannerForMobile.log");
+            EXPECT_FALSE(dataLog.open(QIODevice::ReadOnly) && QString::fromUtf8(dataLog.readAll()).contains(logged));
             EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from MainTask where Content = 'after the takeover'"),
                       "0");
         } else if (c.starts) {
@@ -395,7 +404,7 @@ TEST(TrellaneApp, AnotherPlannersRecordIsNamedAtTheStart)
         ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
         EXPECT_EQ(testsupport::Prompt().Calls()[0].id, c.message);
         EXPECT_EQ(testsupport::Prompt().Calls()[0].text.toStdString(), QString(c.told).replace("%1", data).toStdString());
-        const QString log = shelltest::ProcessLogText().mid(logStart);
-        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged).replace("%1", data))) << log.toStdString();
+        const QString log = shelltest::ProcessLogText().mid(logStart) + toStderr;
+        EXPECT_TRUE(log.contains(logged)) << log.toStdString();
     }
 }

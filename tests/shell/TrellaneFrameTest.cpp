@@ -3,6 +3,7 @@
 // scripted; time is a fake clock.
 #include <QAction>
 #include <QTextBrowser>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -1064,13 +1065,72 @@ TEST_F(FrameTest, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
     }
 }
 
+namespace {
+
+// Every entry of a folder and below it, the folder itself too, with its
+// inode, size and change times: what any write into it, even of a file made
+// and removed again, changes.
+QStringList FolderListing(const QString& folder)
+{
+    QStringList listing;
+    const auto entry = [&](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        listing << QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+                       .arg(QDir(folder).relativeFilePath(path))
+                       .arg(st.st_ino)
+                       .arg(st.st_size)
+                       .arg(st.st_mtim.tv_sec)
+                       .arg(st.st_mtim.tv_nsec)
+                       .arg(st.st_ctim.tv_sec)
+                       .arg(st.st_ctim.tv_nsec);
+    };
+    entry(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entry(it.next());
+    listing.sort();
+    return listing;
+}
+
+// A new attachment of the file at source, to a record "P".
+CPlogFile NewAttachment(const QString& source)
+{
+    CPlogFile attachment;
+    attachment.PlogGUID = QStringLiteral("P");
+    attachment.FileName = QFileInfo(source).fileName();
+    attachment.FilePath = source;
+    attachment.State = CPlogFile::StateNew;
+    return attachment;
+}
+
+} // namespace
+
 // A planner of another computer took the claim over while this one was away
 // (past the lapse time) and has begun a write (its journal there, nothing in
-// it yet): this planner writes nothing more, and its close removes no
-// journal, copies nothing over the last good backup and compacts nothing.
+// it yet): this planner writes nothing more into the data folder (no
+// record, no setting, no attachment, no export, no restore, no log line
+// into what is the other planner's log now) and shows no failure of its own
+// (the claim's message tells the user); its close removes no journal,
+// copies nothing over the last good backup and compacts nothing.
 TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
 {
-    const QString folder = m_folders.Path("home") + QStringLiteral("/planner/");
+    // An archive of other data to restore.
+    const QString archive = m_folders.Path("home") + "/restore.mbk";
+    {
+        const QString other = m_folders.Path("home") + "/other/";
+        ASSERT_TRUE(QDir().mkpath(other));
+        m_doc.reset();
+        CTrellaneDoc source(CopyTemplate("KVEData.vdb", other), CopyTemplate("KVEFile.vdb", other));
+        CMainTask restored;
+        restored.Content = "from the archive";
+        ASSERT_EQ(source.NewData(&restored), 0);
+        ASSERT_EQ(CMergeDB(source).Export(kAllCategories, archive, 0, 0), CMergeDB::ResultDone);
+    }
+    // The process's data folder: its settings file and log are there.
+    const QString folder = m_folders.DataFolder();
     const QString file = FreshDataFolder(folder);
     // Enough free pages that a close would compact both files.
     AddFreePages(m_dataPath, "before the takeover");
@@ -1083,7 +1143,14 @@ TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
     CMainTask task;
     task.Content = "this run";
     ASSERT_EQ(m_doc->NewData(&task), 0);
+    // Attachments are copied into the folder's attachment folder.
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
     ASSERT_TRUE(QFile::copy(m_dataPath, folder + "KVEBack.bvdb"));
+    const QString attached = m_folders.Path("tmp") + QStringLiteral("/attached.txt");
+    {
+        QFile source(attached);
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly) && source.write("attached") == 8);
+    }
 
     ASSERT_TRUE(QFile::remove(folder + claimrecord::kName));
     ASSERT_TRUE(testsupport::PutClaimRecord(folder, claimrecord::Text(testsupport::Elsewhere())));
@@ -1093,7 +1160,19 @@ TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
     const QMap<QString, QByteArray> before = FolderBytes(folder);
     task.Content = "after the takeover";
     EXPECT_NE(m_doc->NewData(&task), 0);
-    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_TRUE(claim.Lost());
+    const QStringList listed = FolderListing(folder);
+
+    // What the user may still do before the claim's message ends the run.
+    EXPECT_FALSE(COstrivaneConfig().SetStartWindow(5));
+    CPlogFile attachment = NewAttachment(attached);
+    EXPECT_EQ(m_doc->SetFileData(&attachment), 0);
+    EXPECT_NE(CMergeDB(*m_doc).Export(kAllCategories, folder + "exported.mbk", 0, 0), CMergeDB::ResultDone);
+    EXPECT_NE(CMergeDB(*m_doc).ImportBackup(kAllCategories, archive), CMergeDB::ResultDone);
+    CLogWriter().Log("FrameTest", __LINE__, 1, "A line after the takeover");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().size();
+    EXPECT_EQ(FolderListing(folder).join(u'\n').toStdString(), listed.join(u'\n').toStdString());
 
     const qsizetype logBefore = shelltest::ProcessLogText().size();
     SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
@@ -1288,11 +1367,7 @@ TEST_F(FrameTest, NothingIsMadeAtTheDataPathWhileTheHeldFolderIsAway)
              QFile file(source);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("attached") == 8);
              file.close();
-             CPlogFile attachment;
-             attachment.PlogGUID = QStringLiteral("P");
-             attachment.FileName = QStringLiteral("attached.txt");
-             attachment.FilePath = source;
-             attachment.State = CPlogFile::StateNew;
+             CPlogFile attachment = NewAttachment(source);
              EXPECT_EQ(m_doc->SetFileData(&attachment), 1);
              EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("KVEData/attached.txt")));
          },
