@@ -457,3 +457,9 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
     }
     Message(messageId, CUserPrompt::LayoutOk);
 }
+
+void CTrellaneDoc::TellWriteFailed(int messageId)
+{
+    if (!CDataFolderWriteGate::Shut())
+        Message(messageId, CUserPrompt::LayoutOk);
+}

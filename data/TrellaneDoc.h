@@ -572,6 +572,9 @@ private:
     int ApplyLinkRule(CWLLink* link, CQDDatabase& db, bool& found);
     int StoreAlarmSet(CGoogleAlarm& alarm, CQDDatabase& db, BOOL flag);
     void ReportFailure(const char* function, int kind, const CBaseData* record, int messageId);
+    // Tells the user that a write failed, unless the claim on the data was
+    // lost: that refused it, and the claim's own message tells the user.
+    void TellWriteFailed(int messageId);
 
     // Soft deletes (TrellaneDocChange.cpp), without reports. Keys of the
     // daily records whose attachments are to be marked once the rows are.

@@ -226,7 +226,7 @@ int CTrellaneDoc::RemoveAllData(int dataType, const QString& condition, const CS
                                + condition,
                            values)) {
         theLog.Log("CTrellaneDoc::RemoveAllData", __LINE__, 3, "Fail");
-        Message(IDS_10189, CUserPrompt::LayoutOk);
+        TellWriteFailed(IDS_10189);
         return -1;
     }
     RemovePlogFilesAfterCommit(m_db, plogKeys);
@@ -237,7 +237,7 @@ int CTrellaneDoc::RemoveCompleteTask(int status)
 {
     if (!m_db.QueryExecute(QStringLiteral("update PrimaryTask set IsDelete = 1, ModifyTime = ? Where Status = ?"),
                            {CSqlValue(Now()), status})) {
-        Message(IDS_10189, CUserPrompt::LayoutOk);
+        TellWriteFailed(IDS_10189);
         return -1;
     }
     return 0;
@@ -262,7 +262,7 @@ int CTrellaneDoc::RemoveOldSchedule(const COleDateTime& date)
                && transaction.Commit();
     }
     if (!done) {
-        Message(IDS_10189, CUserPrompt::LayoutOk);
+        TellWriteFailed(IDS_10189);
         return -1;
     }
     return 0;

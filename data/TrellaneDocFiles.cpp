@@ -154,8 +154,7 @@ int CTrellaneDoc::SetFileData(CPlogFile* file, CQDDatabase* db, const FileCreate
     AttachmentSettings read;
     if (!settings) {
         if (!ReadAttachmentSettings(read)) {
-            if (!CDataFolderWriteGate::Shut())
-                Message(IDS_10187, CUserPrompt::LayoutOk);
+            TellWriteFailed(IDS_10187);
             return 0;
         }
         settings = &read;
@@ -308,9 +307,7 @@ int CTrellaneDoc::StoreAttachment(CPlogFile* file, CQDDatabase& db, const QStrin
         if (!madeFile.isEmpty())
             QFile::remove(madeFile);
         theLog.Log("CTrellaneDoc::SetFileData", __LINE__, 3, "Fail");
-        // A claim lost meanwhile refused the write: its own message tells.
-        if (!CDataFolderWriteGate::Shut())
-            Message(IDS_10187, CUserPrompt::LayoutOk);
+        TellWriteFailed(IDS_10187);
         return 0;
     }
 
@@ -334,7 +331,7 @@ int CTrellaneDoc::UpdatePlogFile(CPlogFile* file, int localFile)
     case 12:
         if (!m_fileDb.QueryExecute(QStringLiteral("Update PlogFile Set FileOrder = ?, ModifyTime = ? Where GUIDKey = ?"),
                                    {file->FileOrder, now, key})) {
-            Message(IDS_10058, CUserPrompt::LayoutOk);
+            TellWriteFailed(IDS_10058);
             return -1;
         }
         return 0;
@@ -342,7 +339,7 @@ int CTrellaneDoc::UpdatePlogFile(CPlogFile* file, int localFile)
         if (!m_fileDb.QueryExecute(QStringLiteral("Update PlogFile Set IsDelete = 1, ModifyTime = ?, FileStream = null "
                                                   "Where GUIDKey = ?"),
                                    {now, key})) {
-            Message(IDS_10057, CUserPrompt::LayoutOk);
+            TellWriteFailed(IDS_10057);
             return -1;
         }
         const bool deleteFile = localFile == LocalFileBySetting
@@ -364,7 +361,7 @@ int CTrellaneDoc::UpdatePlogFile(CPlogFile* file, int localFile)
                                                   "GUIDKey = ?"),
                                    {::ConvertSpecialChars(file->FileName, 0), ::ConvertSpecialChars(file->FilePath, 0),
                                     now, key})) {
-            Message(IDS_10057, CUserPrompt::LayoutOk);
+            TellWriteFailed(IDS_10057);
             return -1;
         }
         return 0;
@@ -380,7 +377,7 @@ int CTrellaneDoc::RemovePlogFiles(const CBaseData* plog)
     if (!m_fileDb.QueryExecute(QStringLiteral("Update PlogFile Set IsDelete = 1, ModifyTime = ?, FileStream = null Where "
                                               "PlogGUID = ?"),
                                {CSqlValue(Now()), StoredKey(plog->GetGUIDKey())})) {
-        Message(IDS_10058, CUserPrompt::LayoutOk);
+        TellWriteFailed(IDS_10058);
         return -1;
     }
     return 0;
