@@ -19,6 +19,7 @@
 #include "exchange/MergeDB.h"
 #include "exchange/MobileSyncAccount.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/UserPrompt.h"
@@ -29,6 +30,14 @@
 #include "ui/PopupMsg.h"
 
 namespace {
+
+// The exchange files lie in the data folder: once the claim is lost they
+// are the other planner's, and left alone.
+void RemoveExchangeFile(const QString& path)
+{
+    if (!path.isEmpty() && CDataFolderWriteGate::MayWrite(path))
+        QFile::remove(path);
+}
 
 // Worker kinds, carried in wParam of their results.
 enum { WorkerSend = 1, WorkerReceive = 2 };
@@ -587,11 +596,11 @@ void CMobileSyncDlg::StartReceiving()
             else
                 result = CMergeDB::ResultFailed;
         }
-        QFile::remove(receivePath);
+        RemoveExchangeFile(receivePath);
         {
             QMutexLocker lock(&m_workerMutex);
             m_workerMessages += merge.TakeSyncMessages();
-            if (result != CMergeDB::ResultDone && m_workerMessages.isEmpty())
+            if (result != CMergeDB::ResultDone && m_workerMessages.isEmpty() && !CDataFolderWriteGate::Shut())
                 m_workerMessages.append(10249);
         }
         PostMessage(this, result == CMergeDB::ResultDone ? UM_SYNC_RECEIVE_DONE : UM_SYNC_SENDFILE_FAILED,
@@ -621,7 +630,7 @@ void CMobileSyncDlg::OnSendFileReady()
         return;
     ShowStatus(10273, true);
     const int sent = m_p2p ? m_p2p->SendFile(m_sendPath) : -1;
-    QFile::remove(m_sendPath);
+    RemoveExchangeFile(m_sendPath);
     if (sent == -1) {
         theLog.Log("CMobileSyncDlg::OnSendFileReady", __LINE__, 3, "SendFile failed");
         EndSession(10282);
@@ -763,8 +772,6 @@ void CMobileSyncDlg::TearDown()
 
 void CMobileSyncDlg::RemoveExchangeFiles()
 {
-    if (!m_sendPath.isEmpty())
-        QFile::remove(m_sendPath);
-    if (!m_receivePath.isEmpty())
-        QFile::remove(m_receivePath);
+    RemoveExchangeFile(m_sendPath);
+    RemoveExchangeFile(m_receivePath);
 }
