@@ -1320,7 +1320,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         for (const auto& [taker, takerStart, takerLength] : storedTexts) {
             for (const auto& [loser, loserStart, loserLength] : storedTexts) {
                 if (loserStart != takerStart + takerLength
-                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), pg + loserStart, size_t(loserLength)))
+                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), pg + loserStart,
+                                              size_t(loserLength)))
                     continue;
                 markedColumns.append({taker, QStringLiteral("a text ends in the first byte (FF) of a compressed "
                                                             "text's marker, and the text after it reads as UTF-16 "
@@ -1334,7 +1335,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         }
         for (const auto& [c, why] : std::as_const(markedColumns)) {
             ++markedTexts;
-            warnings << ForeignFault::Make(ForeignFault::None, why, name, names.at(c), rowName(cols[size_t(c)])).LogText()
+            warnings << ForeignFault::Make(ForeignFault::None, why, name, names.at(c), rowName(cols[size_t(c)]))
+                                .LogText()
                             + ForeignRowNeighbours(varCells, names.at(c));
         }
         out << quint8(1);

@@ -64,7 +64,8 @@ const char* const kLeftByReset =
 const char* const kLeftByDateRange =
     "the Windows edition's backup of a date range drops single appointments outside it and keeps the exceptions of "
     "series inside; a cancelled Google event is deleted";
-const char* const kLeftByOthers = "not keys of the planner's: Google deletes a cancelled event and keeps its exceptions";
+const char* const kLeftByOthers =
+    "not keys of the planner's: Google deletes a cancelled event and keeps its exceptions";
 
 const TextRule kTextRules[] = {
     {"Plog", "GroupGUID", Form::Guid, {"PlogGroup"}, Missing::Named},

@@ -410,6 +410,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     // own ("F8000210-…-0000000000NN").
     QList<StoredCell> typedValues;
     const char* const typedColumns[] = {"HomePostalCode", "CompanyPostalCode", "BirthYear", "BirthMonth", "BirthDay"};
+    // Cards 1-10 hold a home postal code, 11-12 a company one, 13-17 a
+    // birth year, 18-21 a month, 22-25 a day.
     const int typedUpTo[] = {10, 12, 17, 21, 25};
     const QStringList typed = {
         QStringLiteral("１２３-４５"), QStringLiteral("١٢٣٤٥"), QStringLiteral("۱۲۳۴۵"), QStringLiteral("१२३४५६"),
@@ -421,7 +423,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     QList<QByteArray> typedKeys;
     for (int i = 0, column = 0; i < typed.size(); ++i) {
         column += i >= typedUpTo[column] ? 1 : 0;
-        typedKeys << QByteArray("F8000210-0000-4000-8000-0000000000") + QByteArray::number(i + 1).rightJustified(2, '0');
+        typedKeys << QByteArray("F8000210-0000-4000-8000-0000000000")
+                         + QByteArray::number(i + 1).rightJustified(2, '0');
         typedValues.append({"AddressBook", typedKeys.last().constData(), typedColumns[column], typed.at(i)});
     }
     // One-line fields ending in 'ÿ' in rows whose other texts begin with a
@@ -430,7 +433,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"AddressBook", "F8000110-0000-4000-8000-000000000001", "Name", QStringLiteral("Philippe de Croÿ")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000001", "Memo", QStringLiteral("þætta er vinur minn")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000004", "Department", QStringLiteral("Caves d'Aÿ")},
-        {"AddressBook", "F8000110-0000-4000-8000-000000000005", "HomeAddress", QStringLiteral("12 rue Jeanson, 51160 Aÿ")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000005", "HomeAddress",
+         QStringLiteral("12 rue Jeanson, 51160 Aÿ")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000008", "Name", QStringLiteral("曾文")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000008", "CompanyAddress",
          QStringLiteral("2 place Henri Martin, 51160 Aÿ")},
