@@ -624,7 +624,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             warn(why + QStringLiteral(": ") + FormsShown(reference.value), reference.table, reference.column,
                  reference.row, reference.neighbours);
         };
-        near = near || FormsNearAKey(spelled, nullWord);
+        const bool nearNull = !near && FormsNearAKey(spelled, nullWord);
         if (!off.isEmpty())
             warnReference(QStringLiteral("a value ") + off);
         // A file without the table (the file-data file read alone) cannot
@@ -632,11 +632,12 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         else if (missing == Missing::Unnamed || !present || reference.value.isEmpty()
                  || reference.value == QLatin1StringView("null"))
             continue;
-        else if (missing == Missing::Named || near)
+        else if (missing == Missing::Named || near || nearNull)
             warnReference(QStringLiteral("a reference names no row of [") + targets.join(QStringLiteral("] or ["))
-                          + u']' + (near && missing != Missing::Named
-                                        ? QStringLiteral(" but differs from a key there in a few characters")
-                                        : QString()));
+                          + u']'
+                          + (missing == Missing::Named ? QString()
+                             : near ? QStringLiteral(" but differs from a key there in a few characters")
+                                    : QStringLiteral(" but differs from \"null\" (no row) in one character")));
         else {
             auto& left = leftByTheEdition[{reference.table + u'.' + reference.column, guid}];
             ++left.first;
