@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <tuple>
 #include <mutex>
 #include <vector>
 
@@ -905,6 +906,37 @@ bool JetHoldsMarkerInside(const unsigned char* p, size_t n)
     return false;
 }
 
+// Whether two texts stored one right after the other hold the marker of
+// a compressed text split between them, as a column offset moved on by one
+// byte leaves it: the first, a compressed text, took the marker's first
+// byte in (it ends in an FF read as 'ÿ'), and the second, left beginning
+// with the marker's FE, reads as UTF-16, where its bytes after that FE,
+// read as the rest of the compressed text, are one-byte characters a
+// person types ("FE 34 34 39 39 34" reads "\u34FE\u3934\u3439", its
+// bytes "44994"). A text ending in 'ÿ' ("Croÿ") beside a text that
+// begins with a character whose low byte is FE ("曾文", FE 66 87 65: 'f',
+// a C1 control, 'e') is no such split, nor is one beside a text stored
+// elsewhere in the row.
+bool JetMarkerSplitBetween(const unsigned char* first, size_t firstLength, const unsigned char* second,
+                           size_t secondLength)
+{
+    if (firstLength < 3 || first[0] != 0xff || first[1] != 0xfe || first[firstLength - 1] != 0xff
+        || secondLength < 2 || secondLength % 2 != 0 || second[0] != 0xfe)
+        return false;
+    QString taker;
+    if (JetUnicodeText(first, firstLength, taker) != JetTextRead::Whole || !taker.endsWith(QChar(0xff)))
+        return false;
+    QByteArray rest("\xff\xfe");
+    for (size_t i = 1; i < secondLength; ++i) {
+        if (second[i] == 0)
+            return false;
+        rest += char(second[i]);
+    }
+    QString reread;
+    JetUnicodeText(reinterpret_cast<const unsigned char*>(rest.constData()), size_t(rest.size()), reread);
+    return FreeTextDamage(reread).isEmpty();
+}
+
 // Reads every row of one table onto out: its column names and kinds, each
 // row behind a 1, a 0 after the last, then the outcome, its fault, the
 // warnings and the count of texts read with the marker inside.
@@ -1071,9 +1103,13 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         };
         // Cells read with half a character replaced, and why.
         QList<std::pair<QString, QString>> brokenColumns;
-        // Texts whose stored bytes hold the marker inside, and the row's
-        // variable-length values (a moved offset changes those beside it).
-        QList<int> markedColumns;
+        // Texts whose stored bytes hold the marker inside, or half of it,
+        // and why; and the row's variable-length values (a moved offset
+        // changes those beside it).
+        QList<std::pair<int, QString>> markedColumns;
+        // The row's texts of a declared length where they lie in the page:
+        // column, first byte, length.
+        std::vector<std::tuple<int, int, int>> storedTexts;
         QStringList varCells;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
@@ -1151,7 +1187,11 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                         return false;
                     }
                     if (JetHoldsMarkerInside(bytes, n))
-                        markedColumns.append(c);
+                        markedColumns.append({c, QStringLiteral("a text holds the FF FE that begins a compressed text "
+                                                                "past its start, as a moved column offset leaves it: "
+                                                                "read as stored")});
+                    else if (!col->is_fixed && bytes == p)
+                        storedTexts.emplace_back(c, start, int(n));
                 }
                 if (ReplaceBrokenSurrogates(t) > 0)
                     brokenColumns.append({names.at(c), QStringLiteral("half a surrogate pair read as U+FFFD")});
@@ -1276,13 +1316,26 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         }
         // Every one is named, and the row's other variable-length values
         // with it: a moved offset changes the values beside it too.
-        for (const int c : std::as_const(markedColumns)) {
+        // A marker split between two texts stored one after the other.
+        for (const auto& [taker, takerStart, takerLength] : storedTexts) {
+            for (const auto& [loser, loserStart, loserLength] : storedTexts) {
+                if (loserStart != takerStart + takerLength
+                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), pg + loserStart,
+                                              size_t(loserLength)))
+                    continue;
+                markedColumns.append({taker, QStringLiteral("a text ends in the first byte (FF) of a compressed "
+                                                            "text's marker, and the text after it reads as UTF-16 "
+                                                            "from the second (FE), as a column offset moved by one "
+                                                            "byte leaves them: read as stored")});
+                markedColumns.append({loser, QStringLiteral("a text begins with the second byte (FE) of a compressed "
+                                                            "text's marker, and the text before it ends in the first "
+                                                            "(FF), as a column offset moved by one byte leaves them: "
+                                                            "read as stored")});
+            }
+        }
+        for (const auto& [c, why] : std::as_const(markedColumns)) {
             ++markedTexts;
-            warnings << ForeignFault::Make(ForeignFault::None,
-                                           QStringLiteral("a text holds the FF FE that begins a compressed text past "
-                                                          "its start, as a moved column offset leaves it: read as "
-                                                          "stored"),
-                                           name, names.at(c), rowName(cols[size_t(c)]))
+            warnings << ForeignFault::Make(ForeignFault::None, why, name, names.at(c), rowName(cols[size_t(c)]))
                                 .LogText()
                             + ForeignRowNeighbours(varCells, names.at(c));
         }

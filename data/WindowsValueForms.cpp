@@ -16,11 +16,11 @@ namespace {
 
 const char* const kFormsFunction = "CheckWindowsValueForms";
 
-// Guid: a key or a reference to one. Line: a text the card dialog takes
-// from a one-line box. NumberText: a number kept as text (postal codes and
-// the birthday), which the dialog and the imports store as typed. Latitude
-// and Longitude: numbers in their range.
-enum class Form { Guid, Line, NumberText, Latitude, Longitude };
+// Guid: a key or a reference to one. Text: free text a person typed (the
+// card's names, addresses, postal codes and birthday, which the dialog and
+// the imports store as typed, in any script). Latitude and Longitude:
+// numbers in their range, which the program writes.
+enum class Form { Guid, Text, Latitude, Longitude };
 
 // What a reference that names no row of its targets tells.
 enum class Missing {
@@ -37,9 +37,14 @@ enum class Missing {
 };
 
 // Text columns with a form. A reference names a row of its targets (by
-// their keys): a key found there is sound whatever its form (an exception
-// of a Google appointment names it by Google's id); one not found must
-// have the GUID's form and is told as missing says.
+// their keys, whatever their spelling: see FormsKeySpelling): a key found
+// there is sound whatever its form; one not found is told as missing says
+// where it is in a GUID's outline (the planner's own keys). One of another
+// form (Google's ids, which name Google's appointments, a writer's own
+// labels) may name a row Google or the writer deleted: it is named only
+// near a key of its targets (or near "null"), as a changed byte leaves
+// it. leftBy says which of the Windows edition's own deletions leaves a
+// reference naming no row.
 struct TextRule
 {
     const char* table;
@@ -47,51 +52,67 @@ struct TextRule
     Form form;
     std::array<const char*, 3> targets = {};
     Missing missing = Missing::Unnamed;
+    const char* leftBy = nullptr;
 };
+
+// What leaves references naming no row in a sound file.
+const char* const kLeftByWeeklyExport =
+    "the Windows edition's export without the weekly sheets deletes the sheets and their roles and keeps their "
+    "links; its export of a date range deletes the sheets outside it";
+const char* const kLeftByReset =
+    "the Windows edition's reset of all data empties the general-data file and keeps attachments and calendars";
+const char* const kLeftByDateRange =
+    "the Windows edition's backup of a date range drops single appointments outside it and keeps the exceptions of "
+    "series inside; a cancelled Google event is deleted";
+const char* const kLeftByOthers =
+    "not keys of the planner's: Google deletes a cancelled event and keeps its exceptions";
 
 const TextRule kTextRules[] = {
     {"Plog", "GroupGUID", Form::Guid, {"PlogGroup"}, Missing::Named},
     {"AddressBook", "GroupGUID", Form::Guid, {"AddressGroup"}, Missing::Named},
-    {"WLLink", "VellicorGUIDKey", Form::Guid, {"WeeklyVellicor"}, Missing::Named},
-    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, Missing::Named},
+    {"WLLink", "VellicorGUIDKey", Form::Guid, {"WeeklyVellicor"}, Missing::NamedNearAKey,
+     kLeftByWeeklyExport},
+    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, Missing::NamedNearAKey, kLeftByWeeklyExport},
     {"WLGoal", "LinkGUIDKey", Form::Guid, {"WLLink"}, Missing::Named},
     {"GoalMiddleStep", "GoalGUIDKey", Form::Guid, {"Goal"}, Missing::Named},
     {"GoogleSchedule", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::Named},
     // The edition's reset of all data empties the Google alarms but keeps
     // the calendars that name them.
-    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::NamedNearAKey},
-    // An exception's series of the planner's own is in the file; one of
-    // Google's (named by Google's id, without hyphens) may be gone with the
-    // last synchronisation. The record that replaces an occurrence may be
-    // gone: a backup of a date range drops single appointments outside it
-    // and keeps the exceptions of series inside, a cancelled Google event
-    // is deleted. A calendar's account entry may be gone from the file.
+    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::NamedNearAKey, kLeftByReset},
+    // An exception's series of the planner's own is in the file (its
+    // deletions and exports take the exceptions with it); one of Google's
+    // is gone when Google cancelled it. The record that replaces an
+    // occurrence may be gone: a backup of a date range drops single
+    // appointments outside it and keeps the exceptions of series inside,
+    // a cancelled Google event is deleted. A calendar's account entry may
+    // be gone from the file.
     {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::Named},
-    {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::NamedNearAKey},
+    {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::NamedNearAKey,
+     kLeftByDateRange},
     {"QDCalender", "ForeignKey", Form::Guid},
     // An attachment's journal entry is in the other file of the pair:
     // looked for where that file was read. The edition's reset of all data
     // empties the journal through the general-data file and leaves the
     // attachments of the file-data file.
-    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey},
-    {"AddressBook", "HomePostalCode", Form::NumberText},
-    {"AddressBook", "CompanyPostalCode", Form::NumberText},
-    {"AddressBook", "BirthYear", Form::NumberText},
-    {"AddressBook", "BirthMonth", Form::NumberText},
-    {"AddressBook", "BirthDay", Form::NumberText},
-    {"AddressBook", "Name", Form::Line},
-    {"AddressBook", "NickName", Form::Line},
-    {"AddressBook", "Company", Form::Line},
-    {"AddressBook", "Department", Form::Line},
-    {"AddressBook", "Position", Form::Line},
-    {"AddressBook", "Email", Form::Line},
-    {"AddressBook", "HomeAddress", Form::Line},
-    {"AddressBook", "CompanyAddress", Form::Line},
-    {"AddressBook", "Homepage", Form::Line},
-    {"AddressBook", "MobilePhone", Form::Line},
-    {"AddressBook", "CompanyPhone", Form::Line},
-    {"AddressBook", "HomePhone", Form::Line},
-    {"AddressBook", "Fax", Form::Line},
+    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey, kLeftByReset},
+    {"AddressBook", "HomePostalCode", Form::Text},
+    {"AddressBook", "CompanyPostalCode", Form::Text},
+    {"AddressBook", "BirthYear", Form::Text},
+    {"AddressBook", "BirthMonth", Form::Text},
+    {"AddressBook", "BirthDay", Form::Text},
+    {"AddressBook", "Name", Form::Text},
+    {"AddressBook", "NickName", Form::Text},
+    {"AddressBook", "Company", Form::Text},
+    {"AddressBook", "Department", Form::Text},
+    {"AddressBook", "Position", Form::Text},
+    {"AddressBook", "Email", Form::Text},
+    {"AddressBook", "HomeAddress", Form::Text},
+    {"AddressBook", "CompanyAddress", Form::Text},
+    {"AddressBook", "Homepage", Form::Text},
+    {"AddressBook", "MobilePhone", Form::Text},
+    {"AddressBook", "CompanyPhone", Form::Text},
+    {"AddressBook", "HomePhone", Form::Text},
+    {"AddressBook", "Fax", Form::Text},
     {"Plog", "Latitude", Form::Latitude},
     {"Plog", "Longitude", Form::Longitude},
 };
@@ -145,97 +166,33 @@ bool FormsReadTwoToACharacter(const QString& value)
     return value.size() >= 2 && std::all_of(value.cbegin(), value.cend(), FormsAsciiPair);
 }
 
-bool FormsAsciiDigit(int byte)
+// A key or reference as it is looked up: upper case, a GUID without its
+// braces and hyphens ("{4ebca16c-d016-…}" and "4EBCA16CD016…" name the same
+// row); Google's ids as they are, in upper case.
+QString FormsKeySpelling(const QString& text)
 {
-    return byte >= '0' && byte <= '9';
+    QString key = text.toUpper();
+    if (key.size() == 38 && key.front() == u'{' && key.back() == u'}')
+        key = key.mid(1, 36);
+    if (key.size() == 36 && key.at(8) == u'-' && key.at(13) == u'-' && key.at(18) == u'-' && key.at(23) == u'-')
+        key.remove(u'-');
+    return key;
 }
 
-// A Hangul letter of the compatibility block, typed alone for an unknown
-// number ("ㄱ"): its two bytes are ASCII digits ("11") all the same.
-bool FormsHangulLetter(QChar ch)
-{
-    return ch.unicode() >= 0x3130 && ch.unicode() <= 0x318f;
-}
-
-// An ASCII digit with its high bit set: one of the signs U+00B0 to U+00B9.
-bool FormsDigitWithHighBit(QChar ch)
-{
-    return ch.unicode() >= 0xb0 && ch.unicode() <= 0xb9;
-}
-
-// What damage makes of a number kept as text, whose characters are ASCII:
-// one byte of a compressed text changed sets a digit's high bit ("12´45");
-// read two bytes to a character (a column offset moved into a compressed
-// text, or its marker changed) its digits become characters whose two
-// bytes are ASCII with a digit among them: "1954" read four bytes short is
-// "㐵" ("54"), "44994" read a byte late "㓾㤴㐹", "1942" "㤱㈴".
-// Half a surrogate pair, U+FFFD and the noncharacters U+FFFE and U+FFFF
-// are what bytes read out of step leave. A number is free text in the
-// Windows edition's dialog and in the sheets it imports: what people
-// abroad type in any script ("東京都千代田区", "Москва", "١٢٣٤٥", "57年",
-// "〒１００−０００１", "¿N/A?", an emoji) holds none of it.
-bool FormsNumberDamaged(const QString& value)
-{
-    if (std::any_of(value.cbegin(), value.cend(), FormsDigitWithHighBit)
-        && std::all_of(value.cbegin(), value.cend(),
-                       [](QChar ch) { return ch.unicode() < 0x7f || FormsDigitWithHighBit(ch); }))
-        return true;
-    bool allPairs = value.size() >= 2;
-    bool digitInPairs = false;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar ch = value.at(i);
-        const char16_t u = ch.unicode();
-        if (u == QChar::ReplacementCharacter || u == 0xfffe || u == 0xffff)
-            return true;
-        if (ch.isHighSurrogate() && (i + 1 == value.size() || !value.at(i + 1).isLowSurrogate()))
-            return true;
-        if (ch.isLowSurrogate() && (i == 0 || !value.at(i - 1).isHighSurrogate()))
-            return true;
-        const bool pair = FormsAsciiPair(ch) && !FormsHangulLetter(ch);
-        const int high = u >> 8;
-        const int low = u & 0xff;
-        if (pair && FormsAsciiDigit(high) && FormsAsciiDigit(low))
-            return true;
-        allPairs = allPairs && pair;
-        digitInPairs = digitInPairs || (pair && (FormsAsciiDigit(high) || FormsAsciiDigit(low)));
-    }
-    return allPairs && digitInPairs;
-}
-
-// Whether value's end took in the first byte (FF) of next's compressed-text
-// marker, as a column offset moved by one leaves them: value ends in 'ÿ'
-// and next, read without its FF, begins with the marker's FE as the low
-// byte of its first character. A value that ends in 'ÿ' beside whole
-// values ("Croÿ", "Aÿ") is sound.
-bool FormsTookAMarker(const QString& value, const QString& next)
-{
-    return value.endsWith(QChar(0xFF)) && !next.isEmpty() && (next.front().unicode() & 0xff) == 0xfe;
-}
-
-// Whether a key differs from one of keys (upper case) in at most a quarter
-// of its characters, place for place.
+// Whether a reference (as FormsKeySpelling gives it) differs from one of
+// keys in at most a quarter of its characters, place for place: a key or
+// a reference with a changed byte. Two keys the planner or Google made
+// share about one character in sixteen, place for place.
 bool FormsNearAKey(const QString& value, const QSet<QString>& keys)
 {
-    const QString upper = value.toUpper();
-    const qsizetype allowed = upper.size() / 4;
+    const qsizetype allowed = value.size() / 4;
     for (const QString& key : keys) {
-        if (key.size() != upper.size())
+        if (key.size() != value.size())
             continue;
         qsizetype differ = 0;
         for (qsizetype i = 0; i < key.size() && differ <= allowed; ++i)
-            differ += key.at(i) != upper.at(i) ? 1 : 0;
+            differ += key.at(i) != value.at(i) ? 1 : 0;
         if (differ <= allowed)
-            return true;
-    }
-    return false;
-}
-
-// A control character no one-line box takes (tab, CR and LF come with
-// pasted and imported addresses): what a damaged byte leaves in a text.
-bool FormsControlCharacter(const QString& value)
-{
-    for (const QChar ch : value) {
-        if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\r' && ch != u'\n')
             return true;
     }
     return false;
@@ -344,26 +301,15 @@ QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
             *broken = true;
         return QStringLiteral("holds a character no key holds");
     }
-    if (FormsControlCharacter(value))
-        return QStringLiteral("holds a control character");
-    // A one-line field holds whatever its writer typed; a moved offset
-    // shows in the values beside it (FormsTookAMarker).
-    if (form == Form::Line)
-        return QString();
-    // The card dialog takes a postal code as typed and a birthday as any
-    // whole number; the spreadsheet import takes both as the cells hold
-    // them.
-    if (form == Form::NumberText)
-        return FormsNumberDamaged(value) ? QStringLiteral("holds what a number's digits read two to a character or "
-                                                          "bytes read out of step leave")
-                                         : QString();
+    const QString damage = FreeTextDamage(value);
+    if (!damage.isEmpty() || form == Form::Text)
+        return damage;
     if (FormsReadTwoToACharacter(value))
         return QStringLiteral("holds single-byte characters read two to a character");
     bool sound = true;
     switch (form) {
     case Form::Guid: sound = FormsGuid(value) == GuidForm::Sound; break;
-    case Form::Line:
-    case Form::NumberText: break;
+    case Form::Text: break;
     case Form::Latitude: sound = FormsTypedWords(value) || FormsNumberIn(value, -90, 90); break;
     case Form::Longitude: sound = FormsTypedWords(value) || FormsNumberIn(value, -180, 180); break;
     }
@@ -445,6 +391,28 @@ struct FormsReference
 };
 
 } // namespace
+
+QString FreeTextDamage(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || (u >= 0x7f && u <= 0x9f))
+            return QStringLiteral("holds a control character");
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(u, text.at(++i).unicode());
+            if ((code & 0xfffe) == 0xfffe)
+                return QStringLiteral("holds a non-character");
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            return QStringLiteral("holds half a surrogate pair");
+        if (u == 0xfffe || u == 0xffff || (u >= 0xfdd0 && u <= 0xfdef))
+            return QStringLiteral("holds a non-character");
+        if (u == QChar::ReplacementCharacter)
+            return QStringLiteral("holds U+FFFD, the mark of a character that could not be read");
+    }
+    return QString();
+}
 
 bool IsDamagedKeyText(QStringView text)
 {
@@ -534,27 +502,12 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         const bool read = source.ForEachRow(table, [&](const std::vector<CSqlValue>& row) {
             ++rowNumber;
             QStringList variable;
-            // The row's variable-length texts, by column: a moved offset
-            // takes bytes from the value stored after it, which need not be
-            // the next column (a writer may store memos last).
-            std::vector<std::pair<int, QString>> rowTexts;
             for (int c = 0, at = 0; c < int(row.size()) && c < columns.size(); ++c) {
                 const bool isVariable = FormsVariableLength(kinds, c, row[size_t(c)]);
                 place[size_t(c)] = isVariable ? at++ : -1;
                 if (isVariable && row[size_t(c)].GetType() != CSqlValue::Null)
                     variable << columns.at(c);
-                if (isVariable && row[size_t(c)].GetType() == CSqlValue::Text)
-                    rowTexts.emplace_back(c, row[size_t(c)].TextValue());
             }
-            // Whether another text of the row is the other side of a
-            // marker's first byte taken in: after (the text ends in it) or
-            // before (the text lost it).
-            const auto markerTaken = [&](int column, const QString& value, bool taker) {
-                return std::any_of(rowTexts.cbegin(), rowTexts.cend(), [&](const auto& other) {
-                    return other.first != column
-                           && (taker ? FormsTookAMarker(value, other.second) : FormsTookAMarker(other.second, value));
-                });
-            };
             const QString numbered = QStringLiteral("row ") + QString::number(rowNumber);
             QString keyText;
             if (key >= 0 && size_t(key) < row.size()) {
@@ -576,7 +529,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                         return refuse(QStringLiteral("a key is not of its column's form: ") + FormsShown(keyText),
                                       table, columns.at(key), numbered);
                     }
-                    tableKeys.insert(keyText.toUpper());
+                    tableKeys.insert(FormsKeySpelling(keyText));
                 }
             }
             // The key names the row unless the value beside it in the row
@@ -600,21 +553,11 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     continue;
                 }
                 bool broken = false;
-                QString off = FormsTextOff(rule->form, value, &broken);
+                const QString off = FormsTextOff(rule->form, value, &broken);
                 if (broken) {
                     refused = true;
                     return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(value),
                                   table, columns.at(c), rowName(c));
-                }
-                // A column offset moved by one: the value before it took
-                // the first byte of its compressed-text marker in.
-                if (off.isEmpty() && place[size_t(c)] >= 0) {
-                    if (markerTaken(c, value, true))
-                        off = QStringLiteral("ends in the first byte (FF) of a compressed-text marker, and a value "
-                                             "of its row reads without it");
-                    else if (markerTaken(c, value, false))
-                        off = QStringLiteral("begins with the second byte (FE) of a compressed-text marker, and a "
-                                             "value of its row took the first in");
                 }
                 if (!off.isEmpty())
                     warn(QStringLiteral("a value ") + off + QStringLiteral(": ") + FormsShown(value), table,
@@ -647,10 +590,16 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             return false;
         }
     }
-    // References the edition itself leaves naming no row, by column, with
-    // the tables they name.
-    QMap<QString, std::pair<qint64, QString>> leftByTheEdition;
+    // References the edition itself leaves naming no row, by column: how
+    // many, and the rule that tells which of its deletions leaves them.
+    QMap<std::pair<QString, bool>, std::pair<qint64, const TextRule*>> leftByTheEdition;
+    // "null" names no alarm: a reference near it had a byte changed.
+    const QSet<QString> nullWord{QStringLiteral("NULL")};
     for (const FormsReference& reference : references) {
+        const QString spelled = FormsKeySpelling(reference.value);
+        const bool guid = !FormsGuidOutline(reference.value).isEmpty();
+        const Missing missing = guid || reference.rule->missing == Missing::Unnamed ? reference.rule->missing
+                                                                                    : Missing::NamedNearAKey;
         bool found = false;
         bool present = false;
         bool near = false;
@@ -661,10 +610,8 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             targets << QString::fromLatin1(target);
             const auto it = keys.constFind(targets.last().toLower());
             present = present || it != keys.cend();
-            found = found || (it != keys.cend() && it->contains(reference.value.toUpper()));
-            near = near
-                   || (!found && reference.rule->missing == Missing::NamedNearAKey && it != keys.cend()
-                       && FormsNearAKey(reference.value, *it));
+            found = found || (it != keys.cend() && it->contains(spelled));
+            near = near || (it != keys.cend() && FormsNearAKey(spelled, *it));
         }
         if (found)
             continue;
@@ -677,32 +624,40 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             warn(why + QStringLiteral(": ") + FormsShown(reference.value), reference.table, reference.column,
                  reference.row, reference.neighbours);
         };
+        const bool nearNull = !near && FormsNearAKey(spelled, nullWord);
         if (!off.isEmpty())
             warnReference(QStringLiteral("a value ") + off);
-        // A file without the table (the file-data file read alone) cannot tell;
-        // "" and "null" name no row on purpose. Only the planner's own
-        // GUIDs (with hyphens) are looked for.
-        else if (reference.rule->missing == Missing::Unnamed || !present || !reference.value.contains(u'-'))
+        // A file without the table (the file-data file read alone) cannot
+        // tell; "" and "null" name no row on purpose.
+        else if (missing == Missing::Unnamed || !present || reference.value.isEmpty()
+                 || reference.value == QLatin1StringView("null"))
             continue;
-        else if (reference.rule->missing == Missing::Named || near)
+        else if (missing == Missing::Named || near || nearNull)
             warnReference(QStringLiteral("a reference names no row of [") + targets.join(QStringLiteral("] or ["))
-                          + u']' + (near ? QStringLiteral(" but differs from a key there in a few characters")
-                                         : QString()));
+                          + u']'
+                          + (missing == Missing::Named ? QString()
+                             : near ? QStringLiteral(" but differs from a key there in a few characters")
+                                    : QStringLiteral(" but differs from \"null\" (no row) in one character")));
         else {
-            auto& left = leftByTheEdition[reference.table + u'.' + reference.column];
+            auto& left = leftByTheEdition[{reference.table + u'.' + reference.column, guid}];
             ++left.first;
-            left.second = targets.join(QStringLiteral("] or ["));
+            left.second = reference.rule;
         }
     }
     // Not damage, and nothing the user could see in the Windows edition
-    // either: said in the log, brought across as they are.
-    for (auto it = leftByTheEdition.cbegin(); it != leftByTheEdition.cend(); ++it)
+    // either: said in the log, one line a column, brought across as they are.
+    for (auto it = leftByTheEdition.cbegin(); it != leftByTheEdition.cend(); ++it) {
+        QStringList targets;
+        for (const char* target : it->second->targets) {
+            if (target)
+                targets << QString::fromLatin1(target);
+        }
         theLog.LogW(kFormsFunction, __LINE__, 1,
-                    QStringLiteral("Windows data file [") + path + QStringLiteral("]: values of [") + it.key()
-                        + QStringLiteral("] that name no row of [") + it->second
-                        + QStringLiteral("], as the Windows edition's own deletions leave them (its reset of all data "
-                                         "keeps attachments and calendars, a backup of a date range or a cancelled "
-                                         "Google event drops a changed occurrence): ")
-                        + QString::number(it->first) + QStringLiteral(", brought across as they are"));
+                    QStringLiteral("Windows data file [") + path + QStringLiteral("]: values of [") + it.key().first
+                        + QStringLiteral("] that name no row of [") + targets.join(QStringLiteral("] or ["))
+                        + QStringLiteral("]: ") + QString::number(it->first)
+                        + QStringLiteral(", brought across as they are (")
+                        + QString::fromLatin1(it.key().second ? it->second->leftBy : kLeftByOthers) + u')');
+    }
     return true;
 }

@@ -10,30 +10,32 @@
 //   allowed);
 // - whatever its form, a key or reference holds nothing a damaged byte
 //   leaves in ASCII text (see IsDamagedKeyText);
-// - a text the card dialog takes from a one-line box holds no control
-//   character but tab, CR and LF;
-// - no value took in the first byte of the next value's compressed-text
-//   marker (it ends in 'ÿ' where the next begins with the marker's FE);
-// - a number kept as text (postal codes and the birthday, which the dialog
-//   and the imports store as typed, in any script) holds none of what its
-//   digits read two bytes to a character, or bytes read out of step,
-//   become; latitude and longitude read as numbers in their range;
+// - a free text (what a person typed: the card's names, addresses, postal
+//   codes and birthday) holds nothing no person types (see FreeTextDamage);
+//   its script, digits and symbols tell nothing, as people type postal
+//   codes and birthdays in any script ("なし", "〒100-0001", "n° 75008");
+// - latitude and longitude read as numbers in their range;
 // - a state, priority, repetition or calendar kind lies in its range (or
 //   at an edge of its column's type, which writers use on purpose and a
 //   changed byte does not land on);
 // - an attachment's FilePath ends with its FileName, or with the numbered
 //   name the copy into the attachment folder gave it ("b(2).txt");
 // - a reference names a row of the file that exists (an attachment's
-//   journal entry: of the other file of the pair); where the Windows
-//   edition itself leaves references to rows it deleted (attachments and
-//   calendars after its reset of all data, a changed occurrence's record),
-//   one is named only where it differs from a key there in a few
-//   characters, as a changed byte leaves it.
+//   journal entry: of the other file of the pair), looked up whatever its
+//   spelling (a GUID with or without braces and hyphens, Google's ids);
+//   where the Windows edition itself leaves references to rows it deleted
+//   (attachments and calendars after its reset of all data, links of the
+//   weekly sheets its export left out, a changed occurrence's record, a
+//   cancelled Google series), one is named only where it differs from a key
+//   there in a few characters, as a changed byte leaves it, and the others
+//   are told in one Info line per column.
 //
-// Only what no sound file of the Windows edition holds is off its form: a
-// value a person typed in the place of a number, NULL and "" are left
-// alone, and so are keys of other forms (Google's ids, the labels of test
-// writers).
+// A changed byte that leaves a character a person could type ('1945'
+// read '19Ç5') is beyond these checks, as in any text.
+//
+// Only what no sound file of the Windows edition holds is off its form:
+// NULL and "" are left alone, and so are keys of other forms (Google's ids,
+// the labels of test writers).
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -50,6 +52,13 @@
 // Google's ids, "primary") is printable ASCII; a writer's own key in
 // another script (Hangul, emoji) holds none of these.
 bool IsDamagedKeyText(QStringView text);
+
+// Why a free text holds what no person types and damage makes, "" when it
+// holds none of it: a control character other than tab, CR and LF (DEL
+// and the C1 controls too: a changed byte of a compressed text), half a
+// surrogate pair, a non-character (U+FFFE, U+FFFF...) or U+FFFD (bytes read
+// out of step). The one rule for every free-text column.
+QString FreeTextDamage(QStringView text);
 
 // The keys of the planner's tables a check found, upper case, by lower-case
 // table name.

@@ -69,13 +69,22 @@ QByteArray Sha256Hex(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+// A fixture kept compressed, as its bytes.
+QByteArray GunzippedFixture(const QString& fixture)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), WindowsFixture(fixture)});
+    gzip.waitForFinished(60000);
+    return gzip.readAllStandardOutput();
+}
+
 // The record written beside a fixture: its tables, columns and rows.
 QJsonArray ExpectedTables(const QString& fixture)
 {
-    QProcess gzip;
-    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), WindowsFixture(fixture) + QStringLiteral(".expected.json.gz")});
-    gzip.waitForFinished(60000);
-    return QJsonDocument::fromJson(gzip.readAllStandardOutput()).object().value(QStringLiteral("tables")).toArray();
+    return QJsonDocument::fromJson(GunzippedFixture(fixture + QStringLiteral(".expected.json.gz")))
+        .object()
+        .value(QStringLiteral("tables"))
+        .toArray();
 }
 
 QString Quoted(const QString& name)
@@ -158,9 +167,19 @@ int ExpectTablesEqual(const QString& fixture, const QString& path, const QString
             continue;
         const QJsonArray rows = table.value(QStringLiteral("rows")).toArray();
         EXPECT_EQ(rs->GetRecordCount(), rows.size() + addedRows.value(name)) << name.toStdString();
+        // Where rows were added or deleted, each row is compared with the
+        // record's row of its key (the first column); added rows are not.
+        QHash<QString, int> byKey;
+        if (addedRows.value(name) != 0) {
+            for (int r = 0; r < rows.size(); ++r)
+                byKey.insert(rows.at(r).toArray().at(0).toString(), r);
+        }
         int index = 0;
-        for (rs->MoveFirst(); !rs->IsEOF() && index < rows.size(); rs->MoveNext(), ++index) {
-            const QJsonArray row = rows.at(index).toArray();
+        for (rs->MoveFirst(); !rs->IsEOF() && (!byKey.isEmpty() || index < rows.size()); rs->MoveNext(), ++index) {
+            const int at = byKey.isEmpty() ? index : byKey.value(rs->GetValueAt(0).ToString(), -1);
+            if (at < 0)
+                continue;
+            const QJsonArray row = rows.at(at).toArray();
             for (int c = 0; c < row.size(); ++c) {
                 QJsonValue want = row.at(c);
                 // A body the Windows program kept in its folder is looked
@@ -171,7 +190,7 @@ int ExpectTablesEqual(const QString& fixture, const QString& path, const QString
                 if (types.at(c) == QStringLiteral("BOOLEAN") && want.isNull())
                     want = false;
                 const QString difference = CellDifference(want, rs->GetValueAt(c));
-                EXPECT_TRUE(difference.isEmpty()) << name.toStdString() << " row " << index << " column "
+                EXPECT_TRUE(difference.isEmpty()) << name.toStdString() << " row " << at << " column "
                                                   << columns.at(c).toStdString() << ": " << difference.toStdString();
                 ++cells;
             }
@@ -383,6 +402,46 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     const QByteArray standInJournal =
         WithByte(WithByte(WithByte(data2003, 540510, '9', 'S'), 540512, '6', 'O'), 540514, 'D', 'K');
     const QString damaged = QStringLiteral(TRELLANE_JET_SAMPLES "/damaged/");
+    // Sound copies of the 2003 general-data file with rows added or, as
+    // the Windows edition's export leaves them, deleted.
+    const QString v2003 = QStringLiteral("v2003/KVEData.vdb");
+    const QByteArray googleException = GunzippedFixture(QStringLiteral("typed-v2003/google-exception.vdb.gz"));
+    // Postal codes and birthdays as people type them, each in a card of its
+    // own ("F8000210-…-0000000000NN").
+    QList<StoredCell> typedValues;
+    const char* const typedColumns[] = {"HomePostalCode", "CompanyPostalCode", "BirthYear", "BirthMonth", "BirthDay"};
+    // Cards 1-10 hold a home postal code, 11-12 a company one, 13-17 a
+    // birth year, 18-21 a month, 22-25 a day.
+    const int typedUpTo[] = {10, 12, 17, 21, 25};
+    const QStringList typed = {
+        QStringLiteral("１２３-４５"), QStringLiteral("١٢٣٤٥"), QStringLiteral("۱۲۳۴۵"), QStringLiteral("१२३४५६"),
+        QStringLiteral("n° 75008"), QStringLiteral("135·080"), QStringLiteral("〶100-0001"), QStringLiteral("なし"),
+        QStringLiteral("神戸"), QStringLiteral("大田"), QStringLiteral("〒100〜0001"), QStringLiteral("75008²"),
+        QStringLiteral("´82"), QStringLiteral("۱۳۶۰"), QStringLiteral("㍼57"), QStringLiteral("㍻元年"),
+        QStringLiteral("なし"), QStringLiteral("Ⅻ"), QStringLiteral("⑤"), QStringLiteral("5°"), QStringLiteral("³"),
+        QStringLiteral("1°"), QStringLiteral("1º"), QStringLiteral("¹"), QStringLiteral("〸")};
+    QList<QByteArray> typedKeys;
+    for (int i = 0, column = 0; i < typed.size(); ++i) {
+        column += i >= typedUpTo[column] ? 1 : 0;
+        typedKeys << QByteArray("F8000210-0000-4000-8000-0000000000")
+                         + QByteArray::number(i + 1).rightJustified(2, '0');
+        typedValues.append({"AddressBook", typedKeys.last().constData(), typedColumns[column], typed.at(i)});
+    }
+    // One-line fields ending in 'ÿ' in rows whose other texts begin with a
+    // character whose low byte is FE.
+    const QList<StoredCell> endsInYBesideFE = {
+        {"AddressBook", "F8000110-0000-4000-8000-000000000001", "Name", QStringLiteral("Philippe de Croÿ")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000001", "Memo", QStringLiteral("þætta er vinur minn")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000004", "Department", QStringLiteral("Caves d'Aÿ")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000005", "HomeAddress",
+         QStringLiteral("12 rue Jeanson, 51160 Aÿ")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000008", "Name", QStringLiteral("曾文")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000008", "CompanyAddress",
+         QStringLiteral("2 place Henri Martin, 51160 Aÿ")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000011", "Company", QStringLiteral("曾氏集团")},
+        {"AddressBook", "F8000110-0000-4000-8000-000000000011", "Position", QStringLiteral("Duc de Croÿ")},
+    };
+    const QHash<QString, int> exportNoWeekly{{QStringLiteral("WeeklyVellicor"), -10}, {QStringLiteral("WLRole"), -8}};
     // Values the Windows edition stores: a birthday as any whole number
     // and a postal code as typed (the card dialog), and an attachment the
     // copy into the attachment folder numbered because its name was taken.
@@ -463,6 +522,9 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         // For a pair that converts: more stored values to find.
         QList<StoredCell> cells = {};
         int warnings = 1; // Warning lines when the message is shown
+        // Info lines of references the Windows edition's deletions left
+        // naming no row, one a column; -1 where not counted.
+        int leftByTheEdition = -1;
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -517,9 +579,11 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                        QStringLiteral("\uC6B8\uC2DC \uAC15\uB0A8\uAD6C \uD14C\uD5E4\uB780\uB85C 100\uAE38 0")}}),
          file, "", "", v2000, longValueRows, "HomePostalCode", QStringLiteral("84801\x1c\u00C1"), IDS_19076,
          "AddressBook", "AFULLKOZ-"},
-        {"a birth year read two bytes to a character",
+        // Text of another script whose bytes are digits ("1942"), kept as
+        // UTF-16: nothing tells it from what a person typed.
+        {"a birth year of characters whose bytes are digits",
          WithStoredText(longValues, "AddressBook", "BirthYear", "AFULLKOZ", Utf16(QStringLiteral("㤱㈴"))), file, "", "",
-         v2000, longValueRows, "BirthYear", QStringLiteral("㤱㈴"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+         v2000, longValueRows, "BirthYear", QStringLiteral("㤱㈴"), 0, "AddressBook", "AFULLKOZ-"},
         {"a latitude past the pole",
          WithStoredText(longValues, "Plog", "Latitude", "PFULLZZZ", Utf16(QStringLiteral("137.5759"))), file, "", "",
          v2000, longValueRows, "Latitude", QStringLiteral("137.5759"), IDS_19076, "Plog", "PFULLZZZ-"},
@@ -619,9 +683,48 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          file2003, "", "", QString(), {}, "ChildFK", QStringLiteral("D8BAB766-4D59-E04D-7C4F-BD9C909798A6"), IDS_19076,
          "Mask", "B86E5F15-"},
         // An offset moved by four: the address before it takes in "\uFEFF19"
-        // (named by the reader), the birth year keeps "54" as one character.
+        // (named by the reader, with the values beside it), the birth year
+        // keeps "54" as one character a person might type.
         {"a birth year read four bytes short", WithByte(data2003, 905669, 0xEA, 0xEE), file2003, "", "", QString(), {},
-         "BirthYear", QStringLiteral("㐵"), IDS_19076, "AddressBook", "49C619CE-", {}, 2},
+         "CompanyAddress", QStringLiteral("경기도 성남시 분당구 판교역로 235\uFEFF㤱"), IDS_19076, "AddressBook",
+         "49C619CE-", {{"AddressBook", "49C619CE", "BirthYear", QStringLiteral("㐵")}}},
+        // Sound files: values as people type them, the 'ÿ' of a name beside
+        // a text that begins with a character whose low byte is FE, an
+        // exception of a Google series, and what the Windows edition's
+        // export leaves without the weekly sheets or with a date range.
+        {"postal codes and birthdays as people type them",
+         GunzippedFixture(QStringLiteral("typed-v2003/typed-postal-birth.vdb.gz")), file2003, "", "", v2003,
+         {{QStringLiteral("AddressBook"), 25}}, nullptr, QString(), 0, "AddressBook", "F8000210-", typedValues},
+        {"names ending in '\u00FF' beside texts beginning with a low byte FE",
+         GunzippedFixture(QStringLiteral("typed-v2003/ff-ends-fe-starts.vdb.gz")), file2003, "", "", v2003,
+         {{QStringLiteral("AddressBook"), 14}}, nullptr, QString(), 0, "AddressBook", "F8000110-", endsInYBesideFE},
+        {"an exception of a Google series", googleException, file2003, "", "", v2003, {{QStringLiteral("Mask"), 1}},
+         "RepeatFK", QStringLiteral("22a0c45f2a4d3808b723d5873b453379"), 0, "Mask", "6B1D2E8A-"},
+        {"the Windows edition's export without the weekly sheets",
+         GunzippedFixture(QStringLiteral("typed-v2003/export-no-weekly.vdb.gz")), file2003, "", "", v2003,
+         exportNoWeekly, nullptr, QString(), 0, "AddressBook", "", {}, 0, 2},
+        {"the Windows edition's export of a date range",
+         GunzippedFixture(QStringLiteral("typed-v2003/export-weekly-range.vdb.gz")), file2003, "", "", v2003,
+         {{QStringLiteral("WeeklyVellicor"), -5}}, nullptr, QString(), 0, "AddressBook", "", {}, 0, 1},
+        // One byte of a postal code or birthday changed: a control character
+        // is named; a letter a person could type is as silent as in a name.
+        {"a birth year holding DEL", WithByte(data2003, 952127, 0x39, 0x7F), file2003, "", "", QString(), {},
+         "BirthYear", QStringLiteral("1\x7F" "76"), IDS_19076, "AddressBook", "B4350920-"},
+        {"a birth year with a changed digit left a letter", WithByte(data2003, 942738, 0x34, 0xC7), file2003, "", "",
+         QString(), {}, "BirthYear", QStringLiteral("19Ç5"), 0, "AddressBook", "E096EFD7-"},
+        {"a postal code with a changed digit left a letter", WithByte(data2003, 942642, 0x37, 0xE9), file2003, "", "",
+         QString(), {}, "HomePostalCode", QStringLiteral("é6842"), 0, "AddressBook", "E096EFD7-"},
+        // A Google series key changed hex for hex: its exception names no
+        // row, one character off the key.
+        {"a Google series key with one digit changed", WithByte(googleException, 1025366, 0x32, 0x36), file2003, "", "",
+         QString(), {}, "RepeatFK", QStringLiteral("22a0c45f2a4d3808b723d5873b453379"), IDS_19076, "Mask",
+         "6B1D2E8A-"},
+        // "null" (no alarm) kept as UTF-16 with one high byte changed.
+        {"an appointment's alarm \"null\" with one high byte changed", WithByte(data2003, 1025932, 0x00, 0xB9),
+         file2003, "", "", QString(), {}, "GAlarm", QStringLiteral("n\uB975ll"), IDS_19076, "GoogleSchedule",
+         "b9dedc54"},
+        {"a calendar's alarm \"null\" with one high byte changed", WithByte(data2003, 1068461, 0x00, 0xB9), file2003,
+         "", "", QString(), {}, "GAlarm", QStringLiteral("n\uB975ll"), IDS_19076, "QDCalender", "ko.south_korea"},
     };
     // The file of the pair a table is in.
     const auto fileOf = [&](const QString& table) { return table == QStringLiteral("PlogFile") ? m_file : m_data; };
@@ -650,6 +753,10 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                 EXPECT_TRUE(text.contains(QStringLiteral("(table [") + QString::fromLatin1(c.table)
                                           + QStringLiteral("], column [") + QString::fromLatin1(c.column)
                                           + QStringLiteral("], row [")))
+                    << text.toStdString();
+            if (c.leftByTheEdition >= 0)
+                EXPECT_EQ(text.count(QStringLiteral("(the Windows edition's export without the weekly sheets")),
+                          c.leftByTheEdition)
                     << text.toStdString();
             // A damaged copy's changed cells differ from the record.
             if (!c.record.isEmpty()) {
@@ -685,7 +792,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                 EXPECT_EQ(filePath ? got.section(u'/', -1) : got, filePath ? cell.value.section(u'\\', -1) : cell.value)
                     << cell.column;
             }
-            if (c.added.contains(QStringLiteral("WLRole")))
+            if (c.added.value(QStringLiteral("WLRole")) > 0)
                 ExpectAddedMemos(m_data);
             continue;
         }
