@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <signal.h>
 #include <sys/socket.h>
@@ -30,6 +32,7 @@
 #include "platform/Isolation.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/FontUtil.h"
@@ -89,6 +92,30 @@ void DefaultEndSignals()
     }
 }
 
+// Qt's X11 platform ends the process with exit(1) once the display's
+// connection breaks (Wayland's alike), saying so first, on the thread that
+// found it. exit would run the program's static destructors under a
+// worker still running (the close's check and backup): the process is
+// ended by OnDisplayLost instead, once that work is done.
+QtMessageHandler g_qtMessages = nullptr;
+
+bool SaysTheDisplayIsGone(QtMsgType type, const QString& text)
+{
+    return type == QtWarningMsg
+           && (text.startsWith(QLatin1String("The X11 connection broke"))
+               || text.startsWith(QLatin1String("The Wayland connection broke")));
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    if (theApp && SaysTheDisplayIsGone(type, text))
+        theApp->OnDisplayLost();
+}
+
 } // namespace
 
 // Hands the document's notices for the main window (UM_COPY_DATA_READY)
@@ -117,6 +144,10 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 
 CTrellaneApp::~CTrellaneApp()
 {
+    if (g_qtMessages) {
+        qInstallMessageHandler(g_qtMessages);
+        g_qtMessages = nullptr;
+    }
     SetIsolationWaiter({});
     DefaultEndSignals();
     qApp->removeEventFilter(this);
@@ -163,6 +194,8 @@ BOOL CTrellaneApp::InitInstance()
     if (!StartChannel())
         return FALSE;
     InstallTermHandler();
+    if (!g_qtMessages)
+        g_qtMessages = qInstallMessageHandler(OnQtMessage);
     // Windows editions' files are read by a child process (the conversion
     // at start, the older edition's file offered for merging): the windows
     // keep answering meanwhile, behind the wait notice.
@@ -218,6 +251,11 @@ BOOL CTrellaneApp::InitInstance()
     CTrellaneFrame* frame = nullptr;
     if (!window) {
         frame = new CTrellaneFrame;
+        // A start from now on waits for this planner to end.
+        connect(frame, &CTrellaneFrame::closing, this, [this] {
+            if (m_channel)
+                m_channel->StopListening();
+        });
         connect(frame, &CTrellaneFrame::programClosed, this, [this] {
             // Closed under one of the start's dialogs (the session's end):
             // leaving that dialog's loop would let the start go on to a main
@@ -373,19 +411,25 @@ bool CTrellaneApp::StartChannel()
 {
     m_channel = std::make_unique<CInstanceChannel>();
     const QString folder = CInstanceChannel::DefaultFolder();
-    if (!m_channel->TryLock(folder)) {
-        // Another planner of this user runs: bring it to the front and end.
-        // With the token the launcher gave this start: the desktop lets the
-        // first one take the focus with it.
+    // Another planner of this user runs: bring it to the front and end.
+    // With the token the launcher gave this start: the desktop lets the
+    // first one take the focus with it. One that is closing no longer
+    // answers: this start goes on once it has ended (another start may
+    // take the lock first, and answer the next try).
+    bool locked = m_channel->TryLock(folder);
+    for (int tries = 0; !locked && tries < 3; ++tries) {
         if (CInstanceChannel::SendRequest(CInstanceChannel::ShowPayload(LaunchActivationToken()), folder)) {
             theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
             m_exitCode = 0;
-        } else {
-            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3,
-                       "Planner already running but could not be reached [%s]",
-                       folder.toUtf8().constData());
-            m_exitCode = 1;
+            m_channel.reset();
+            return false;
         }
+        locked = WaitForClosingPlanner(folder);
+    }
+    if (!locked) {
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Planner already running but could not be reached [%s]",
+                   folder.toUtf8().constData());
+        m_exitCode = 1;
         m_channel.reset();
         return false;
     }
@@ -399,6 +443,55 @@ bool CTrellaneApp::StartChannel()
                    static_cast<long long>(pid));
     });
     return true;
+}
+
+bool CTrellaneApp::WaitForClosingPlanner(const QString& folder)
+{
+    // Nothing of this start is open yet: it simply waits, for as long as
+    // the close takes (its check and backup of a large data file may take
+    // a while). A signal ends it meanwhile as it ends any process.
+    bool waited = false;
+    while (CInstanceChannel::IsLockHeld(folder)) {
+        if (!waited)
+            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner closing; this start waits for it to end");
+        waited = true;
+        QThread::msleep(100);
+    }
+    const bool locked = m_channel->TryLock(folder);
+    if (waited && locked)
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "The closing planner has ended; this start goes on");
+    return locked;
+}
+
+void CTrellaneApp::OnDisplayLost()
+{
+    // Told on two threads at once, the second waits for the first to end
+    // the process.
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
+    theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 2, "Display connection lost");
+    // The close's check and backup end first: the backup is whole and new,
+    // as at any close.
+    if (WaitForWorkOnWorkers())
+        theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Work on a worker ended");
+    // The loop of this thread cannot turn again (it would meet the broken
+    // connection): the session's end runs here, as the frame runs it.
+    if (QThread::currentThread() == thread()) {
+        if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data()))
+            frame->OnEndSession();
+        else if (m_doc)
+            m_doc->CloseDatabase();
+    }
+    SettleHeldLog();
+    theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Program ends without its display");
+    CDataFolderLock::Process().Release();
+    std::fflush(nullptr);
+    // Not exit: the static destructors would run with the program's
+    // objects still in use.
+    ::_exit(0);
 }
 
 void CTrellaneApp::OpenSettingsKey()

@@ -500,6 +500,7 @@ void CTrellaneFrame::closeEvent(QCloseEvent* event)
     if (m_closeRequested) {
         theLog.Log("CTrellaneFrame::OnClose", __LINE__, 1, "Program Close");
         event->accept();
+        emit closing();
         ShutDown();
         emit programClosed();
         return;
@@ -533,12 +534,16 @@ void CTrellaneFrame::RequestClose()
 
 void CTrellaneFrame::OnEndSession()
 {
+    theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Session ends");
     if (ShellHooks().googleSyncRequestStop) {
         ShellHooks().googleSyncRequestStop();
         QThread::msleep(100);
+        theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Google sync stopped");
     }
-    if (theDoc)
+    if (theDoc) {
         theDoc->CloseDatabase();
+        theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Databases closed");
+    }
 }
 
 void CTrellaneFrame::EndSessionAndClose()
@@ -669,14 +674,14 @@ void CTrellaneFrame::BackupInAppDataFolder()
     // copy would carry an index that disagrees with its table into the
     // backup, and the quick check at the open cannot see one. It reads the
     // whole file: on a worker, the window painting, and a wait shown when it
-    // takes long. Cancelling the wait lets the user go (the window hides)
-    // while the check and the copy end.
+    // takes long, saying what it waits for. Its OK lets the user go (the
+    // window hides) while the check and the copy end.
     DataFileBackup done;
     const bool beganBlank = theDoc->BeganWithoutRecords();
     const COleDateTime now = theDoc->Now();
     RunShowingWait(
         [&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
-        IDS_10480, kCloseWaitShownAfterMs, [this] { hide(); });
+        IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
     TellOfTheBackup(done, source, this);
 }
 
@@ -760,7 +765,8 @@ void CTrellaneFrame::OnTrayNotify(LPARAM mouseMessage)
 
 void CTrellaneFrame::ShowGuarded(const QString& activationToken)
 {
-    if (m_showPromptOpen)
+    // A window shown again in the middle of the close would vanish with it.
+    if (m_showPromptOpen || m_closeRequested || m_shutDown)
         return;
     // Whether the lock asks first is read from the store: while work holds
     // it, the window comes back once that work has ended.

@@ -100,6 +100,7 @@ public:
     // is asked first; requests while that prompt is open are ignored. The
     // window, or the modal dialog left open on it, is activated with the
     // activation token a second start handed on (see ActivateWindowWith).
+    // Once the close has begun the window stays as it is.
     void ShowGuarded(const QString& activationToken = QString());
     // Ends the program: close requested, then close.
     void RequestClose();
@@ -123,6 +124,9 @@ public:
     static int CheckedColorIndex(int index);
 
 signals:
+    // The close has begun: its check and backup come next. A later start
+    // waits for the program to end rather than ask this one to show.
+    void closing();
     // The program ends: the window has been shut down.
     void programClosed();
 
