@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <signal.h>
 #include <sys/socket.h>
@@ -71,8 +72,13 @@ QString LogFolder()
 int g_termPipe[2] = {-1, -1};
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// Set at once by the signal, before the event loop reads the byte: the
+// display may be found gone first.
+volatile std::sig_atomic_t g_endSignalled = 0;
+
 void OnTermSignal(int)
 {
+    g_endSignalled = 1;
     // A keyring call the start or the close waits on gives up at once: the
     // event loop that reads the byte may be waiting on it.
     CSecretStore::EndKeyringCalls();
@@ -478,9 +484,14 @@ void CTrellaneApp::OnDisplayLost()
     if (WaitForWorkOnWorkers())
         theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Work on a worker ended");
     // The loop of this thread cannot turn again (it would meet the broken
-    // connection): the session's end runs here, as the frame runs it.
+    // connection): the session's end runs here, as the frame runs it, and
+    // where the session's end (a signal) or a close was asked for, the
+    // close's backup too.
     if (QThread::currentThread() == thread()) {
-        if (auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data()))
+        auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data());
+        if (frame && !m_starting)
+            frame->EndWithoutDisplay(g_endSignalled != 0 || m_terminating);
+        else if (frame)
             frame->OnEndSession();
         else if (m_doc)
             m_doc->CloseDatabase();

@@ -554,6 +554,15 @@ void CTrellaneFrame::EndSessionAndClose()
     RequestClose();
 }
 
+void CTrellaneFrame::EndWithoutDisplay(bool closeAsked)
+{
+    OnEndSession();
+    if (closeAsked && !m_shutDown) {
+        m_shutDown = true;
+        BackupInAppDataFolder(false);
+    }
+}
+
 void CTrellaneFrame::ShutDown()
 {
     if (m_shutDown)
@@ -587,7 +596,7 @@ namespace {
 // planner's to copy or compact. The document skips its compaction by the
 // same rule. Said in an Error line and, once, to the user, with the place
 // this run's data went to.
-bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
+bool DataTakenAway(const CDocPaths& paths, QWidget* parent, bool displayThere)
 {
     const CDataFolderLock& claim = CDataFolderLock::Process();
     for (const QString& path : {paths.dataFilePath, paths.fileDataFilePath, paths.dataFolder}) {
@@ -597,8 +606,9 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup skipped, not the data this planner holds [") + path
                         + QStringLiteral("] Held now at [") + now + u']');
-        CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070, now.isEmpty() ? path : now,
-                                                 CUserPrompt::LayoutOk, parent);
+        if (displayThere)
+            CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070,
+                                                     now.isEmpty() ? path : now, CUserPrompt::LayoutOk, parent);
         return true;
     }
     return false;
@@ -636,7 +646,7 @@ void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget*
 
 } // namespace
 
-void CTrellaneFrame::BackupInAppDataFolder()
+void CTrellaneFrame::BackupInAppDataFolder(bool displayThere)
 {
     theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 1, "Backup");
     if (!theDoc || theDoc->IsDatabaseOpen(0))
@@ -646,7 +656,7 @@ void CTrellaneFrame::BackupInAppDataFolder()
         return;
     if (!dataDir.endsWith('/'))
         dataDir += '/';
-    if (DataTakenAway(theDoc->GetPaths(), this))
+    if (DataTakenAway(theDoc->GetPaths(), this, displayThere))
         return;
     // Another planner took the data over while this one was away: the last
     // backup stays as it is, whatever is in the file now is that planner's.
@@ -679,9 +689,16 @@ void CTrellaneFrame::BackupInAppDataFolder()
     DataFileBackup done;
     const bool beganBlank = theDoc->BeganWithoutRecords();
     const COleDateTime now = theDoc->Now();
-    RunShowingWait(
-        [&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
-        IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
+    const auto backUp = [&] {
+        done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder");
+    };
+    // Without a display no loop may turn (it would meet the broken
+    // connection) and nobody is there to be told.
+    if (!displayThere) {
+        backUp();
+        return;
+    }
+    RunShowingWait(backUp, IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
     TellOfTheBackup(done, source, this);
 }
 

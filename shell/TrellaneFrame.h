@@ -94,7 +94,9 @@ public:
     void SavePlacement();
     void RestorePlacement();
     void HideToTray();
-    void BackupInAppDataFolder();
+    // The close's check and backup. displayThere false: the display is gone
+    // (nothing is shown, the work runs on this thread).
+    void BackupInAppDataFolder(bool displayThere = true);
     // The one guarded way the hidden window comes back (tray double click,
     // tray "열기", a second start): with "TrayLock" "1" the program password
     // is asked first; requests while that prompt is open are ignored. The
@@ -109,6 +111,10 @@ public:
     void OnEndSession();
     // The session ends and the program with it.
     void EndSessionAndClose();
+    // The display is gone and the program ends without its window: the
+    // session's end, and with closeAsked (the session's end or a close was
+    // asked for) the close's backup, unless the close has already run it.
+    void EndWithoutDisplay(bool closeAsked);
 
     int GetColorIndex() const { return m_colorIndex; }
     BOOL IsCloseRequested() const { return m_closeRequested; }

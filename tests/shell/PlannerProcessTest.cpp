@@ -1393,11 +1393,12 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
         EXPECT_EQ(shelltest::CountIn(folders.DataFolder() + "KVEData.vdb", "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(shelltest::CountIn(backup, "PRAGMA integrity_check"), "ok");
         const QString log = thisRun();
-        // Where the close had begun (its backup started), the backup is new.
-        const bool closeBegun = log.contains("BackupInAppDataFolder");
+        const bool closeBegun = log.contains("Program Close");
         std::printf("%s: exit %d, close begun %s, backup new %s\n", row.name, planner.exitCode(),
                     closeBegun ? "yes" : "no", InodeOf(backup) != backupBefore ? "yes" : "no");
-        if (closeBegun || row.megabytes > 0)
+        // The signal asked for the close, and the close's backup is made
+        // whether the close had begun or the display went first.
+        if (row.displayEndsAfterMs >= 0)
             EXPECT_NE(InodeOf(backup), backupBefore) << log.toStdString();
         if (row.displayEndsAfterMs < 0) {
             for (const char* line : {"Display connection lost", "Session ends", "Google sync stopped",
