@@ -103,6 +103,7 @@ void DefaultEndSignals()
 // found it. exit would run the program's static destructors under a
 // worker still running (the close's check and backup): the process is
 // ended by OnDisplayLost instead, once that work is done.
+bool g_qtMessagesHeard = false;
 QtMessageHandler g_qtMessages = nullptr;
 
 bool SaysTheDisplayIsGone(QtMsgType type, const QString& text)
@@ -150,9 +151,10 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 
 CTrellaneApp::~CTrellaneApp()
 {
-    if (g_qtMessages) {
+    if (g_qtMessagesHeard) {
         qInstallMessageHandler(g_qtMessages);
         g_qtMessages = nullptr;
+        g_qtMessagesHeard = false;
     }
     SetIsolationWaiter({});
     DefaultEndSignals();
@@ -200,8 +202,10 @@ BOOL CTrellaneApp::InitInstance()
     if (!StartChannel())
         return FALSE;
     InstallTermHandler();
-    if (!g_qtMessages)
+    if (!g_qtMessagesHeard) {
         g_qtMessages = qInstallMessageHandler(OnQtMessage);
+        g_qtMessagesHeard = true;
+    }
     // Windows editions' files are read by a child process (the conversion
     // at start, the older edition's file offered for merging): the windows
     // keep answering meanwhile, behind the wait notice.
