@@ -104,6 +104,9 @@ void DefaultEndSignals()
 // worker still running (the close's check and backup): the process is
 // ended by OnDisplayLost instead, once that work is done.
 bool g_qtMessagesHeard = false;
+// How long a thread other than the UI thread that found the display gone
+// leaves the UI thread to end the program (its session's end, a backup).
+constexpr unsigned long kDisplayLostUiWaitMs = 30000;
 QtMessageHandler g_qtMessages = nullptr;
 
 bool SaysTheDisplayIsGone(QtMsgType type, const QString& text)
@@ -475,14 +478,38 @@ bool CTrellaneApp::WaitForClosingPlanner(const QString& folder)
 
 void CTrellaneApp::OnDisplayLost()
 {
-    // Told on two threads at once, the second waits for the first to end
-    // the process.
-    static std::atomic<bool> told{false};
-    if (told.exchange(true)) {
+    // Who ends the program: the UI thread (1), or, where it does not come,
+    // the thread that found the display gone (2). Every other caller waits
+    // for it to end the process.
+    static std::atomic<int> ending{0};
+    const auto waitForGood = [] {
         for (;;)
             ::pause();
+    };
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 2, "Display connection lost");
+    if (QThread::currentThread() != thread()) {
+        // Wayland's event reader finds it on a thread of its own: the UI
+        // thread ends the program at its next turn of the loop, or where it
+        // meets the broken connection itself. Where it is held for good,
+        // this thread ends the process, once the work on workers is done.
+        static std::atomic<bool> posted{false};
+        if (posted.exchange(true))
+            waitForGood();
+        QMetaObject::invokeMethod(this, [this] { OnDisplayLost(); }, Qt::QueuedConnection);
+        QThread::msleep(kDisplayLostUiWaitMs);
+        int none = 0;
+        if (!ending.compare_exchange_strong(none, 2))
+            waitForGood();
+        WaitForWorkOnWorkers();
+        CDataFolderLock::Process().Release();
+        std::fflush(nullptr);
+        ::_exit(0);
     }
-    theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 2, "Display connection lost");
+    int none = 0;
+    if (!ending.compare_exchange_strong(none, 1))
+        waitForGood();
     // The close's check and backup end first: the backup is whole and new,
     // as at any close.
     if (WaitForWorkOnWorkers())
@@ -491,15 +518,13 @@ void CTrellaneApp::OnDisplayLost()
     // connection): the session's end runs here, as the frame runs it, and
     // where the session's end (a signal) or a close was asked for, the
     // close's backup too.
-    if (QThread::currentThread() == thread()) {
-        auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data());
-        if (frame && !m_starting)
-            frame->EndWithoutDisplay(g_endSignalled != 0 || m_terminating);
-        else if (frame)
-            frame->OnEndSession();
-        else if (m_doc)
-            m_doc->CloseDatabase();
-    }
+    auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data());
+    if (frame && !m_starting)
+        frame->EndWithoutDisplay(g_endSignalled != 0 || m_terminating);
+    else if (frame)
+        frame->OnEndSession();
+    else if (m_doc)
+        m_doc->CloseDatabase();
     SettleHeldLog();
     theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Program ends without its display");
     CDataFolderLock::Process().Release();
