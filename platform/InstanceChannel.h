@@ -54,6 +54,8 @@ public:
     bool Listen();
     bool IsListening() const;
     // Stops answering requests; the lock stays held until the process ends.
+    // A planner that closes does so: a later start that finds the lock held
+    // and nobody answering waits for the lock instead.
     void StopListening();
     QString SocketPath() const;
 

@@ -6,10 +6,35 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
+
+namespace {
+std::mutex g_workersLock;
+std::condition_variable g_workerEnded;
+int g_workersRunning = 0;
+
+void WorkerEnded()
+{
+    {
+        const std::lock_guard lock(g_workersLock);
+        --g_workersRunning;
+    }
+    g_workerEnded.notify_all();
+}
+} // namespace
+
+bool WaitForWorkOnWorkers()
+{
+    std::unique_lock lock(g_workersLock);
+    const bool any = g_workersRunning > 0;
+    g_workerEnded.wait(lock, [] { return g_workersRunning == 0; });
+    return any;
+}
 
 void RunKeepingUiResponsive(const std::function<void()>& work)
 {
@@ -17,7 +42,7 @@ void RunKeepingUiResponsive(const std::function<void()>& work)
 }
 
 void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
-                    const std::function<void()>& onCancel)
+                    const std::function<void()>& onCancel, int layout)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
@@ -29,6 +54,7 @@ void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs
     std::unique_ptr<QThread> worker(QThread::create([&] {
         work();
         ended.store(true);
+        WorkerEnded();
     }));
     // Queued to this thread: the quit arrives once the loop runs, however
     // soon the work ends. The wait runs its own loop inside this one, which
@@ -37,13 +63,19 @@ void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs
     if (delayMs >= 0)
         QTimer::singleShot(delayMs, &loop, [&] {
             if (!ended.load()
-                && CUserPrompt::Current().ShowWait(stringId, [&ended] { return ended.load(); }) == IDCANCEL
+                && CUserPrompt::Current().ShowWait(stringId, [&ended] { return ended.load(); }, nullptr, layout)
+                       == IDCANCEL
                 && !ended.load() && onCancel)
                 onCancel();
         });
+    {
+        const std::lock_guard lock(g_workersLock);
+        ++g_workersRunning;
+    }
     worker->start();
     // A process at its limit of threads gets none: the work runs here.
     if (!worker->isRunning() && !worker->isFinished()) {
+        WorkerEnded();
         work();
         return;
     }

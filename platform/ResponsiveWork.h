@@ -6,6 +6,8 @@
 // simply runs in place. The work must not touch widgets or show messages.
 #include <functional>
 
+#include "platform/UserPrompt.h"
+
 void RunKeepingUiResponsive(const std::function<void()>& work);
 
 // The same for work the user may be kept waiting for (the close's check of
@@ -14,5 +16,13 @@ void RunKeepingUiResponsive(const std::function<void()>& work);
 // delayMs). Cancelling that wait
 // does not end the work, which must run to its end: onCancel is called
 // (on this thread) so the caller can let the user go, and the work goes on.
+// layout is the wait's button (CUserPrompt::ShowWait).
 void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
-                    const std::function<void()>& onCancel);
+                    const std::function<void()>& onCancel, int layout = CUserPrompt::LayoutCancel);
+
+// Blocks, on any thread, until no work started by the two functions above
+// runs on a worker any more. For the end of the process where the UI
+// thread's loop cannot turn again (the display is gone): the work (the
+// close's backup) ends before the process does. True when there was work
+// to wait for.
+bool WaitForWorkOnWorkers();

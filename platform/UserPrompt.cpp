@@ -94,9 +94,9 @@ public:
         return OnUiThread([&] { return Target().GetOpenFilesOrFolder(title, startFolder, filter, parent); });
     }
 
-    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent) override
+    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent, int layout) override
     {
-        return OnUiThread([&] { return Target().ShowWait(stringId, done, parent); }, int(IDCANCEL));
+        return OnUiThread([&] { return Target().ShowWait(stringId, done, parent, layout); }, int(IDCANCEL));
     }
 
     void ShowAlarmNotice(const QString& text, int showCommand) override
@@ -160,7 +160,7 @@ QStringList CUserPrompt::GetOpenFilesOrFolder(const QString&, const QString&, co
     return QStringList();
 }
 
-int CUserPrompt::ShowWait(int, const std::function<bool()>& done, QObject*)
+int CUserPrompt::ShowWait(int, const std::function<bool()>& done, QObject*, int)
 {
     while (!done())
         QThread::msleep(100);

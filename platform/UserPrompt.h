@@ -61,12 +61,15 @@ public:
     static QString AllFilesFilter() { return QStringLiteral("모든 파일 (*)"); }
 
     // A wait the user may end: string-table entry stringId with a Cancel
-    // button and the busy animation, modal to parent (a widget, or null for
-    // the main window), while the windows keep painting and answering.
-    // done is asked every 100 ms, on the UI thread; the wait ends with IDOK
-    // once it answers true, with IDCANCEL when the user cancels. The
-    // default shows nothing and sleeps between the askings.
-    virtual int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr);
+    // button (or the OK button of LayoutOk, for a wait the user may leave
+    // while the work goes on) and the busy animation, modal to parent (a
+    // widget, or null for the main window), while the windows keep painting
+    // and answering. done is asked every 100 ms, on the UI thread; the wait
+    // ends with IDOK once it answers true, with IDCANCEL when the user
+    // presses the button. The default shows nothing and sleeps between the
+    // askings.
+    virtual int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr,
+                         int layout = LayoutCancel);
 
     // The non-modal notice of a due alarm. showCommand is the window show
     // state asked for (1 normal, 0 hidden until the user opens it). The

@@ -10,9 +10,12 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <signal.h>
 #include <sys/socket.h>
@@ -30,6 +33,7 @@
 #include "platform/Isolation.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/FontUtil.h"
@@ -68,8 +72,13 @@ QString LogFolder()
 int g_termPipe[2] = {-1, -1};
 const int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// Set at once by the signal, before the event loop reads the byte: the
+// display may be found gone first.
+volatile std::sig_atomic_t g_endSignalled = 0;
+
 void OnTermSignal(int)
 {
+    g_endSignalled = 1;
     // A keyring call the start or the close waits on gives up at once: the
     // event loop that reads the byte may be waiting on it.
     CSecretStore::EndKeyringCalls();
@@ -87,6 +96,34 @@ void DefaultEndSignals()
         if (::sigaction(number, nullptr, &now) == 0 && now.sa_handler == OnTermSignal)
             ::signal(number, SIG_DFL);
     }
+}
+
+// Qt's X11 platform ends the process with exit(1) once the display's
+// connection breaks (Wayland's alike), saying so first, on the thread that
+// found it. exit would run the program's static destructors under a
+// worker still running (the close's check and backup): the process is
+// ended by OnDisplayLost instead, once that work is done.
+bool g_qtMessagesHeard = false;
+// How long a thread other than the UI thread that found the display gone
+// leaves the UI thread to end the program (its session's end, a backup).
+constexpr unsigned long kDisplayLostUiWaitMs = 30000;
+QtMessageHandler g_qtMessages = nullptr;
+
+bool SaysTheDisplayIsGone(QtMsgType type, const QString& text)
+{
+    return type == QtWarningMsg
+           && (text.startsWith(QLatin1String("The X11 connection broke"))
+               || text.startsWith(QLatin1String("The Wayland connection broke")));
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    if (theApp && SaysTheDisplayIsGone(type, text))
+        theApp->OnDisplayLost();
 }
 
 } // namespace
@@ -117,6 +154,11 @@ CTrellaneApp::CTrellaneApp(const QStringList& arguments, QObject* parent)
 
 CTrellaneApp::~CTrellaneApp()
 {
+    if (g_qtMessagesHeard) {
+        qInstallMessageHandler(g_qtMessages);
+        g_qtMessages = nullptr;
+        g_qtMessagesHeard = false;
+    }
     SetIsolationWaiter({});
     DefaultEndSignals();
     qApp->removeEventFilter(this);
@@ -163,6 +205,10 @@ BOOL CTrellaneApp::InitInstance()
     if (!StartChannel())
         return FALSE;
     InstallTermHandler();
+    if (!g_qtMessagesHeard) {
+        g_qtMessages = qInstallMessageHandler(OnQtMessage);
+        g_qtMessagesHeard = true;
+    }
     // Windows editions' files are read by a child process (the conversion
     // at start, the older edition's file offered for merging): the windows
     // keep answering meanwhile, behind the wait notice.
@@ -218,6 +264,11 @@ BOOL CTrellaneApp::InitInstance()
     CTrellaneFrame* frame = nullptr;
     if (!window) {
         frame = new CTrellaneFrame;
+        // A start from now on waits for this planner to end.
+        connect(frame, &CTrellaneFrame::closing, this, [this] {
+            if (m_channel)
+                m_channel->StopListening();
+        });
         connect(frame, &CTrellaneFrame::programClosed, this, [this] {
             // Closed under one of the start's dialogs (the session's end):
             // leaving that dialog's loop would let the start go on to a main
@@ -373,19 +424,25 @@ bool CTrellaneApp::StartChannel()
 {
     m_channel = std::make_unique<CInstanceChannel>();
     const QString folder = CInstanceChannel::DefaultFolder();
-    if (!m_channel->TryLock(folder)) {
-        // Another planner of this user runs: bring it to the front and end.
-        // With the token the launcher gave this start: the desktop lets the
-        // first one take the focus with it.
+    // Another planner of this user runs: bring it to the front and end.
+    // With the token the launcher gave this start: the desktop lets the
+    // first one take the focus with it. One that is closing no longer
+    // answers: this start goes on once it has ended (another start may
+    // take the lock first, and answer the next try).
+    bool locked = m_channel->TryLock(folder);
+    for (int tries = 0; !locked && tries < 3; ++tries) {
         if (CInstanceChannel::SendRequest(CInstanceChannel::ShowPayload(LaunchActivationToken()), folder)) {
             theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
             m_exitCode = 0;
-        } else {
-            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3,
-                       "Planner already running but could not be reached [%s]",
-                       folder.toUtf8().constData());
-            m_exitCode = 1;
+            m_channel.reset();
+            return false;
         }
+        locked = WaitForClosingPlanner(folder);
+    }
+    if (!locked) {
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Planner already running but could not be reached [%s]",
+                   folder.toUtf8().constData());
+        m_exitCode = 1;
         m_channel.reset();
         return false;
     }
@@ -399,6 +456,82 @@ bool CTrellaneApp::StartChannel()
                    static_cast<long long>(pid));
     });
     return true;
+}
+
+bool CTrellaneApp::WaitForClosingPlanner(const QString& folder)
+{
+    // Nothing of this start is open yet: it simply waits, for as long as
+    // the close takes (its check and backup of a large data file may take
+    // a while). A signal ends it meanwhile as it ends any process.
+    bool waited = false;
+    while (CInstanceChannel::IsLockHeld(folder)) {
+        if (!waited)
+            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner closing; this start waits for it to end");
+        waited = true;
+        QThread::msleep(100);
+    }
+    const bool locked = m_channel->TryLock(folder);
+    if (waited && locked)
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "The closing planner has ended; this start goes on");
+    return locked;
+}
+
+void CTrellaneApp::OnDisplayLost()
+{
+    // Who ends the program: the UI thread (1), or, where it does not come,
+    // the thread that found the display gone (2). Every other caller waits
+    // for it to end the process.
+    static std::atomic<int> ending{0};
+    const auto waitForGood = [] {
+        for (;;)
+            ::pause();
+    };
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 2, "Display connection lost");
+    if (QThread::currentThread() != thread()) {
+        // Wayland's event reader finds it on a thread of its own: the UI
+        // thread ends the program at its next turn of the loop, or where it
+        // meets the broken connection itself. Where it is held for good,
+        // this thread ends the process, once the work on workers is done.
+        static std::atomic<bool> posted{false};
+        if (posted.exchange(true))
+            waitForGood();
+        QMetaObject::invokeMethod(this, [this] { OnDisplayLost(); }, Qt::QueuedConnection);
+        QThread::msleep(kDisplayLostUiWaitMs);
+        int none = 0;
+        if (!ending.compare_exchange_strong(none, 2))
+            waitForGood();
+        WaitForWorkOnWorkers();
+        CDataFolderLock::Process().Release();
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    int none = 0;
+    if (!ending.compare_exchange_strong(none, 1))
+        waitForGood();
+    // The close's check and backup end first: the backup is whole and new,
+    // as at any close.
+    if (WaitForWorkOnWorkers())
+        theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Work on a worker ended");
+    // The loop of this thread cannot turn again (it would meet the broken
+    // connection): the session's end runs here, as the frame runs it, and
+    // where the session's end (a signal) or a close was asked for, the
+    // close's backup too.
+    auto* frame = qobject_cast<CTrellaneFrame*>(m_mainWindow.data());
+    if (frame && !m_starting)
+        frame->EndWithoutDisplay(g_endSignalled != 0 || m_terminating);
+    else if (frame)
+        frame->OnEndSession();
+    else if (m_doc)
+        m_doc->CloseDatabase();
+    SettleHeldLog();
+    theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Program ends without its display");
+    CDataFolderLock::Process().Release();
+    std::fflush(nullptr);
+    // Not exit: the static destructors would run with the program's
+    // objects still in use.
+    ::_exit(0);
 }
 
 void CTrellaneApp::OpenSettingsKey()

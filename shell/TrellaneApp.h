@@ -80,6 +80,13 @@ public:
     void ShowMainWindowGuarded(const QString& activationToken = QString());
     // The updater's (or another process's) close request.
     void OnCloseRequest();
+    // The display's connection is gone (the X server or the compositor
+    // ended, as at a log-out), told on the thread that found it, which
+    // the platform would end at once: the work on a worker (the close's
+    // check and backup) ends first, then the session's end runs (the
+    // Google worker stopped, the data files closed), the claim is let go
+    // and the process ends with 0 without returning.
+    [[noreturn]] void OnDisplayLost();
 
     QWidget* MainWindow() const;
     CInstanceChannel* Channel() const { return m_channel.get(); }
@@ -101,6 +108,9 @@ protected:
 
 private:
     bool StartChannel();
+    // A planner that holds the lock and no longer answers is closing: this
+    // start waits for it to end. True once the lock is this process's.
+    bool WaitForClosingPlanner(const QString& folder);
     void InstallTermHandler();
     void OnTerminate();
     // Ends the program once: dialogs answered as cancelled, the close path

@@ -500,6 +500,7 @@ void CTrellaneFrame::closeEvent(QCloseEvent* event)
     if (m_closeRequested) {
         theLog.Log("CTrellaneFrame::OnClose", __LINE__, 1, "Program Close");
         event->accept();
+        emit closing();
         ShutDown();
         emit programClosed();
         return;
@@ -533,12 +534,16 @@ void CTrellaneFrame::RequestClose()
 
 void CTrellaneFrame::OnEndSession()
 {
+    theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Session ends");
     if (ShellHooks().googleSyncRequestStop) {
         ShellHooks().googleSyncRequestStop();
         QThread::msleep(100);
+        theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Google sync stopped");
     }
-    if (theDoc)
+    if (theDoc) {
         theDoc->CloseDatabase();
+        theLog.Log("CTrellaneFrame::OnEndSession", __LINE__, 1, "Databases closed");
+    }
 }
 
 void CTrellaneFrame::EndSessionAndClose()
@@ -547,6 +552,15 @@ void CTrellaneFrame::EndSessionAndClose()
         return;
     OnEndSession();
     RequestClose();
+}
+
+void CTrellaneFrame::EndWithoutDisplay(bool closeAsked)
+{
+    OnEndSession();
+    if (closeAsked && !m_shutDown) {
+        m_shutDown = true;
+        BackupInAppDataFolder(false);
+    }
 }
 
 void CTrellaneFrame::ShutDown()
@@ -582,7 +596,7 @@ namespace {
 // planner's to copy or compact. The document skips its compaction by the
 // same rule. Said in an Error line and, once, to the user, with the place
 // this run's data went to.
-bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
+bool DataTakenAway(const CDocPaths& paths, QWidget* parent, bool displayThere)
 {
     const CDataFolderLock& claim = CDataFolderLock::Process();
     for (const QString& path : {paths.dataFilePath, paths.fileDataFilePath, paths.dataFolder}) {
@@ -592,8 +606,9 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent)
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup skipped, not the data this planner holds [") + path
                         + QStringLiteral("] Held now at [") + now + u']');
-        CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070, now.isEmpty() ? path : now,
-                                                 CUserPrompt::LayoutOk, parent);
+        if (displayThere)
+            CUserPrompt::Current().ShowMessageDetail(now.isEmpty() ? IDS_19071 : IDS_19070,
+                                                     now.isEmpty() ? path : now, CUserPrompt::LayoutOk, parent);
         return true;
     }
     return false;
@@ -631,7 +646,7 @@ void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget*
 
 } // namespace
 
-void CTrellaneFrame::BackupInAppDataFolder()
+void CTrellaneFrame::BackupInAppDataFolder(bool displayThere)
 {
     theLog.Log("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 1, "Backup");
     if (!theDoc || theDoc->IsDatabaseOpen(0))
@@ -641,7 +656,7 @@ void CTrellaneFrame::BackupInAppDataFolder()
         return;
     if (!dataDir.endsWith('/'))
         dataDir += '/';
-    if (DataTakenAway(theDoc->GetPaths(), this))
+    if (DataTakenAway(theDoc->GetPaths(), this, displayThere))
         return;
     // Another planner took the data over while this one was away: the last
     // backup stays as it is, whatever is in the file now is that planner's.
@@ -669,14 +684,21 @@ void CTrellaneFrame::BackupInAppDataFolder()
     // copy would carry an index that disagrees with its table into the
     // backup, and the quick check at the open cannot see one. It reads the
     // whole file: on a worker, the window painting, and a wait shown when it
-    // takes long. Cancelling the wait lets the user go (the window hides)
-    // while the check and the copy end.
+    // takes long, saying what it waits for. Its OK lets the user go (the
+    // window hides) while the check and the copy end.
     DataFileBackup done;
     const bool beganBlank = theDoc->BeganWithoutRecords();
     const COleDateTime now = theDoc->Now();
-    RunShowingWait(
-        [&] { done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder"); },
-        IDS_10480, kCloseWaitShownAfterMs, [this] { hide(); });
+    const auto backUp = [&] {
+        done = BackUpDataFile(source, target, beganBlank, now, "CTrellaneFrame::BackupInAppDataFolder");
+    };
+    // Without a display no loop may turn (it would meet the broken
+    // connection) and nobody is there to be told.
+    if (!displayThere) {
+        backUp();
+        return;
+    }
+    RunShowingWait(backUp, IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
     TellOfTheBackup(done, source, this);
 }
 
@@ -760,7 +782,8 @@ void CTrellaneFrame::OnTrayNotify(LPARAM mouseMessage)
 
 void CTrellaneFrame::ShowGuarded(const QString& activationToken)
 {
-    if (m_showPromptOpen)
+    // A window shown again in the middle of the close would vanish with it.
+    if (m_showPromptOpen || m_closeRequested || m_shutDown)
         return;
     // Whether the lock asks first is read from the store: while work holds
     // it, the window comes back once that work has ended.

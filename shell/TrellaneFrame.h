@@ -94,12 +94,15 @@ public:
     void SavePlacement();
     void RestorePlacement();
     void HideToTray();
-    void BackupInAppDataFolder();
+    // The close's check and backup. displayThere false: the display is gone
+    // (nothing is shown, the work runs on this thread).
+    void BackupInAppDataFolder(bool displayThere = true);
     // The one guarded way the hidden window comes back (tray double click,
     // tray "열기", a second start): with "TrayLock" "1" the program password
     // is asked first; requests while that prompt is open are ignored. The
     // window, or the modal dialog left open on it, is activated with the
     // activation token a second start handed on (see ActivateWindowWith).
+    // Once the close has begun the window stays as it is.
     void ShowGuarded(const QString& activationToken = QString());
     // Ends the program: close requested, then close.
     void RequestClose();
@@ -108,6 +111,10 @@ public:
     void OnEndSession();
     // The session ends and the program with it.
     void EndSessionAndClose();
+    // The display is gone and the program ends without its window: the
+    // session's end, and with closeAsked (the session's end or a close was
+    // asked for) the close's backup, unless the close has already run it.
+    void EndWithoutDisplay(bool closeAsked);
 
     int GetColorIndex() const { return m_colorIndex; }
     BOOL IsCloseRequested() const { return m_closeRequested; }
@@ -123,6 +130,9 @@ public:
     static int CheckedColorIndex(int index);
 
 signals:
+    // The close has begun: its check and backup come next. A later start
+    // waits for the program to end rather than ask this one to show.
+    void closing();
     // The program ends: the window has been shut down.
     void programClosed();
 

@@ -70,14 +70,14 @@ int CDialogPrompt::ShowMessageDetail(int stringId, const QString& detail, int la
     return result == IDOK ? IDOK : IDCANCEL;
 }
 
-int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QObject* parent)
+int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QObject* parent, int layout)
 {
     if (done())
         return IDOK;
     // Over the dialog that is waiting, where one is.
     QWidget* over = parent ? ParentWidget(parent) : QApplication::activeModalWidget();
     CMessageDlg dialog(over ? over : ParentWidget(nullptr));
-    dialog.SetMessage(UINT(stringId), CMessageDlg::LayoutCancel);
+    dialog.SetMessage(UINT(stringId), layout == LayoutOk ? CMessageDlg::LayoutOk : CMessageDlg::LayoutCancel);
     dialog.SetBusyAnimation();
     bool ended = false;
     QTimer ask;
@@ -90,7 +90,10 @@ int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QOb
     });
     ask.start();
     const int result = dialog.exec();
-    return ended || result == IDOK ? IDOK : IDCANCEL;
+    // The OK of a wait the user may leave ends the wait, not the work.
+    if (ended || (layout != LayoutOk && result == IDOK))
+        return IDOK;
+    return IDCANCEL;
 }
 
 int CDialogPrompt::ShowMessageWithCheck(int stringId, int layout, int checkStringId, bool& checked,

@@ -30,7 +30,8 @@ public:
                                      QObject* parent = nullptr) override;
     // A CMessageDlg with Cancel only and the busy animation, run modally
     // until done answers true or the user cancels.
-    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr) override;
+    int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr,
+                 int layout = LayoutCancel) override;
 
 private:
     static QWidget* ParentWidget(QObject* parent);

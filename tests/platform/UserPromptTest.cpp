@@ -126,7 +126,7 @@ TEST(UserPrompt, ALongWorkShowsAWaitThatLetsTheUserGoNotTheWork)
     class CWaitPrompt : public CScriptedPrompt
     {
     public:
-        int ShowWait(int stringId, const std::function<bool()>& done, QObject*) override
+        int ShowWait(int stringId, const std::function<bool()>& done, QObject*, int) override
         {
             shown << stringId;
             if (cancel)

@@ -1,10 +1,12 @@
 // The planner binary itself, started as a child process on private folders.
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -1248,4 +1250,209 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
     }
     if (limitSkipped)
         GTEST_SKIP() << "the row at the process limit needs root to start the planner as a user of its own";
+}
+
+namespace {
+
+// An X server of the test's own (Xvfb), ended as a log-out ends it.
+class CPrivateDisplay
+{
+public:
+    ~CPrivateDisplay() { End(); }
+
+    // Empty when the server is up; why not otherwise.
+    QString Start()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            return "Xvfb missing: scripts/deps.sh installs it";
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!WaitFor([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }, 60000)
+            || !m_server.canReadLine())
+            return "Xvfb did not start: " + QString::fromLocal8Bit(m_server.readAllStandardError());
+        m_name = ':' + QString::fromLatin1(m_server.readLine().trimmed());
+        return QString();
+    }
+
+    // The planner's environment on this display: no offscreen platform, and
+    // a session bus that is not there (none is started on the display's behalf).
+    QProcessEnvironment On(const CUserFolders& folders) const
+    {
+        QProcessEnvironment env = folders.Environment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", m_name);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folders.Path("runtime") + "/no-bus");
+        return env;
+    }
+
+    void End()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(60000)) {
+            m_server.kill();
+            m_server.waitForFinished(60000);
+        }
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// The planner started and closed once on the offscreen platform, which
+// leaves the data files and a backup made by that close. With megabytes,
+// the general-data file is then made that large (daily records).
+void MakeDataWithABackup(const CUserFolders& folders, int megabytes = 0)
+{
+    QProcess planner;
+    PlannerKiller killer{planner};
+    ASSERT_TRUE(StartPlanner(planner, folders));
+    ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(planner.waitForFinished(120000));
+    ASSERT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
+    if (megabytes == 0)
+        return;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folders.DataFolder() + "KVEData.vdb").constData(), &db,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    char* sql = sqlite3_mprintf("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                                "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
+                                "SELECT 'P'||i, 45000.0 + i / 300.0, 45000.0 + i / 300.0, hex(randomblob(500)), 0 "
+                                "FROM n",
+                                megabytes * 1000);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_free(sql);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// A log-out ends the session's processes and the display server together,
+// or a little apart, or (a lightweight session) only the display server:
+// the planner never aborts, the data file and the backup stay sound, and a
+// close that had begun writes its backup whatever happens to the display.
+TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
+{
+    const struct {
+        const char* name;
+        int displayEndsAfterMs; // after SIGTERM; -1: no SIGTERM
+        int megabytes;
+    } rows[] = {
+        {"SIGTERM and the display ended together", 0, 0},
+        {"the display ended 0.05 s after SIGTERM", 50, 0},
+        {"the display ended 0.15 s after SIGTERM", 150, 0},
+        {"the display ended 0.3 s after SIGTERM", 300, 0},
+        {"a large data file, the display ended 0.5 s after SIGTERM", 500, 300},
+        {"the display ended alone", -1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CUserFolders folders;
+        MakeDataWithABackup(folders, row.megabytes);
+        if (HasFatalFailure())
+            return;
+        const QString backup = folders.DataFolder() + "KVEBack.bvdb";
+        const quint64 backupBefore = InodeOf(backup);
+        CPrivateDisplay display;
+        const QString why = display.Start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+
+        const qsizetype logBefore = folders.LogText().size();
+        const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
+        QProcess planner;
+        PlannerKiller killer{planner};
+        planner.setProcessEnvironment(display.On(folders));
+        planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        planner.start(shelltest::PlannerPath(), {});
+        ASSERT_TRUE(planner.waitForStarted(60000));
+        ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
+
+        if (row.displayEndsAfterMs >= 0) {
+            QElapsedTimer sinceTerm;
+            sinceTerm.start();
+            ::kill(pid_t(planner.processId()), SIGTERM);
+            // The large file's close is under way when the display goes,
+            // however slow the machine is.
+            if (row.megabytes > 0)
+                ASSERT_TRUE(WaitFor([&] { return thisRun().contains("BackupInAppDataFolder"); }, 120000));
+            const qint64 rest = row.displayEndsAfterMs - sinceTerm.elapsed();
+            if (rest > 0)
+                QThread::msleep(static_cast<unsigned long>(rest));
+        }
+        display.End();
+        ASSERT_TRUE(planner.waitForFinished(300000)) << thisRun().toStdString();
+        EXPECT_EQ(planner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(planner.exitCode(), 0) << thisRun().toStdString();
+
+        EXPECT_EQ(shelltest::CountIn(folders.DataFolder() + "KVEData.vdb", "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(shelltest::CountIn(backup, "PRAGMA integrity_check"), "ok");
+        const QString log = thisRun();
+        const bool closeBegun = log.contains("Program Close");
+        std::printf("%s: exit %d, close begun %s, backup new %s\n", row.name, planner.exitCode(),
+                    closeBegun ? "yes" : "no", InodeOf(backup) != backupBefore ? "yes" : "no");
+        // The signal asked for the close, and the close's backup is made
+        // whether the close had begun or the display went first.
+        if (row.displayEndsAfterMs >= 0)
+            EXPECT_NE(InodeOf(backup), backupBefore) << log.toStdString();
+        if (row.displayEndsAfterMs < 0) {
+            for (const char* line : {"Display connection lost", "Session ends", "Google sync stopped",
+                                     "Databases closed", "Program ends without its display"})
+                EXPECT_TRUE(log.contains(line)) << line << '\n' << log.toStdString();
+        }
+    }
+}
+
+// A start while the planner closes (its check of a large data file takes a
+// while) waits for the close to end and then starts: one planner runs, with
+// its window; the closing one never showed its window again.
+TEST(PlannerProcess, AStartDuringTheCloseStartsOnceTheCloseHasEnded)
+{
+    CUserFolders folders;
+    MakeDataWithABackup(folders, 300);
+    if (HasFatalFailure())
+        return;
+    const qsizetype logBefore = folders.LogText().size();
+    const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
+    QProcess first;
+    PlannerKiller firstKiller{first};
+    ASSERT_TRUE(StartPlanner(first, folders));
+    ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
+    ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(WaitFor([&] { return thisRun().contains("BackupInAppDataFolder"); }, 120000));
+    // The close is held in its check for as long as the second start needs
+    // to reach the first, however fast this machine checks the file.
+    const pid_t firstPid = pid_t(first.processId());
+    ::kill(firstPid, SIGSTOP);
+    const auto resume = qScopeGuard([&] { ::kill(firstPid, SIGCONT); });
+
+    QProcess second;
+    PlannerKiller secondKiller{second};
+    second.setProcessEnvironment(folders.Environment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(shelltest::PlannerPath(), {});
+    ASSERT_TRUE(second.waitForStarted(60000));
+    // It does not end while the first closes.
+    EXPECT_FALSE(second.waitForFinished(5000)) << second.exitCode();
+    ::kill(firstPid, SIGCONT);
+    ASSERT_TRUE(first.waitForFinished(300000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    ASSERT_TRUE(WaitFor([&] { return thisRun().count("Main window created") == 2 || second.state() == QProcess::NotRunning; },
+                        300000))
+        << thisRun().toStdString();
+    EXPECT_EQ(second.state(), QProcess::Running);
+    const QString log = thisRun();
+    EXPECT_EQ(log.count("Main window created"), 2) << log.toStdString();
+    EXPECT_FALSE(log.contains("Show main window")) << log.toStdString();
+    // The second planner answers the channel, and closes.
+    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(second.waitForFinished(300000));
+    EXPECT_EQ(second.exitCode(), 0);
 }
