@@ -93,6 +93,8 @@ const SecretSchema* PlannerSchema()
 
 // A prompt of the keyring's for this call ended without an answer.
 std::atomic<bool> g_promptDismissed{false};
+// One ended answered (the keyring unlocked, say).
+std::atomic<bool> g_promptAnswered{false};
 // The prompt open now, to be dismissed when the caller gives up.
 std::mutex g_promptMutex;
 std::string g_openPrompt;
@@ -130,6 +132,8 @@ GDBusMessage* WatchPrompts(GDBusConnection*, GDBusMessage* message, gboolean inc
             g_variant_get_child(body, 0, "b", &dismissed);
         if (dismissed)
             g_promptDismissed.store(true);
+        else
+            g_promptAnswered.store(true);
         {
             const std::lock_guard<std::mutex> lock(g_promptMutex);
             g_openPrompt.clear();
@@ -293,6 +297,21 @@ int Look(SecretService* service, const char* name)
     return std::fflush(stdout) == 0 ? kDone : kFailed;
 }
 
+// A service object of its own, whose items are looked at afresh. The
+// shared one keeps what it learnt of each item when first asked (locked,
+// when last changed), and no signal updates it while a call of this program
+// waits: after an unlock prompt it still takes an item it has just unlocked
+// and written for locked, and would give no value for it.
+SecretService* FreshService()
+{
+    GError* error = nullptr;
+    SecretService* fresh =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return fresh;
+}
+
 int Write(SecretService* service, const char* name, const std::string& value)
 {
     GError* error = nullptr;
@@ -309,10 +328,15 @@ int Write(SecretService* service, const char* name, const std::string& value)
         return kNotDone;
     if (!stored)
         return error ? kFailed : kNotDone;
+    // What the keyring holds now, as it says now (an answered unlock prompt
+    // changed the items' state behind the shared object's back).
+    SecretService* fresh = FreshService();
+    if (!fresh)
+        return kFailed;
     // Older items of the name (another program's, with other attributes)
     // go: the value just stored is the newest.
     GList* items = nullptr;
-    if (Items(service, name, SECRET_SEARCH_NONE, &items)) {
+    if (Items(fresh, name, SECRET_SEARCH_NONE, &items)) {
         for (GList* i = items; i; i = i->next) {
             GHashTable* held = secret_item_get_attributes(SECRET_ITEM(i->data));
             const bool ours = g_strcmp0(static_cast<const char*>(g_hash_table_lookup(held, "type")), "plaintext") == 0
@@ -326,7 +350,8 @@ int Write(SecretService* service, const char* name, const std::string& value)
         Free(items);
     }
     std::string stored_value;
-    const int read = ReadNewest(service, name, &stored_value);
+    const int read = ReadNewest(fresh, name, &stored_value);
+    g_object_unref(fresh);
     if (read == kFailed)
         return kFailed;
     return read == kDone && stored_value == value ? kDone : kNotDone;
@@ -420,6 +445,13 @@ int main(int argc, char** argv)
     int status = kUsage;
     if (std::strcmp(operation, "read") == 0) {
         status = ReadNewest(service, name, &value);
+        // Unlocked at an answered prompt: the item is looked at afresh.
+        if (status == kNotDone && g_promptAnswered.load() && !g_promptDismissed.load()) {
+            if (SecretService* fresh = FreshService()) {
+                status = ReadNewest(fresh, name, &value);
+                g_object_unref(fresh);
+            }
+        }
         if (status == kDone
             && (std::fwrite(value.data(), 1, value.size(), stdout) != value.size() || std::fflush(stdout) != 0))
             status = kFailed;

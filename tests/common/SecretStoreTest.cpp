@@ -342,9 +342,10 @@ public:
     bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
 
     // A keyring made before (a login keyring) and locked, so that a value
-    // stored asks at a prompt to unlock it. Empty when so; what failed
+    // stored asks at a prompt to unlock it; beforeLocking runs while it is
+    // unlocked. Empty when so; what failed
     // otherwise.
-    QString StartLockedKeyring()
+    QString StartLockedKeyring(const std::function<void()>& beforeLocking)
     {
         m_keyring.setProcessEnvironment(m_env);
         m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
@@ -353,6 +354,7 @@ public:
         m_keyring.write("keyring-password");
         m_keyring.waitForBytesWritten(30000);
         m_keyring.closeWriteChannel();
+        beforeLocking();
         const QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             QProcess gdbus;
@@ -365,6 +367,13 @@ public:
             QThread::msleep(200);
         }
         return "the login keyring was not made and locked";
+    }
+
+    // The keyring's password typed into its unlock prompt.
+    void TypeUnlockPassword(const QString& password) const
+    {
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Return"});
     }
 
     // The prompt's own cancel (Escape, the keyboard being the prompt's).
@@ -442,7 +451,7 @@ protected:
 // planner's file, as where no keyring runs, and the user told so.
 TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 {
-    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
+    enum Answer { TypedAfter40s, UnlockTyped, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
     const struct {
         const char* name;
         Answer answer;
@@ -451,6 +460,8 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         bool twoFromAWorker;
         // A keyring that is there and locked: the prompt is its unlock.
         bool lockedKeyring = false;
+        // The keyring holds an older value of the name.
+        bool replacing = false;
     } rows[] = {
         {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
         {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
@@ -464,6 +475,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         // The keyring's unlock prompt outlives a caller that is killed: the
         // call given up dismisses it.
         {"a locked keyring's unlock prompt, the planner closed while it is open", PlannerClosed, false, true},
+        // The everyday path of a keyring that locks itself: the write done
+        // at the answered prompt is a write done.
+        {"a locked keyring's unlock prompt answered, an older value replaced", UnlockTyped, false, true, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
@@ -472,27 +486,32 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         CPromptSession session;
         const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (row.lockedKeyring) {
-            const QString locked = session.StartLockedKeyring();
-            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
-        }
 
         // This process is the planner, on the session's bus.
         const QByteArray noBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", session.Address().toLatin1());
         CSecretStore::UseFileStoreOnly(false);
         QFile::remove(CSecretStore::FilePath());
-        CFakeClock clock;
-        CClock::Install(&clock);
         CUserPrompt* const scripted = CUserPrompt::Installed();
-        CDialogsTelling dialogs;
-        CUserPrompt::Install(&dialogs);
         const auto restore = qScopeGuard([&] {
             CUserPrompt::Install(scripted);
             CClock::Install(nullptr);
             CSecretStore::UseFileStoreOnly(true);
             qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
         });
+        if (row.lockedKeyring) {
+            // The keyring holds the planner's older value where one is to
+            // be replaced.
+            const QString locked = session.StartLockedKeyring([&] {
+                if (row.replacing)
+                    EXPECT_TRUE(CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("older-value")));
+            });
+            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+        }
+        CFakeClock clock;
+        CClock::Install(&clock);
+        CDialogsTelling dialogs;
+        CUserPrompt::Install(&dialogs);
 
         CPaintedWindow window;
         window.resize(300, 200);
@@ -538,6 +557,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             case TypedAfter40s:
                 clock.Advance(40000);
                 session.TypeNewKeyringPassword(QStringLiteral("keyring-password"));
+                break;
+            case UnlockTyped:
+                session.TypeUnlockPassword(QStringLiteral("keyring-password"));
                 break;
             case LeftUnanswered:
                 clock.Advance(kGiveUpMs + 1000);
@@ -586,12 +608,12 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         QFile file(CSecretStore::FilePath());
         const QByteArray inFile = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QString value;
-        if (row.answer == TypedAfter40s) {
+        if (row.answer == TypedAfter40s || row.answer == UnlockTyped) {
             // In the keyring, which is asked again and answers without a prompt.
             EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
             EXPECT_EQ(value, "asked-value");
-            EXPECT_FALSE(inFile.contains("asked-value"));
-            EXPECT_TRUE(dialogs.told.isEmpty());
+            EXPECT_FALSE(inFile.contains("asked-value")) << inFile.toStdString();
+            EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.size();
         } else {
             // As where no keyring runs: in the planner's file, readable by
             // its owner alone, and the user told where.
