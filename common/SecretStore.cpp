@@ -32,6 +32,9 @@ const char* const kRemovedSection = "Removed";
 const char* const kEncodedSection = "Encoded";
 // When each name's entry was written, and in which of the sections above.
 const char* const kWrittenSection = "Written";
+// The keyring's items of each name as they were when its entry was written
+// ("<count> <last change, seconds since 1970>").
+const char* const kSeenSection = "Seen";
 // The program that makes each keyring call, beside this one.
 const char* const kKeyringProgram = "TrellaneKeyring";
 // How long a call waits for the keyring's answer before it gives up: the
@@ -397,109 +400,6 @@ bool Plain(const QString& value)
     return value == value.trimmed() && !value.contains(u'\n') && !value.contains(u'\r') && !value.contains(QChar(0));
 }
 
-// What the file says of name. Its entry is a value or a removal mark, with
-// the time it was written (an older build's entry, which has none: the
-// file's last change); the newer of it and the keyring's item holds.
-struct FileEntry
-{
-    enum Kind { Nothing, Value, Removed, Unreadable } kind = Nothing;
-    QString value;
-    qint64 writtenMs = 0;
-    // Met while the file still holds this entry as read.
-    QList<CIniChange> unchanged;
-};
-
-FileEntry ReadEntry(const QString& name)
-{
-    FileEntry entry;
-    const QString path = CSecretStore::FilePath();
-    if (!QFile::exists(path))
-        return entry;
-    const std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
-    // Unreadable, or damaged past the size a secrets file has: what it
-    // holds is not known, which is not "nothing".
-    if (!file || !QFile(path).open(QIODevice::ReadOnly)) {
-        entry.kind = FileEntry::Unreadable;
-        return entry;
-    }
-    const auto held = [&](const char* section) { return file->Read(QLatin1String(section), name); };
-    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection}) {
-        const std::optional<QString> now = held(section);
-        entry.unchanged.append({now ? CIniChange::ExpectValue : CIniChange::ExpectNone, QLatin1String(section), name,
-                                now.value_or(QString())});
-    }
-    const auto take = [&](const EntrySection& from) {
-        const std::optional<QString> stored = held(from.section);
-        if (!stored)
-            return false;
-        if (&from == &kMark) {
-            entry.kind = FileEntry::Removed;
-        } else {
-            entry.kind = FileEntry::Value;
-            entry.value = &from == &kEncoded ? QString::fromUtf8(QByteArray::fromBase64(stored->toLatin1())) : *stored;
-        }
-        return true;
-    };
-    // "<ms since 1970> <word of the section>", written with the entry.
-    const QStringList written = held(kWrittenSection).value_or(QString()).split(u' ');
-    bool stamped = false;
-    const qint64 ms = written.size() == 2 ? written[0].toLongLong(&stamped) : 0;
-    for (const EntrySection* from : kEntrySections) {
-        if (stamped && written[1] == QLatin1String(from->word) && take(*from)) {
-            entry.writtenMs = ms;
-            return entry;
-        }
-    }
-    // An older build's entry: a plain value, else a mark.
-    if (take(kPlain) || take(kEncoded) || take(kMark))
-        entry.writtenMs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
-    return entry;
-}
-
-// The changes that take every entry of name away.
-QList<CIniChange> Forgetting(const QString& name)
-{
-    QList<CIniChange> changes;
-    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection})
-        changes.append({CIniChange::RemoveValue, QLatin1String(section), name, QString()});
-    return changes;
-}
-
-// Writes the file's entry for name, stamped now: its value, or the mark
-// that it was removed (value none), in one change.
-bool FileSet(const QString& name, const std::optional<QString>& value)
-{
-    if (!PrepareFolder())
-        return false;
-    // Created private before the first value goes in.
-    const QString path = CSecretStore::FilePath();
-    if (!QFile::exists(path)) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.close();
-    }
-    TightenFile();
-    const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
-    const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
-    QList<CIniChange> changes = Forgetting(name);
-    changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
-    changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
-                    QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
-    const bool ok = SecretsFile().Apply(changes);
-    TightenFile();
-    return ok;
-}
-
-// Takes the file's entry for name away (the keyring's answer is then the
-// one read): true when none is left. With unchanged, only while the file
-// still holds the entry as read then (a newer one stays).
-bool FileForget(const QString& name, const QList<CIniChange>& unchanged = {})
-{
-    return !QFile::exists(CSecretStore::FilePath()) || SecretsFile().Apply(unchanged + Forgetting(name));
-}
-
 // The keyring's items of a name, asked without a prompt.
 struct KeyringItems
 {
@@ -521,6 +421,219 @@ std::optional<KeyringItems> Look(const QString& name)
     return KeyringItems{fields[0].toInt(), fields[1].toLongLong(), fields[2] == "1"};
 }
 
+// What the file says of name. Its entry is a value or a removal mark, with
+// the time it was written and, where the keyring answered then, its items
+// as they were when the entry was written: an entry the planner wrote is
+// pending until the keyring holds it, and the keyring's item is newer only
+// where it changed after that. An entry without that record (an older
+// build's, or one written while the keyring could not be asked) is judged
+// by the times of the two.
+struct FileEntry
+{
+    enum Kind { Nothing, Value, Removed, Unreadable } kind = Nothing;
+    QString value;
+    qint64 writtenMs = 0;
+    // Written by an older build, with no time of its own yet.
+    bool unstamped = false;
+    // The keyring's items of the name when the entry was written.
+    std::optional<KeyringItems> seen;
+    // Met while the file still holds this entry as read.
+    QList<CIniChange> unchanged;
+};
+
+// The entry of name in one read of the file (an older build's without its
+// time).
+FileEntry EntryIn(const CIniSnapshot& file, const QString& name)
+{
+    FileEntry entry;
+    const auto held = [&](const char* section) { return file.Read(QLatin1String(section), name); };
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection, kSeenSection}) {
+        const std::optional<QString> now = held(section);
+        entry.unchanged.append({now ? CIniChange::ExpectValue : CIniChange::ExpectNone, QLatin1String(section), name,
+                                now.value_or(QString())});
+    }
+    const auto take = [&](const EntrySection& from) {
+        const std::optional<QString> stored = held(from.section);
+        if (!stored)
+            return false;
+        if (&from == &kMark) {
+            entry.kind = FileEntry::Removed;
+        } else if (&from == &kEncoded) {
+            // A damaged line gives no value, which is not a value.
+            const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const QString text = QString::fromUtf8(*decoded);
+            entry.kind = decoded && text.toUtf8() == *decoded ? FileEntry::Value : FileEntry::Unreadable;
+            entry.value = entry.kind == FileEntry::Value ? text : QString();
+        } else {
+            entry.kind = FileEntry::Value;
+            entry.value = *stored;
+        }
+        return true;
+    };
+    // "<ms since 1970> <word of the section>", written with the entry.
+    const QStringList written = held(kWrittenSection).value_or(QString()).split(u' ');
+    bool stamped = false;
+    const qint64 ms = written.size() == 2 ? written[0].toLongLong(&stamped) : 0;
+    for (const EntrySection* from : kEntrySections) {
+        if (stamped && written[1] == QLatin1String(from->word) && take(*from)) {
+            entry.writtenMs = ms;
+            // "<count> <modified>" of the keyring's items then.
+            const QStringList seen = held(kSeenSection).value_or(QString()).split(u' ');
+            bool count = false, modified = false;
+            if (seen.size() == 2)
+                entry.seen = KeyringItems{seen[0].toInt(&count), seen[1].toLongLong(&modified), false};
+            if (!count || !modified)
+                entry.seen.reset();
+            return entry;
+        }
+    }
+    // An older build's entry: a plain value, else a mark.
+    entry.unstamped = take(kPlain) || take(kEncoded) || take(kMark);
+    return entry;
+}
+
+// An older build's entries carry no time, and the file's last change stood
+// for it: any later change of the file (another name's entry, by this build
+// or an older one) then made a stale entry the newest. Each is given that
+// time once, when this build first meets the file, and keeps it.
+void StampOlderEntries(const CIniSnapshot& file)
+{
+    const qint64 changed = QFileInfo(CSecretStore::FilePath()).lastModified().toMSecsSinceEpoch();
+    QList<CIniChange> stamps;
+    QStringList names;
+    for (const EntrySection* from : kEntrySections) {
+        for (const QString& name : file.Keys(QLatin1String(from->section))) {
+            if (names.contains(name, Qt::CaseInsensitive))
+                continue;
+            names.append(name);
+            const FileEntry entry = EntryIn(file, name);
+            if (!entry.unstamped)
+                continue;
+            const EntrySection& kind = entry.kind == FileEntry::Removed ? kMark
+                                       : file.Read(QLatin1String(kSecretStoreSection), name) ? kPlain
+                                                                                              : kEncoded;
+            stamps += entry.unchanged;
+            stamps.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
+                           QString::number(changed) + u' ' + QLatin1String(kind.word)});
+        }
+    }
+    if (stamps.isEmpty())
+        return;
+    if (SecretsFile().Apply(stamps))
+        theLog.Log("CSecretStore", __LINE__, 1, "Secrets kept by an older build were given the time of their file");
+    TightenFile();
+}
+
+// The file as it is now, its older build's entries given their time; none
+// where it exists but cannot be read.
+std::optional<CIniSnapshot> ReadFile()
+{
+    if (!QFile::exists(CSecretStore::FilePath()))
+        return CIniSnapshot();
+    std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
+    if (!file || !QFile(CSecretStore::FilePath()).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    StampOlderEntries(*file);
+    return SecretsFile().ReadAll();
+}
+
+FileEntry ReadEntry(const QString& name)
+{
+    const std::optional<CIniSnapshot> file = ReadFile();
+    // Unreadable, or damaged past the size a secrets file has: what it
+    // holds is not known, which is not "nothing".
+    if (!file) {
+        FileEntry entry;
+        entry.kind = FileEntry::Unreadable;
+        return entry;
+    }
+    FileEntry entry = EntryIn(*file, name);
+    // Its time could not be kept (a file that cannot be written).
+    if (entry.unstamped)
+        entry.writtenMs = QFileInfo(CSecretStore::FilePath()).lastModified().toMSecsSinceEpoch();
+    return entry;
+}
+
+// The changes that take every entry of name away.
+QList<CIniChange> Forgetting(const QString& name)
+{
+    QList<CIniChange> changes;
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection, kSeenSection})
+        changes.append({CIniChange::RemoveValue, QLatin1String(section), name, QString()});
+    return changes;
+}
+
+// The keyring's items of name now, where a keyring may be asked (without
+// a prompt): recorded with an entry the file takes in its place.
+std::optional<KeyringItems> SeenNow(const QString& name)
+{
+    if (g_callsEnded.load() || g_fileOnly.load() || g_known.load() == kNoKeyring)
+        return std::nullopt;
+    return Look(name);
+}
+
+// Writes the file's entry for name, stamped now: its value, or the mark
+// that it was removed (value none), in one change; with the keyring's
+// items of the name as they are while it is written.
+bool FileSet(const QString& name, const std::optional<QString>& value, const std::optional<KeyringItems>& seen)
+{
+    if (!PrepareFolder())
+        return false;
+    // Created private before the first value goes in.
+    const QString path = CSecretStore::FilePath();
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.close();
+    }
+    TightenFile();
+    // An older build's entries keep the time they had before this change.
+    ReadFile();
+    const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
+    const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
+    QList<CIniChange> changes = Forgetting(name);
+    changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
+    changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
+                    QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
+    if (seen)
+        changes.append({CIniChange::SetValue, QLatin1String(kSeenSection), name,
+                        QString::number(seen->count) + u' ' + QString::number(seen->modified)});
+    const bool ok = SecretsFile().Apply(changes);
+    TightenFile();
+    return ok;
+}
+
+// Takes the file's entry for name away (the keyring's answer is then the
+// one read): true when none is left. With unchanged, only while the file
+// still holds the entry as read then (a newer one stays).
+bool FileForget(const QString& name, const QList<CIniChange>& unchanged = {})
+{
+    if (!QFile::exists(CSecretStore::FilePath()))
+        return true;
+    if (unchanged.isEmpty())
+        ReadFile();
+    return SecretsFile().Apply(unchanged + Forgetting(name));
+}
+
+// The keyring did what was asked: the file's entry of name, older now,
+// leaves it. A file that cannot be read at all (damaged past the size a
+// secrets file has) does not undo what the keyring did; said in the log,
+// as reads then fail.
+bool ForgetBehindTheKeyring(const QString& name)
+{
+    if (FileForget(name))
+        return true;
+    if (ReadFile())
+        return false;
+    theLog.Log("CSecretStore", __LINE__, 2,
+               "The planner's file of secrets cannot be read: the keyring took a change that the file may still "
+               "contradict");
+    return true;
+}
+
 // The file's answer for its entry.
 CSecretStore::Result Answer(const FileEntry& entry, QString& value)
 {
@@ -531,12 +644,30 @@ CSecretStore::Result Answer(const FileEntry& entry, QString& value)
     return entry.kind == FileEntry::Unreadable ? CSecretStore::Failed : CSecretStore::NotFound;
 }
 
-// The file holds an entry for name and the keyring answers: the newer of
-// the two holds. The file is a fallback, not a second home: an entry newer
-// than the keyring's item is carried into the keyring once that needs no
-// prompt (a mark removes the item), an older one is dropped, and either
-// then leaves the file. Nothing where the keyring's item is the newer, to
-// be read from the keyring.
+// Whether the keyring's items of the name changed after the file's entry
+// was written. Judged by what changed where the entry records the items as
+// they were then; by the times of the two otherwise, where a tie keeps the
+// file's entry (it may have been written because the keyring's change of
+// that moment did not hold), said in the log.
+bool KeyringChangedSince(const FileEntry& entry, const KeyringItems& items)
+{
+    if (entry.seen)
+        return items.count != entry.seen->count || items.modified != entry.seen->modified;
+    if (items.count == 0)
+        return false;
+    if (items.modified == entry.writtenMs / 1000)
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "A secret's entry in the planner's file and its keyring item changed in the same second: the "
+                   "file's entry is kept");
+    return items.modified > entry.writtenMs / 1000;
+}
+
+// The file holds an entry for name and the keyring answers: the one the
+// user changed last holds. The file is a fallback, not a second home: an
+// entry the keyring's item did not change after is carried into the
+// keyring once that needs no prompt (a mark removes the item), one older
+// than the item is dropped, and either then leaves the file. Nothing where
+// the keyring's item is the newer, to be read from the keyring.
 std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value,
                                               bool* answered = nullptr)
 {
@@ -546,9 +677,7 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
     // Not compared: the file's entry is the last this store knows of.
     if (!items)
         return Answer(entry, value);
-    // Ties go to the file: its entry may have been written because the
-    // keyring's change of that moment did not hold.
-    if (items->count > 0 && items->modified > entry.writtenMs / 1000) {
+    if (KeyringChangedSince(entry, *items)) {
         FileForget(name, entry.unchanged);
         return std::nullopt;
     }
@@ -622,8 +751,11 @@ void CSecretStore::EndKeyringCalls()
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
     const FileEntry entry = ReadEntry(name);
-    if (entry.kind == FileEntry::Unreadable)
+    if (entry.kind == FileEntry::Unreadable) {
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "The planner's file of secrets, or its entry of a secret, cannot be read: the secret is not read");
         return Failed;
+    }
     const Keyring keyring = KeyringForThisCall();
     if (entry.kind != FileEntry::Nothing) {
         if (keyring != Keyring::Asked)
@@ -670,7 +802,7 @@ bool CSecretStore::Set(const QString& name, const QString& value)
         switch (Ask("write", name, value.toUtf8())) {
         case Outcome::Done: {
             // An entry left in the file is older than the keyring's now.
-            const bool forgotten = FileForget(name);
+            const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
             return forgotten;
         }
@@ -679,20 +811,25 @@ bool CSecretStore::Set(const QString& name, const QString& value)
         case Outcome::NotTaken:
         case Outcome::Failed:
             // Kept as where no keyring runs, and the user told so, as are
-            // the values this process stores after it: written after
-            // whatever the keyring holds, each is read before it, and
-            // carried into the keyring once that answers unlocked.
+            // the values this process stores after it: each is pending
+            // until the keyring holds it, and carried into the keyring once
+            // that answers unlocked.
             g_known.store(kKeyringRefused);
-            if (!FileSet(name, value))
-                return false;
-            TellKeptInFile();
-            return true;
+            break;
         case Outcome::NotHeld:
         case Outcome::NoKeyring:
-            break;
+            return FileSet(name, value, std::nullopt);
         }
+    } else if (keyring == Keyring::None) {
+        return FileSet(name, value, std::nullopt);
     }
-    return FileSet(name, value);
+    // A keyring that did not take it, now or earlier in this process (a
+    // prompt cancelled at a read, say): the value goes into the file in
+    // clear, which the user is told.
+    if (!FileSet(name, value, SeenNow(name)))
+        return false;
+    TellKeptInFile();
+    return true;
 }
 
 bool CSecretStore::Remove(const QString& name)
@@ -703,18 +840,23 @@ bool CSecretStore::Remove(const QString& name)
         return false;
     if (keyring == Keyring::None)
         return FileForget(name);
+    std::optional<KeyringItems> seen;
     if (keyring == Keyring::Asked) {
         const Outcome outcome = Ask("delete", name);
         if (outcome == Outcome::NotReached)
             return false;
         if (outcome == Outcome::Done || outcome == Outcome::NotHeld) {
-            const bool forgotten = FileForget(name);
+            const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
             return forgotten;
         }
+        if (outcome != Outcome::NoKeyring)
+            seen = SeenNow(name);
+    } else {
+        seen = SeenNow(name);
     }
     // What the keyring may still hold (also one that is not on the bus
-    // now, and may be again) is marked removed in the file, newer than it,
-    // so that no read brings it back.
-    return FileSet(name, std::nullopt);
+    // now, and may be again) is marked removed in the file, pending until
+    // the keyring no longer holds it, so that no read brings it back.
+    return FileSet(name, std::nullopt, seen);
 }
