@@ -335,30 +335,59 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
     return Outcome::NotTaken;
 }
 
+// Shows the message (its detail the file's path) on the UI thread: from a
+// worker without waiting there, as the UI thread may itself be waiting for
+// this worker.
+void TellAboutTheFile(int message)
+{
+    const QString path = CSecretStore::FilePath();
+    if (OnUiThread()) {
+        CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk);
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [message, path] { CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk); },
+            Qt::QueuedConnection);
+}
+
+// The file's note that a value went into it, in clear, while the planner
+// ended, untold then: the next process tells it.
+const char* const kUntoldSection = "Untold";
+const char* const kUntoldKey = "KeptWhileEnding";
+
 // Tells the user, once in a process, that values now go to the planner's
-// own file; not while the planner ends, which the message would only hold
-// up.
+// own file; while the planner ends, which the message would only hold up,
+// the next process tells it.
 void TellKeptInFile()
 {
     theLog.Log("CSecretStore", __LINE__, 2,
                "The keyring did not take a secret: it is kept in the planner's file until the keyring takes it");
-    if (g_callsEnded.load() || g_told.exchange(true))
-        return;
-    const QString path = CSecretStore::FilePath();
-    if (OnUiThread()) {
-        CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path, CUserPrompt::LayoutOk);
+    if (g_callsEnded.load()) {
+        CIniFile(CSecretStore::FilePath()).SetString(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey),
+                                                     QStringLiteral("1"));
         return;
     }
-    // From a worker: told on the UI thread without waiting there, which may
-    // itself be waiting for this worker.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [path] {
-                CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path,
-                                                         CUserPrompt::LayoutOk);
-            },
-            Qt::QueuedConnection);
+    if (!g_told.exchange(true))
+        TellAboutTheFile(CSecretStore::kKeptInFileMessage);
+}
+
+// The first call of a process tells what the last one kept in the file
+// while it ended, once.
+std::atomic<bool> g_untoldAsked{false};
+void TellWhatAnEndingKept()
+{
+    if (g_fileOnly.load() || g_callsEnded.load() || g_untoldAsked.exchange(true)
+        || !QFile::exists(CSecretStore::FilePath()))
+        return;
+    CIniFile file(CSecretStore::FilePath());
+    if (!file.Read(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey)))
+        return;
+    if (!file.RemoveKey(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey)))
+        return;
+    theLog.Log("CSecretStore", __LINE__, 2,
+               "Secrets were kept in the planner's file while the planner ended last: the user is told");
+    TellAboutTheFile(CSecretStore::kKeptWhileEndingMessage);
 }
 
 CIniFile SecretsFile()
@@ -740,6 +769,7 @@ void CSecretStore::UseFileStoreOnly(bool on)
         g_known.store(kKeyringUsable);
         g_callsEnded.store(false);
         g_told.store(false);
+        g_untoldAsked.store(false);
     }
 }
 
@@ -750,6 +780,7 @@ void CSecretStore::EndKeyringCalls()
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
+    TellWhatAnEndingKept();
     const FileEntry entry = ReadEntry(name);
     if (entry.kind == FileEntry::Unreadable) {
         theLog.Log("CSecretStore", __LINE__, 2,
@@ -793,6 +824,7 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
+    TellWhatAnEndingKept();
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: the keyring's older value may be newer than nothing
     // the file could say, so nothing is stored.
@@ -834,6 +866,7 @@ bool CSecretStore::Set(const QString& name, const QString& value)
 
 bool CSecretStore::Remove(const QString& name)
 {
+    TellWhatAnEndingKept();
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: nothing is removed, and the caller may try again.
     if (keyring == Keyring::Unreachable)

@@ -30,8 +30,9 @@
 // painting and answering (a worker's call waits in place meanwhile). A
 // value that the keyring did not take (refused at its prompt, cancelled at
 // the wait, left unanswered, or answered without being stored) goes to the
-// file and the user is told, once in a process; after a prompt not answered
-// the process keeps to the file. A call given up dismisses the keyring's
+// file and the user is told, once in a process (one kept while the planner
+// ended, by the next process); after a prompt not answered the process
+// keeps to the file. A call given up dismisses the keyring's
 // prompt. Otherwise calls are synchronous and run no events while they
 // wait, so worker threads may make them; a call still waiting when the
 // process ends its keyring calls (EndKeyringCalls) gives up at once, as at
@@ -47,6 +48,9 @@ public:
     // value went to the file instead (its "%1" the file's path).
     static constexpr int kPromptWaitMessage = 10660;
     static constexpr int kKeptInFileMessage = 10661;
+    // A value went to the file while the planner ended (its "%1" the
+    // file's path): told at the next start.
+    static constexpr int kKeptWhileEndingMessage = 19056;
 
     // Found with the value, NotFound when no store holds the name (or the
     // newer word on it is the file's removal mark), Failed when it could

@@ -169,6 +169,9 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          {"set N true", "remove N true"}, {}, "get N Failed", filler},
         {"a damaged encoded entry", Here, {"get", "N"}, {"get N Failed"}, {}, "get N Failed",
          "[Encoded]\nN=%%not-base64%%\n"},
+        // Kept in the file while the planner ends, told by the next process.
+        {"a value stored while the planner ends", Here, {"end", "N", "set", "N", "NEW"}, {"end N", "set N true"}, {},
+         "get N Found NEW told 19056"},
         // A read whose unlock prompt ended cancelled: the value stored after
         // it goes to the file, which the user is told.
         {"the value read, then a new one stored", Locked, {"get", "N", "set", "N", "NEW"},
@@ -297,9 +300,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             session.RemoveSecretsFile();
             continue;
         }
-        // The keyring alone answers the same.
+        // The keyring alone answers the same (what the user was told, once).
         EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
-        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
+        EXPECT_EQ(text({session.Unlimited({"get", name})}),
+                  text(named({QString(row.afterUnlock).remove(QRegularExpression(" told \\d+$"))})));
     }
 }
 
