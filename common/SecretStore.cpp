@@ -1,6 +1,9 @@
 #include "common/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
@@ -10,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -437,7 +441,54 @@ struct KeyringItems
     qint64 modified = 0;
     // A write or removal now needs no prompt.
     bool unlocked = false;
+    // The value of the name this process last saw the keyring hold, as a
+    // salted fingerprint ("<salt>:<digest>", hex), where it saw one.
+    QString fingerprint = {};
 };
+
+// A fingerprint of value: many rounds of SHA-256 over a random salt, so
+// that it gives the value away to no one who reads the file it is kept in.
+constexpr int kFingerprintRounds = 5000;
+QByteArray Digest(const QByteArray& salt, const QString& value)
+{
+    QByteArray digest = value.toUtf8();
+    for (int round = 0; round < kFingerprintRounds; ++round)
+        digest = QCryptographicHash::hash(salt + digest, QCryptographicHash::Sha256);
+    return digest;
+}
+
+// What this process last saw the keyring hold for each name (lower case):
+// a file entry written meanwhile records it, so that a later change of the
+// item that left its value as it was (a label edited in a keyring manager,
+// the same value stored again) is not taken for a newer value.
+std::mutex g_seenMutex;
+QHash<QString, QString> g_seenValues;
+
+void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    if (!value) {
+        g_seenValues.remove(name.toLower());
+        return;
+    }
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    g_seenValues.insert(name.toLower(), QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex()));
+}
+
+QString LastSeenInTheKeyring(const QString& name)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    return g_seenValues.value(name.toLower());
+}
+
+// Whether value is the one fingerprint was made of.
+bool SameValue(const QString& fingerprint, const QString& value)
+{
+    const QStringList parts = fingerprint.split(u':');
+    return parts.size() == 2
+           && Digest(QByteArray::fromHex(parts[0].toLatin1()), value).toHex() == parts[1].toLatin1();
+}
 
 std::optional<KeyringItems> Look(const QString& name)
 {
@@ -507,11 +558,13 @@ FileEntry EntryIn(const CIniSnapshot& file, const QString& name)
     for (const EntrySection* from : kEntrySections) {
         if (stamped && written[1] == QLatin1String(from->word) && take(*from)) {
             entry.writtenMs = ms;
-            // "<count> <modified>" of the keyring's items then.
+            // "<count> <modified> [<fingerprint>]" of the keyring's items
+            // then.
             const QStringList seen = held(kSeenSection).value_or(QString()).split(u' ');
             bool count = false, modified = false;
-            if (seen.size() == 2)
-                entry.seen = KeyringItems{seen[0].toInt(&count), seen[1].toLongLong(&modified), false};
+            if (seen.size() == 2 || seen.size() == 3)
+                entry.seen = KeyringItems{seen[0].toInt(&count), seen[1].toLongLong(&modified), false,
+                                          seen.value(2)};
             if (!count || !modified)
                 entry.seen.reset();
             return entry;
@@ -599,7 +652,10 @@ std::optional<KeyringItems> SeenNow(const QString& name)
 {
     if (g_callsEnded.load() || g_fileOnly.load() || g_known.load() == kNoKeyring)
         return std::nullopt;
-    return Look(name);
+    std::optional<KeyringItems> items = Look(name);
+    if (items && items->count > 0)
+        items->fingerprint = LastSeenInTheKeyring(name);
+    return items;
 }
 
 // Writes the file's entry for name, stamped now: its value, or the mark
@@ -629,7 +685,8 @@ bool FileSet(const QString& name, const std::optional<QString>& value, const std
                     QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
     if (seen)
         changes.append({CIniChange::SetValue, QLatin1String(kSeenSection), name,
-                        QString::number(seen->count) + u' ' + QString::number(seen->modified)});
+                        QString::number(seen->count) + u' ' + QString::number(seen->modified)
+                            + (seen->fingerprint.isEmpty() ? QString() : u' ' + seen->fingerprint)});
     const bool ok = SecretsFile().Apply(changes);
     TightenFile();
     return ok;
@@ -691,6 +748,23 @@ bool KeyringChangedSince(const FileEntry& entry, const KeyringItems& items)
     return items.modified > entry.writtenMs / 1000;
 }
 
+// The keyring's item changed after the file's entry, but holds the value
+// it held then (its label edited in a keyring manager, the same value
+// stored again): no newer value. Known where the entry records what the
+// planner last saw the keyring hold and the keyring gives its value
+// without a prompt.
+bool ValueAsSeen(const QString& name, const FileEntry& entry, const KeyringItems& items)
+{
+    if (!entry.seen || entry.seen->fingerprint.isEmpty() || !items.unlocked || items.count != entry.seen->count)
+        return false;
+    QByteArray read;
+    if (Ask("read", name, QByteArray(), &read) != Outcome::Done || !SameValue(entry.seen->fingerprint, QString::fromUtf8(read)))
+        return false;
+    theLog.Log("CSecretStore", __LINE__, 1,
+               "A keyring item changed without a new value: the planner's entry in its file is the newer");
+    return true;
+}
+
 // The file holds an entry for name and the keyring answers: the one the
 // user changed last holds. The file is a fallback, not a second home: an
 // entry the keyring's item did not change after is carried into the
@@ -706,7 +780,7 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
     // Not compared: the file's entry is the last this store knows of.
     if (!items)
         return Answer(entry, value);
-    if (KeyringChangedSince(entry, *items)) {
+    if (KeyringChangedSince(entry, *items) && !ValueAsSeen(name, entry, *items)) {
         FileForget(name, entry.unchanged);
         return std::nullopt;
     }
@@ -715,6 +789,7 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
                               : items->count > 0             ? Ask("delete", name)
                                                              : Outcome::NotHeld;
         if (moved == Outcome::Done || (entry.kind == FileEntry::Removed && moved == Outcome::NotHeld)) {
+            SawInTheKeyring(name, entry.kind == FileEntry::Value ? std::optional<QString>(entry.value) : std::nullopt);
             if (FileForget(name, entry.unchanged))
                 theLog.Log("CSecretStore", __LINE__, 1, "A secret kept in the planner's file was moved to the keyring");
         }
@@ -807,9 +882,11 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     switch (Ask("read", name, QByteArray(), &read)) {
     case Outcome::Done:
         value = QString::fromUtf8(read);
+        SawInTheKeyring(name, value);
         SettleTheFile(name);
         return Found;
     case Outcome::NotHeld:
+        SawInTheKeyring(name, std::nullopt);
         SettleTheFile(name);
         return NotFound;
     case Outcome::NoKeyring:
@@ -833,6 +910,7 @@ bool CSecretStore::Set(const QString& name, const QString& value)
     if (keyring == Keyring::Asked) {
         switch (Ask("write", name, value.toUtf8())) {
         case Outcome::Done: {
+            SawInTheKeyring(name, value);
             // An entry left in the file is older than the keyring's now.
             const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
@@ -879,6 +957,7 @@ bool CSecretStore::Remove(const QString& name)
         if (outcome == Outcome::NotReached)
             return false;
         if (outcome == Outcome::Done || outcome == Outcome::NotHeld) {
+            SawInTheKeyring(name, std::nullopt);
             const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
             return forgotten;

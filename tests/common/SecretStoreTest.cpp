@@ -111,7 +111,7 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
     const QString started = StartWithKeptValue(session);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     enum Away { Locked, KilledMidCall, Here };
-    enum Pending { NothingPending, StoredNewer, StoredNewerInTheSameSecond };
+    enum Pending { NothingPending, StoredNewer, StoredNewerInTheSameSecond, Renamed };
     // A file over the size a secrets file may have, marking N removed; one
     // that marks nothing.
     const QByteArray filler = ';' + QByteArray(17 * 1024 * 1024, 'x') + '\n';
@@ -134,8 +134,8 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // What another program stores in the keyring before it is locked.
         QString byAnotherProgramFirst = {};
         // What another program does in the keyring while the planner's
-        // entry is in the file: a value stored at the next login, before
-        // any call of the planner's.
+        // entry is in the file, at the next login, before any call of the
+        // planner's: a value stored, or the item renamed.
         Pending pending = NothingPending;
         // How far the planner's clock was ahead of the keyring's while it
         // wrote its file.
@@ -191,6 +191,11 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found NEWER", {}, 0, {}, StoredNewer, 3600000},
         {"a value stored with the planner's clock an hour behind the keyring's", Locked, {"set", "N", "NEW"},
          {"set N true told 10661"}, {}, "get N Found NEW", {}, 0, {}, NothingPending, -3600000},
+        // A label edited in a keyring manager is no newer value: the value
+        // read before the keyring locked itself is the one it still holds.
+        {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
+         {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
+         {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
     };
     // The planner's entry of name as written with its clock ahead by
     // aheadMs, or, with at, at that time.
@@ -251,7 +256,13 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             // The next login, before any call of the planner's.
             const QString relogged = session.Relogin();
             ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-            if (row.pending == StoredNewer) {
+            if (row.pending == Renamed) {
+                // A second later than the item's value, as the keyring
+                // counts time.
+                QThread::msleep(1100);
+                const QString renamed = session.RenameItem(name, "renamed");
+                ASSERT_TRUE(renamed.isEmpty()) << renamed.toStdString();
+            } else if (row.pending == StoredNewer) {
                 // A second later than the item's value before, as the
                 // keyring counts time.
                 QThread::msleep(1100);

@@ -102,6 +102,25 @@ public:
             .has_value();
     }
 
+    // A keyring manager renames the planner's item of name: its label alone
+    // changes (and so the time the keyring says it last changed). Empty
+    // when renamed.
+    QString RenameItem(const QString& name, const QString& label) const
+    {
+        const QString search = Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+                                      "--method", "org.freedesktop.Secret.Service.SearchItems",
+                                      "{'user': '" + name + "', 'server': 'DUNMARROW TolvaranPlanner'}"})
+                                   .value_or(QString());
+        const QRegularExpressionMatch item =
+            QRegularExpression("'(/org/freedesktop/secrets/collection/[^']+)'").match(search);
+        if (!item.hasMatch())
+            return "no item: " + search;
+        if (!Gdbus({"org.freedesktop.secrets", "--object-path", item.captured(1), "--method",
+                    "org.freedesktop.DBus.Properties.Set", "org.freedesktop.Secret.Item", "Label", "<'" + label + "'>"}))
+            return "not renamed";
+        return QString();
+    }
+
     // Stops the keyring where it is: it answers nothing, ever.
     void StopKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
     // Kills the keyring where it is; nothing starts it again (the bus has
