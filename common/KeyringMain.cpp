@@ -224,10 +224,21 @@ bool Items(SecretService* service, const char* name, SecretSearchFlags flags, GL
         g_error_free(error);
         return false;
     }
+    // Items changed in the same second (the keyring counts no finer) are
+    // ordered the same way on every call, never by the order the keyring
+    // happens to list them: the one made later first, then by path.
     *items = g_list_sort(*items, [](gconstpointer a, gconstpointer b) {
-        const guint64 ma = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(a)));
-        const guint64 mb = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(b)));
-        return ma > mb ? -1 : ma < mb ? 1 : 0;
+        SecretItem* ia = SECRET_ITEM(const_cast<gpointer>(a));
+        SecretItem* ib = SECRET_ITEM(const_cast<gpointer>(b));
+        const guint64 ma = secret_item_get_modified(ia);
+        const guint64 mb = secret_item_get_modified(ib);
+        if (ma != mb)
+            return ma > mb ? -1 : 1;
+        const guint64 ca = secret_item_get_created(ia);
+        const guint64 cb = secret_item_get_created(ib);
+        if (ca != cb)
+            return ca > cb ? -1 : 1;
+        return g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(ia)), g_dbus_proxy_get_object_path(G_DBUS_PROXY(ib)));
     });
     return true;
 }
