@@ -935,8 +935,10 @@ bool CSecretStore::Set(const QString& name, const QString& value)
     }
     // A keyring that did not take it, now or earlier in this process (a
     // prompt cancelled at a read, say): the value goes into the file in
-    // clear, which the user is told.
-    if (!FileSet(name, value, SeenNow(name)))
+    // clear, which the user is told. The keyring's items are looked at
+    // only where it answered this call: a process that keeps to the file
+    // asks it nothing.
+    if (!FileSet(name, value, keyring == Keyring::Asked ? SeenNow(name) : std::nullopt))
         return false;
     TellKeptInFile();
     return true;
@@ -964,8 +966,6 @@ bool CSecretStore::Remove(const QString& name)
         }
         if (outcome != Outcome::NoKeyring)
             seen = SeenNow(name);
-    } else {
-        seen = SeenNow(name);
     }
     // What the keyring may still hold (also one that is not on the bus
     // now, and may be again) is marked removed in the file, pending until
