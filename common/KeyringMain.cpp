@@ -93,6 +93,8 @@ const SecretSchema* PlannerSchema()
 
 // A prompt of the keyring's for this call ended without an answer.
 std::atomic<bool> g_promptDismissed{false};
+// One ended answered (the keyring unlocked, say).
+std::atomic<bool> g_promptAnswered{false};
 // The prompt open now, to be dismissed when the caller gives up.
 std::mutex g_promptMutex;
 std::string g_openPrompt;
@@ -130,6 +132,8 @@ GDBusMessage* WatchPrompts(GDBusConnection*, GDBusMessage* message, gboolean inc
             g_variant_get_child(body, 0, "b", &dismissed);
         if (dismissed)
             g_promptDismissed.store(true);
+        else
+            g_promptAnswered.store(true);
         {
             const std::lock_guard<std::mutex> lock(g_promptMutex);
             g_openPrompt.clear();
@@ -220,10 +224,21 @@ bool Items(SecretService* service, const char* name, SecretSearchFlags flags, GL
         g_error_free(error);
         return false;
     }
+    // Items changed in the same second (the keyring counts no finer) are
+    // ordered the same way on every call, never by the order the keyring
+    // happens to list them: the one made later first, then by path.
     *items = g_list_sort(*items, [](gconstpointer a, gconstpointer b) {
-        const guint64 ma = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(a)));
-        const guint64 mb = secret_item_get_modified(SECRET_ITEM(const_cast<gpointer>(b)));
-        return ma > mb ? -1 : ma < mb ? 1 : 0;
+        SecretItem* ia = SECRET_ITEM(const_cast<gpointer>(a));
+        SecretItem* ib = SECRET_ITEM(const_cast<gpointer>(b));
+        const guint64 ma = secret_item_get_modified(ia);
+        const guint64 mb = secret_item_get_modified(ib);
+        if (ma != mb)
+            return ma > mb ? -1 : 1;
+        const guint64 ca = secret_item_get_created(ia);
+        const guint64 cb = secret_item_get_created(ib);
+        if (ca != cb)
+            return ca > cb ? -1 : 1;
+        return g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(ia)), g_dbus_proxy_get_object_path(G_DBUS_PROXY(ib)));
     });
     return true;
 }
@@ -293,6 +308,21 @@ int Look(SecretService* service, const char* name)
     return std::fflush(stdout) == 0 ? kDone : kFailed;
 }
 
+// A service object of its own, whose items are looked at afresh. The
+// shared one keeps what it learnt of each item when first asked (locked,
+// when last changed), and no signal updates it while a call of this program
+// waits: after an unlock prompt it still takes an item it has just unlocked
+// and written for locked, and would give no value for it.
+SecretService* FreshService()
+{
+    GError* error = nullptr;
+    SecretService* fresh =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return fresh;
+}
+
 int Write(SecretService* service, const char* name, const std::string& value)
 {
     GError* error = nullptr;
@@ -309,10 +339,15 @@ int Write(SecretService* service, const char* name, const std::string& value)
         return kNotDone;
     if (!stored)
         return error ? kFailed : kNotDone;
+    // What the keyring holds now, as it says now (an answered unlock prompt
+    // changed the items' state behind the shared object's back).
+    SecretService* fresh = FreshService();
+    if (!fresh)
+        return kFailed;
     // Older items of the name (another program's, with other attributes)
     // go: the value just stored is the newest.
     GList* items = nullptr;
-    if (Items(service, name, SECRET_SEARCH_NONE, &items)) {
+    if (Items(fresh, name, SECRET_SEARCH_NONE, &items)) {
         for (GList* i = items; i; i = i->next) {
             GHashTable* held = secret_item_get_attributes(SECRET_ITEM(i->data));
             const bool ours = g_strcmp0(static_cast<const char*>(g_hash_table_lookup(held, "type")), "plaintext") == 0
@@ -326,7 +361,8 @@ int Write(SecretService* service, const char* name, const std::string& value)
         Free(items);
     }
     std::string stored_value;
-    const int read = ReadNewest(service, name, &stored_value);
+    const int read = ReadNewest(fresh, name, &stored_value);
+    g_object_unref(fresh);
     if (read == kFailed)
         return kFailed;
     return read == kDone && stored_value == value ? kDone : kNotDone;
@@ -420,6 +456,13 @@ int main(int argc, char** argv)
     int status = kUsage;
     if (std::strcmp(operation, "read") == 0) {
         status = ReadNewest(service, name, &value);
+        // Unlocked at an answered prompt: the item is looked at afresh.
+        if (status == kNotDone && g_promptAnswered.load() && !g_promptDismissed.load()) {
+            if (SecretService* fresh = FreshService()) {
+                status = ReadNewest(fresh, name, &value);
+                g_object_unref(fresh);
+            }
+        }
         if (status == kDone
             && (std::fwrite(value.data(), 1, value.size(), stdout) != value.size() || std::fflush(stdout) != 0))
             status = kFailed;

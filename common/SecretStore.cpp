@@ -1,6 +1,9 @@
 #include "common/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
@@ -10,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 
@@ -32,6 +36,9 @@ const char* const kRemovedSection = "Removed";
 const char* const kEncodedSection = "Encoded";
 // When each name's entry was written, and in which of the sections above.
 const char* const kWrittenSection = "Written";
+// The keyring's items of each name as they were when its entry was written
+// ("<count> <last change, seconds since 1970>").
+const char* const kSeenSection = "Seen";
 // The program that makes each keyring call, beside this one.
 const char* const kKeyringProgram = "TrellaneKeyring";
 // How long a call waits for the keyring's answer before it gives up: the
@@ -332,30 +339,59 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
     return Outcome::NotTaken;
 }
 
+// Shows the message (its detail the file's path) on the UI thread: from a
+// worker without waiting there, as the UI thread may itself be waiting for
+// this worker.
+void TellAboutTheFile(int message)
+{
+    const QString path = CSecretStore::FilePath();
+    if (OnUiThread()) {
+        CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk);
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [message, path] { CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk); },
+            Qt::QueuedConnection);
+}
+
+// The file's note that a value went into it, in clear, while the planner
+// ended, untold then: the next process tells it.
+const char* const kUntoldSection = "Untold";
+const char* const kUntoldKey = "KeptWhileEnding";
+
 // Tells the user, once in a process, that values now go to the planner's
-// own file; not while the planner ends, which the message would only hold
-// up.
+// own file; while the planner ends, which the message would only hold up,
+// the next process tells it.
 void TellKeptInFile()
 {
     theLog.Log("CSecretStore", __LINE__, 2,
                "The keyring did not take a secret: it is kept in the planner's file until the keyring takes it");
-    if (g_callsEnded.load() || g_told.exchange(true))
-        return;
-    const QString path = CSecretStore::FilePath();
-    if (OnUiThread()) {
-        CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path, CUserPrompt::LayoutOk);
+    if (g_callsEnded.load()) {
+        CIniFile(CSecretStore::FilePath()).SetString(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey),
+                                                     QStringLiteral("1"));
         return;
     }
-    // From a worker: told on the UI thread without waiting there, which may
-    // itself be waiting for this worker.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [path] {
-                CUserPrompt::Current().ShowMessageDetail(CSecretStore::kKeptInFileMessage, path,
-                                                         CUserPrompt::LayoutOk);
-            },
-            Qt::QueuedConnection);
+    if (!g_told.exchange(true))
+        TellAboutTheFile(CSecretStore::kKeptInFileMessage);
+}
+
+// The first call of a process tells what the last one kept in the file
+// while it ended, once.
+std::atomic<bool> g_untoldAsked{false};
+void TellWhatAnEndingKept()
+{
+    if (g_fileOnly.load() || g_callsEnded.load() || g_untoldAsked.exchange(true)
+        || !QFile::exists(CSecretStore::FilePath()))
+        return;
+    CIniFile file(CSecretStore::FilePath());
+    if (!file.Read(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey)))
+        return;
+    if (!file.RemoveKey(QLatin1String(kUntoldSection), QLatin1String(kUntoldKey)))
+        return;
+    theLog.Log("CSecretStore", __LINE__, 2,
+               "Secrets were kept in the planner's file while the planner ended last: the user is told");
+    TellAboutTheFile(CSecretStore::kKeptWhileEndingMessage);
 }
 
 CIniFile SecretsFile()
@@ -397,33 +433,101 @@ bool Plain(const QString& value)
     return value == value.trimmed() && !value.contains(u'\n') && !value.contains(u'\r') && !value.contains(QChar(0));
 }
 
+// The keyring's items of a name, asked without a prompt.
+struct KeyringItems
+{
+    int count = 0;
+    // When the newest last changed, in seconds since 1970.
+    qint64 modified = 0;
+    // A write or removal now needs no prompt.
+    bool unlocked = false;
+    // The value of the name this process last saw the keyring hold, as a
+    // salted fingerprint ("<salt>:<digest>", hex), where it saw one.
+    QString fingerprint = {};
+};
+
+// A fingerprint of value: many rounds of SHA-256 over a random salt, so
+// that it gives the value away to no one who reads the file it is kept in.
+constexpr int kFingerprintRounds = 5000;
+QByteArray Digest(const QByteArray& salt, const QString& value)
+{
+    QByteArray digest = value.toUtf8();
+    for (int round = 0; round < kFingerprintRounds; ++round)
+        digest = QCryptographicHash::hash(salt + digest, QCryptographicHash::Sha256);
+    return digest;
+}
+
+// What this process last saw the keyring hold for each name (lower case):
+// a file entry written meanwhile records it, so that a later change of the
+// item that left its value as it was (a label edited in a keyring manager,
+// the same value stored again) is not taken for a newer value.
+std::mutex g_seenMutex;
+QHash<QString, QString> g_seenValues;
+
+void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    if (!value) {
+        g_seenValues.remove(name.toLower());
+        return;
+    }
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    g_seenValues.insert(name.toLower(), QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex()));
+}
+
+QString LastSeenInTheKeyring(const QString& name)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    return g_seenValues.value(name.toLower());
+}
+
+// Whether value is the one fingerprint was made of.
+bool SameValue(const QString& fingerprint, const QString& value)
+{
+    const QStringList parts = fingerprint.split(u':');
+    return parts.size() == 2
+           && Digest(QByteArray::fromHex(parts[0].toLatin1()), value).toHex() == parts[1].toLatin1();
+}
+
+std::optional<KeyringItems> Look(const QString& name)
+{
+    QByteArray out;
+    if (Ask("look", name, QByteArray(), &out) != Outcome::Done)
+        return std::nullopt;
+    const QList<QByteArray> fields = out.trimmed().split(' ');
+    if (fields.size() != 3)
+        return std::nullopt;
+    return KeyringItems{fields[0].toInt(), fields[1].toLongLong(), fields[2] == "1"};
+}
+
 // What the file says of name. Its entry is a value or a removal mark, with
-// the time it was written (an older build's entry, which has none: the
-// file's last change); the newer of it and the keyring's item holds.
+// the time it was written and, where the keyring answered then, its items
+// as they were when the entry was written: an entry the planner wrote is
+// pending until the keyring holds it, and the keyring's item is newer only
+// where it changed after that. An entry without that record (an older
+// build's, or one written while the keyring could not be asked) is judged
+// by the times of the two.
 struct FileEntry
 {
     enum Kind { Nothing, Value, Removed, Unreadable } kind = Nothing;
     QString value;
     qint64 writtenMs = 0;
+    // Written by an older build, with no time of its own yet.
+    bool unstamped = false;
+    // The keyring's items of the name when the entry was written.
+    std::optional<KeyringItems> seen;
     // Met while the file still holds this entry as read.
     QList<CIniChange> unchanged;
 };
 
-FileEntry ReadEntry(const QString& name)
+// The entry of name in one read of the file (an older build's without its
+// time).
+FileEntry EntryIn(const CIniSnapshot& file, const QString& name)
 {
     FileEntry entry;
-    const QString path = CSecretStore::FilePath();
-    if (!QFile::exists(path))
-        return entry;
-    const std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
-    // Unreadable, or damaged past the size a secrets file has: what it
-    // holds is not known, which is not "nothing".
-    if (!file || !QFile(path).open(QIODevice::ReadOnly)) {
-        entry.kind = FileEntry::Unreadable;
-        return entry;
-    }
-    const auto held = [&](const char* section) { return file->Read(QLatin1String(section), name); };
-    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection}) {
+    const auto held = [&](const char* section) { return file.Read(QLatin1String(section), name); };
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection, kSeenSection}) {
         const std::optional<QString> now = held(section);
         entry.unchanged.append({now ? CIniChange::ExpectValue : CIniChange::ExpectNone, QLatin1String(section), name,
                                 now.value_or(QString())});
@@ -434,9 +538,16 @@ FileEntry ReadEntry(const QString& name)
             return false;
         if (&from == &kMark) {
             entry.kind = FileEntry::Removed;
+        } else if (&from == &kEncoded) {
+            // A damaged line gives no value, which is not a value.
+            const auto decoded = QByteArray::fromBase64Encoding(stored->toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const QString text = QString::fromUtf8(*decoded);
+            entry.kind = decoded && text.toUtf8() == *decoded ? FileEntry::Value : FileEntry::Unreadable;
+            entry.value = entry.kind == FileEntry::Value ? text : QString();
         } else {
             entry.kind = FileEntry::Value;
-            entry.value = &from == &kEncoded ? QString::fromUtf8(QByteArray::fromBase64(stored->toLatin1())) : *stored;
+            entry.value = *stored;
         }
         return true;
     };
@@ -447,12 +558,82 @@ FileEntry ReadEntry(const QString& name)
     for (const EntrySection* from : kEntrySections) {
         if (stamped && written[1] == QLatin1String(from->word) && take(*from)) {
             entry.writtenMs = ms;
+            // "<count> <modified> [<fingerprint>]" of the keyring's items
+            // then.
+            const QStringList seen = held(kSeenSection).value_or(QString()).split(u' ');
+            bool count = false, modified = false;
+            if (seen.size() == 2 || seen.size() == 3)
+                entry.seen = KeyringItems{seen[0].toInt(&count), seen[1].toLongLong(&modified), false,
+                                          seen.value(2)};
+            if (!count || !modified)
+                entry.seen.reset();
             return entry;
         }
     }
     // An older build's entry: a plain value, else a mark.
-    if (take(kPlain) || take(kEncoded) || take(kMark))
-        entry.writtenMs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    entry.unstamped = take(kPlain) || take(kEncoded) || take(kMark);
+    return entry;
+}
+
+// An older build's entries carry no time, and the file's last change stood
+// for it: any later change of the file (another name's entry, by this build
+// or an older one) then made a stale entry the newest. Each is given that
+// time once, when this build first meets the file, and keeps it.
+void StampOlderEntries(const CIniSnapshot& file)
+{
+    const qint64 changed = QFileInfo(CSecretStore::FilePath()).lastModified().toMSecsSinceEpoch();
+    QList<CIniChange> stamps;
+    QStringList names;
+    for (const EntrySection* from : kEntrySections) {
+        for (const QString& name : file.Keys(QLatin1String(from->section))) {
+            if (names.contains(name, Qt::CaseInsensitive))
+                continue;
+            names.append(name);
+            const FileEntry entry = EntryIn(file, name);
+            if (!entry.unstamped)
+                continue;
+            const EntrySection& kind = entry.kind == FileEntry::Removed ? kMark
+                                       : file.Read(QLatin1String(kSecretStoreSection), name) ? kPlain
+                                                                                              : kEncoded;
+            stamps += entry.unchanged;
+            stamps.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
+                           QString::number(changed) + u' ' + QLatin1String(kind.word)});
+        }
+    }
+    if (stamps.isEmpty())
+        return;
+    if (SecretsFile().Apply(stamps))
+        theLog.Log("CSecretStore", __LINE__, 1, "Secrets kept by an older build were given the time of their file");
+    TightenFile();
+}
+
+// The file as it is now, its older build's entries given their time; none
+// where it exists but cannot be read.
+std::optional<CIniSnapshot> ReadFile()
+{
+    if (!QFile::exists(CSecretStore::FilePath()))
+        return CIniSnapshot();
+    std::optional<CIniSnapshot> file = SecretsFile().ReadAll();
+    if (!file || !QFile(CSecretStore::FilePath()).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    StampOlderEntries(*file);
+    return SecretsFile().ReadAll();
+}
+
+FileEntry ReadEntry(const QString& name)
+{
+    const std::optional<CIniSnapshot> file = ReadFile();
+    // Unreadable, or damaged past the size a secrets file has: what it
+    // holds is not known, which is not "nothing".
+    if (!file) {
+        FileEntry entry;
+        entry.kind = FileEntry::Unreadable;
+        return entry;
+    }
+    FileEntry entry = EntryIn(*file, name);
+    // Its time could not be kept (a file that cannot be written).
+    if (entry.unstamped)
+        entry.writtenMs = QFileInfo(CSecretStore::FilePath()).lastModified().toMSecsSinceEpoch();
     return entry;
 }
 
@@ -460,14 +641,27 @@ FileEntry ReadEntry(const QString& name)
 QList<CIniChange> Forgetting(const QString& name)
 {
     QList<CIniChange> changes;
-    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection})
+    for (const char* section : {kSecretStoreSection, kEncodedSection, kRemovedSection, kWrittenSection, kSeenSection})
         changes.append({CIniChange::RemoveValue, QLatin1String(section), name, QString()});
     return changes;
 }
 
+// The keyring's items of name now, where a keyring may be asked (without
+// a prompt): recorded with an entry the file takes in its place.
+std::optional<KeyringItems> SeenNow(const QString& name)
+{
+    if (g_callsEnded.load() || g_fileOnly.load() || g_known.load() == kNoKeyring)
+        return std::nullopt;
+    std::optional<KeyringItems> items = Look(name);
+    if (items && items->count > 0)
+        items->fingerprint = LastSeenInTheKeyring(name);
+    return items;
+}
+
 // Writes the file's entry for name, stamped now: its value, or the mark
-// that it was removed (value none), in one change.
-bool FileSet(const QString& name, const std::optional<QString>& value)
+// that it was removed (value none), in one change; with the keyring's
+// items of the name as they are while it is written.
+bool FileSet(const QString& name, const std::optional<QString>& value, const std::optional<KeyringItems>& seen)
 {
     if (!PrepareFolder())
         return false;
@@ -481,12 +675,18 @@ bool FileSet(const QString& name, const std::optional<QString>& value)
         f.close();
     }
     TightenFile();
+    // An older build's entries keep the time they had before this change.
+    ReadFile();
     const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
     const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
     QList<CIniChange> changes = Forgetting(name);
     changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
     changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
                     QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
+    if (seen)
+        changes.append({CIniChange::SetValue, QLatin1String(kSeenSection), name,
+                        QString::number(seen->count) + u' ' + QString::number(seen->modified)
+                            + (seen->fingerprint.isEmpty() ? QString() : u' ' + seen->fingerprint)});
     const bool ok = SecretsFile().Apply(changes);
     TightenFile();
     return ok;
@@ -497,28 +697,27 @@ bool FileSet(const QString& name, const std::optional<QString>& value)
 // still holds the entry as read then (a newer one stays).
 bool FileForget(const QString& name, const QList<CIniChange>& unchanged = {})
 {
-    return !QFile::exists(CSecretStore::FilePath()) || SecretsFile().Apply(unchanged + Forgetting(name));
+    if (!QFile::exists(CSecretStore::FilePath()))
+        return true;
+    if (unchanged.isEmpty())
+        ReadFile();
+    return SecretsFile().Apply(unchanged + Forgetting(name));
 }
 
-// The keyring's items of a name, asked without a prompt.
-struct KeyringItems
+// The keyring did what was asked: the file's entry of name, older now,
+// leaves it. A file that cannot be read at all (damaged past the size a
+// secrets file has) does not undo what the keyring did; said in the log,
+// as reads then fail.
+bool ForgetBehindTheKeyring(const QString& name)
 {
-    int count = 0;
-    // When the newest last changed, in seconds since 1970.
-    qint64 modified = 0;
-    // A write or removal now needs no prompt.
-    bool unlocked = false;
-};
-
-std::optional<KeyringItems> Look(const QString& name)
-{
-    QByteArray out;
-    if (Ask("look", name, QByteArray(), &out) != Outcome::Done)
-        return std::nullopt;
-    const QList<QByteArray> fields = out.trimmed().split(' ');
-    if (fields.size() != 3)
-        return std::nullopt;
-    return KeyringItems{fields[0].toInt(), fields[1].toLongLong(), fields[2] == "1"};
+    if (FileForget(name))
+        return true;
+    if (ReadFile())
+        return false;
+    theLog.Log("CSecretStore", __LINE__, 2,
+               "The planner's file of secrets cannot be read: the keyring took a change that the file may still "
+               "contradict");
+    return true;
 }
 
 // The file's answer for its entry.
@@ -531,12 +730,47 @@ CSecretStore::Result Answer(const FileEntry& entry, QString& value)
     return entry.kind == FileEntry::Unreadable ? CSecretStore::Failed : CSecretStore::NotFound;
 }
 
-// The file holds an entry for name and the keyring answers: the newer of
-// the two holds. The file is a fallback, not a second home: an entry newer
-// than the keyring's item is carried into the keyring once that needs no
-// prompt (a mark removes the item), an older one is dropped, and either
-// then leaves the file. Nothing where the keyring's item is the newer, to
-// be read from the keyring.
+// Whether the keyring's items of the name changed after the file's entry
+// was written. Judged by what changed where the entry records the items as
+// they were then; by the times of the two otherwise, where a tie keeps the
+// file's entry (it may have been written because the keyring's change of
+// that moment did not hold), said in the log.
+bool KeyringChangedSince(const FileEntry& entry, const KeyringItems& items)
+{
+    if (entry.seen)
+        return items.count != entry.seen->count || items.modified != entry.seen->modified;
+    if (items.count == 0)
+        return false;
+    if (items.modified == entry.writtenMs / 1000)
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "A secret's entry in the planner's file and its keyring item changed in the same second: the "
+                   "file's entry is kept");
+    return items.modified > entry.writtenMs / 1000;
+}
+
+// The keyring's item changed after the file's entry, but holds the value
+// it held then (its label edited in a keyring manager, the same value
+// stored again): no newer value. Known where the entry records what the
+// planner last saw the keyring hold and the keyring gives its value
+// without a prompt.
+bool ValueAsSeen(const QString& name, const FileEntry& entry, const KeyringItems& items)
+{
+    if (!entry.seen || entry.seen->fingerprint.isEmpty() || !items.unlocked || items.count != entry.seen->count)
+        return false;
+    QByteArray read;
+    if (Ask("read", name, QByteArray(), &read) != Outcome::Done || !SameValue(entry.seen->fingerprint, QString::fromUtf8(read)))
+        return false;
+    theLog.Log("CSecretStore", __LINE__, 1,
+               "A keyring item changed without a new value: the planner's entry in its file is the newer");
+    return true;
+}
+
+// The file holds an entry for name and the keyring answers: the one the
+// user changed last holds. The file is a fallback, not a second home: an
+// entry the keyring's item did not change after is carried into the
+// keyring once that needs no prompt (a mark removes the item), one older
+// than the item is dropped, and either then leaves the file. Nothing where
+// the keyring's item is the newer, to be read from the keyring.
 std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value,
                                               bool* answered = nullptr)
 {
@@ -546,9 +780,7 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
     // Not compared: the file's entry is the last this store knows of.
     if (!items)
         return Answer(entry, value);
-    // Ties go to the file: its entry may have been written because the
-    // keyring's change of that moment did not hold.
-    if (items->count > 0 && items->modified > entry.writtenMs / 1000) {
+    if (KeyringChangedSince(entry, *items) && !ValueAsSeen(name, entry, *items)) {
         FileForget(name, entry.unchanged);
         return std::nullopt;
     }
@@ -557,6 +789,7 @@ std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEnt
                               : items->count > 0             ? Ask("delete", name)
                                                              : Outcome::NotHeld;
         if (moved == Outcome::Done || (entry.kind == FileEntry::Removed && moved == Outcome::NotHeld)) {
+            SawInTheKeyring(name, entry.kind == FileEntry::Value ? std::optional<QString>(entry.value) : std::nullopt);
             if (FileForget(name, entry.unchanged))
                 theLog.Log("CSecretStore", __LINE__, 1, "A secret kept in the planner's file was moved to the keyring");
         }
@@ -611,6 +844,7 @@ void CSecretStore::UseFileStoreOnly(bool on)
         g_known.store(kKeyringUsable);
         g_callsEnded.store(false);
         g_told.store(false);
+        g_untoldAsked.store(false);
     }
 }
 
@@ -621,9 +855,13 @@ void CSecretStore::EndKeyringCalls()
 
 CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 {
+    TellWhatAnEndingKept();
     const FileEntry entry = ReadEntry(name);
-    if (entry.kind == FileEntry::Unreadable)
+    if (entry.kind == FileEntry::Unreadable) {
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "The planner's file of secrets, or its entry of a secret, cannot be read: the secret is not read");
         return Failed;
+    }
     const Keyring keyring = KeyringForThisCall();
     if (entry.kind != FileEntry::Nothing) {
         if (keyring != Keyring::Asked)
@@ -644,9 +882,11 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     switch (Ask("read", name, QByteArray(), &read)) {
     case Outcome::Done:
         value = QString::fromUtf8(read);
+        SawInTheKeyring(name, value);
         SettleTheFile(name);
         return Found;
     case Outcome::NotHeld:
+        SawInTheKeyring(name, std::nullopt);
         SettleTheFile(name);
         return NotFound;
     case Outcome::NoKeyring:
@@ -661,6 +901,7 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
+    TellWhatAnEndingKept();
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: the keyring's older value may be newer than nothing
     // the file could say, so nothing is stored.
@@ -669,8 +910,9 @@ bool CSecretStore::Set(const QString& name, const QString& value)
     if (keyring == Keyring::Asked) {
         switch (Ask("write", name, value.toUtf8())) {
         case Outcome::Done: {
+            SawInTheKeyring(name, value);
             // An entry left in the file is older than the keyring's now.
-            const bool forgotten = FileForget(name);
+            const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
             return forgotten;
         }
@@ -679,42 +921,54 @@ bool CSecretStore::Set(const QString& name, const QString& value)
         case Outcome::NotTaken:
         case Outcome::Failed:
             // Kept as where no keyring runs, and the user told so, as are
-            // the values this process stores after it: written after
-            // whatever the keyring holds, each is read before it, and
-            // carried into the keyring once that answers unlocked.
+            // the values this process stores after it: each is pending
+            // until the keyring holds it, and carried into the keyring once
+            // that answers unlocked.
             g_known.store(kKeyringRefused);
-            if (!FileSet(name, value))
-                return false;
-            TellKeptInFile();
-            return true;
+            break;
         case Outcome::NotHeld:
         case Outcome::NoKeyring:
-            break;
+            return FileSet(name, value, std::nullopt);
         }
+    } else if (keyring == Keyring::None) {
+        return FileSet(name, value, std::nullopt);
     }
-    return FileSet(name, value);
+    // A keyring that did not take it, now or earlier in this process (a
+    // prompt cancelled at a read, say): the value goes into the file in
+    // clear, which the user is told. The keyring's items are looked at
+    // only where it answered this call: a process that keeps to the file
+    // asks it nothing.
+    if (!FileSet(name, value, keyring == Keyring::Asked ? SeenNow(name) : std::nullopt))
+        return false;
+    TellKeptInFile();
+    return true;
 }
 
 bool CSecretStore::Remove(const QString& name)
 {
+    TellWhatAnEndingKept();
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: nothing is removed, and the caller may try again.
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::None)
         return FileForget(name);
+    std::optional<KeyringItems> seen;
     if (keyring == Keyring::Asked) {
         const Outcome outcome = Ask("delete", name);
         if (outcome == Outcome::NotReached)
             return false;
         if (outcome == Outcome::Done || outcome == Outcome::NotHeld) {
-            const bool forgotten = FileForget(name);
+            SawInTheKeyring(name, std::nullopt);
+            const bool forgotten = ForgetBehindTheKeyring(name);
             SettleTheFile(name);
             return forgotten;
         }
+        if (outcome != Outcome::NoKeyring)
+            seen = SeenNow(name);
     }
     // What the keyring may still hold (also one that is not on the bus
-    // now, and may be again) is marked removed in the file, newer than it,
-    // so that no read brings it back.
-    return FileSet(name, std::nullopt);
+    // now, and may be again) is marked removed in the file, pending until
+    // the keyring no longer holds it, so that no read brings it back.
+    return FileSet(name, std::nullopt, seen);
 }

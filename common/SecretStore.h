@@ -5,11 +5,17 @@
 // "$XDG_CONFIG_HOME/DUNMARROW/secrets.ini", mode 0600 in a 0700 folder, is
 // its fallback, not a second home. A value the keyring did not take goes
 // there (the user told), and a removal the keyring did not carry out leaves
-// a mark there ("[Removed]", no value); each entry records when it was
-// written, and the keyring tells when its item last changed: the later of
-// the two holds, whichever side it is on. Once the keyring answers
-// unlocked, an entry newer than its item is carried into it (a mark
-// removes the item) and leaves the file; an older one is dropped. Values
+// a mark there ("[Removed]", no value). What the user changed last holds,
+// judged by what changed: an entry the planner writes is pending until the
+// keyring holds it, and records when it was written and the keyring's items
+// of the name as they were then (with a fingerprint of the value the
+// process last saw there); the keyring's item is newer only where it
+// changed after that, and a change that kept its value (a label edited, the
+// same value stored again) is no change. An entry without that record (an
+// older build's, given its file's time once, when first met) is judged by
+// the times of the two. Once the keyring answers unlocked, a pending entry
+// is carried into it (a mark removes the item) and leaves the file; one the
+// keyring changed after is dropped. A damaged entry reads as failed. Values
 // are kept in the file as they were given (those with blanks at either end
 // in base64). "No keyring here" is what the session bus says (no Secret
 // Service and none to start), never what an error is taken for: a keyring
@@ -30,8 +36,9 @@
 // painting and answering (a worker's call waits in place meanwhile). A
 // value that the keyring did not take (refused at its prompt, cancelled at
 // the wait, left unanswered, or answered without being stored) goes to the
-// file and the user is told, once in a process; after a prompt not answered
-// the process keeps to the file. A call given up dismisses the keyring's
+// file and the user is told, once in a process (one kept while the planner
+// ended, by the next process); after a prompt not answered the process
+// keeps to the file. A call given up dismisses the keyring's
 // prompt. Otherwise calls are synchronous and run no events while they
 // wait, so worker threads may make them; a call still waiting when the
 // process ends its keyring calls (EndKeyringCalls) gives up at once, as at
@@ -47,9 +54,14 @@ public:
     // value went to the file instead (its "%1" the file's path).
     static constexpr int kPromptWaitMessage = 10660;
     static constexpr int kKeptInFileMessage = 10661;
+    // A value went to the file while the planner ended (its "%1" the
+    // file's path): told at the next start.
+    static constexpr int kKeptWhileEndingMessage = 19056;
 
     // Found with the value, NotFound when no store holds the name (or the
-    // newer word on it is the file's removal mark), Failed when it could
+    // newer word on it is the file's removal mark; also where no keyring is
+    // on this session's bus, whose keyring of another session may hold it,
+    // so that NotFound is never a reason to remove), Failed when it could
     // not be read (the keyring could not be asked, failed or did not
     // answer, and the file lacks the name; or the file cannot be read).
     static Result Get(const QString& name, QString& value);

@@ -16,10 +16,8 @@ QString LoadId()
     return theDoc ? theDoc->GetUserInfo(kIdRow) : QString();
 }
 
-QString LoadPassword(bool* unread)
+QString LoadPassword()
 {
-    if (unread)
-        *unread = false;
     if (theDoc) {
         const QString legacy = theDoc->GetUserInfo(kPasswordName);
         if (!legacy.isEmpty()) {
@@ -39,8 +37,6 @@ QString LoadPassword(bool* unread)
     if (result == CSecretStore::Failed) {
         theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
                    "Sync password could not be read from the secret store");
-        if (unread)
-            *unread = true;
     }
     if (result != CSecretStore::Found)
         return QString();

@@ -9,9 +9,9 @@
 namespace MobileSyncAccount {
 
 QString LoadId();
-// "" when none is kept, or when the store could not be read (unread set):
-// a keyring that stays locked may still hold one.
-QString LoadPassword(bool* unread = nullptr);
+// "" when none is kept, or when the store could not be read: a keyring
+// that stays locked, or is not on this session's bus, may still hold one.
+QString LoadPassword();
 // Stores the ID, and the password in the store ("" removes it). True when
 // both were kept.
 bool Save(const QString& id, const QString& password);

@@ -45,7 +45,7 @@ void CMobileSyncConfigWnd::LoadSettings()
 {
     const QString id = MobileSyncAccount::LoadId();
     m_idEdit->setText(id);
-    m_passwordEdit->setText(MobileSyncAccount::LoadPassword(&m_passwordUnread));
+    m_passwordEdit->setText(MobileSyncAccount::LoadPassword());
     // A kept ID means the account is being kept, password or not.
     m_savePassword->setChecked(!id.isEmpty());
     m_passwordEdit->setEnabled(m_savePassword->isChecked());
@@ -54,10 +54,12 @@ void CMobileSyncConfigWnd::LoadSettings()
 LRESULT CMobileSyncConfigWnd::SaveSettings()
 {
     const bool keep = m_savePassword->isChecked();
-    // A password the store could not give (a locked keyring whose prompt
-    // was cancelled) shows empty: left so and still ticked, it is not the
-    // user's wish to remove it.
-    const bool leavePassword = keep && m_passwordUnread && !m_passwordEdit->isModified();
+    // A password box shown empty and left so, still ticked, is not the
+    // user's wish to remove a password: the store may hold one it could not
+    // give (a locked keyring whose prompt was cancelled, a keyring that
+    // failed, or none on this session's bus, which reads as "not found"),
+    // and one it truly lacks needs no removal.
+    const bool leavePassword = keep && !m_passwordEdit->isModified() && m_passwordEdit->text().isEmpty();
     const QString password = keep ? m_passwordEdit->text() : QString();
     if (leavePassword ? MobileSyncAccount::SaveId(m_idEdit->text())
                       : MobileSyncAccount::Save(m_idEdit->text(), password))

@@ -37,6 +37,4 @@ private:
     QPointer<CCommonEditCtrl> m_idEdit;
     QPointer<CCommonEditCtrl> m_passwordEdit;
     QPointer<QCheckBox> m_savePassword;
-    // The store could not be read for the password shown.
-    bool m_passwordUnread = false;
 };

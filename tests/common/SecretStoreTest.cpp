@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -110,8 +111,11 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
     const QString started = StartWithKeptValue(session);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     enum Away { Locked, KilledMidCall, Here };
-    // A file over the size a secrets file may have, marking N removed.
-    const QByteArray overLimit = "[Removed]\nN=\n;" + QByteArray(17 * 1024 * 1024, 'x') + '\n';
+    enum Pending { NothingPending, StoredNewer, StoredNewerInTheSameSecond, Renamed };
+    // A file over the size a secrets file may have, marking N removed; one
+    // that marks nothing.
+    const QByteArray filler = ';' + QByteArray(17 * 1024 * 1024, 'x') + '\n';
+    const QByteArray overLimit = "[Removed]\nN=\n" + filler;
     const struct {
         const char* name;
         Away away;
@@ -123,8 +127,19 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         QString byAnotherProgram;
         // A new process's read once the keyring is back.
         QString afterUnlock;
-        // The planner's file before the calls, if given.
+        // The planner's file before the calls, if given, and how long ago
+        // it last changed.
         QByteArray fileBefore = {};
+        int fileAgeS = 0;
+        // What another program stores in the keyring before it is locked.
+        QString byAnotherProgramFirst = {};
+        // What another program does in the keyring while the planner's
+        // entry is in the file, at the next login, before any call of the
+        // planner's: a value stored, or the item renamed.
+        Pending pending = NothingPending;
+        // How far the planner's clock was ahead of the keyring's while it
+        // wrote its file.
+        qint64 plannerAheadMs = 0;
     } rows[] = {
         {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
         {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
@@ -149,6 +164,54 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          {"remove N true", "get N NotFound"}, {}, "get N NotFound", "[Secrets]\nN=FILE1\nN=FILE2\n"},
         {"a file over its size limit marking the value removed", Here, {"get", "N"}, {"get N Failed"}, {},
          "get N Failed", overLimit},
+        // What the keyring was given it holds, whatever the file cannot say.
+        {"a file over its size limit, a value stored and removed", Here, {"set", "N", "NEW", "remove", "N"},
+         {"set N true", "remove N true"}, {}, "get N Failed", filler},
+        {"a damaged encoded entry", Here, {"get", "N"}, {"get N Failed"}, {}, "get N Failed",
+         "[Encoded]\nN=%%not-base64%%\n"},
+        // Kept in the file while the planner ends, told by the next process.
+        {"a value stored while the planner ends", Here, {"end", "N", "set", "N", "NEW"}, {"end N", "set N true"}, {},
+         "get N Found NEW told 19056"},
+        // A read whose unlock prompt ended cancelled: the value stored after
+        // it goes to the file, which the user is told.
+        {"the value read, then a new one stored", Locked, {"get", "N", "set", "N", "NEW"},
+         {"get N Failed", "set N true told 10661"}, {}, "get N Found NEW"},
+        // An older build's entries carry no time of their own: a later
+        // change of the file (another name's entry) does not make them new.
+        {"an older build's value, then another program's, then another name kept in the file", Locked,
+         {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n", 7200,
+         "NEWER"},
+        {"an older build's removal mark, then another program's value, then another name kept in the file", Locked,
+         {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Removed]\nN=\n", 7200, "NEWER"},
+        // The keyring changed after the planner's entry, or did not: known
+        // by what changed, whatever the clocks say.
+        {"a value stored, then another program's in the same second", Locked, {"set", "N", "FILEVAL"},
+         {"set N true told 10661"}, {}, "get N Found NEWER", {}, 0, {}, StoredNewerInTheSameSecond},
+        {"a value stored with the planner's clock an hour ahead, then another program's", Locked,
+         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found NEWER", {}, 0, {}, StoredNewer, 3600000},
+        {"a value stored with the planner's clock an hour behind the keyring's", Locked, {"set", "N", "NEW"},
+         {"set N true told 10661"}, {}, "get N Found NEW", {}, 0, {}, NothingPending, -3600000},
+        // A label edited in a keyring manager is no newer value: the value
+        // read before the keyring locked itself is the one it still holds.
+        {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
+         {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
+         {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
+    };
+    // The planner's entry of name as written with its clock ahead by
+    // aheadMs, or, with at, at that time.
+    const auto setWritten = [&](const QString& name, qint64 aheadMs, qint64 at = 0) {
+        QStringList lines = session.SecretsFileText().split('\n');
+        bool written = false;
+        for (QString& line : lines) {
+            if (line.startsWith('['))
+                written = line == "[Written]";
+            const QRegularExpressionMatch entry =
+                QRegularExpression('^' + QRegularExpression::escape(name) + "=(\\d+) (\\w+)$").match(line);
+            if (written && entry.hasMatch())
+                line = name + '=' + QString::number(at ? at : entry.captured(1).toLongLong() + aheadMs) + ' '
+                       + entry.captured(2);
+        }
+        return session.WriteSecretsFile(lines.join('\n').toUtf8());
     };
     // Compared as text, so that a failure says which.
     const auto text = [](const QStringList& lines) { return lines.join(" | ").toStdString(); };
@@ -160,6 +223,15 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         ASSERT_FALSE(session.SecretsFileText().contains(name));
         if (!row.fileBefore.isEmpty()) {
             ASSERT_TRUE(session.WriteSecretsFile(QByteArray(row.fileBefore).replace("N=", name.toUtf8() + "=")));
+            QFile file(session.SecretsFilePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-row.fileAgeS), QFileDevice::FileModificationTime);
+        }
+        if (!row.byAnotherProgramFirst.isEmpty()) {
+            // A second later than the planner's, as the keyring counts time.
+            QThread::msleep(1100);
+            const QString stored = session.StoreByAnotherProgram(name, row.byAnotherProgramFirst);
+            ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
         }
         QString failure;
         if (row.away == KilledMidCall) {
@@ -177,9 +249,48 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             EXPECT_EQ(text(session.Call(named(row.calls), -1, 120000, &failure)), text(named(row.answers)))
                 << failure.toStdString();
         }
-        if (row.away != Here) {
+        if (row.plannerAheadMs != 0) {
+            ASSERT_TRUE(setWritten(name, row.plannerAheadMs));
+        }
+        if (row.pending != NothingPending) {
+            // The next login, before any call of the planner's.
             const QString relogged = session.Relogin();
             ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+            if (row.pending == Renamed) {
+                // A second later than the item's value, as the keyring
+                // counts time.
+                QThread::msleep(1100);
+                const QString renamed = session.RenameItem(name, "renamed");
+                ASSERT_TRUE(renamed.isEmpty()) << renamed.toStdString();
+            } else if (row.pending == StoredNewer) {
+                // A second later than the item's value before, as the
+                // keyring counts time.
+                QThread::msleep(1100);
+                const QString stored = session.StoreByAnotherProgram(name, "NEWER");
+                ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
+            } else {
+                // Stored early in a second, the planner's entry (written
+                // before it) taken to be of that second: as the keyring
+                // counts time, the two are of one second.
+                bool sameSecond = false;
+                for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+                    QThread::msleep(1000 - QDateTime::currentMSecsSinceEpoch() % 1000 + 20);
+                    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+                    const QString stored = session.StoreByAnotherProgram(name, "NEWER");
+                    ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
+                    sameSecond = QDateTime::currentMSecsSinceEpoch() / 1000 == before / 1000;
+                    if (sameSecond) {
+                        ASSERT_TRUE(setWritten(name, 0, before / 1000 * 1000));
+                    }
+                }
+                ASSERT_TRUE(sameSecond) << "no store within one second";
+            }
+        }
+        if (row.away != Here) {
+            if (row.pending == NothingPending) {
+                const QString relogged = session.Relogin();
+                ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+            }
             const QString up = UpAgain(session);
             ASSERT_TRUE(up.isEmpty()) << up.toStdString();
             // The keyring answered a call of another name: the file's
@@ -195,13 +306,15 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
         }
         EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
-        if (row.fileBefore.size() > 1024 * 1024) {
+        // What the file holds and cannot be read stays there.
+        if (row.afterUnlock.endsWith("Failed")) {
             session.RemoveSecretsFile();
             continue;
         }
-        // The keyring alone answers the same.
+        // The keyring alone answers the same (what the user was told, once).
         EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
-        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
+        EXPECT_EQ(text({session.Unlimited({"get", name})}),
+                  text(named({QString(row.afterUnlock).remove(QRegularExpression(" told \\d+$"))})));
     }
 }
 
@@ -342,9 +455,10 @@ public:
     bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
 
     // A keyring made before (a login keyring) and locked, so that a value
-    // stored asks at a prompt to unlock it. Empty when so; what failed
+    // stored asks at a prompt to unlock it; beforeLocking runs while it is
+    // unlocked. Empty when so; what failed
     // otherwise.
-    QString StartLockedKeyring()
+    QString StartLockedKeyring(const std::function<void()>& beforeLocking)
     {
         m_keyring.setProcessEnvironment(m_env);
         m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
@@ -353,6 +467,7 @@ public:
         m_keyring.write("keyring-password");
         m_keyring.waitForBytesWritten(30000);
         m_keyring.closeWriteChannel();
+        beforeLocking();
         const QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             QProcess gdbus;
@@ -365,6 +480,13 @@ public:
             QThread::msleep(200);
         }
         return "the login keyring was not made and locked";
+    }
+
+    // The keyring's password typed into its unlock prompt.
+    void TypeUnlockPassword(const QString& password) const
+    {
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Return"});
     }
 
     // The prompt's own cancel (Escape, the keyboard being the prompt's).
@@ -442,7 +564,7 @@ protected:
 // planner's file, as where no keyring runs, and the user told so.
 TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 {
-    enum Answer { TypedAfter40s, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
+    enum Answer { TypedAfter40s, UnlockTyped, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
     const struct {
         const char* name;
         Answer answer;
@@ -451,6 +573,8 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         bool twoFromAWorker;
         // A keyring that is there and locked: the prompt is its unlock.
         bool lockedKeyring = false;
+        // The keyring holds an older value of the name.
+        bool replacing = false;
     } rows[] = {
         {"the new keyring's password typed 40 s after the prompt opened", TypedAfter40s, false},
         {"the prompt left unanswered until the call gives up", LeftUnanswered, false},
@@ -464,6 +588,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         // The keyring's unlock prompt outlives a caller that is killed: the
         // call given up dismisses it.
         {"a locked keyring's unlock prompt, the planner closed while it is open", PlannerClosed, false, true},
+        // The everyday path of a keyring that locks itself: the write done
+        // at the answered prompt is a write done.
+        {"a locked keyring's unlock prompt answered, an older value replaced", UnlockTyped, false, true, true},
     };
     // A call left alone gives up 3 minutes after the prompt opened.
     constexpr qint64 kGiveUpMs = 180000;
@@ -472,27 +599,33 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         CPromptSession session;
         const QString started = session.Start(testsupport::PrivateRoot() + "/prompt-" + QString::number(&row - rows));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (row.lockedKeyring) {
-            const QString locked = session.StartLockedKeyring();
-            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
-        }
 
         // This process is the planner, on the session's bus.
         const QByteArray noBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", session.Address().toLatin1());
         CSecretStore::UseFileStoreOnly(false);
         QFile::remove(CSecretStore::FilePath());
-        CFakeClock clock;
-        CClock::Install(&clock);
         CUserPrompt* const scripted = CUserPrompt::Installed();
-        CDialogsTelling dialogs;
-        CUserPrompt::Install(&dialogs);
         const auto restore = qScopeGuard([&] {
             CUserPrompt::Install(scripted);
             CClock::Install(nullptr);
             CSecretStore::UseFileStoreOnly(true);
             qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
         });
+        if (row.lockedKeyring) {
+            // The keyring holds the planner's older value where one is to
+            // be replaced.
+            const QString locked = session.StartLockedKeyring([&] {
+                if (row.replacing) {
+                    EXPECT_TRUE(CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("older-value")));
+                }
+            });
+            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+        }
+        CFakeClock clock;
+        CClock::Install(&clock);
+        CDialogsTelling dialogs;
+        CUserPrompt::Install(&dialogs);
 
         CPaintedWindow window;
         window.resize(300, 200);
@@ -538,6 +671,9 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             case TypedAfter40s:
                 clock.Advance(40000);
                 session.TypeNewKeyringPassword(QStringLiteral("keyring-password"));
+                break;
+            case UnlockTyped:
+                session.TypeUnlockPassword(QStringLiteral("keyring-password"));
                 break;
             case LeftUnanswered:
                 clock.Advance(kGiveUpMs + 1000);
@@ -586,12 +722,12 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         QFile file(CSecretStore::FilePath());
         const QByteArray inFile = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QString value;
-        if (row.answer == TypedAfter40s) {
+        if (row.answer == TypedAfter40s || row.answer == UnlockTyped) {
             // In the keyring, which is asked again and answers without a prompt.
             EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
             EXPECT_EQ(value, "asked-value");
-            EXPECT_FALSE(inFile.contains("asked-value"));
-            EXPECT_TRUE(dialogs.told.isEmpty());
+            EXPECT_FALSE(inFile.contains("asked-value")) << inFile.toStdString();
+            EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.size();
         } else {
             // As where no keyring runs: in the planner's file, readable by
             // its owner alone, and the user told where.

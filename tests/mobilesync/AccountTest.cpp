@@ -22,6 +22,7 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/OstrivaneConfigWnd.h"
+#include "support/TestSupport.h"
 #include "support/WhenShown.h"
 #include "ui/CommonEditCtrl.h"
 #include "ui/ImageRgnButton.h"
@@ -134,32 +135,63 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
 }
 
 // A password the store could not give shows empty; a save that leaves it
-// so keeps it stored, while an untick still removes it.
+// so keeps it stored, while an untick still removes it. So too where no
+// keyring is on this session's bus (which reads as "not found"): nothing
+// then marks the password removed, which would take it out of the keyring
+// once that is back.
 TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
 {
-    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
-    ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
-    const QString file = CSecretStore::FilePath();
-    // The store cannot be read while a folder stands at its file's path.
-    ASSERT_TRUE(QFile::rename(file, file + ".aside"));
-    ASSERT_TRUE(QDir().mkdir(file));
-    CMobileSyncConfigWnd& page = OpenPage();
-    EXPECT_TRUE(page.GetPasswordEdit()->text().isEmpty());
-    EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
-    page.GetIdEdit()->setText(QStringLiteral("someone-else"));
-    Click(m_wnd->GetOkButton());
-    EXPECT_EQ(m_wnd->result(), IDOK);
-    m_wnd.reset();
-    ASSERT_TRUE(QDir().rmdir(file));
-    ASSERT_TRUE(QFile::rename(file + ".aside", file));
-    EXPECT_EQ(StoredSecret(), QStringLiteral("kept-secret"));
-    EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
+    enum Unread { FileUnreadable, NoKeyringOnTheBus };
+    const struct {
+        const char* name;
+        Unread unread;
+    } rows[] = {
+        {"the store's file cannot be read", FileUnreadable},
+        {"no keyring on the session's bus, the password in the keyring", NoKeyringOnTheBus},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
+        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+        const QString file = CSecretStore::FilePath();
+        // Aside: the keyring of another session holds it, or the store
+        // cannot be read while a folder stands at its file's path.
+        ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (row.unread == FileUnreadable) {
+            ASSERT_TRUE(QDir().mkdir(file));
+        } else {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(testsupport::PrivateRoot()) + "/no-bus");
+            CSecretStore::UseFileStoreOnly(false);
+        }
+        CMobileSyncConfigWnd& page = OpenPage();
+        EXPECT_TRUE(page.GetPasswordEdit()->text().isEmpty());
+        EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
+        page.GetIdEdit()->setText(QStringLiteral("someone-else"));
+        Click(m_wnd->GetOkButton());
+        EXPECT_EQ(m_wnd->result(), IDOK);
+        m_wnd.reset();
+        if (row.unread == FileUnreadable) {
+            ASSERT_TRUE(QDir().rmdir(file));
+        } else {
+            CSecretStore::UseFileStoreOnly(true);
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+            QFile written(file);
+            EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("MobileSyncPWD"))
+                << "the password is marked removed";
+            QFile::remove(file);
+        }
+        ASSERT_TRUE(QFile::rename(file + ".aside", file));
+        EXPECT_EQ(StoredSecret(), QStringLiteral("kept-secret"));
+        EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
 
-    CMobileSyncConfigWnd& again = OpenPage();
-    EXPECT_EQ(again.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
-    Click(again.GetSavePasswordBox());
-    Click(m_wnd->GetOkButton());
-    EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
+        CMobileSyncConfigWnd& again = OpenPage();
+        EXPECT_EQ(again.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+        Click(again.GetSavePasswordBox());
+        Click(m_wnd->GetOkButton());
+        EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
+        m_wnd.reset();
+    }
 }
 
 TEST_F(AccountTest, PageKeysActForTheWindow)

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 
 #include <grp.h>
 #include <pwd.h>
@@ -96,13 +97,28 @@ public:
     // Locks the login keyring, as its user may (no prompt).
     bool Lock() const
     {
-        QProcess gdbus;
-        gdbus.setProcessEnvironment(Environment());
-        AsUser(gdbus);
-        gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-                              "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
-                              "['/org/freedesktop/secrets/collection/login']"});
-        return gdbus.waitForFinished(60000) && gdbus.exitStatus() == QProcess::NormalExit && gdbus.exitCode() == 0;
+        return Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets", "--method",
+                      "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"})
+            .has_value();
+    }
+
+    // A keyring manager renames the planner's item of name: its label alone
+    // changes (and so the time the keyring says it last changed). Empty
+    // when renamed.
+    QString RenameItem(const QString& name, const QString& label) const
+    {
+        const QString search = Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+                                      "--method", "org.freedesktop.Secret.Service.SearchItems",
+                                      "{'user': '" + name + "', 'server': 'DUNMARROW TolvaranPlanner'}"})
+                                   .value_or(QString());
+        const QRegularExpressionMatch item =
+            QRegularExpression("'(/org/freedesktop/secrets/collection/[^']+)'").match(search);
+        if (!item.hasMatch())
+            return "no item: " + search;
+        if (!Gdbus({"org.freedesktop.secrets", "--object-path", item.captured(1), "--method",
+                    "org.freedesktop.DBus.Properties.Set", "org.freedesktop.Secret.Item", "Label", "<'" + label + "'>"}))
+            return "not renamed";
+        return QString();
     }
 
     // Stops the keyring where it is: it answers nothing, ever.
@@ -248,6 +264,19 @@ public:
     }
 
 private:
+    // A call on the session's bus as its user (the destination first): its
+    // answer, or none where it failed.
+    std::optional<QString> Gdbus(const QStringList& destinationAndCall) const
+    {
+        QProcess gdbus;
+        gdbus.setProcessEnvironment(Environment());
+        AsUser(gdbus);
+        gdbus.start("gdbus", QStringList{"call", "--session", "--dest"} + destinationAndCall);
+        if (!gdbus.waitForFinished(60000) || gdbus.exitStatus() != QProcess::NormalExit || gdbus.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(gdbus.readAllStandardOutput());
+    }
+
     QString StartKeyring()
     {
         m_keyring.setProcessEnvironment(Environment());
@@ -260,7 +289,17 @@ private:
         if (!m_keyring.waitForBytesWritten(60000))
             return "gnome-keyring-daemon took no password";
         m_keyring.closeWriteChannel();
-        return QString();
+        // On the bus before anything asks it.
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (Gdbus({"org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                       "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"})
+                    .value_or(QString())
+                    .contains("true"))
+                return QString();
+            QThread::msleep(100);
+        }
+        return "gnome-keyring-daemon is not on the bus";
     }
 
     uid_t m_uid = 0;
