@@ -604,6 +604,11 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                        QStringLiteral("\uC6B8\uC2DC \uAC15\uB0A8\uAD6C \uD14C\uD5E4\uB780\uB85C 100\uAE38 0")}}),
          file, "", "", v2000, longValueRows, "HomePostalCode", QStringLiteral("84801\x1c\u00C1"), IDS_19076,
          "AddressBook", "AFULLKOZ-"},
+        // Half a surrogate pair: named once, by the rule of free text, and
+        // brought across as U+FFFD.
+        {"a name holding half a surrogate pair",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("김") + QChar(0xD83C))),
+         file, "", "", v2000, longValueRows, "Name", QStringLiteral("김\uFFFD"), IDS_19076, "AddressBook", "AFULLKOZ-"},
         // Text of another script whose bytes are digits ("1942"), kept as
         // UTF-16: nothing tells it from what a person typed.
         {"a birth year of characters whose bytes are digits",
