@@ -22,7 +22,6 @@
 #include <mdbtools.h>
 
 #include "common/LogWriter.h"
-#include "common/TextUtil.h"
 #include "data/WindowsValueForms.h"
 #include "platform/Isolation.h"
 #include "platform/Paths.h"
@@ -46,9 +45,6 @@ constexpr qint64 kJetValueLimit = qint64(256) << 20;
 // steps over a row whose deleted bit is set.
 constexpr int kJetOffsetMask = 0x1fff;
 constexpr int kJetDeletedRow = 0x4000;
-// Cells of one table named in the log for half a surrogate pair read as
-// U+FFFD; the rest are counted.
-constexpr qint64 kJetNamedBrokenCells = 20;
 
 ForeignColumnKind JetColumnKind(const MdbColumn* col)
 {
@@ -282,7 +278,8 @@ enum class JetTextRead { Whole, OddLength, HalfCharacterAtEnd };
 // than a text read a byte short and off by one. A compressed text whose
 // last two-byte run ends in a lone byte lost half a character (or a zero
 // byte turned the rest of a one-byte run into two-byte units): the half
-// reads as U+FFFD and HalfCharacterAtEnd tells the caller.
+// reads as U+FFFD and HalfCharacterAtEnd tells the caller. Half a
+// surrogate pair is kept as stored: the checks of the values name it.
 JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out)
 {
     out = QStringLiteral("");
@@ -946,18 +943,12 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
     QStringList names;
     QList<quint8> kinds;
     ForeignFault fault;
-    // Cells read with half a surrogate pair replaced: the first few named.
     QStringList warnings;
-    qint64 brokenCells = 0;
     // Texts read as stored with the marker inside: each one named.
     qint64 markedTexts = 0;
     const auto finish = [&](bool rowsWritten) {
         if (!rowsWritten)
             out << names << kinds;
-        if (brokenCells > kJetNamedBrokenCells)
-            warnings << QString::number(brokenCells - kJetNamedBrokenCells)
-                            + QStringLiteral(" more cells with half a character read as U+FFFD (table [") + name
-                            + QStringLiteral("])");
         out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings << markedTexts;
     };
     const auto damaged = [&](const QString& detail) {
@@ -1101,8 +1092,6 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 trusted = std::abs(int(damagedColumn->var_col_num) - int(key->var_col_num)) > 1;
             return trusted ? rowKey : QStringLiteral("row ") + QString::number(rows);
         };
-        // Cells read with half a character replaced, and why.
-        QList<std::pair<QString, QString>> brokenColumns;
         // Texts whose stored bytes hold the marker inside, or half of it,
         // and why; and the row's variable-length values (a moved offset
         // changes those beside it).
@@ -1151,8 +1140,9 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             }
             const unsigned char* p = pg + start;
             // A text is read whole or refuses the pair. Half a surrogate
-            // pair (a changed byte, or a text a sound file cut inside an
-            // emoji) reads as U+FFFD and is named in the log.
+            // pair (a changed byte) is kept as stored, and half a
+            // character where a writer cut a text reads as U+FFFD: the
+            // checks of the values name both, once.
             const auto text = [&](const unsigned char* bytes, size_t n) {
                 QString t;
                 const JetTextRead read = JetText(r, bytes, n, t);
@@ -1174,8 +1164,6 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                                        + QStringLiteral(" bytes ends in half a two-byte character"));
                         return false;
                     }
-                    brokenColumns.append(
-                        {names.at(c), QStringLiteral("half a character at the end of a compressed text read as U+FFFD")});
                 }
                 if (declared > 0) {
                     // An empty text takes no bytes, not a marker alone.
@@ -1193,8 +1181,6 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                     else if (!col->is_fixed && bytes == p)
                         storedTexts.emplace_back(c, start, int(n));
                 }
-                if (ReplaceBrokenSurrogates(t) > 0)
-                    brokenColumns.append({names.at(c), QStringLiteral("half a surrogate pair read as U+FFFD")});
                 v = CSqlValue(std::move(t));
                 return true;
             };
@@ -1309,10 +1295,6 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                                        QStringLiteral("the variable columns do not begin where the fixed ones end"), name,
                                        firstVarName, QStringLiteral("row ") + QString::number(rows));
             return finish(true);
-        }
-        for (const auto& [column, why] : std::as_const(brokenColumns)) {
-            if (++brokenCells <= kJetNamedBrokenCells)
-                warnings << ForeignFault::Make(ForeignFault::None, why, name, column, rowName(nullptr)).LogText();
         }
         // Every one is named, and the row's other variable-length values
         // with it: a moved offset changes the values beside it too.

@@ -16,10 +16,9 @@ namespace {
 
 const char* const kFormsFunction = "CheckWindowsValueForms";
 
-// Guid: a key or a reference to one. Text: free text a person typed (the
-// card's names, addresses, postal codes and birthday, which the dialog and
-// the imports store as typed, in any script). Latitude and Longitude:
-// numbers in their range, which the program writes.
+// Guid: a key or a reference to one. Text: free text, stored as typed in
+// any script (see kFreeText). Latitude and Longitude: numbers in their
+// range, which the program writes.
 enum class Form { Guid, Text, Latitude, Longitude };
 
 // What a reference that names no row of its targets tells.
@@ -95,27 +94,15 @@ const TextRule kTextRules[] = {
     // empties the journal through the general-data file and leaves the
     // attachments of the file-data file.
     {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey, kLeftByReset},
-    {"AddressBook", "HomePostalCode", Form::Text},
-    {"AddressBook", "CompanyPostalCode", Form::Text},
-    {"AddressBook", "BirthYear", Form::Text},
-    {"AddressBook", "BirthMonth", Form::Text},
-    {"AddressBook", "BirthDay", Form::Text},
-    {"AddressBook", "Name", Form::Text},
-    {"AddressBook", "NickName", Form::Text},
-    {"AddressBook", "Company", Form::Text},
-    {"AddressBook", "Department", Form::Text},
-    {"AddressBook", "Position", Form::Text},
-    {"AddressBook", "Email", Form::Text},
-    {"AddressBook", "HomeAddress", Form::Text},
-    {"AddressBook", "CompanyAddress", Form::Text},
-    {"AddressBook", "Homepage", Form::Text},
-    {"AddressBook", "MobilePhone", Form::Text},
-    {"AddressBook", "CompanyPhone", Form::Text},
-    {"AddressBook", "HomePhone", Form::Text},
-    {"AddressBook", "Fax", Form::Text},
     {"Plog", "Latitude", Form::Latitude},
     {"Plog", "Longitude", Form::Longitude},
 };
+
+// Every other text of the planner's tables but their keys is free text
+// (contents, titles, memos, the card's fields, file names, and what
+// Google and the program wrote there, which holds nothing a person does
+// not type either): judged by the one rule.
+const TextRule kFreeText = {nullptr, nullptr, Form::Text};
 
 // Number columns with a range: states, priorities, repetition and the
 // calendar kind.
@@ -281,15 +268,17 @@ bool FormsNumberIn(const QString& value, double low, double high)
 
 // Why a text value is off its form, "" when it is not. broken, where
 // given, is set for a key or reference in a GUID's outline holding what
-// no GUID holds: no link can be made with it.
-QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
+// no GUID holds: no link can be made with it. markerNamed: the reader
+// names a text of this column whose bytes hold the marker of a compressed
+// text (a text of a declared length, not a memo).
+QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr, bool markerNamed = true)
 {
     // GAlarm holds "null" for no alarm.
     if (value.isEmpty() || (form == Form::Guid && value == QLatin1StringView("null")))
         return QString();
     // Its bytes hold the marker of a compressed text: the reader named it
     // already, with the values beside it.
-    if (value.contains(QChar(0xFEFF)))
+    if (markerNamed && value.contains(QChar(0xFEFF)))
         return QString();
     if (form == Form::Guid && FormsGuid(value) == GuidForm::Broken) {
         if (broken)
@@ -339,18 +328,34 @@ bool FormsVariableLength(const QList<ForeignColumnKind>& kinds, int column, cons
            || kind == ForeignColumnKind::LongBinary;
 }
 
-// The value as read, on the log's one line: a control character (which
-// the log would drop) written as \xNN.
+// The value as read, on the log's one line: 80 characters of it, those
+// around the first character free text does not hold where that lies
+// further on (in a long memo); a control character (which the log would
+// drop) written as \xNN, half a surrogate pair (which it would write as
+// '?') as \uNNNN.
 QString FormsShown(const QString& value)
 {
-    QString shown;
-    for (const QChar ch : value.left(80)) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-            shown += QStringLiteral("\\x") + QString::number(ch.unicode(), 16).rightJustified(2, u'0').toUpper();
-        else
-            shown += ch;
+    constexpr qsizetype kShown = 80;
+    qsizetype from = 0;
+    if (qsizetype at = 0; value.size() > kShown && !FreeTextDamage(value, &at).isEmpty() && at >= kShown) {
+        from = std::min(at - kShown / 2, value.size() - kShown);
+        from += value.at(from).isLowSurrogate() ? 1 : 0;
     }
-    return u'"' + shown + (value.size() > 80 ? QStringLiteral("...") : QString()) + u'"';
+    const QStringView part = QStringView(value).mid(from, kShown);
+    QString shown;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const char16_t u = part.at(i).unicode();
+        const bool paired = QChar::isHighSurrogate(u) ? i + 1 < part.size() && part.at(i + 1).isLowSurrogate()
+                                                      : QChar::isLowSurrogate(u) && i > 0 && part.at(i - 1).isHighSurrogate();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            shown += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0').toUpper();
+        else if (QChar::isSurrogate(u) && !paired)
+            shown += QStringLiteral("\\u") + QString::number(u, 16).toUpper();
+        else
+            shown += part.at(i);
+    }
+    return u'"' + (from > 0 ? QStringLiteral("...") : QString()) + shown
+           + (from + kShown < value.size() ? QStringLiteral("...") : QString()) + u'"';
 }
 
 // An attachment's FilePath ends with its FileName as a whole name ("x.txt",
@@ -392,9 +397,11 @@ struct FormsReference
 
 } // namespace
 
-QString FreeTextDamage(QStringView text)
+QString FreeTextDamage(QStringView text, qsizetype* at)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (at)
+            *at = i;
         const char16_t u = text.at(i).unicode();
         if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || (u >= 0x7f && u <= 0x9f))
             return QStringLiteral("holds a control character");
@@ -416,9 +423,12 @@ QString FreeTextDamage(QStringView text)
 
 bool IsDamagedKeyText(QStringView text)
 {
+    // What free text does not hold, a key does not either.
+    if (!FreeTextDamage(text).isEmpty())
+        return true;
     if (std::any_of(text.begin(), text.end(), [](QChar ch) {
             const char16_t u = ch.unicode();
-            return u < 0x20 || (u >= 0x7f && u <= 0xff) || u == QChar::ReplacementCharacter || FormsAsciiPair(ch);
+            return u < 0x20 || (u >= 0x7f && u <= 0xff) || FormsAsciiPair(ch);
         }))
         return true;
     // A key kept as UTF-16 whose one high byte changed: a key's printable
@@ -478,10 +488,13 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                 key = c;
                 keyIsGuid = FormsKeyIsGuid(table);
             }
+            const size_t ruled = texts.size();
             for (const TextRule& rule : kTextRules) {
                 if (FormsNamed(table, rule.table) && FormsNamed(name, rule.column))
                     texts.emplace_back(c, &rule);
             }
+            if (texts.size() == ruled && c != key && (FindSchemaTable(table) || FormsNamed(table, "Role")))
+                texts.emplace_back(c, &kFreeText);
             for (const RangeRule& rule : kRangeRules) {
                 if (FormsNamed(table, rule.table) && FormsNamed(name, rule.column))
                     ranges.emplace_back(c, &rule);
@@ -553,7 +566,8 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     continue;
                 }
                 bool broken = false;
-                const QString off = FormsTextOff(rule->form, value, &broken);
+                const QString off =
+                    FormsTextOff(rule->form, value, &broken, kinds.value(c) != ForeignColumnKind::Memo);
                 if (broken) {
                     refused = true;
                     return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(value),

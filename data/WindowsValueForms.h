@@ -10,10 +10,11 @@
 //   allowed);
 // - whatever its form, a key or reference holds nothing a damaged byte
 //   leaves in ASCII text (see IsDamagedKeyText);
-// - a free text (what a person typed: the card's names, addresses, postal
-//   codes and birthday) holds nothing no person types (see FreeTextDamage);
-//   its script, digits and symbols tell nothing, as people type postal
-//   codes and birthdays in any script ("なし", "〒100-0001", "n° 75008");
+// - a free text (every text of the planner's tables but a key or a
+//   reference: contents, titles, memos, the card's fields, file names)
+//   holds nothing no person types (see FreeTextDamage); its script, digits
+//   and symbols tell nothing, as people type postal codes and birthdays in
+//   any script ("なし", "〒100-0001", "n° 75008");
 // - latitude and longitude read as numbers in their range;
 // - a state, priority, repetition or calendar kind lies in its range (or
 //   at an edge of its column's type, which writers use on purpose and a
@@ -43,10 +44,11 @@
 #include "data/RowSource.h"
 
 // Whether a key's text holds what no key holds and a damaged byte leaves in
-// ASCII: a control character, DEL or a Latin-1 character (one byte of a
-// compressed text changed), a character whose two bytes are both printable
-// ASCII (a compressed text read as UTF-16, as a damaged marker leaves it)
-// or U+FFFD; or, in a key of printable ASCII, one character of another
+// ASCII: whatever free text does not hold (see FreeTextDamage), a control
+// character, a Latin-1 character (one byte of a compressed text changed)
+// or a character whose two bytes are both printable ASCII (a compressed
+// text read as UTF-16, as a damaged marker leaves it); or, in a key of
+// printable ASCII, one character of another
 // script whose low byte is such a character (one high byte of a key kept
 // as UTF-16 changed). Every key the Windows editions write (GUIDs,
 // Google's ids, "primary") is printable ASCII; a writer's own key in
@@ -56,9 +58,11 @@ bool IsDamagedKeyText(QStringView text);
 // Why a free text holds what no person types and damage makes, "" when it
 // holds none of it: a control character other than tab, CR and LF (DEL
 // and the C1 controls too: a changed byte of a compressed text), half a
-// surrogate pair, a non-character (U+FFFE, U+FFFF...) or U+FFFD (bytes read
-// out of step). The one rule for every free-text column.
-QString FreeTextDamage(QStringView text);
+// surrogate pair (the reader keeps it as stored), a non-character (U+FFFE,
+// U+FFFF...) or U+FFFD (bytes read out of step, or half a character where
+// a writer cut a text). The one rule for every free-text column; at, where
+// given, is set to where the first such character is.
+QString FreeTextDamage(QStringView text, qsizetype* at = nullptr);
 
 // The keys of the planner's tables a check found, upper case, by lower-case
 // table name.

@@ -340,7 +340,19 @@ struct StoredCell
     const char* key;
     const char* column;
     QString value;
+    bool memo = false; // a memo, kept in its row behind its header
 };
+
+// A memo kept in its row: its length with the in-row flag, eight zero
+// bytes, then its text as stored.
+QByteArray InRowMemo(const QByteArray& stored)
+{
+    const quint32 word = quint32(stored.size()) | 0x80000000u;
+    QByteArray header(12, '\0');
+    for (int i = 0; i < 4; ++i)
+        header[i] = char(word >> (8 * i));
+    return header + stored;
+}
 
 // The fixture with each cell stored as the Jet writer stores it; empty
 // when a row is not found or its page has no room.
@@ -350,9 +362,10 @@ QByteArray WithStoredCells(const QString& fixture, const QList<StoredCell>& cell
     for (const StoredCell& cell : cells) {
         // Keys are kept compressed or as UTF-16, as the writer chose.
         const QString key = QString::fromLatin1(cell.key);
-        QByteArray changed = WithStoredText(fixture, data, cell.table, cell.column, JetStored(key), JetStored(cell.value));
+        const QByteArray stored = cell.memo ? InRowMemo(JetStored(cell.value)) : JetStored(cell.value);
+        QByteArray changed = WithStoredText(fixture, data, cell.table, cell.column, JetStored(key), stored);
         if (changed.isEmpty())
-            changed = WithStoredText(fixture, data, cell.table, cell.column, Utf16(key), JetStored(cell.value));
+            changed = WithStoredText(fixture, data, cell.table, cell.column, Utf16(key), stored);
         if (changed.isEmpty())
             return {};
         data = changed;
@@ -497,6 +510,18 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"AddressBook", "95078899", "HomePhone", QStringLiteral("Aÿ")},
         {"AddressBook", "95078899", "Fax", QStringLiteral("Croÿ")},
     };
+    // Memos as people type and paste them (a byte-order mark too), and
+    // free text holding what no one types: DEL, a C1 control, ESC.
+    const QList<StoredCell> typedMemos = {
+        {"Primarytask", "53F3F57E", "Content",
+         QStringLiteral("회의\t10:00–11:30\r\n준비물:\t노트북 💻, 자료 📎\n東京 出張 ※ №5 ½ € ✓ ♥ ☎ ㈜ ≠ → 🇰🇷 👨‍👩‍👧"), true},
+        {"WeeklyVellicor", "EE683606", "Physically", QStringLiteral("Line 1\tTab\r\nLine 2 © ½ × « » ¶\r\n\r\n"), true},
+        {"Plog", "DD1DCFA0", "Content", QStringLiteral("生日快乐\uFEFF 🎂\r\n\tお誕生日 ㊗ § ™ ° ± ÷ 〒\n"), true},
+    };
+    const QList<StoredCell> memosWithControls = {
+        {"WeeklyVellicor", "EE30014C", "Physically", QStringLiteral("월세\uFEFF 이체\u0081"), true},
+        {"Plog", "D367A424", "Location", QStringLiteral("제주 한라산\x1B")},
+    };
     const QList<StoredCell> numberedCopy = {
         {"PlogFile", "24708C3D", "FileName", QStringLiteral("b.txt")},
         {"PlogFile", "24708C3D", "FilePath",
@@ -579,6 +604,11 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                        QStringLiteral("\uC6B8\uC2DC \uAC15\uB0A8\uAD6C \uD14C\uD5E4\uB780\uB85C 100\uAE38 0")}}),
          file, "", "", v2000, longValueRows, "HomePostalCode", QStringLiteral("84801\x1c\u00C1"), IDS_19076,
          "AddressBook", "AFULLKOZ-"},
+        // Half a surrogate pair: named once, by the rule of free text, and
+        // brought across as U+FFFD.
+        {"a name holding half a surrogate pair",
+         WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("김") + QChar(0xD83C))),
+         file, "", "", v2000, longValueRows, "Name", QStringLiteral("김\uFFFD"), IDS_19076, "AddressBook", "AFULLKOZ-"},
         // Text of another script whose bytes are digits ("1942"), kept as
         // UTF-16: nothing tells it from what a person typed.
         {"a birth year of characters whose bytes are digits",
@@ -714,6 +744,16 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          QString(), {}, "BirthYear", QStringLiteral("19Ç5"), 0, "AddressBook", "E096EFD7-"},
         {"a postal code with a changed digit left a letter", WithByte(data2003, 942642, 0x37, 0xE9), file2003, "", "",
          QString(), {}, "HomePostalCode", QStringLiteral("é6842"), 0, "AddressBook", "E096EFD7-"},
+        // The one rule of free text in every memo: what people type comes
+        // across as it stands, DEL and a C1 control are named.
+        {"memos with tabs, line breaks, emoji, CJK and symbols", WithStoredCells(v2003, typedMemos), file2003, "",
+         "", QString(), {}, nullptr, QString(), 0, "AddressBook", "", typedMemos},
+        {"memos holding DEL and a C1 control, a place holding ESC",
+         WithStoredCells(v2003, memosWithControls
+                                    + QList<StoredCell>{{"Plog", "D367A424", "Content",
+                                                         QStringLiteral("은행 방문\x7F (대출 상담)"), true}}),
+         file2003, "", "", QString(), {}, "Content", QStringLiteral("은행 방문\x7F (대출 상담)"), IDS_19076, "Plog",
+         "D367A424-", memosWithControls, 3},
         // A Google series key changed hex for hex: its exception names no
         // row, one character off the key.
         {"a Google series key with one digit changed", WithByte(googleException, 1025366, 0x32, 0x36), file2003, "", "",
@@ -1328,10 +1368,10 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
 // A damaged page, row, signature, column name, text or long value in either
 // file of the pair refuses the pair whole: nothing converted, both files
 // as they were, the Korean reason shown and the English detail (table,
-// column, counts) in the Error line. Half a surrogate pair, which a sound
-// file may hold too, comes across as U+FFFD and is named in the log; so is
-// a text holding the FF FE of a compressed text past its start, which a
-// sound text may hold too, and the user is told where to look.
+// column, counts) in the Error line. Half a surrogate pair comes across as
+// U+FFFD and is named in one Warning line; so is a text holding the FF FE
+// of a compressed text past its start, which a sound text may hold too,
+// and the user is told where to look.
 TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
 {
     const struct
@@ -1340,7 +1380,7 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         Damage damage;
         int reason; // 0 when the pair converts
         const char* logged;
-        const char* told; // for a pair that converts: Primarytask.Content of the damaged row, or ""
+        const char* told; // for a pair that converts: a Primarytask.Content it holds, or ""
         int shown = 0;    // for a pair that converts: the message shown
         // What the message counts, the Warning lines, and what the line
         // logged ends with (the row's other variable-length values).
@@ -1373,8 +1413,11 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
          "run backwards or past the row (table [WLLink], column [RoleGUIDKey], row [", "[WLLink.RoleGUIDKey, "},
         {"a displaced long-value header", Damage::DisplacedLongValueHeader, IDS_19035,
          "(table [Primarytask], column [Content], row [", "[Primarytask.Content, "},
+        // Named by the one rule of free text, once, and brought across with
+        // U+FFFD in its place.
         {"half a surrogate pair in a memo", Damage::LoneSurrogateInAMemo, 0,
-         "half a surrogate pair read as U+FFFD (table [Primarytask], column [Content], row [", "화분 물 주기 \uFFFD1"},
+         "a value holds half a surrogate pair: \"화분 물 주기 \\uD83C1\" (table [Primarytask], column [Content], row [",
+         "화분 물 주기 \uFFFD1", IDS_19076, 0, 1, 1},
         {"a long-value header word read as 0", Damage::LongValueHeaderWordZero, IDS_19035,
          "a long value is damaged (table [Schedule], column [Content], row [", "[Schedule.Content, "},
         {"a memo's stored length lowered", Damage::LoweredStoredLength, IDS_19035,
@@ -1450,21 +1493,18 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
             EXPECT_EQ(told, counted + StringTableText(IDS_19078).arg(theLog.GetPath())) << told.toStdString();
             EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.warnings) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
+            if (*c.told != '\0') {
+                CQDDatabase db;
+                ASSERT_TRUE(db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted));
+                CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey From Primarytask Where Content = ?"),
+                                               {CSqlValue(QString::fromUtf8(c.told))});
+                EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
+            }
             continue;
         }
         if (c.reason == 0) {
             EXPECT_TRUE(AskedMessages().isEmpty());
-            if (*c.told == '\0') {
-                EXPECT_EQ(text.count(QStringLiteral("Warning : ")), 0) << text.toStdString();
-                continue;
-            }
-            CQDDatabase db;
-            ASSERT_TRUE(db.OpenFile(m_data, QString(), CQDDatabase::ReadOnlyUntrusted));
-            CQDRecordsetPtr rs = db.Select(QStringLiteral("Select GUIDKey From Primarytask Where Content = ?"),
-                                           {CSqlValue(QString::fromUtf8(c.told))});
-            ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
-            EXPECT_TRUE(text.contains(QString::fromUtf8(c.logged) + rs->GetString("GUIDKey") + QStringLiteral("])")))
-                << text.toStdString();
+            EXPECT_EQ(text.count(QStringLiteral("Warning : ")), 0) << text.toStdString();
             continue;
         }
         EXPECT_EQ(AskedMessages(), QList<int>{IDS_19025});
