@@ -156,6 +156,17 @@ public:
     // still names it (or when nothing was taken there), else where it is
     // now; empty when it is gone.
     QString PlaceOf(const QString& path) const;
+    // The paths the folders and files this claim holds were taken under
+    // (a lost claim's too, until it is let go); empty when it holds nothing.
+    QStringList HeldNames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        QStringList names;
+        for (auto it = m_held.cbegin(); it != m_held.cend(); ++it)
+            names << m_names.value(it.key(), {it.key()});
+        names.removeDuplicates();
+        return names;
+    }
 
 private:
     // Takes this claim's record in the folder at path, opened as folder

@@ -54,6 +54,13 @@ protected:
     void TearDown() override
     {
         CPlogFile::InstallOpener(nullptr);
+        // The copies a case kept in the process's private temp folder go
+        // with it: the next case (or this one again) would find their names
+        // taken.
+        const QString temp = QFileInfo(GetPrivateTempFolder()).canonicalFilePath() + u'/';
+        for (const QString& opened : std::as_const(m_opener.opened))
+            if (opened.startsWith(temp))
+                QFile::remove(opened);
         KitFixture::TearDown();
     }
     QString Make(const QString& name, qint64 size)

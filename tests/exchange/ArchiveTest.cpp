@@ -1249,6 +1249,10 @@ TEST_F(ArchiveTest, AKillWhileTheDataFolderIsAwayLeavesTheTransactionRolledBack)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         doc.reset();
+        // The killed restore's work folder stays in the private temp folder
+        // the child shared with this process: it goes with the case.
+        for (const QString& left : QDir(GetPrivateTempFolder()).entryList({QStringLiteral("restore-*")}, QDir::Dirs))
+            QDir(GetPrivateTempFolder() + left).removeRecursively();
 
         CQDDatabase reopened;
         ASSERT_TRUE(reopened.OpenFile(aside + QStringLiteral("KVEData.vdb"), QString()));

@@ -152,11 +152,21 @@ std::ostream& operator<<(std::ostream& out, const Owner& owner)
 class SharedFolder : public ExchangeFixture
 {
 protected:
+    void SetUp() override
+    {
+        ExchangeFixture::SetUp();
+        ASSERT_TRUE(m_place.isValid());
+        ::chmod(QFile::encodeName(m_place.path()).constData(), 0711);
+    }
+    // What a case makes for the planners' logins: in a folder of the private
+    // root they can pass through, gone with the case, so that the next case
+    // (or this one again) finds none of it.
+    QString Place(const QString& name) const { return m_place.path() + u'/' + name; }
     // A data folder of blank files whose attachments go to folders, to the
     // folder attachments when given, else to its own attachment folder.
     QString DataFolder(const QString& name, const QString& attachments = QString())
     {
-        const QString folder = testsupport::PrivateRoot() + u'/' + name + u'/';
+        const QString folder = Place(name) + u'/';
         EXPECT_TRUE(QDir().mkpath(folder));
         EXPECT_FALSE(CopyTemplate("KVEData.vdb", folder).isEmpty());
         EXPECT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
@@ -188,7 +198,7 @@ protected:
             file.SetModifyTime(doctest::At(2025, 2, 1, 10));
             EXPECT_EQ(m_doc->SetFileData(&file), 1);
         }
-        const QString archive = testsupport::PrivateRoot() + QStringLiteral("/restore.mbk");
+        const QString archive = Place(QStringLiteral("restore.mbk"));
         EXPECT_EQ(CMergeDB(*m_doc).Export(kAllCategories, archive, 0, 0), 1);
         ::chmod(QFile::encodeName(archive).constData(), 0644);
         return archive;
@@ -209,6 +219,8 @@ protected:
                 unnamed << name;
         return unnamed;
     }
+
+    QTemporaryDir m_place{testsupport::PrivateRoot() + QStringLiteral("/shared-XXXXXX")};
 };
 
 } // namespace
@@ -320,7 +332,7 @@ TEST_F(SharedFolder, TwoLoginsAttachReadAndRestoreInTurn)
             // The first login's restore killed with bodies placed, one in
             // flight; the second login's start clears them, and its
             // restore runs.
-            const QString meetingFolder = testsupport::PrivateRoot() + QStringLiteral("/killed-%1").arg(n);
+            const QString meetingFolder = Place(QStringLiteral("killed-%1").arg(n));
             ASSERT_TRUE(QDir().mkpath(meetingFolder));
             ::chmod(QFile::encodeName(meetingFolder).constData(), 0777);
             CPlanner killed(logins[0], QStringLiteral("restore"), data, archive, QStringLiteral("kill 4"), meetingFolder);
@@ -348,7 +360,7 @@ TEST_F(SharedFolder, TwoLoginsAttachReadAndRestoreInTurn)
 TEST_F(SharedFolder, AStartClearsOnlyWhatItsOwnListNames)
 {
     const QString archive = Archive(3);
-    const QString attachments = testsupport::PrivateRoot() + QStringLiteral("/attachments/");
+    const QString attachments = Place(QStringLiteral("attachments/"));
     ASSERT_TRUE(QDir().mkpath(attachments));
     const QString restoring = DataFolder(QStringLiteral("restoring"), attachments);
     const QString starting = DataFolder(QStringLiteral("starting"), attachments);
@@ -360,7 +372,7 @@ TEST_F(SharedFolder, AStartClearsOnlyWhatItsOwnListNames)
     ASSERT_TRUE(WriteBytes(starting + QStringLiteral("KVERestore.placed"),
                            QByteArray::number(quint64(st.st_ino)) + '\t' + orphan.toUtf8() + '\n'));
 
-    const QString meetingFolder = testsupport::PrivateRoot() + QStringLiteral("/meetingFolder");
+    const QString meetingFolder = Place(QStringLiteral("meetingFolder"));
     ASSERT_TRUE(QDir().mkpath(meetingFolder));
     CPlanner restore(Login{0, 0, 0, 022}, QStringLiteral("restore"), restoring, archive, QStringLiteral("pause 2"),
                      meetingFolder);

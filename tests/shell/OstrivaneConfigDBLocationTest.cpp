@@ -106,6 +106,9 @@ protected:
         m_wnd.reset();
         SetMainWindow(nullptr);
         m_doc.reset();
+        // A move or switch takes the process's claim onto the case's
+        // folders, as the planner's own start would; they go with the case.
+        CDataFolderLock::Process().Release();
         EXPECT_EQ(testsupport::Prompt().PendingAnswers(), 0);
     }
     static QString Template(const char* name, const QString& target)

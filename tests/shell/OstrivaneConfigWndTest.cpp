@@ -113,6 +113,10 @@ protected:
         m_doc.reset();
         ShellHooks().createMobileSyncConfigPage = nullptr;
         ShellHooks().runGoogleAuthDlg = nullptr;
+        // The colour a case stored stays read for the whole process: the
+        // next one starts from the default again.
+        QFile::remove(COstrivaneConfig().GetPath());
+        GetBGColorIndex(TRUE);
         EXPECT_EQ(testsupport::Prompt().PendingAnswers(), 0);
     }
 

@@ -61,6 +61,9 @@ protected:
         m_doc.reset();
     }
 
+    // The record helpers fail fatally when a record cannot be made (a data
+    // file that refuses writes); a case asks HasFatalFailure() once its
+    // records are made, and ends there instead of reading rows that were never made.
     QString AddSchedule(const QString& content, const COleDateTime& start, const COleDateTime& end, int repeat = 0,
                         const COleDateTime& repeatEnd = COleDateTime(0.0), int endSet = 0, int every = 1)
     {
@@ -73,7 +76,7 @@ protected:
         s.RepeatStartDate = start;
         s.RepeatEndDate = endSet ? repeatEnd : start;
         s.IsSetRepeatEndDate = endSet;
-        EXPECT_EQ(m_doc->NewData(&s), 0);
+        [&] { ASSERT_EQ(m_doc->NewData(&s), 0) << content.toStdString(); }();
         return s.GetGUIDKey();
     }
 
@@ -133,6 +136,7 @@ TEST_F(PrintCallbacksTest, SchedulesAreOrderedByDateAndTimeOrByTimeForOneDay)
     AddSchedule("z-nine", At(2025, 3, 10, 9), At(2025, 3, 10, 10));
     AddSchedule("c-nine", At(2025, 3, 10, 9), At(2025, 3, 10, 11));
     AddSchedule("other day", At(2025, 3, 12, 8), At(2025, 3, 12, 9));
+    ASSERT_FALSE(HasFatalFailure());
 
     const Report all = Rows(DT_SCHEDULE, Day(2025, 3, 10), Day(2025, 3, 10), TRUE);
     EXPECT_EQ(all.result, 1);
@@ -156,6 +160,7 @@ TEST_F(PrintCallbacksTest, SecondColumnOfARepeatingScheduleShowsItsEndOrADash)
 {
     AddSchedule("open", At(2025, 3, 3, 8), At(2025, 3, 3, 9), RepeatDaily);
     AddSchedule("ending", At(2025, 3, 3, 10), At(2025, 3, 3, 11), RepeatDaily, At(2025, 3, 20), 1);
+    ASSERT_FALSE(HasFatalFailure());
     const Report r = Rows(DT_SCHEDULE, 0, 0, TRUE);
     ASSERT_EQ(r.Column(3), QStringList({"open", "ending"}));
     EXPECT_EQ(r.Column(1), QStringList({"-", FormatShortDateTime(At(2025, 3, 20))}));
@@ -180,6 +185,7 @@ TEST_F(PrintCallbacksTest, RepeatingScheduleIsInWhenAnUnmaskedOccurrenceFallsInT
     AddSchedule("april", At(2025, 4, 1, 9), At(2025, 4, 1, 10), RepeatDaily);
     // Every seven days from before the range, open: in.
     AddSchedule("mondays", At(2025, 1, 6, 12), At(2025, 1, 6, 13), RepeatEveryNDays, COleDateTime(0.0), 0, 7);
+    ASSERT_FALSE(HasFatalFailure());
 
     const Report march = Rows(DT_SCHEDULE, Day(2025, 3, 1), Day(2025, 3, 31), FALSE);
     EXPECT_EQ(march.result, 1);
@@ -200,6 +206,7 @@ TEST_F(PrintCallbacksTest, DailyRecordsAndTheirGroups)
     AddPlog("가족", "저녁", At(2025, 3, 1, 20));
     AddPlog("여행", "산", At(2025, 3, 2, 8));
 
+    ASSERT_FALSE(HasFatalFailure());
     // Every group ("전체"): by day, then group name, then text.
     const Report r = Rows(DT_PLOG, Day(2025, 3, 1), Day(2025, 3, 31), FALSE, QStringLiteral("전체"));
     EXPECT_EQ(r.result, 1);
@@ -225,6 +232,7 @@ TEST_F(PrintCallbacksTest, DailyRecordsAndTheirGroups)
 TEST_F(PrintCallbacksTest, AFailedQueryOrNoDocumentGivesMinusOneAndNoRows)
 {
     AddSchedule("kept", At(2025, 3, 10, 14), At(2025, 3, 10, 15));
+    ASSERT_FALSE(HasFatalFailure());
     // The tables gone from under the document: every read fails.
     for (const char* table : {"Schedule", "Primarytask", "Plog", "Mission", "PlogGroup"})
         ASSERT_TRUE(m_doc->GetGeneralDatabase().QueryExecute(QStringLiteral("Alter Table %1 Rename To %1Away")

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/SecretStore.h"
+#include "platform/DataFolderLock.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
 #include "support/WhenShown.h"
@@ -20,6 +21,27 @@ namespace {
 class DropWhenShownListener : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo&) override { testsupport::DropPendingWhenShown(); }
+};
+
+// No test leaves the process holding the data claim it took (itself, or
+// through a page, the document or the app). A claim left behind keeps its
+// folders from every later test, and once such a folder is removed the
+// claim counts as lost a minute later and refuses every write of the
+// process: the fault would show far from its cause, and only on a slow
+// machine. The test that leaves one fails here, naming what it held, and
+// the claim is let go so that the tests after it run as they would.
+class ClaimLeftBehindListener : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        const QStringList held = claim.HeldNames();
+        if (held.isEmpty())
+            return;
+        ADD_FAILURE() << "The test left this process's data claim held on: "
+                      << held.join(QStringLiteral(", ")).toStdString();
+        claim.Release();
+    }
 };
 std::string g_root;
 }
@@ -71,6 +93,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append(new DropWhenShownListener);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ClaimLeftBehindListener);
         result = RUN_ALL_TESTS();
     }
     QDir(QString::fromStdString(g_root)).removeRecursively();
