@@ -26,13 +26,22 @@
 // process is gone, from another computer (or where the process cannot be
 // looked up) once it has not been rewritten for the lapse time.
 //
-// A lease is only as good as its holder's last look at it: a planner frozen,
-// suspended or cut off from the folder for longer than the lapse time may
-// find its record taken over by another planner, which writes the data now.
-// So the claim confirms its records before its holder writes (MayWrite,
-// ConfirmHeld), and once another planner's record is found in the place of
-// its own, the claim is lost for good: nothing more is written, and the
-// holder is told once (SetOnLost).
+// The lease (its times are in ClaimRecord.h):
+// - The holder rewrites each record, as it is, every renewal, and reads it
+//   back.
+// - A planner frozen, suspended or cut off from the folder for longer than
+//   the lapse time may find its record taken over by another planner, which
+//   writes the data now; its own clock may not have seen the pause at all.
+//   So before each write of a data file the holder looks at each record's
+//   identity and change time (a stat) against what it last wrote there, and
+//   reads the records back whole when they differ, at the start and end of
+//   each write transaction, and once its last renewal is no longer recent.
+// - A record found gone, or another planner's in its place, loses the claim
+//   for good: nothing more is written, and the holder is told once
+//   (SetOnLost). A record gone with its folder is told as the folder's
+//   removal (GoneFolder).
+// Looking never writes a record; only the renewal (and a confirmation that
+// finds the last renewal old) rewrites one.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -44,6 +53,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 class CDataFolderLock
 {
@@ -120,9 +131,20 @@ public:
     // where no record tells).
     bool Lost() const { return m_lost; }
     QString LostTo() const;
+    // Where the loss was the removal of a folder of the claim (nothing more
+    // can be written there) rather than another planner's takeover: the
+    // folder, as it was claimed; else empty.
+    QString GoneFolder() const;
     // Called once, on whichever thread finds the claim lost; it must not
     // wait for the claim.
     void SetOnLost(std::function<void()> onLost);
+    // How a Hold waits when a record cannot be judged yet (one of this
+    // computer from before its start, just renewed: a clone's renews again,
+    // a dead one does not): wait runs until it can, cancel makes it return
+    // early. By default the calling thread blocks; a program with windows
+    // keeps them answering behind a wait notice.
+    using Waiter = std::function<void(const std::function<void()>& wait, const std::function<void()>& cancel)>;
+    void SetWaiter(Waiter waiter);
     // Whether path is not where this process's claim keeps its data: the
     // folder it took under path renamed aside (what is at the path now is
     // not its own, or nothing is). A copy of this class that holds nothing
@@ -158,23 +180,50 @@ public:
     QString PlaceOf(const QString& path) const;
 
 private:
+    // A record of this claim: a descriptor of its folder (which follows the
+    // folder through a rename) and the record's stat as this claim last
+    // wrote or read it back.
+    struct Record {
+        int folder = -1;
+        struct stat written {};
+    };
     // Takes this claim's record in the folder at path, opened as folder
-    // (after its flock is taken); made gets a descriptor of the folder of
-    // each record made, under key.
-    Outcome TakeRecord(const QString& path, int folder, const QString& key, QMap<QString, int>& made);
+    // (after its flock is taken); made gets each record made, under key.
+    Outcome TakeRecord(const QString& path, int folder, const QString& key, QMap<QString, Record>& made);
+    // Waits (through the waiter) while the record look found in folder
+    // stays as it is, for at most seconds.
+    void WaitWhileUnchanged(int folder, const struct stat& looked, qint64 seconds);
     // Removes this claim's records in the folders given (and closes them).
-    void RemoveRecords(const QMap<QString, int>& records) const;
+    void RemoveRecords(const QMap<QString, Record>& records) const;
     void StartRenewing();
     void StopRenewing();
     void Renew();
+    // Why a claim was lost: the computer of the planner found in its place
+    // (empty for this computer or where no record tells), or the folder
+    // removed with its record.
+    struct Loss {
+        QString computer;
+        QString goneFolder;
+    };
     enum class Confirmation { Mine, Lost, Unknown };
-    // With m_recordsMutex held: reads each record back, rewriting it first
-    // when rewrite; lostTo gets the computer of a planner found in its place.
-    Confirmation ConfirmRecords(bool rewrite, QString& lostTo);
-    // Whether the last confirmed renewal is recent enough that no planner
-    // can have taken the records for lapsed since.
+    // With m_recordsMutex held, each looks at the records and never writes
+    // them; Rewrite never judges them.
+    // Reads each record back whole: Mine while each is this claim's.
+    Confirmation ReadBack(Loss& loss);
+    // Rewrites each of this process's records as it is, through the file
+    // just looked at (a takeover that moved it aside meanwhile finds it
+    // changed and puts it back; the next read back tells whose it is).
+    void Rewrite();
+    // A renewal: read back, rewritten, read back again.
+    Confirmation Renewal(Loss& loss);
+    // The stat-cost look: whether each record is the file this claim last
+    // wrote, unchanged since (its identity and its change time).
+    bool RecordsAsWritten() const;
+    // Whether the last confirmed renewal is recent (kReadBackSeconds, on
+    // this process's clock, which may not have seen a pause: it only says
+    // when to read back).
     bool RenewedLately() const;
-    void NoteLost(const QString& computer);
+    void NoteLost(const Loss& loss);
 
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
@@ -213,8 +262,12 @@ private:
     // is another planner: it gets a token of its own (m_tokenPid tells).
     QByteArray m_token;
     qint64 m_tokenPid = 0;
+    // The map changes with both mutexes held; the renewing thread restamps
+    // a record with both; the look before each write takes only the second,
+    // never held across more than a stat of each record.
     std::mutex m_recordsMutex;
-    QMap<QString, int> m_records;
+    mutable std::mutex m_stampsMutex;
+    QMap<QString, Record> m_records;
     std::thread m_renewer;
     std::condition_variable m_renewWake;
     bool m_stopRenewing = false;
@@ -225,6 +278,7 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<qint64> m_renewedAt{0};
     std::atomic<bool> m_lost{false};
-    QString m_lostTo;
+    Loss m_loss;
     std::function<void()> m_onLost;
+    Waiter m_waiter;
 };

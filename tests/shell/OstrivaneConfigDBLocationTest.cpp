@@ -106,6 +106,9 @@ protected:
         m_wnd.reset();
         SetMainWindow(nullptr);
         m_doc.reset();
+        // The page moves the process's claim onto this test's folders,
+        // which go with it: a claim on a removed folder is lost.
+        CDataFolderLock::Process().Release();
         EXPECT_EQ(testsupport::Prompt().PendingAnswers(), 0);
     }
     static QString Template(const char* name, const QString& target)
