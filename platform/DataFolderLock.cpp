@@ -613,7 +613,7 @@ bool CDataFolderLock::MayWrite()
 {
     if (m_lost)
         return false;
-    return !m_recording || (RecordsAsWritten() && RenewedLately()) || ConfirmHeld();
+    return !m_recording || ((!m_lookBeforeEachWrite || RecordsAsWritten()) && RenewedLately()) || ConfirmHeld();
 }
 
 void CDataFolderLock::WaitWhileUnchanged(int folder, const struct stat& looked, qint64 seconds)

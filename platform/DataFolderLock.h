@@ -113,19 +113,25 @@ public:
     // Whether this claim holds the folder or the file at path (never once
     // it was lost).
     bool IsHeld(const QString& path) const;
-    // Whether the claim is still this process's own, as its records say
-    // now: false once another planner took it over, and false where its
-    // last renewal is too old to rely on and its records cannot be read
-    // back now. True for a claim that holds nothing. Asked before whatever
-    // rewrites or removes data files (a commit, the close's backup and
-    // compaction, a journal's removal).
+    // Whether the claim is still this process's own, as its records read
+    // back whole now say: false once another planner took it over or a
+    // record is gone, and false where a record cannot be read back now
+    // unless the claim was renewed lately and its records are as it wrote
+    // them. True for a claim that holds nothing. A claim whose last renewal
+    // is no longer recent is renewed as well. Asked at the start and end of
+    // each write transaction and before whatever rewrites or removes data
+    // files (the close's backup and compaction, a journal's removal).
     bool ConfirmHeld();
     // Whether this process may write its data files now: false once the
-    // claim was lost. A claim whose last renewal is older than a safe part
-    // of the lapse time (its process frozen, the computer suspended, the
-    // folder cut off) is confirmed first; else nothing is read. Asked before
-    // each write of a data file.
+    // claim was lost. Each record is looked at (a stat: the same file as
+    // the claim last wrote, unchanged since); where one differs, or the
+    // last renewal is no longer recent, the records are read back whole
+    // (ConfirmHeld). Asked before each write, truncation or removal of a
+    // data file or journal.
     bool MayWrite();
+    // Whether MayWrite looks at the records (on by default). Off only to
+    // weigh what the look costs a save (the store benchmark).
+    void SetLookBeforeEachWrite(bool look) { m_lookBeforeEachWrite = look; }
     // Whether another planner took this claim over while it was held, and
     // the computer that planner's record names (empty for this computer, or
     // where no record tells).
@@ -278,6 +284,7 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<qint64> m_renewedAt{0};
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_lookBeforeEachWrite{true};
     Loss m_loss;
     std::function<void()> m_onLost;
     Waiter m_waiter;
