@@ -42,6 +42,11 @@
 //   removal (GoneFolder).
 // Looking never writes a record; only the renewal (and a confirmation that
 // finds the last renewal old) rewrites one.
+//
+// Every write into a claimed folder asks this claim first: SQLite's file
+// layer (data/QDDatabase.cpp) before each write of a data file or journal
+// (MayWrite) and at each write transaction's locks (ConfirmHeld); every
+// other writer before it writes (Lost, IsHeld, LeftByTheClaim).
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -212,8 +217,8 @@ private:
         QString goneFolder;
     };
     enum class Confirmation { Mine, Lost, Unknown };
-    // With m_recordsMutex held, each looks at the records and never writes
-    // them; Rewrite never judges them.
+    // Each with m_recordsMutex held. Looking and rewriting are apart:
+    // ReadBack only reads the records, Rewrite only writes them.
     // Reads each record back whole: Mine while each is this claim's.
     Confirmation ReadBack(Loss& loss);
     // Rewrites each of this process's records as it is, through the file
@@ -247,8 +252,9 @@ private:
         QStringList names;
     };
     // Asked from any thread (the log writer, a reopen on a worker). The
-    // mutex guards only the two maps below; a fork waits for it to be free,
-    // so a child never finds it taken for good.
+    // mutex guards the two maps below and the loss and callbacks further
+    // down, never a wait on the file system; a fork waits for it to be
+    // free, so a child never finds it taken for good.
     mutable std::mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
