@@ -115,8 +115,9 @@ bool InTransactionElsewhere(sqlite3* self, const struct stat& file)
 // SQLite's own locks do not reach that one through every view of the folder
 // (a FUSE or network mount, another computer): a write, truncation or
 // removal of a database or journal after that would tear its work. So each
-// goes through the claim first (cheap while it was renewed lately), and
-// each write transaction's locks confirm it by reading its records back: a
+// goes through the claim first (a stat of each of its records, whatever the
+// process's own clock says), and each write transaction's locks confirm it
+// by reading its records back: a
 // commit whose claim was lost fails, and the rollback that follows writes
 // nothing either (the other planner's open rolls back a journal left so).
 // A process that holds no claim writes as SQLite does.

@@ -284,15 +284,21 @@ private:
                 return;
             const qsizetype tab = line.indexOf('\t');
             bool numbered = false;
-            const quint64 inode = tab > 0 ? line.first(tab).toULongLong(&numbered) : 0;
+            const quint64 inode = tab > 0 ? InodeOf(line.first(tab), numbered) : 0;
             QByteArrayView placed = tab > 0 ? line.sliced(tab + 1) : line;
+            // An older build's list has hundreds of thousands of lines: each
+            // is looked at once.
+            const bool usable = numbered && !line.contains('\0');
+            bool placedName = usable && IsPlacedName(placed);
             QByteArray moved;
-            if (numbered && !line.contains('\0') && !IsPlacedName(placed)) {
+            if (usable && !placedName) {
                 moved = InFolderNow(placed);
-                if (!moved.isEmpty())
+                if (!moved.isEmpty()) {
                     placed = moved;
+                    placedName = IsPlacedName(placed);
+                }
             }
-            if (!numbered || line.contains('\0') || !IsPlacedName(placed)) {
+            if (!placedName) {
                 if (++ignored <= kIgnoredLinesLogged)
                     theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                                 QStringLiteral("Placed list line ignored [")
@@ -337,6 +343,23 @@ private:
                 RemovePlacedFile(path, inode, true);
         }
         return true;
+    }
+
+    // The inode number a line starts with: plain decimal digits, read
+    // here (the common case, many times over), anything else as Qt reads it.
+    static quint64 InodeOf(QByteArrayView digits, bool& numbered)
+    {
+        quint64 value = 0;
+        if (digits.size() > 0 && digits.size() < 20) {
+            for (const char c : digits) {
+                if (c < '0' || c > '9')
+                    return digits.toULongLong(&numbered);
+                value = value * 10 + quint64(c - '0');
+            }
+            numbered = true;
+            return value;
+        }
+        return digits.toULongLong(&numbered);
     }
 
     // A run its folder's move broke (renamed aside while it ran, then

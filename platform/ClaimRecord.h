@@ -29,10 +29,30 @@ namespace claimrecord {
 
 // The record's name in each claimed folder.
 inline constexpr char kName[] = "TolvaranPlanner.in-use";
-// How often a holder rewrites its records, and how long a record of a
-// planner that cannot be looked up stays in force unrewritten.
+// The lease, stated once. Every time a record is judged by is the file
+// system's (its record's modification time against a file made just now
+// beside it); the holder's own clock only says when to look again.
+//
+// How often a holder rewrites its records.
 inline constexpr int kRenewSeconds = 30;
+// A record not rewritten for this long has missed a renewal, with room for
+// one slow to land: nobody renews it. A record of this computer from before
+// its start is judged so (a live clone that shares the machine id renews
+// its own). One left empty or cut short past a single renewal is nobody's:
+// a record is written whole the moment it is made.
+inline constexpr int kUnrenewedSeconds = 2 * kRenewSeconds;
+// How long a record of a planner that cannot be looked up (another
+// computer's, a sandbox's) stays in force unrewritten.
 inline constexpr int kLapseSeconds = 180;
+// How long a holder goes on its last renewal before it reads its records
+// back whole again; between, a look at each record's identity and change
+// time (what a stat costs) tells before every write that it is untouched.
+inline constexpr int kReadBackSeconds = kLapseSeconds / 3;
+
+static_assert(kRenewSeconds < kUnrenewedSeconds, "a renewal lands before its record counts as unrenewed");
+static_assert(kRenewSeconds < kReadBackSeconds, "a renewal reads the records back before the holder has to");
+static_assert(kUnrenewedSeconds < kLapseSeconds && kReadBackSeconds < kLapseSeconds,
+              "a holder renews and reads back well inside the lapse time, frozen or slow as it may be");
 
 struct Identity {
     QByteArray token;

@@ -27,12 +27,6 @@
 
 namespace {
 
-// How long after its last renewal a claim is relied on without reading its
-// records back: a third of the lapse time, so that a planner of another
-// computer cannot have taken them for lapsed meanwhile, with room for file
-// systems whose clock runs apart and for a renewal that was slow to land.
-constexpr qint64 kRenewedLatelySeconds = claimrecord::kLapseSeconds / 3;
-
 // Now on a clock that counts the time the computer was suspended, in ns.
 qint64 BootNanoseconds()
 {
@@ -155,6 +149,18 @@ RecordLook LookAt(int folder, const char* name = kName)
     return look;
 }
 
+// The name of the other computer a record names, for the user; empty for a
+// record of this computer (its machine id, whichever start: a clone that
+// shares it is named by this computer's own name too) or one that names
+// none.
+QString OtherComputerOf(const RecordLook& look, const claimrecord::Identity& self)
+{
+    return look.parsed && !claimrecord::SameComputer(look.who, self)
+                   && (look.who.machine.isEmpty() || look.who.machine != self.machine)
+               ? QString::fromUtf8(look.who.host)
+               : QString();
+}
+
 // Where a record stands for a process of identity self.
 enum class Standing {
     OwnProcess,
@@ -163,34 +169,47 @@ enum class Standing {
     Gone,
     // Not rewritten for longer than the lapse time.
     Lapsed,
+    // A record of this computer from before its start, rewritten too
+    // lately to tell a live clone's (which is renewed again) from a dead
+    // one: judged again once it is kUnrenewedSeconds old or rewritten.
+    Unsettled,
     // Its age cannot be told; Judge's why says why.
     Unknown,
 };
 
+// The judgement of a record in the way, its rules in this order (the first
+// that applies decides):
+// 1. This process's own record.
+// 2. A record of a process of this computer since its start, in this
+//    process namespace: live while that process is, gone once it is not.
+// 3. One of a process that cannot be looked up from here (a sandbox's own
+//    namespace) that took its flock on this very folder, which this process
+//    holds now: that planner has let go of it.
+// The rest go by the record's age, as the file system's clock tells it
+// (computers whose clocks differ agree): unknown where no age can be told.
+// 4. A record of this computer made before its start (another boot id,
+//    older than the time since the start): its planner went with the
+//    computer once it has missed a renewal; before that it may be a clone
+//    that shares the machine id, and the claim waits to see.
+// 5. Not rewritten for the lapse time: lapsed.
+// 6. Left empty or cut short past a renewal: its planner died making it.
+// 7. Anything else (another computer's, a clone's, one being written): live.
 // lockedFolder is the key of the folder when this process holds its flock
-// (taken through the folder the record is in), else empty.
+// (taken through the folder the record is in), else empty; age gets the
+// record's age where it was told.
 Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& self, const QString& lockedFolder,
-               QString& why)
+               QString& why, qint64* ageOut = nullptr)
 {
-    if (look.parsed && claimrecord::SameComputer(look.who, self)) {
-        if (look.who.pidns == self.pidns) {
-            if (look.who.pid == self.pid && look.who.start == self.start)
-                return Standing::OwnProcess;
-            const qint64 start = claimrecord::StartOf(look.who.pid);
-            if (start >= 0)
-                return start > 0 && quint64(start) == look.who.start ? Standing::Live : Standing::Gone;
-        }
-        // Its process cannot be looked up from here (a sandbox's own
-        // process namespace), but it took its flock on this very folder,
-        // which this process holds now: that planner has let go of it.
-        if (!lockedFolder.isEmpty() && look.who.folder == lockedFolder.toLatin1())
-            return Standing::Gone;
+    const bool thisComputer = look.parsed && claimrecord::SameComputer(look.who, self);
+    if (thisComputer && look.who.pidns == self.pidns) {
+        if (look.who.pid == self.pid && look.who.start == self.start)
+            return Standing::OwnProcess;
+        const qint64 start = claimrecord::StartOf(look.who.pid);
+        if (start >= 0)
+            return start > 0 && quint64(start) == look.who.start ? Standing::Live : Standing::Gone;
     }
-    // A record of another computer, of a process that cannot be looked up
-    // here, or one cut short or not a record (a planner may be writing it
-    // this moment): in force while it is rewritten. Both times are the
-    // file system's, so clocks that differ between computers do not count;
-    // a record stamped later than now is fresh.
+    if (thisComputer && !lockedFolder.isEmpty() && look.who.folder == lockedFolder.toLatin1())
+        return Standing::Gone;
     struct stat now {};
     if (!MadeNow(folder, now, why)) {
         why.prepend(QStringLiteral("the age of the claim record cannot be told: "));
@@ -199,22 +218,17 @@ Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& 
     qint64 age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_mtim.tv_sec);
     // Stamped further ahead than any clock of a live planner runs (a sync
     // tool that copied the time from a fast clock): the time the file
-    // system itself gave its last change, which no tool sets, tells.
+    // system itself gave its last change, which no tool sets, tells. A
+    // record stamped ahead by less is fresh.
     if (-age > claimrecord::kLapseSeconds)
         age = qint64(now.st_mtim.tv_sec) - qint64(look.st.st_ctim.tv_sec);
-    // A record of this computer made before its last start (another boot
-    // id, older than the time since the start) is gone with the planner
-    // that made it; one renewed since is a clone's that shares the machine
-    // id, judged by age.
-    if (look.parsed && !look.who.machine.isEmpty() && look.who.machine == self.machine
-        && look.who.boot != self.boot && age > 2 * claimrecord::kRenewSeconds
+    if (ageOut)
+        *ageOut = age;
+    if (look.parsed && !look.who.machine.isEmpty() && look.who.machine == self.machine && look.who.boot != self.boot
         && age > BootNanoseconds() / 1000000000)
-        return Standing::Gone;
+        return age > claimrecord::kUnrenewedSeconds ? Standing::Gone : Standing::Unsettled;
     if (age > claimrecord::kLapseSeconds)
         return Standing::Lapsed;
-    // A planner writes its record whole the moment it makes it: one left
-    // empty or cut short for longer than a renewal is nobody's (its planner
-    // was killed between making and writing it).
     if (!look.parsed && age > claimrecord::kRenewSeconds)
         return Standing::Gone;
     return Standing::Live;
@@ -302,6 +316,37 @@ bool WriteWhole(int fd, const QByteArray& text)
            && ::fsync(fd) == 0;
 }
 
+// Whether two stats are of the same file, not changed between them: its
+// identity, and its change time, which every write, rename, link, removal
+// of a name and change of its times sets from the file system's clock (no
+// tool sets it), with its modification time.
+bool Unchanged(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+           && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+           && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Where the record judged gone or lapsed cannot be moved aside (a folder
+// with the sticky bit, where only a file's owner, the folder's owner and
+// root may rename it: another login's record in a group's folder), it is
+// taken over where it lies: rewritten with this claim's record through the
+// file judged, while it is still as judged. A takeover through another view
+// racing this one may write over it as well; the read back that follows,
+// and every confirmation of the claim after it, tell whose it is.
+bool TakeOverInPlace(int folder, const RecordLook& judged, const QByteArray& text)
+{
+    const int fd = ::openat(folder, kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const RecordLook again = LookAt(folder);
+    const bool written = ::fstat(fd, &st) == 0 && Unchanged(st, judged.st) && again.state == RecordLook::Read
+                         && Unchanged(again.st, judged.st) && again.text == judged.text && WriteWhole(fd, text);
+    ::close(fd);
+    return written;
+}
+
 } // namespace
 
 CDataFolderLock& CDataFolderLock::Process()
@@ -330,9 +375,10 @@ void CDataFolderLock::Release()
 {
     std::lock_guard<std::mutex> changing(m_changing);
     StopRenewing();
-    QMap<QString, int> records;
+    QMap<QString, Record> records;
     {
         std::lock_guard<std::mutex> lock(m_recordsMutex);
+        std::lock_guard<std::mutex> stamps(m_stampsMutex);
         records.swap(m_records);
     }
     // The records go while the flocks still keep out a planner on the same
@@ -349,17 +395,19 @@ void CDataFolderLock::Release()
     m_recording = false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lost = false;
-    m_lostTo.clear();
+    m_loss = Loss();
 }
 
-void CDataFolderLock::RemoveRecords(const QMap<QString, int>& records) const
+void CDataFolderLock::RemoveRecords(const QMap<QString, Record>& records) const
 {
-    for (int folder : records) {
+    for (const Record& record : records) {
         // Another planner's record, made once this one's was taken over
-        // from it, stays.
-        if (OwnRecordIn(folder, m_token))
-            ::unlinkat(folder, kName, 0);
-        ::close(folder);
+        // from it, stays. (So does one taken over in place in a folder with
+        // the sticky bit, which this login may not remove: it names a
+        // process that has gone.)
+        if (OwnRecordIn(record.folder, m_token))
+            ::unlinkat(record.folder, kName, 0);
+        ::close(record.folder);
     }
 }
 
@@ -395,13 +443,13 @@ void CDataFolderLock::Renew()
     if (m_lost)
         return;
     const qint64 began = BootNanoseconds();
-    QString lostTo;
-    switch (ConfirmRecords(true, lostTo)) {
+    Loss loss;
+    switch (Renewal(loss)) {
     case Confirmation::Mine:
         m_renewedAt = began;
         break;
     case Confirmation::Lost:
-        NoteLost(lostTo);
+        NoteLost(loss);
         break;
     case Confirmation::Unknown:
         break;
@@ -410,86 +458,96 @@ void CDataFolderLock::Renew()
 
 bool CDataFolderLock::RenewedLately() const
 {
-    return BootNanoseconds() - m_renewedAt < kRenewedLatelySeconds * 1000000000;
+    return BootNanoseconds() - m_renewedAt < qint64(claimrecord::kReadBackSeconds) * 1000000000;
 }
 
-CDataFolderLock::Confirmation CDataFolderLock::ConfirmRecords(bool rewrite, QString& lostTo)
+CDataFolderLock::Confirmation CDataFolderLock::ReadBack(Loss& loss)
 {
-    claimrecord::Identity self = claimrecord::Own(m_token);
-    const bool lately = RenewedLately();
     Confirmation confirmation = Confirmation::Mine;
-    for (auto record = m_records.cbegin(); record != m_records.cend(); ++record) {
-        const int folder = record.value();
-        self.folder = record.key().toLatin1();
-        const QByteArray text = claimrecord::Text(self);
-        bool confirmed = false;
-        bool written = !rewrite;
-        // A turn looks at the record, and makes or rewrites it where it
-        // should; the next one reads back what was written.
-        for (int turn = 0; turn < 3 && !confirmed; ++turn) {
-            const RecordLook look = LookAt(folder);
-            if (look.state == RecordLook::Bad)
-                break;
-            if (look.state == RecordLook::None) {
-                // Gone. While the claim was renewed lately, no planner can
-                // have taken it for lapsed: it was removed by hand or by a
-                // sync tool, and is made again. After longer, another
-                // planner may have taken it over (and ended since).
-                if (!lately) {
-                    lostTo.clear();
-                    return Confirmation::Lost;
-                }
-                const int fd = ::openat(folder, kName, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-                if (fd < 0 && errno == EEXIST)
-                    continue;
-                if (fd < 0)
-                    break;
-                GiveFolderFileMode(fd, folder);
-                written = WriteWhole(fd, text);
-                ::close(fd);
-                if (!written)
-                    break;
-                continue;
-            }
-            if (!look.parsed || look.who.token != m_token) {
-                // Another planner's record (or one it is writing) in the
-                // place of this claim's own: taken over.
-                lostTo = look.parsed && !claimrecord::SameComputer(look.who, self) ? QString::fromUtf8(look.who.host)
-                                                                                   : QString();
-                return Confirmation::Lost;
-            }
-            // A child forked with a copy of the claim: the record is its
-            // parent's to renew.
-            if (written || look.who.pid != ::getpid()) {
-                confirmed = true;
-                break;
-            }
-            // Rewritten as it is, through the file just looked at: a
-            // takeover that moved it aside meanwhile finds it changed and
-            // puts it back, and the next look tells whose it is now.
-            const int fd = ::openat(folder, kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat st {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == look.st.st_dev && st.st_ino == look.st.st_ino)
-                written = WriteWhole(fd, text);
-            if (fd >= 0)
-                ::close(fd);
-            if (fd < 0 && !GoneMeanwhile(errno))
-                break;
-        }
-        if (!confirmed)
+    for (auto record = m_records.begin(); record != m_records.end(); ++record) {
+        const int folder = record->folder;
+        const RecordLook look = LookAt(folder);
+        if (look.state == RecordLook::Bad) {
             confirmation = Confirmation::Unknown;
+            continue;
+        }
+        if (look.state == RecordLook::None) {
+            // Gone: whoever removed it, a planner on another view may have
+            // found the folder free and written since (and left again).
+            // Gone with its folder, nothing more can be written there.
+            loss = Loss();
+            struct stat st {};
+            if (::fstat(folder, &st) == 0 && st.st_nlink == 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                loss.goneFolder = m_names.value(record.key()).value(0);
+            }
+            return Confirmation::Lost;
+        }
+        if (!look.parsed || look.who.token != m_token) {
+            // Another planner's record (or one it is writing) in the place
+            // of this claim's own: taken over.
+            loss = Loss();
+            loss.computer = OtherComputerOf(look, claimrecord::Own(m_token));
+            return Confirmation::Lost;
+        }
+        // This claim's own as it is now (a sync tool may have put it back
+        // as it was): the next look compares with it.
+        std::lock_guard<std::mutex> stamps(m_stampsMutex);
+        record->written = look.st;
     }
     return confirmation;
 }
 
-void CDataFolderLock::NoteLost(const QString& computer)
+void CDataFolderLock::Rewrite()
+{
+    claimrecord::Identity self = claimrecord::Own(m_token);
+    for (auto record = m_records.begin(); record != m_records.end(); ++record) {
+        const RecordLook look = LookAt(record->folder);
+        // A child forked with a copy of the claim leaves the record to its
+        // parent.
+        if (look.state != RecordLook::Read || !look.parsed || look.who.token != m_token || look.who.pid != ::getpid())
+            continue;
+        self.folder = record.key().toLatin1();
+        const int fd = ::openat(record->folder, kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == look.st.st_dev && st.st_ino == look.st.st_ino
+            && WriteWhole(fd, claimrecord::Text(self)) && ::fstat(fd, &st) == 0) {
+            std::lock_guard<std::mutex> stamps(m_stampsMutex);
+            record->written = st;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+CDataFolderLock::Confirmation CDataFolderLock::Renewal(Loss& loss)
+{
+    const Confirmation before = ReadBack(loss);
+    if (before != Confirmation::Mine)
+        return before;
+    Rewrite();
+    return ReadBack(loss);
+}
+
+bool CDataFolderLock::RecordsAsWritten() const
+{
+    std::lock_guard<std::mutex> stamps(m_stampsMutex);
+    for (const Record& record : m_records) {
+        struct stat st {};
+        if (::fstatat(record.folder, kName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !Unchanged(st, record.written))
+            return false;
+    }
+    return true;
+}
+
+void CDataFolderLock::NoteLost(const Loss& loss)
 {
     std::function<void()> onLost;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_lost)
             return;
-        m_lostTo = computer;
+        m_loss = loss;
         m_lost = true;
         onLost = m_onLost;
     }
@@ -500,13 +558,25 @@ void CDataFolderLock::NoteLost(const QString& computer)
 QString CDataFolderLock::LostTo() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lostTo;
+    return m_loss.computer;
+}
+
+QString CDataFolderLock::GoneFolder() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loss.goneFolder;
 }
 
 void CDataFolderLock::SetOnLost(std::function<void()> onLost)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_onLost = std::move(onLost);
+}
+
+void CDataFolderLock::SetWaiter(Waiter waiter)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waiter = std::move(waiter);
 }
 
 bool CDataFolderLock::ConfirmHeld()
@@ -516,34 +586,61 @@ bool CDataFolderLock::ConfirmHeld()
     if (!m_recording)
         return true;
     const qint64 began = BootNanoseconds();
-    QString lostTo;
+    Loss loss;
     Confirmation confirmation = Confirmation::Unknown;
     bool lately = false;
     {
         std::lock_guard<std::mutex> lock(m_recordsMutex);
         if (m_lost)
             return false;
-        // Renewed lately, a look is enough; after longer the records are
-        // rewritten, which also keeps them from lapsing from now on.
+        // Renewed lately, reading back is enough; after longer the records
+        // are renewed, which also keeps them from lapsing from now on.
         lately = RenewedLately();
-        confirmation = ConfirmRecords(!lately, lostTo);
+        confirmation = lately ? ReadBack(loss) : Renewal(loss);
         if (confirmation == Confirmation::Mine && !lately)
             m_renewedAt = began;
     }
     if (confirmation == Confirmation::Lost)
-        NoteLost(lostTo);
-    return confirmation == Confirmation::Mine || (confirmation == Confirmation::Unknown && lately);
+        NoteLost(loss);
+    // A record that cannot be read just now (a network folder's hiccup)
+    // does not stop a claim renewed lately whose records are as it wrote
+    // them.
+    return confirmation == Confirmation::Mine
+           || (confirmation == Confirmation::Unknown && lately && RecordsAsWritten());
 }
 
 bool CDataFolderLock::MayWrite()
 {
     if (m_lost)
         return false;
-    return !m_recording || RenewedLately() || ConfirmHeld();
+    return !m_recording || ((!m_lookBeforeEachWrite || RecordsAsWritten()) && RenewedLately()) || ConfirmHeld();
+}
+
+void CDataFolderLock::WaitWhileUnchanged(int folder, const struct stat& looked, qint64 seconds)
+{
+    std::atomic<bool> cancelled{false};
+    const auto wait = [&] {
+        const qint64 until = BootNanoseconds() + seconds * 1000000000;
+        while (!cancelled && BootNanoseconds() < until) {
+            struct stat st {};
+            if (::fstatat(folder, kName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !Unchanged(st, looked))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    };
+    Waiter waiter;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        waiter = m_waiter;
+    }
+    if (waiter)
+        waiter(wait, [&cancelled] { cancelled = true; });
+    else
+        wait();
 }
 
 CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int folder, const QString& key,
-                                                      QMap<QString, int>& made)
+                                                      QMap<QString, Record>& made)
 {
     claimrecord::Identity self = claimrecord::Own(m_token);
     self.folder = key.toLatin1();
@@ -554,7 +651,9 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
     };
     // Each turn either makes this claim's record or removes a record that
     // had gone; another planner may do the same at the same moment, so the
-    // turns are bounded.
+    // turns are bounded. A record that cannot be judged yet is waited for,
+    // twice at most (the second wait only where the first was cut short).
+    int waits = 0;
     for (int turn = 0; turn < 8; ++turn) {
         const RecordLook look = LookAt(folder);
         if (look.state == RecordLook::Bad)
@@ -580,45 +679,54 @@ CDataFolderLock::Outcome CDataFolderLock::TakeRecord(const QString& path, int fo
                 ::unlinkat(folder, kName, 0);
                 return notTaken(QStringLiteral("the claim record cannot be written: ") + ErrorText(error));
             }
-        } else if (look.parsed && look.who.token == m_token && look.who.pid == ::getpid()) {
+            continue;
+        }
+        if (look.parsed && look.who.token == m_token && look.who.pid == ::getpid()) {
             // This claim's own (read back after it was made).
             const int kept = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (kept < 0)
                 return notTaken(QStringLiteral("the folder cannot be opened again: ") + ErrorText(errno));
-            made.insert(key, kept);
+            made.insert(key, Record{kept, look.st});
             RemoveLeftCopies(folder);
             return Held;
-        } else {
-            QString why;
-            const Standing standing = Judge(look, folder, self, key, why);
-            switch (standing) {
-            case Standing::OwnProcess:
-            case Standing::Live:
-                m_holderComputer = look.parsed && !claimrecord::SameComputer(look.who, self)
-                                       ? QString::fromUtf8(look.who.host)
-                                       : QString();
+        }
+        QString why;
+        qint64 age = 0;
+        const Standing standing = Judge(look, folder, self, key, why, &age);
+        switch (standing) {
+        case Standing::OwnProcess:
+        case Standing::Live:
+            m_holderComputer = OtherComputerOf(look, self);
+            return InUse;
+        case Standing::Unsettled:
+            // This computer's own, from before its start: never another
+            // computer's to name.
+            if (++waits > 2)
                 return InUse;
-            case Standing::Unknown:
-                return notTaken(why);
-            case Standing::Gone:
-            case Standing::Lapsed: {
-                int error = 0;
-                if (RemoveJudged(folder, look, m_token, error)) {
-                    // A planner gone from another computer is one of this
-                    // computer's made before its last start.
-                    m_takenOver.append({recordPath,
-                                        standing == Standing::Lapsed && look.parsed
-                                                && !claimrecord::SameComputer(look.who, self)
-                                            ? QString::fromUtf8(look.who.host)
-                                            : QString(),
-                                        standing == Standing::Lapsed});
-                } else if (error != 0) {
-                    return notTaken(QStringLiteral("the claim record of a planner that has gone cannot be removed: ")
-                                    + ErrorText(error));
-                }
-                break;
+            WaitWhileUnchanged(folder, look.st, claimrecord::kUnrenewedSeconds - age + 1);
+            --turn;
+            break;
+        case Standing::Unknown:
+            return notTaken(why);
+        case Standing::Gone:
+        case Standing::Lapsed: {
+            int error = 0;
+            const bool removed = RemoveJudged(folder, look, m_token, error);
+            struct stat st {};
+            const bool inPlace = !removed && error == EPERM && ::fstat(folder, &st) == 0 && (st.st_mode & S_ISVTX)
+                                 && TakeOverInPlace(folder, look, claimrecord::Text(self));
+            if (removed || inPlace) {
+                // A planner gone from another computer is one of this
+                // computer's made before its last start.
+                m_takenOver.append(
+                    {recordPath, standing == Standing::Lapsed ? OtherComputerOf(look, self) : QString(),
+                     standing == Standing::Lapsed});
+            } else if (error != 0) {
+                return notTaken(QStringLiteral("the claim record of a planner that has gone cannot be removed: ")
+                                + ErrorText(error));
             }
-            }
+            break;
+        }
         }
     }
     return InUse;
@@ -904,8 +1012,9 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         // The records are the parent's, renewed by it; they are not this
         // claim's to keep.
         std::lock_guard<std::mutex> lock(m_recordsMutex);
-        for (int folder : std::as_const(m_records))
-            ::close(folder);
+        std::lock_guard<std::mutex> stamps(m_stampsMutex);
+        for (const Record& record : std::as_const(m_records))
+            ::close(record.folder);
         m_records.clear();
         m_recording = false;
         m_token = claimrecord::NewToken();
@@ -946,7 +1055,7 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         return InUse;
     }
     QMap<QString, int> taken;
-    QMap<QString, int> records;
+    QMap<QString, Record> records;
     QStringList keys;
     QMap<QString, QStringList> names;
     const auto giveBack = [&] {
@@ -1008,8 +1117,7 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
                                           O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
                 folder >= 0) {
                 const RecordLook look = LookAt(folder);
-                if (look.parsed && !claimrecord::SameComputer(look.who, claimrecord::Own(m_token)))
-                    m_holderComputer = QString::fromUtf8(look.who.host);
+                m_holderComputer = OtherComputerOf(look, claimrecord::Own(m_token));
                 ::close(folder);
             }
             return InUse;
@@ -1024,9 +1132,10 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
         return NotTaken;
     }
-    QMap<QString, int> recordsLetGo;
+    QMap<QString, Record> recordsLetGo;
     {
         std::lock_guard<std::mutex> lock(m_recordsMutex);
+        std::lock_guard<std::mutex> stamps(m_stampsMutex);
         for (auto it = m_records.begin(); it != m_records.end();) {
             if (keys.contains(it.key())) {
                 ++it;

@@ -26,13 +26,27 @@
 // process is gone, from another computer (or where the process cannot be
 // looked up) once it has not been rewritten for the lapse time.
 //
-// A lease is only as good as its holder's last look at it: a planner frozen,
-// suspended or cut off from the folder for longer than the lapse time may
-// find its record taken over by another planner, which writes the data now.
-// So the claim confirms its records before its holder writes (MayWrite,
-// ConfirmHeld), and once another planner's record is found in the place of
-// its own, the claim is lost for good: nothing more is written, and the
-// holder is told once (SetOnLost).
+// The lease (its times are in ClaimRecord.h):
+// - The holder rewrites each record, as it is, every renewal, and reads it
+//   back.
+// - A planner frozen, suspended or cut off from the folder for longer than
+//   the lapse time may find its record taken over by another planner, which
+//   writes the data now; its own clock may not have seen the pause at all.
+//   So before each write of a data file the holder looks at each record's
+//   identity and change time (a stat) against what it last wrote there, and
+//   reads the records back whole when they differ, at the start and end of
+//   each write transaction, and once its last renewal is no longer recent.
+// - A record found gone, or another planner's in its place, loses the claim
+//   for good: nothing more is written, and the holder is told once
+//   (SetOnLost). A record gone with its folder is told as the folder's
+//   removal (GoneFolder).
+// Looking never writes a record; only the renewal (and a confirmation that
+// finds the last renewal old) rewrites one.
+//
+// Every write into a claimed folder asks this claim first: SQLite's file
+// layer (data/QDDatabase.cpp) before each write of a data file or journal
+// (MayWrite) and at each write transaction's locks (ConfirmHeld); every
+// other writer before it writes (Lost, IsHeld, LeftByTheClaim).
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -44,6 +58,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 class CDataFolderLock
 {
@@ -102,27 +118,44 @@ public:
     // Whether this claim holds the folder or the file at path (never once
     // it was lost).
     bool IsHeld(const QString& path) const;
-    // Whether the claim is still this process's own, as its records say
-    // now: false once another planner took it over, and false where its
-    // last renewal is too old to rely on and its records cannot be read
-    // back now. True for a claim that holds nothing. Asked before whatever
-    // rewrites or removes data files (a commit, the close's backup and
-    // compaction, a journal's removal).
+    // Whether the claim is still this process's own, as its records read
+    // back whole now say: false once another planner took it over or a
+    // record is gone, and false where a record cannot be read back now
+    // unless the claim was renewed lately and its records are as it wrote
+    // them. True for a claim that holds nothing. A claim whose last renewal
+    // is no longer recent is renewed as well. Asked at the start and end of
+    // each write transaction and before whatever rewrites or removes data
+    // files (the close's backup and compaction, a journal's removal).
     bool ConfirmHeld();
     // Whether this process may write its data files now: false once the
-    // claim was lost. A claim whose last renewal is older than a safe part
-    // of the lapse time (its process frozen, the computer suspended, the
-    // folder cut off) is confirmed first; else nothing is read. Asked before
-    // each write of a data file.
+    // claim was lost. Each record is looked at (a stat: the same file as
+    // the claim last wrote, unchanged since); where one differs, or the
+    // last renewal is no longer recent, the records are read back whole
+    // (ConfirmHeld). Asked before each write, truncation or removal of a
+    // data file or journal.
     bool MayWrite();
+    // Whether MayWrite looks at the records (on by default). Off only to
+    // weigh what the look costs a save (the store benchmark).
+    void SetLookBeforeEachWrite(bool look) { m_lookBeforeEachWrite = look; }
     // Whether another planner took this claim over while it was held, and
     // the computer that planner's record names (empty for this computer, or
     // where no record tells).
     bool Lost() const { return m_lost; }
     QString LostTo() const;
+    // Where the loss was the removal of a folder of the claim (nothing more
+    // can be written there) rather than another planner's takeover: the
+    // folder, as it was claimed; else empty.
+    QString GoneFolder() const;
     // Called once, on whichever thread finds the claim lost; it must not
     // wait for the claim.
     void SetOnLost(std::function<void()> onLost);
+    // How a Hold waits when a record cannot be judged yet (one of this
+    // computer from before its start, just renewed: a clone's renews again,
+    // a dead one does not): wait runs until it can, cancel makes it return
+    // early. By default the calling thread blocks; a program with windows
+    // keeps them answering behind a wait notice.
+    using Waiter = std::function<void(const std::function<void()>& wait, const std::function<void()>& cancel)>;
+    void SetWaiter(Waiter waiter);
     // Whether path is not where this process's claim keeps its data: the
     // folder it took under path renamed aside (what is at the path now is
     // not its own, or nothing is). A copy of this class that holds nothing
@@ -169,23 +202,50 @@ public:
     }
 
 private:
+    // A record of this claim: a descriptor of its folder (which follows the
+    // folder through a rename) and the record's stat as this claim last
+    // wrote or read it back.
+    struct Record {
+        int folder = -1;
+        struct stat written {};
+    };
     // Takes this claim's record in the folder at path, opened as folder
-    // (after its flock is taken); made gets a descriptor of the folder of
-    // each record made, under key.
-    Outcome TakeRecord(const QString& path, int folder, const QString& key, QMap<QString, int>& made);
+    // (after its flock is taken); made gets each record made, under key.
+    Outcome TakeRecord(const QString& path, int folder, const QString& key, QMap<QString, Record>& made);
+    // Waits (through the waiter) while the record look found in folder
+    // stays as it is, for at most seconds.
+    void WaitWhileUnchanged(int folder, const struct stat& looked, qint64 seconds);
     // Removes this claim's records in the folders given (and closes them).
-    void RemoveRecords(const QMap<QString, int>& records) const;
+    void RemoveRecords(const QMap<QString, Record>& records) const;
     void StartRenewing();
     void StopRenewing();
     void Renew();
+    // Why a claim was lost: the computer of the planner found in its place
+    // (empty for this computer or where no record tells), or the folder
+    // removed with its record.
+    struct Loss {
+        QString computer;
+        QString goneFolder;
+    };
     enum class Confirmation { Mine, Lost, Unknown };
-    // With m_recordsMutex held: reads each record back, rewriting it first
-    // when rewrite; lostTo gets the computer of a planner found in its place.
-    Confirmation ConfirmRecords(bool rewrite, QString& lostTo);
-    // Whether the last confirmed renewal is recent enough that no planner
-    // can have taken the records for lapsed since.
+    // Each with m_recordsMutex held. Looking and rewriting are apart:
+    // ReadBack only reads the records, Rewrite only writes them.
+    // Reads each record back whole: Mine while each is this claim's.
+    Confirmation ReadBack(Loss& loss);
+    // Rewrites each of this process's records as it is, through the file
+    // just looked at (a takeover that moved it aside meanwhile finds it
+    // changed and puts it back; the next read back tells whose it is).
+    void Rewrite();
+    // A renewal: read back, rewritten, read back again.
+    Confirmation Renewal(Loss& loss);
+    // The stat-cost look: whether each record is the file this claim last
+    // wrote, unchanged since (its identity and its change time).
+    bool RecordsAsWritten() const;
+    // Whether the last confirmed renewal is recent (kReadBackSeconds, on
+    // this process's clock, which may not have seen a pause: it only says
+    // when to read back).
     bool RenewedLately() const;
-    void NoteLost(const QString& computer);
+    void NoteLost(const Loss& loss);
 
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
@@ -203,8 +263,9 @@ private:
         QStringList names;
     };
     // Asked from any thread (the log writer, a reopen on a worker). The
-    // mutex guards only the two maps below; a fork waits for it to be free,
-    // so a child never finds it taken for good.
+    // mutex guards the two maps below and the loss and callbacks further
+    // down, never a wait on the file system; a fork waits for it to be
+    // free, so a child never finds it taken for good.
     mutable std::mutex m_mutex;
     QMap<QString, int> m_held; // "device:inode" → locked descriptor
     QMap<QString, QStringList> m_names; // "device:inode" → the paths it was claimed under
@@ -224,8 +285,12 @@ private:
     // is another planner: it gets a token of its own (m_tokenPid tells).
     QByteArray m_token;
     qint64 m_tokenPid = 0;
+    // The map changes with both mutexes held; the renewing thread restamps
+    // a record with both; the look before each write takes only the second,
+    // never held across more than a stat of each record.
     std::mutex m_recordsMutex;
-    QMap<QString, int> m_records;
+    mutable std::mutex m_stampsMutex;
+    QMap<QString, Record> m_records;
     std::thread m_renewer;
     std::condition_variable m_renewWake;
     bool m_stopRenewing = false;
@@ -236,6 +301,8 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<qint64> m_renewedAt{0};
     std::atomic<bool> m_lost{false};
-    QString m_lostTo;
+    std::atomic<bool> m_lookBeforeEachWrite{true};
+    Loss m_loss;
     std::function<void()> m_onLost;
+    Waiter m_waiter;
 };

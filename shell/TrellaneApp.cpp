@@ -163,6 +163,7 @@ CTrellaneApp::~CTrellaneApp()
     DefaultEndSignals();
     qApp->removeEventFilter(this);
     CDataFolderLock::Process().SetOnLost({});
+    CDataFolderLock::Process().SetWaiter({});
     delete m_mainWindow.data();
     m_doc.reset();
     CDataFolderLock::Process().Release();
@@ -213,6 +214,11 @@ BOOL CTrellaneApp::InitInstance()
     // at start, the older edition's file offered for merging): the windows
     // keep answering meanwhile, behind the wait notice.
     SetIsolationWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
+        CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
+    });
+    // So does the claim while it waits to judge a record of this computer
+    // from before its start.
+    CDataFolderLock::Process().SetWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
         CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
     });
 
@@ -689,6 +695,18 @@ void CTrellaneApp::OnDataClaimLost()
     if (m_claimLostTold)
         return;
     m_claimLostTold = true;
+    // Its folder removed: nothing more can be written there, and no other
+    // planner is to blame.
+    if (const QString gone = CDataFolderLock::Process().GoneFolder(); !gone.isEmpty()) {
+        const QString line = QStringLiteral("Data folder removed while in use, nothing more written [") + gone + u']';
+        theLog.LogW("CTrellaneApp::OnDataClaimLost", __LINE__, 3, line);
+        // The log's own folder may have gone with it.
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        if (!m_terminating)
+            CUserPrompt::Current().ShowMessageDetail(IDS_19050, gone, CUserPrompt::LayoutOk);
+        QuitOnce();
+        return;
+    }
     const QString computer = CDataFolderLock::Process().LostTo();
     theLog.LogW("CTrellaneApp::OnDataClaimLost", __LINE__, 3,
                 QStringLiteral("Data claim taken over by another planner, nothing more written [") + m_strDataDir + u']'

@@ -8,6 +8,10 @@
 //   range reads: GetData(5010) for one month and for the whole year, against
 //                a prepared SELECT with the same WHERE decoding the same
 //                columns into a plain struct; target: at least a third.
+//   single saves: NewData of one schedule in a transaction of its own, the
+//                data folder claimed as the planner claims it, with the
+//                claim's look at its record before each write against the
+//                same saves without it; target: the look costs at most 10 %.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +30,7 @@
 #include "data/Schedule.h"
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Guid.h"
 #include "BenchUtil.h"
 
@@ -286,6 +291,41 @@ int main(int argc, char** argv)
     }
     sqlite3_close(raw);
     doc.reset();
+
+    // ---- single saves, the claim held, with and without its look --------
+    {
+        constexpr int kSaves = 500;
+        QString folder;
+        fresh(folder);
+        CDataFolderLock& claim = CDataFolderLock::Process();
+        if (claim.Hold({folder}, {folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb")})
+            != CDataFolderLock::Held) {
+            std::fprintf(stderr, "the data folder cannot be claimed: %s\n", claim.Problem().toUtf8().constData());
+            return 2;
+        }
+        CTrellaneDoc saving(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+        int next = 0;
+        const auto saves = [&](bool look) {
+            return [&, look] {
+                claim.SetLookBeforeEachWrite(look);
+                for (int i = 0; i < kSaves; ++i) {
+                    CSchedule s = rows[size_t(next++ % kRows)];
+                    s.SetGUIDKey(CreateGuidText());
+                    if (saving.NewData(&s, s.GetGUIDKey()) != 0)
+                        std::exit(3);
+                }
+            };
+        };
+        const Timing single = BestOfTurns([] {}, saves(true), [] {}, saves(false));
+        claim.SetLookBeforeEachWrite(true);
+        const double cost = single.document / single.raw - 1.0;
+        const bool met = cost <= 0.10;
+        std::printf("single saves %6d saves  with the look %8.1f us/save  without %8.1f us/save  cost %+.1f %% "
+                    "(target at most 10 %%)  %s\n",
+                    kSaves, single.document / kSaves * 1e6, single.raw / kSaves * 1e6, cost * 100, met ? "PASS" : "FAIL");
+        pass &= met;
+        claim.Release();
+    }
 
     std::printf("goal %s\n", pass ? "met" : "not met");
     return pass ? 0 : 1;

@@ -93,14 +93,65 @@ bool BecomeAnotherComputer(const testsupport::CBindfsView& view, const QString& 
            && ::sethostname("far-desk", 8) == 0;
 }
 
+// A file layer put over the process's own (the claim's) that stops the
+// process (SIGSTOP) just before a chosen write of a database file reaches
+// the claim's check: the planner frozen in the middle of writing its pages.
+namespace stopper {
+
+sqlite3_vfs* g_below = nullptr;
+sqlite3_vfs g_vfs;
+// The layer below's methods for a database file, and the same with the
+// counted write.
+const sqlite3_io_methods* g_belowMethods = nullptr;
+sqlite3_io_methods g_methods;
+int g_writesLeft = 0;
+
+int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset)
+{
+    if (g_writesLeft > 0 && --g_writesLeft == 0)
+        ::raise(SIGSTOP);
+    return g_belowMethods->xWrite(file, buffer, amount, offset);
+}
+
+// The file is the layer below's own: only a database's methods are swapped.
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    const int rc = g_below->xOpen(g_below, name, file, flags, outFlags);
+    if (file->pMethods && (flags & SQLITE_OPEN_MAIN_DB)) {
+        g_belowMethods = file->pMethods;
+        g_methods = *file->pMethods;
+        g_methods.xWrite = Write;
+        file->pMethods = &g_methods;
+    }
+    return rc;
+}
+
+void Install()
+{
+    g_below = sqlite3_vfs_find(nullptr);
+    g_vfs = *g_below;
+    g_vfs.pNext = nullptr;
+    g_vfs.zName = "stopper";
+    g_vfs.xOpen = Open;
+    sqlite3_vfs_register(&g_vfs, 1);
+}
+
+} // namespace stopper
+
 // A planner's writes, in a process of its own that takes this process's
 // claim on a folder and its data file and then does what it is told, one
 // line at a time, answering with a number:
 //   hold            the claim's outcome (the file is opened when held)
 //   write N TAG     N rows, each in a transaction of its own: how many the
 //                   planner was told were written
+//   fill N TAG      N rows in one transaction: N when it was told written
 //   begin TAG       a transaction begun with a row in it (its journal made)
 //   commit          1 when the commit was told done
+//   vacuum          the close's compaction: 1 when it was told done
+//   stop K          the planner stops itself (SIGSTOP) at the K-th write of
+//                   its database file from now on, before the claim's check
+//   lost            whether its claim says it was lost
+//   quit            lets its claim go (its record goes) and ends
 class CPlannerStandIn
 {
 public:
@@ -117,6 +168,7 @@ public:
             ::close(fromChild[0]);
             if (elsewhere && !BecomeAnotherComputer(*elsewhere, scratch))
                 ::_exit(90);
+            stopper::Install();
             CDataFolderLock& claim = CDataFolderLock::Process();
             CQDDatabase db;
             FILE* in = ::fdopen(toChild[0], "r");
@@ -139,6 +191,25 @@ public:
                     answer = db.QueryExecute(QStringLiteral("begin")) && insert(0);
                 } else if (words[0] == "commit") {
                     answer = db.QueryExecute(QStringLiteral("commit"));
+                } else if (words[0] == "fill") {
+                    const int n = words.value(1).toInt();
+                    int filled = db.QueryExecute(QStringLiteral("begin")) ? 0 : -1;
+                    for (int i = 0; i < n && filled >= 0; ++i)
+                        filled = insert(i) ? filled + 1 : -1;
+                    answer = filled == n && db.QueryExecute(QStringLiteral("commit")) ? n : 0;
+                    if (answer == 0)
+                        db.QueryExecute(QStringLiteral("rollback"));
+                } else if (words[0] == "vacuum") {
+                    answer = db.QueryExecute(QStringLiteral("vacuum"));
+                } else if (words[0] == "stop") {
+                    stopper::g_writesLeft = words.value(1).toInt();
+                    answer = 1;
+                } else if (words[0] == "lost") {
+                    answer = claim.Lost();
+                } else if (words[0] == "quit") {
+                    db.Close();
+                    claim.Release();
+                    answer = 1;
                 }
                 const QByteArray told = QByteArray::number(answer) + '\n';
                 if (::write(fromChild[1], told.constData(), size_t(told.size())) != told.size())
@@ -390,28 +461,43 @@ TEST_F(ClaimCase, AnotherPlannersClaimIsSeenThroughAFuseView)
     EXPECT_EQ(through.TakenOver().size(), 1);
 }
 
-// A planner whose claim another planner took over while it was away (frozen
-// past the lapse time: its record aged here instead of waiting) or whose
-// record went while it ran: once the other planner, on another computer
-// through another view of the folder, is in, the first writes nothing more,
-// and the file holds every record the other was told was written.
+// A planner whose claim another planner took over while it was away
+// (frozen past the lapse time: its record aged here instead of waiting, so
+// that its own clocks saw a few seconds of the pause at most, as a paused
+// virtual machine's do; or its record deleted meanwhile) or whose record
+// went while it ran: once the other planner, on another computer through
+// another view of the folder, is in, the first writes nothing more, also
+// where it was frozen in the middle of writing its pages (a compaction's,
+// a commit's), and the file holds every record the other was told was
+// written.
 TEST_F(ClaimCase, APlannerWhoseClaimWasTakenOverWritesNothingMore)
 {
-    const testsupport::CBindfsView view(Data(), root.path() + "/view");
+    // The view reads the folder as it is now: the rows follow each other
+    // within the second a FUSE view caches what it looked at (a cached look
+    // could only keep B out, never let it in).
+    const testsupport::CBindfsView view(Data(), root.path() + "/view", "-oattr_timeout=0,entry_timeout=0,negative_timeout=0");
     if (!view.Why().isEmpty())
         GTEST_SKIP() << view.Why().toStdString();
     const QString scratch = root.path() + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(scratch));
+    // Where A is when it stops: between writes, inside a transaction
+    // begun (its journal there), or in the middle of writing the pages of
+    // a commit or of the close's compaction. What happens to its record
+    // meanwhile: aged past the lapse, deleted, or deleted while it runs.
+    enum Where { Between, Begun, Commit, Compaction };
+    enum Befalls { Aged, Deleted, DeletedWhileRunning };
     const struct {
         const char* name;
-        // A is stopped (inside a write) and its record aged, or its record
-        // removed while it runs.
-        bool frozen;
-        bool insideAWrite;
+        Where where;
+        Befalls record;
     } cases[] = {
-        {"frozen past the lapse between writes", true, false},
-        {"frozen past the lapse inside a write, its journal there", true, true},
-        {"its record removed while it runs", false, false},
+        {"frozen past the lapse between writes", Between, Aged},
+        {"frozen past the lapse inside a write, its journal there", Begun, Aged},
+        {"its record removed while it runs", Between, DeletedWhileRunning},
+        {"frozen past the lapse in the middle of its commit's pages", Commit, Aged},
+        {"frozen past the lapse in the middle of its compaction", Compaction, Aged},
+        {"frozen in the middle of its commit's pages, its record deleted", Commit, Deleted},
+        {"frozen in the middle of its compaction, its record deleted", Compaction, Deleted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,15 +510,30 @@ TEST_F(ClaimCase, APlannerWhoseClaimWasTakenOverWritesNothingMore)
         ASSERT_EQ(sqlite3_exec(make, "create table R (Who text, N int)", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(make);
 
+        const bool midPages = c.where == Commit || c.where == Compaction;
         CPlannerStandIn a(Data(), DataFile());
         ASSERT_EQ(a.Ask("hold"), CDataFolderLock::Held);
         ASSERT_EQ(a.Ask("write 5 A"), 5);
-        if (c.insideAWrite) {
+        int toldA = 5;
+        if (midPages) {
+            ASSERT_EQ(a.Ask("fill 2500 A"), 2500);
+            toldA += 2500;
+            // It stops itself with a few of its pages written.
+            ASSERT_EQ(a.Ask("stop 3"), 1);
+            a.Tell(c.where == Commit ? "fill 2500 A" : "vacuum");
+            int status = 0;
+            ASSERT_EQ(::waitpid(a.Pid(), &status, WUNTRACED), a.Pid());
+            ASSERT_TRUE(WIFSTOPPED(status));
+            ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
+        }
+        if (c.where == Begun) {
             ASSERT_EQ(a.Ask("begin A"), 1);
             ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
         }
-        if (c.frozen) {
+        if (c.record != DeletedWhileRunning && !midPages) {
             ASSERT_EQ(::kill(a.Pid(), SIGSTOP), 0);
+        }
+        if (c.record == Aged) {
             QFile record(Record(Data()));
             ASSERT_TRUE(record.open(QIODevice::ReadOnly));
             ASSERT_TRUE(testsupport::PutClaimRecord(Data(), record.readAll(), claimrecord::kLapseSeconds + 5));
@@ -443,29 +544,47 @@ TEST_F(ClaimCase, APlannerWhoseClaimWasTakenOverWritesNothingMore)
         const QString viewed = view.Path().section(u'/', 4);
         CPlannerStandIn b("/" + viewed, "/" + viewed + "/KVEData.vdb", &view, scratch);
         ASSERT_EQ(b.Ask("hold"), CDataFolderLock::Held);
+        if (midPages) {
+            // B writes its records and quits (its record goes with it); A
+            // goes on from where it stopped.
+            const int toldB = b.Ask("fill 3000 B");
+            EXPECT_EQ(toldB, 3000);
+            ASSERT_EQ(b.Ask("quit"), 1);
+            ASSERT_EQ(::kill(a.Pid(), SIGCONT), 0);
+            EXPECT_EQ(a.Answer(), 0);
+            EXPECT_EQ(a.Ask("write 5 A"), 0);
+            EXPECT_EQ(a.Ask("lost"), 1);
+            EXPECT_EQ(SqlAnswer(DataFile(), "pragma integrity_check").toStdString(), "ok");
+            EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'B'").toInt(), toldB);
+            EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'A'").toInt(), toldA);
+            continue;
+        }
         int toldB = b.Ask("write 10 B");
         EXPECT_EQ(toldB, 10);
-        if (c.frozen)
+        if (c.record != DeletedWhileRunning) {
             ASSERT_EQ(::kill(a.Pid(), SIGCONT), 0);
+        }
         // Both write at the same time.
         a.Tell("write 20 A");
         b.Tell("write 20 B");
-        const int toldA = a.Answer();
+        const int toldMoreA = a.Answer();
         toldB += b.Answer();
         // B begins a write (its journal there) as A is asked once more: A
         // leaves B's journal alone.
         ASSERT_EQ(b.Ask("begin B"), 1);
         ASSERT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
-        const int toldAfter = c.insideAWrite ? a.Ask("commit") : a.Ask("write 5 A");
+        const int toldAfter = c.where == Begun ? a.Ask("commit") : a.Ask("write 5 A");
         EXPECT_TRUE(QFileInfo::exists(DataFile() + "-journal"));
         toldB += b.Ask("commit");
         toldB += b.Ask("write 5 B");
-        if (!c.insideAWrite)
-            EXPECT_EQ(toldA, 0);
+        if (c.where != Begun) {
+            EXPECT_EQ(toldMoreA, 0);
+        }
         EXPECT_EQ(toldAfter, 0);
+        EXPECT_EQ(a.Ask("lost"), 1);
         EXPECT_EQ(SqlAnswer(DataFile(), "pragma integrity_check").toStdString(), "ok");
         EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'B'").toInt(), toldB);
-        EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'A'").toInt(), 5);
+        EXPECT_EQ(SqlAnswer(DataFile(), "select count(*) from R where Who = 'A'").toInt(), toldA);
     }
 }
 
@@ -603,10 +722,13 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
 
 // A record of this computer (its machine id) made under another boot id: one
 // made before this computer's last start (a planner killed with it, a power
-// cut) is gone and taken over at once, not after the lapse time; one renewed
-// since is a clone's that shares the machine id, and keeps the claim out.
-// The claim is taken by a process whose computer started 100 s ago (a time
-// namespace of its own).
+// cut) is gone and taken over, not after the lapse time: at once when it has
+// missed a renewal, else once it has (a computer that starts fast and the
+// planner at login: the claim waits until a clone's record would have been
+// renewed, and never names this computer as another); one renewed since the
+// start is a clone's that shares the machine id, and keeps the claim out.
+// The claim is taken by a process whose computer started a given time ago
+// (a time namespace of its own).
 TEST_F(ClaimCase, ARecordOfThisComputerFromBeforeItsStartIsTakenOverAtOnce)
 {
     claimrecord::Identity before = claimrecord::Own("b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0");
@@ -616,10 +738,12 @@ TEST_F(ClaimCase, ARecordOfThisComputerFromBeforeItsStartIsTakenOverAtOnce)
     const struct {
         const char* name;
         qint64 age;
+        qint64 startedAgo;
         CDataFolderLock::Outcome outcome;
     } cases[] = {
-        {"made before the start", 150, CDataFolderLock::Held},
-        {"renewed since the start (a clone)", 0, CDataFolderLock::InUse},
+        {"made before the start", 150, 100, CDataFolderLock::Held},
+        {"renewed since the start (a clone)", 0, 100, CDataFolderLock::InUse},
+        {"renewed just before a quick start", 20, 15, CDataFolderLock::Held},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -635,13 +759,15 @@ TEST_F(ClaimCase, ARecordOfThisComputerFromBeforeItsStartIsTakenOverAtOnce)
             if (::unshare(CLONE_NEWTIME) != 0)
                 ::_exit(90);
             if (!offsets.open(QIODevice::WriteOnly)
-                || offsets.write(QByteArray("boottime ") + QByteArray::number(100 - qint64(boot.tv_sec)) + " 0\n") <= 0)
+                || offsets.write(QByteArray("boottime ") + QByteArray::number(c.startedAgo - qint64(boot.tv_sec)) + " 0\n") <= 0)
                 ::_exit(91);
             offsets.close();
             const pid_t started = ::fork();
             if (started == 0) {
                 CDataFolderLock claim;
-                ::_exit(claim.Hold({folder}) * 10 + int(claim.TakenOver().size()));
+                const int outcome = claim.Hold({folder});
+                // Never another computer's name.
+                ::_exit(outcome * 10 + int(claim.TakenOver().size()) + (claim.HolderComputer().isEmpty() ? 0 : 5));
             }
             int status = 0;
             ::waitpid(started, &status, 0);
@@ -656,9 +782,10 @@ TEST_F(ClaimCase, ARecordOfThisComputerFromBeforeItsStartIsTakenOverAtOnce)
     }
 }
 
-// Two logins of one group share a data folder (2770): the record of one's
-// planner killed is the group's as every file of the folder is, and the
-// other's claim takes it over as one of its own login's.
+// Two logins of one group share a data folder (2770, and 3770: with the
+// sticky bit, where neither login may rename or remove the other's files):
+// the record of one's planner killed is the group's as every file of the
+// folder is, and the other's claim takes it over as one of its own login's.
 TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
 {
     if (::getuid() != 0)
@@ -666,10 +793,6 @@ TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
     const gid_t group = 61300;
     ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
     ::chmod(QFile::encodeName(root.path()).constData(), 0711);
-    const QString folder = root.path() + "/shared";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 61201, group), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
     // The claim taken by a planner of login uid (umask 077): its outcome
     // and how many records it took over; the planner stays until killed.
     struct Login {
@@ -683,7 +806,7 @@ TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
             }
         }
     };
-    const auto claimAs = [&](uid_t uid, Login& login) {
+    const auto claimAs = [&](const QString& folder, uid_t uid, Login& login) {
         int done[2];
         ASSERT_EQ(::pipe(done), 0);
         login.pid = ::fork();
@@ -703,20 +826,27 @@ TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
         login.answer = ::read(done[0], &answer, 1) == 1 ? answer - '0' : -1;
         ::close(done[0]);
     };
-    Login first;
-    claimAs(61201, first);
-    ASSERT_EQ(first.answer, CDataFolderLock::Held * 10);
-    {
+    for (const mode_t mode : {02770, 03770}) {
+        SCOPED_TRACE(mode);
+        const QString folder = root.path() + QStringLiteral("/shared-%1").arg(mode, 0, 8);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 61201, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        Login first;
+        claimAs(folder, 61201, first);
+        ASSERT_EQ(first.answer, CDataFolderLock::Held * 10);
+        {
+            Login second;
+            claimAs(folder, 61202, second);
+            EXPECT_EQ(second.answer, CDataFolderLock::InUse * 10);
+        }
+        ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(first.pid, nullptr, 0), first.pid);
+        first.pid = -1;
         Login second;
-        claimAs(61202, second);
-        EXPECT_EQ(second.answer, CDataFolderLock::InUse * 10);
+        claimAs(folder, 61202, second);
+        EXPECT_EQ(second.answer, CDataFolderLock::Held * 10 + 1);
     }
-    ASSERT_EQ(::kill(first.pid, SIGKILL), 0);
-    ASSERT_EQ(::waitpid(first.pid, nullptr, 0), first.pid);
-    first.pid = -1;
-    Login second;
-    claimAs(61202, second);
-    EXPECT_EQ(second.answer, CDataFolderLock::Held * 10 + 1);
 }
 
 TEST_F(ClaimCase, AFolderThatCanBeWrittenButNotLockedRefusesTheClaim)

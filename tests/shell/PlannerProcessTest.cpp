@@ -1,4 +1,5 @@
 // The planner binary itself, started as a child process on private folders.
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1123,6 +1124,49 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
             EXPECT_EQ(second.exitCode(), 0);
         }
     }
+}
+
+// The data folder removed while the planner runs: it says that the folder
+// is gone, naming it (not that another planner took the data over), and
+// writes nothing anywhere else: no folder made again, no data elsewhere.
+TEST(PlannerProcess, ADataFolderRemovedWhileRunningIsToldGone)
+{
+    CUserFolders folders;
+    const QString folder = folders.DataFolder();
+    QProcess planner;
+    PlannerKiller kill{planner};
+    StartAs(planner, folders.Environment());
+    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 60000));
+    // Every file of the test's folders but the removed one's, with its
+    // size and time.
+    const auto listing = [&] {
+        QStringList seen;
+        QDirIterator it(folders.Path(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (!info.isDir())
+                seen << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+                            info.lastModified().toMSecsSinceEpoch());
+        }
+        seen.sort();
+        return seen;
+    };
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QStringList before = listing();
+    QByteArray err;
+    const QString told = "Data folder removed while in use, nothing more written [" + QDir::cleanPath(folder);
+    EXPECT_TRUE(WaitFor([&] {
+        err += planner.readAllStandardError();
+        return err.contains(told.toUtf8());
+    }, 60000)) << err.toStdString();
+    EXPECT_FALSE(err.contains("taken over")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(listing(), before);
+    // It ends at its message.
+    planner.terminate();
+    EXPECT_TRUE(planner.waitForFinished(60000));
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 // A restore stopped after placing 300 attachments into a folder whose
