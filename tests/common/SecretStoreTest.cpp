@@ -140,6 +140,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // How far the planner's clock was ahead of the keyring's while it
         // wrote its file.
         qint64 plannerAheadMs = 0;
+        // The calls of a new process at the next login, before any other,
+        // and their answers.
+        QStringList firstAfterLogin = {};
+        QStringList firstAfterLoginAnswers = {};
     } rows[] = {
         {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
         {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
@@ -183,6 +187,13 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          "NEWER"},
         {"an older build's removal mark, then another program's value, then another name kept in the file", Locked,
          {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Removed]\nN=\n", 7200, "NEWER"},
+        // Whichever name is read first.
+        {"an older build's value, then another program's, then another name kept in the file, the value read first",
+         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
+         7200, "NEWER", NothingPending, 0, {"get", "N"}, {"get N Found NEWER"}},
+        {"an older build's value, then another program's, then another name kept in the file, that name read first",
+         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
+         7200, "NEWER", NothingPending, 0, {"get", "N.b", "get", "N"}, {"get N.b Found B", "get N Found NEWER"}},
         // The keyring changed after the planner's entry, or did not: known
         // by what changed, whatever the clocks say.
         {"a value stored, then another program's in the same second", Locked, {"set", "N", "FILEVAL"},
@@ -196,6 +207,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
          {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
          {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
+        // The same for a process that never read the value: the planner
+        // stored it in an earlier one.
+        {"a value stored by an earlier process, the keyring locked, a value stored, then the keyring's item renamed",
+         Locked, {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
     };
     // The planner's entry of name as written with its clock ahead by
     // aheadMs, or, with at, at that time.
@@ -290,6 +305,11 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             if (row.pending == NothingPending) {
                 const QString relogged = session.Relogin();
                 ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+            }
+            if (!row.firstAfterLogin.isEmpty()) {
+                EXPECT_EQ(text(session.Call(named(row.firstAfterLogin), -1, 120000, &failure)),
+                          text(named(row.firstAfterLoginAnswers)))
+                    << failure.toStdString();
             }
             const QString up = UpAgain(session);
             ASSERT_TRUE(up.isEmpty()) << up.toStdString();
