@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
@@ -457,37 +456,56 @@ QByteArray Digest(const QByteArray& salt, const QString& value)
     return digest;
 }
 
-// What this process last saw the keyring hold for each name (lower case):
-// a file entry written meanwhile records it, so that a later change of the
-// item that left its value as it was (a label edited in a keyring manager,
-// the same value stored again) is not taken for a newer value.
-std::mutex g_seenMutex;
-QHash<QString, QString> g_seenValues;
-
-void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
-{
-    const std::lock_guard<std::mutex> lock(g_seenMutex);
-    if (!value) {
-        g_seenValues.remove(name.toLower());
-        return;
-    }
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-    g_seenValues.insert(name.toLower(), QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex()));
-}
-
-QString LastSeenInTheKeyring(const QString& name)
-{
-    const std::lock_guard<std::mutex> lock(g_seenMutex);
-    return g_seenValues.value(name.toLower());
-}
-
 // Whether value is the one fingerprint was made of.
 bool SameValue(const QString& fingerprint, const QString& value)
 {
     const QStringList parts = fingerprint.split(u':');
     return parts.size() == 2
            && Digest(QByteArray::fromHex(parts[0].toLatin1()), value).toHex() == parts[1].toLatin1();
+}
+
+// What the planner last saw the keyring hold for each name (a value it
+// stored there or read from it), as a salted fingerprint: a file entry
+// written later records it, so that a later change of the item that left
+// its value as it was (a label edited in a keyring manager, the same value
+// stored again) is not taken for a newer value, also by a process that
+// never read the value itself. Kept in a file of its own beside the
+// secrets file, which then holds nothing while the keyring takes every
+// value, and which older builds read as they did.
+const char* const kLastSeenSection = "Seen";
+std::mutex g_seenMutex;
+
+CIniFile LastSeenFile()
+{
+    return CIniFile(QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini"));
+}
+
+void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    CIniFile file = LastSeenFile();
+    const std::optional<QString> known = QFile::exists(file.Path())
+                                             ? file.Read(QLatin1String(kLastSeenSection), name)
+                                             : std::nullopt;
+    if (!value) {
+        if (known)
+            file.RemoveKey(QLatin1String(kLastSeenSection), name);
+        return;
+    }
+    // Written again only where the value is another.
+    if ((known && SameValue(*known, *value)) || !PrepareFolder())
+        return;
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    file.SetString(QLatin1String(kLastSeenSection), name,
+                   QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex()));
+}
+
+QString LastSeenInTheKeyring(const QString& name)
+{
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    const CIniFile file = LastSeenFile();
+    return QFile::exists(file.Path()) ? file.GetString(QLatin1String(kLastSeenSection), name) : QString();
 }
 
 std::optional<KeyringItems> Look(const QString& name)

@@ -8,8 +8,10 @@
 // a mark there ("[Removed]", no value). What the user changed last holds,
 // judged by what changed: an entry the planner writes is pending until the
 // keyring holds it, and records when it was written and the keyring's items
-// of the name as they were then (with a fingerprint of the value the
-// process last saw there); the keyring's item is newer only where it
+// of the name as they were then (with a salted fingerprint of the value the
+// planner last stored there or read from it, which it keeps, from one
+// process to the next, in "keyring-seen.ini" beside the file); the
+// keyring's item is newer only where it
 // changed after that, and a change that kept its value (a label edited, the
 // same value stored again) is no change. An entry without that record (an
 // older build's, given its file's time once, when first met) is judged by

@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 using testsupport::CKeyringSession;
+using testsupport::CPromptSession;
 using testsupport::StartWithKeptValue;
 using testsupport::UpAgain;
 
@@ -140,6 +141,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // How far the planner's clock was ahead of the keyring's while it
         // wrote its file.
         qint64 plannerAheadMs = 0;
+        // The calls of a new process at the next login, before any other,
+        // and their answers.
+        QStringList firstAfterLogin = {};
+        QStringList firstAfterLoginAnswers = {};
     } rows[] = {
         {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
         {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
@@ -183,6 +188,13 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          "NEWER"},
         {"an older build's removal mark, then another program's value, then another name kept in the file", Locked,
          {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Removed]\nN=\n", 7200, "NEWER"},
+        // Whichever name is read first.
+        {"an older build's value, then another program's, then another name kept in the file, the value read first",
+         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
+         7200, "NEWER", NothingPending, 0, {"get", "N"}, {"get N Found NEWER"}},
+        {"an older build's value, then another program's, then another name kept in the file, that name read first",
+         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
+         7200, "NEWER", NothingPending, 0, {"get", "N.b", "get", "N"}, {"get N.b Found B", "get N Found NEWER"}},
         // The keyring changed after the planner's entry, or did not: known
         // by what changed, whatever the clocks say.
         {"a value stored, then another program's in the same second", Locked, {"set", "N", "FILEVAL"},
@@ -196,6 +208,10 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
          {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
          {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
+        // The same for a process that never read the value: the planner
+        // stored it in an earlier one.
+        {"a value stored by an earlier process, the keyring locked, a value stored, then the keyring's item renamed",
+         Locked, {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
     };
     // The planner's entry of name as written with its clock ahead by
     // aheadMs, or, with at, at that time.
@@ -291,6 +307,11 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
                 const QString relogged = session.Relogin();
                 ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
             }
+            if (!row.firstAfterLogin.isEmpty()) {
+                EXPECT_EQ(text(session.Call(named(row.firstAfterLogin), -1, 120000, &failure)),
+                          text(named(row.firstAfterLoginAnswers)))
+                    << failure.toStdString();
+            }
             const QString up = UpAgain(session);
             ASSERT_TRUE(up.isEmpty()) << up.toStdString();
             // The keyring answered a call of another name: the file's
@@ -381,153 +402,6 @@ TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOn
 }
 
 namespace {
-
-// An X display and a session bus that starts gnome-keyring, and the
-// keyring's own prompter on that display, when first asked: a desktop's
-// first use, with no keyring yet.
-class CPromptSession
-{
-public:
-    ~CPromptSession()
-    {
-        // In this order: the keyring and the prompter the bus started end
-        // with it.
-        for (QProcess* p : {&m_keyring, &m_bus, &m_display}) {
-            p->kill();
-            p->waitForFinished(30000);
-        }
-    }
-
-    // Empty when the session is up; what failed otherwise.
-    QString Start(const QString& dir)
-    {
-        for (const char* tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "xdotool"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                return QString::fromLatin1(tool) + ": scripts/deps.sh installs it";
-        for (const char* sub : {"home", "data", "config", "runtime"})
-            QDir().mkpath(dir + '/' + sub);
-        ::chmod(QFile::encodeName(dir + "/runtime").constData(), 0700);
-        QFile config(dir + "/bus.conf");
-        if (!config.open(QIODevice::WriteOnly))
-            return "bus.conf";
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:path="
-                     + QFile::encodeName(dir) + "/bus</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        // A display number far above the ones other tests' servers take
-        // (the lowest free), so that no key another test sends to a server
-        // of its that has gone can reach this one's prompt.
-        QString number;
-        for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt) {
-            const QString display = ':' + QString::number(QRandomGenerator::global()->bounded(300, 900));
-            m_display.start("Xvfb", {display, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-            number = FirstLine(m_display);
-            if (number.isEmpty())
-                m_display.waitForFinished(30000);
-        }
-        if (number.isEmpty())
-            return "Xvfb: " + QString::fromLocal8Bit(m_display.readAllStandardError());
-        // The services the bus starts (the keyring, its prompter) see this too.
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", dir + "/home");
-        m_env.insert("XDG_DATA_HOME", dir + "/data");
-        m_env.insert("XDG_CONFIG_HOME", dir + "/config");
-        m_env.insert("XDG_RUNTIME_DIR", dir + "/runtime");
-        m_env.insert("DISPLAY", ':' + number);
-        m_env.remove("QT_QPA_PLATFORM");
-        m_bus.setProcessEnvironment(m_env);
-        m_bus.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address=1", "--nofork"});
-        m_address = FirstLine(m_bus);
-        if (m_address.isEmpty())
-            return "dbus-daemon: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
-        m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
-        return QString();
-    }
-
-    QString Address() const { return m_address; }
-    // What the keyring and its prompter, started by the bus, said.
-    QString Output() { return QString::fromLocal8Bit(m_bus.readAllStandardOutput() + m_bus.readAllStandardError()); }
-
-    // Whether the keyring's prompt is on the display.
-    bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
-
-    // A keyring made before (a login keyring) and locked, so that a value
-    // stored asks at a prompt to unlock it; beforeLocking runs while it is
-    // unlocked. Empty when so; what failed
-    // otherwise.
-    QString StartLockedKeyring(const std::function<void()>& beforeLocking)
-    {
-        m_keyring.setProcessEnvironment(m_env);
-        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
-        if (!m_keyring.waitForStarted(30000))
-            return "gnome-keyring-daemon did not start";
-        m_keyring.write("keyring-password");
-        m_keyring.waitForBytesWritten(30000);
-        m_keyring.closeWriteChannel();
-        beforeLocking();
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            QProcess gdbus;
-            gdbus.setProcessEnvironment(m_env);
-            gdbus.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-                                  "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
-                                  "['/org/freedesktop/secrets/collection/login']"});
-            if (gdbus.waitForFinished(30000) && gdbus.exitCode() == 0 && gdbus.readAllStandardOutput().contains("login"))
-                return QString();
-            QThread::msleep(200);
-        }
-        return "the login keyring was not made and locked";
-    }
-
-    // The keyring's password typed into its unlock prompt.
-    void TypeUnlockPassword(const QString& password) const
-    {
-        XDoTool({"type", "--delay", "20", password});
-        XDoTool({"key", "Return"});
-    }
-
-    // The prompt's own cancel (Escape, the keyboard being the prompt's).
-    void CancelPrompt() const { XDoTool({"key", "Escape"}); }
-
-    // Typed into the prompt (which holds the keyboard), as a person does.
-    void TypeNewKeyringPassword(const QString& password) const
-    {
-        XDoTool({"type", "--delay", "20", password});
-        XDoTool({"key", "Tab"});
-        XDoTool({"type", "--delay", "20", password});
-        XDoTool({"key", "Return"});
-    }
-
-private:
-    static QString FirstLine(QProcess& p)
-    {
-        QByteArray out;
-        const QDeadlineTimer deadline(60000);
-        while (!out.contains('\n') && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            p.waitForReadyRead(1000);
-            out += p.readAllStandardOutput();
-        }
-        return QString::fromLatin1(out.trimmed());
-    }
-
-    QString XDoTool(const QStringList& arguments) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(m_env);
-        tool.start("xdotool", arguments);
-        tool.waitForFinished(30000);
-        return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
-    }
-
-    QProcess m_display;
-    QProcess m_keyring;
-    QProcess m_bus;
-    QProcessEnvironment m_env;
-    QString m_address;
-};
 
 // The planner's own dialogs, but for the message at the end, which is
 // recorded and answered.

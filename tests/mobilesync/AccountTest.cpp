@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 
@@ -22,6 +23,7 @@
 #include "platform/gui/SkinContext.h"
 #include "platform/gui/WindowUtil.h"
 #include "shell/OstrivaneConfigWnd.h"
+#include "support/KeyringSession.h"
 #include "support/TestSupport.h"
 #include "support/WhenShown.h"
 #include "ui/CommonEditCtrl.h"
@@ -141,28 +143,57 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
 // once that is back.
 TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
 {
-    enum Unread { FileUnreadable, NoKeyringOnTheBus };
+    enum Unread { FileUnreadable, NoKeyringOnTheBus, NoKeyringThenTheKeyringBack };
     const struct {
         const char* name;
         Unread unread;
     } rows[] = {
         {"the store's file cannot be read", FileUnreadable},
         {"no keyring on the session's bus, the password in the keyring", NoKeyringOnTheBus},
+        // A real keyring (gnome-keyring on a bus of the test's own) holds
+        // it, and is on the bus again at the next session.
+        {"no keyring on the session's bus, then the keyring back", NoKeyringThenTheKeyringBack},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
-        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
-        const QString file = CSecretStore::FilePath();
-        // Aside: the keyring of another session holds it, or the store
-        // cannot be read while a folder stands at its file's path.
-        ASSERT_TRUE(QFile::rename(file, file + ".aside"));
         const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (row.unread == FileUnreadable) {
-            ASSERT_TRUE(QDir().mkdir(file));
-        } else {
+        const auto restore = qScopeGuard([&] {
+            CSecretStore::UseFileStoreOnly(true);
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        });
+        std::unique_ptr<testsupport::CPromptSession> keyring;
+        // A session with no keyring on its bus (the store asked afresh, as
+        // at a start).
+        const auto noKeyring = [&] {
             qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(testsupport::PrivateRoot()) + "/no-bus");
             CSecretStore::UseFileStoreOnly(false);
+        };
+        if (row.unread == NoKeyringThenTheKeyringBack) {
+            keyring = std::make_unique<testsupport::CPromptSession>();
+            const QString started = keyring->Start(testsupport::PrivateRoot() + "/keyring-back");
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            const QString unlocked = keyring->StartKeyring();
+            ASSERT_TRUE(unlocked.isEmpty()) << unlocked.toStdString();
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring->Address().toLatin1());
+            CSecretStore::UseFileStoreOnly(false);
+        }
+        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+        const QString file = CSecretStore::FilePath();
+        if (row.unread == FileUnreadable) {
+            // The store cannot be read while a folder stands at its
+            // file's path.
+            ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+            ASSERT_TRUE(QDir().mkdir(file));
+        } else if (row.unread == NoKeyringOnTheBus) {
+            // Aside: the keyring of another session holds it.
+            ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+            noKeyring();
+        } else {
+            // In the keyring alone.
+            QFile written(file);
+            EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("kept-secret"));
+            noKeyring();
         }
         CMobileSyncConfigWnd& page = OpenPage();
         EXPECT_TRUE(page.GetPasswordEdit()->text().isEmpty());
@@ -174,14 +205,22 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         if (row.unread == FileUnreadable) {
             ASSERT_TRUE(QDir().rmdir(file));
         } else {
-            CSecretStore::UseFileStoreOnly(true);
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
             QFile written(file);
             EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("MobileSyncPWD"))
                 << "the password is marked removed";
-            QFile::remove(file);
         }
-        ASSERT_TRUE(QFile::rename(file + ".aside", file));
+        if (row.unread == NoKeyringThenTheKeyringBack) {
+            // The next session, with its keyring.
+            qputenv("DBUS_SESSION_BUS_ADDRESS", keyring->Address().toLatin1());
+            CSecretStore::UseFileStoreOnly(false);
+        } else {
+            if (row.unread == NoKeyringOnTheBus) {
+                CSecretStore::UseFileStoreOnly(true);
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+                QFile::remove(file);
+            }
+            ASSERT_TRUE(QFile::rename(file + ".aside", file));
+        }
         EXPECT_EQ(StoredSecret(), QStringLiteral("kept-secret"));
         EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -34,6 +35,28 @@ namespace testsupport {
 // users it can look up, so it is a system account that runs nothing else.
 const char* const kAccounts[] = {"games", "news", "uucp", "irc"};
 
+// A session's folder: its home, data, config and runtime folders, and the
+// configuration of its bus ("bus.conf", listening on "bus"), which starts
+// the desktop's services when asked where startsServices. False where the
+// configuration could not be written.
+inline bool PrepareSessionFolder(const QString& dir, bool startsServices)
+{
+    for (const char* sub : {"home", "data", "config", "runtime"})
+        QDir().mkpath(dir + '/' + sub);
+    ::chmod(QFile::encodeName(dir + "/runtime").constData(), 0700);
+    QFile config(dir + "/bus.conf");
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:path="
+                 + QFile::encodeName(dir) + "/bus</listen><auth>EXTERNAL</auth>"
+                 + (startsServices ? "<standard_session_servicedirs/>" : "")
+                 + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    return config.error() == QFileDevice::NoError;
+}
+
 // A private session bus with no services to start (so nothing can ask for
 // a keyring password), and gnome-keyring on it with a fresh login keyring,
 // made and unlocked with a password given on its input.
@@ -55,19 +78,8 @@ public:
         m_gid = gid;
         ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
         m_dir = testsupport::PrivateRoot() + QStringLiteral("/keyring");
-        for (const char* sub : {"home", "data", "config", "runtime"})
-            QDir().mkpath(m_dir + '/' + sub);
-        ::chmod(QFile::encodeName(m_dir + "/runtime").constData(), 0700);
-        QFile config(m_dir + "/bus.conf");
-        if (!config.open(QIODevice::WriteOnly))
+        if (!PrepareSessionFolder(m_dir, false))
             return "bus.conf";
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:path="
-                     + QFile::encodeName(m_dir) + "/bus</listen><auth>EXTERNAL</auth>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
         QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(uid).arg(gid), m_dir});
 
         AsUser(m_bus);
@@ -393,5 +405,173 @@ inline QString PrepareStartOnAStoppedKeyring(CKeyringSession& session, const QSt
     session.AsUser(planner);
     return QString();
 }
+
+// An X display and a session bus that starts gnome-keyring, and the
+// keyring's own prompter on that display, when first asked: a desktop's
+// first use, with no keyring yet.
+class CPromptSession
+{
+public:
+    ~CPromptSession()
+    {
+        // In this order: the keyring and the prompter the bus started end
+        // with it.
+        for (QProcess* p : {&m_keyring, &m_bus, &m_display}) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+    }
+
+    // Empty when the session is up; what failed otherwise.
+    QString Start(const QString& dir)
+    {
+        for (const char* tool : {"Xvfb", "dbus-daemon", "gnome-keyring-daemon", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return QString::fromLatin1(tool) + ": scripts/deps.sh installs it";
+        if (!PrepareSessionFolder(dir, true))
+            return "bus.conf";
+        // A display number far above the ones other tests' servers take
+        // (the lowest free), so that no key another test sends to a server
+        // of its that has gone can reach this one's prompt.
+        QString number;
+        for (int attempt = 0; attempt < 20 && number.isEmpty(); ++attempt) {
+            const QString display = ':' + QString::number(QRandomGenerator::global()->bounded(300, 900));
+            m_display.start("Xvfb", {display, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            number = FirstLine(m_display);
+            if (number.isEmpty())
+                m_display.waitForFinished(30000);
+        }
+        if (number.isEmpty())
+            return "Xvfb: " + QString::fromLocal8Bit(m_display.readAllStandardError());
+        // The services the bus starts (the keyring, its prompter) see this too.
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("HOME", dir + "/home");
+        m_env.insert("XDG_DATA_HOME", dir + "/data");
+        m_env.insert("XDG_CONFIG_HOME", dir + "/config");
+        m_env.insert("XDG_RUNTIME_DIR", dir + "/runtime");
+        m_env.insert("DISPLAY", ':' + number);
+        m_env.remove("QT_QPA_PLATFORM");
+        m_bus.setProcessEnvironment(m_env);
+        m_bus.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address=1", "--nofork"});
+        m_address = FirstLine(m_bus);
+        if (m_address.isEmpty())
+            return "dbus-daemon: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
+        return QString();
+    }
+
+    QString Address() const { return m_address; }
+    // What the keyring and its prompter, started by the bus, said.
+    QString Output() { return QString::fromLocal8Bit(m_bus.readAllStandardOutput() + m_bus.readAllStandardError()); }
+
+    // Whether the keyring's prompt is on the display.
+    bool PromptShown() const { return !XDoTool({"search", "--onlyvisible", "--class", "gcr-prompter"}).isEmpty(); }
+
+    // A keyring made before (a login keyring) and unlocked, as after a
+    // login, on the bus before anything asks it. Empty when so; what
+    // failed otherwise.
+    QString StartKeyring()
+    {
+        m_keyring.setProcessEnvironment(m_env);
+        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        if (!m_keyring.waitForStarted(30000))
+            return "gnome-keyring-daemon did not start";
+        m_keyring.write("keyring-password");
+        m_keyring.waitForBytesWritten(30000);
+        m_keyring.closeWriteChannel();
+        // Its login keyring made (the default one): a value stored before
+        // that would ask at a prompt for a keyring to be made.
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (Gdbus({"org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
+                       "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"})
+                    .contains("true")
+                && Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets", "--method",
+                          "org.freedesktop.Secret.Service.ReadAlias", "default"})
+                       .contains("login"))
+                return QString();
+            QThread::msleep(200);
+        }
+        return "the login keyring was not made";
+    }
+
+    // The keyring as StartKeyring makes it, then locked, so that a value
+    // stored asks at a prompt to unlock it; beforeLocking runs while it is
+    // unlocked. Empty when so; what failed otherwise.
+    QString StartLockedKeyring(const std::function<void()>& beforeLocking)
+    {
+        const QString started = StartKeyring();
+        if (!started.isEmpty())
+            return started;
+        beforeLocking();
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets", "--method",
+                       "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"})
+                    .contains("login"))
+                return QString();
+            QThread::msleep(200);
+        }
+        return "the login keyring was not locked";
+    }
+
+    // The keyring's password typed into its unlock prompt.
+    void TypeUnlockPassword(const QString& password) const
+    {
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Return"});
+    }
+
+    // The prompt's own cancel (Escape, the keyboard being the prompt's).
+    void CancelPrompt() const { XDoTool({"key", "Escape"}); }
+
+    // Typed into the prompt (which holds the keyboard), as a person does.
+    void TypeNewKeyringPassword(const QString& password) const
+    {
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Tab"});
+        XDoTool({"type", "--delay", "20", password});
+        XDoTool({"key", "Return"});
+    }
+
+private:
+    // A call on the session's bus to dest (and what follows); its output,
+    // empty where it failed.
+    QString Gdbus(const QStringList& call) const
+    {
+        QProcess gdbus;
+        gdbus.setProcessEnvironment(m_env);
+        gdbus.start("gdbus", QStringList{"call", "--session", "--dest"} + call);
+        if (!gdbus.waitForFinished(30000) || gdbus.exitStatus() != QProcess::NormalExit || gdbus.exitCode() != 0)
+            return QString();
+        return QString::fromLatin1(gdbus.readAllStandardOutput());
+    }
+
+    static QString FirstLine(QProcess& p)
+    {
+        QByteArray out;
+        const QDeadlineTimer deadline(60000);
+        while (!out.contains('\n') && p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            p.waitForReadyRead(1000);
+            out += p.readAllStandardOutput();
+        }
+        return QString::fromLatin1(out.trimmed());
+    }
+
+    QString XDoTool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished(30000);
+        return QString::fromLatin1(tool.readAllStandardOutput().trimmed());
+    }
+
+    QProcess m_display;
+    QProcess m_keyring;
+    QProcess m_bus;
+    QProcessEnvironment m_env;
+    QString m_address;
+};
 
 } // namespace testsupport
