@@ -16,6 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/QDRegistry.h"
 #include "common/SecretStore.h"
 #include "exchange/MobileSyncConfigWnd.h"
@@ -24,6 +27,7 @@
 #include "platform/gui/WindowUtil.h"
 #include "shell/OstrivaneConfigWnd.h"
 #include "support/KeyringSession.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
 #include "support/WhenShown.h"
 #include "ui/CommonEditCtrl.h"
@@ -140,10 +144,12 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
 // so keeps it stored, while an untick still removes it. So too where no
 // keyring is on this session's bus (which reads as "not found"): nothing
 // then marks the password removed, which would take it out of the keyring
-// once that is back.
+// once that is back. And where the keyring locks itself while the page is
+// open, the save's unlock prompt answered: the new password is in the
+// keyring alone, and nothing is told.
 TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
 {
-    enum Unread { FileUnreadable, NoKeyringOnTheBus, NoKeyringThenTheKeyringBack };
+    enum Unread { FileUnreadable, NoKeyringOnTheBus, NoKeyringThenTheKeyringBack, LockedAtTheSave };
     const struct {
         const char* name;
         Unread unread;
@@ -153,6 +159,8 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         // A real keyring (gnome-keyring on a bus of the test's own) holds
         // it, and is on the bus again at the next session.
         {"no keyring on the session's bus, then the keyring back", NoKeyringThenTheKeyringBack},
+        {"the keyring locked while the page is open, a new password saved, the unlock prompt answered",
+         LockedAtTheSave},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -169,9 +177,10 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(testsupport::PrivateRoot()) + "/no-bus");
             CSecretStore::UseFileStoreOnly(false);
         };
-        if (row.unread == NoKeyringThenTheKeyringBack) {
+        const bool realKeyring = row.unread == NoKeyringThenTheKeyringBack || row.unread == LockedAtTheSave;
+        if (realKeyring) {
             keyring = std::make_unique<testsupport::CPromptSession>();
-            const QString started = keyring->Start(testsupport::PrivateRoot() + "/keyring-back");
+            const QString started = keyring->Start(testsupport::PrivateRoot() + "/keyring-" + QString::number(&row - rows));
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
             const QString unlocked = keyring->StartKeyring();
             ASSERT_TRUE(unlocked.isEmpty()) << unlocked.toStdString();
@@ -193,15 +202,47 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             // In the keyring alone.
             QFile written(file);
             EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("kept-secret"));
-            noKeyring();
+            if (row.unread == NoKeyringThenTheKeyringBack)
+                noKeyring();
         }
         CMobileSyncConfigWnd& page = OpenPage();
-        EXPECT_TRUE(page.GetPasswordEdit()->text().isEmpty());
+        EXPECT_EQ(page.GetPasswordEdit()->text(), row.unread == LockedAtTheSave ? "kept-secret" : QString());
         EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
         page.GetIdEdit()->setText(QStringLiteral("someone-else"));
+        std::atomic<bool> promptShown{false};
+        std::thread user;
+        const auto joinUser = qScopeGuard([&] {
+            if (user.joinable())
+                user.join();
+        });
+        if (row.unread == LockedAtTheSave) {
+            const QString locked = keyring->Lock();
+            ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+            CCommonEditCtrl* box = page.GetPasswordEdit();
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("new-secret"));
+            // The save waits on the keyring's prompt running no events: the
+            // user answers it meanwhile, a moment after it shows.
+            user = std::thread([&] {
+                const QDeadlineTimer deadline(120000);
+                while (!keyring->PromptShown() && !deadline.hasExpired())
+                    QThread::msleep(200);
+                promptShown = keyring->PromptShown();
+                QThread::msleep(1000);
+                keyring->TypeUnlockPassword(QStringLiteral("keyring-password"));
+            });
+        }
         Click(m_wnd->GetOkButton());
+        if (user.joinable())
+            user.join();
         EXPECT_EQ(m_wnd->result(), IDOK);
         m_wnd.reset();
+        if (row.unread == LockedAtTheSave) {
+            EXPECT_TRUE(promptShown) << "no unlock prompt: " << keyring->Output().toStdString();
+        }
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+            EXPECT_NE(call.id, CSecretStore::kKeptInFileMessage) << "told the password is kept in the planner's file";
         if (row.unread == FileUnreadable) {
             ASSERT_TRUE(QDir().rmdir(file));
         } else {
@@ -213,7 +254,7 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             // The next session, with its keyring.
             qputenv("DBUS_SESSION_BUS_ADDRESS", keyring->Address().toLatin1());
             CSecretStore::UseFileStoreOnly(false);
-        } else {
+        } else if (row.unread != LockedAtTheSave) {
             if (row.unread == NoKeyringOnTheBus) {
                 CSecretStore::UseFileStoreOnly(true);
                 qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
@@ -221,11 +262,13 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             }
             ASSERT_TRUE(QFile::rename(file + ".aside", file));
         }
-        EXPECT_EQ(StoredSecret(), QStringLiteral("kept-secret"));
+        // Read from the keyring where it is in the keyring alone.
+        const QString kept = row.unread == LockedAtTheSave ? "new-secret" : "kept-secret";
+        EXPECT_EQ(StoredSecret(), kept);
         EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
 
         CMobileSyncConfigWnd& again = OpenPage();
-        EXPECT_EQ(again.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+        EXPECT_EQ(again.GetPasswordEdit()->text(), kept);
         Click(again.GetSavePasswordBox());
         Click(m_wnd->GetOkButton());
         EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));

@@ -504,6 +504,13 @@ public:
         if (!started.isEmpty())
             return started;
         beforeLocking();
+        return Lock();
+    }
+
+    // Locks the login keyring, as it may lock itself (no prompt). Empty
+    // when locked; what failed otherwise.
+    QString Lock() const
+    {
         const QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             if (Gdbus({"org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets", "--method",
