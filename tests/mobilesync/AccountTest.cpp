@@ -248,7 +248,7 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         } else {
             QFile written(file);
             EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("MobileSyncPWD"))
-                << "the password is marked removed";
+                << "the planner's file holds the password (in clear) or marks it removed";
         }
         if (row.unread == NoKeyringThenTheKeyringBack) {
             // The next session, with its keyring.
