@@ -211,16 +211,14 @@ BOOL CTrellaneApp::InitInstance()
         g_qtMessagesHeard = true;
     }
     // Windows editions' files are read by a child process (the conversion
-    // at start, the older edition's file offered for merging): the windows
-    // keep answering meanwhile, behind the wait notice.
-    SetIsolationWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
+    // at start, the older edition's file offered for merging), and the
+    // claim may wait to judge a record of this computer from before its
+    // start: the windows keep answering meanwhile, behind the wait notice.
+    const auto behindTheWaitNotice = [](const std::function<void()>& wait, const std::function<void()>& cancel) {
         CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
-    });
-    // So does the claim while it waits to judge a record of this computer
-    // from before its start.
-    CDataFolderLock::Process().SetWaiter([](const std::function<void()>& wait, const std::function<void()>& cancel) {
-        CWaitDlg::RunWhile(wait, cancel, GetMainWindow());
-    });
+    };
+    SetIsolationWaiter(behindTheWaitNotice);
+    CDataFolderLock::Process().SetWaiter(behindTheWaitNotice);
 
     OpenSettingsKey();
     ParseSwitch();
