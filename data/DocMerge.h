@@ -29,7 +29,8 @@ public:
     // in query order, so the first of a group of equals survives.
     virtual void RemoveDuplicateData(int dataType) = 0;
     // Removes what a restore killed before its end placed beside the data
-    // files (run when the document opens).
+    // files (run when the document opens): decided before it returns, the
+    // files themselves removed beside the caller (WaitForWorkBeside).
     virtual void ClearLeftByKilledRestore() {}
 };
 

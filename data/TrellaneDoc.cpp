@@ -22,6 +22,7 @@
 #include "platform/DataFolderWriteGate.h"
 #include "platform/Guid.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 
@@ -113,6 +114,10 @@ CTrellaneDoc::CTrellaneDoc(const QString& dataFilePath, const QString& fileDataF
 
 CTrellaneDoc::~CTrellaneDoc()
 {
+    // The files a killed restore left, removed beside the start, are gone
+    // before the document is: the end of the process would cut that thread
+    // off (and the next start only do it again).
+    WaitForWorkBeside();
     ClearClipboardData();
     m_deferredList.clear();
     CloseDatabase();

@@ -194,7 +194,8 @@ public:
     // files as they were), 2 refused, cancelled or handed on.
     int ImportBackup(int mask, const QString& path);
     // The attachment files a killed restore placed and no row names go, with
-    // its list of them; a restore that still runs keeps its list.
+    // its list of them, on a thread beside the caller (WaitForWorkBeside
+    // waits for them); a restore that still runs keeps its list.
     void ClearLeftByKilledRestore() override;
 
     // ---- the other edition's data file (MergeDBOldEdition.cpp) ------------------

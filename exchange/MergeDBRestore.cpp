@@ -17,10 +17,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,6 +42,7 @@
 #include "platform/DataFolderLock.h"
 #include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 
@@ -164,10 +164,16 @@ public:
     // The hidden name this run writes its files under, one at a time.
     const QString& BodyName() const { return m_bodyName; }
     // Removes what the list of a killed run names and no row names, then the
-    // list. False when a running restore holds the list. Read in one pass:
-    // its time grows with its lines, whatever their number.
-    bool ClearLeft(CQDDatabase& files)
+    // list. False when a running restore holds the list. The list is read
+    // here, in one pass: its time grows with its lines, whatever their
+    // number. The files are removed here, or with beside on a thread of
+    // their own (WaitForWorkBeside waits for them): a start's window need
+    // not wait for them, and a file system that discards freed blocks at
+    // once takes a while for each.
+    bool ClearLeft(CQDDatabase& files, bool beside = false)
     {
+        // A removal begun earlier ends first: its list is gone then.
+        WaitForWorkBeside();
         struct stat st {};
         if (::lstat(m_path.constData(), &st) != 0)
             return true;
@@ -181,29 +187,36 @@ public:
             ::close(old);
             return false;
         }
+        Removals removals;
         // The body the killed run was writing under its own hidden name.
         if (::fstat(old, &st) == 0) {
             const QString body = WithSlash(m_folder) + PlacingNameOf(quint64(st.st_dev), quint64(st.st_ino));
             if (IsPlacedName(body.toUtf8()))
-                RemovePlacedFile(body, std::nullopt, true);
+                removals.append({body, std::nullopt});
         }
-        if (!RemoveListed(files, old))
+        if (!ChooseListed(files, old, removals))
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("The list of placed files could not be read [") + QFile::decodeName(m_path) + u']');
-        ::unlink(m_path.constData());
-        // The last close frees the removed list's pages and blocks: some
-        // 25 ms for an older build's list of 64 MB, which the start need not
-        // wait for. Nothing can reach that file any more.
-        if (st.st_size >= kListClosedAside) {
-            try {
-                std::thread([old] { ::close(old); }).detach();
+        // The list goes last, and is held until then: a run killed before
+        // the files are gone leaves it for the next start. Its last close
+        // frees its blocks too (an older build's list is 64 MB).
+        auto remove = [removals = std::move(removals), old, list = m_path] {
+            // Nothing more of the folder is written once another planner
+            // has taken it over: the list is its to clear.
+            const bool done = std::all_of(removals.cbegin(), removals.cend(), [](const auto& removal) {
+                if (CDataFolderWriteGate::Shut())
+                    return false;
+                RemovePlacedFile(removal.first, removal.second, true);
                 return true;
-            } catch (const std::system_error&) {
-                // No thread can be made (the user at the process limit):
-                // closed here, the start only waits the longer.
-            }
-        }
-        ::close(old);
+            });
+            if (done && !CDataFolderWriteGate::Shut())
+                ::unlink(list.constData());
+            ::close(old);
+        };
+        if (beside)
+            RunBeside(std::move(remove));
+        else
+            remove();
         return true;
     }
     // Removes a placed file: only a plain file, and only the one of that
@@ -255,21 +268,23 @@ public:
     }
 
 private:
-    // A removed list this long is closed beside the start.
-    static constexpr off_t kListClosedAside = 1 << 20;
+    // Files to remove: a path, and the inode it must still be when known.
+    using Removals = QList<QPair<QString, std::optional<quint64>>>;
+
     // Of so many lines that cannot be read, each is logged; past that, only
     // how many more there were.
     static constexpr int kIgnoredLinesLogged = 20;
 
-    // False when the list could not be read: nothing is removed then.
-    bool RemoveListed(CQDDatabase& files, int list)
+    // Adds to removals what the list of a killed run names that it left: the
+    // bodies it was still writing, and the files still under their names
+    // that no row names. False when the list could not be read: nothing is
+    // added then.
+    bool ChooseListed(CQDDatabase& files, int list, Removals& removals)
     {
         // A file takes the last name announced with its inode: a name is
         // announced before the file is linked there, and another is
         // announced only when that one was found taken (an older build
         // announced every name it tried). Only that last name can hold it.
-        // An older build's lines for one file come together, so the table
-        // is written only when the inode changes.
         QHash<quint64, QByteArray> lastName;
         quint64 runInode = 0;
         std::string runName;
@@ -279,15 +294,13 @@ private:
         // its own list alone.
         QList<QPair<QString, quint64>> bodies;
         qsizetype ignored = 0;
-        const bool read = ForEachLine(list, [&](QByteArrayView line) {
+        const auto judge = [&](QByteArrayView line) {
             if (line.isEmpty())
                 return;
             const qsizetype tab = line.indexOf('\t');
             bool numbered = false;
             const quint64 inode = tab > 0 ? InodeOf(line.first(tab), numbered) : 0;
             QByteArrayView placed = tab > 0 ? line.sliced(tab + 1) : line;
-            // An older build's list has hundreds of thousands of lines: each
-            // is looked at once.
             const bool usable = numbered && !line.contains('\0');
             bool placedName = usable && IsPlacedName(placed);
             QByteArray moved;
@@ -313,13 +326,35 @@ private:
                 lastName.insert(runInode, QByteArray::fromStdString(runName));
             runInode = inode;
             runName.assign(placed.data(), size_t(placed.size()));
+        };
+        // An older build's list has hundreds of thousands of lines, those of
+        // one file together: of such a run only its last line is judged.
+        // The others cost a look at their number and at their name's first
+        // letter.
+        std::string runEnd;
+        quint64 runEndInode = 0; // none
+        const bool read = ForEachLine(list, [&](QByteArrayView line) {
+            const quint64 inode = RunInodeOf(line);
+            if (inode != 0 && inode == runEndInode) {
+                runEnd.assign(line.data(), size_t(line.size()));
+                return;
+            }
+            if (runEndInode != 0)
+                judge(QByteArrayView(runEnd.data(), qsizetype(runEnd.size())));
+            runEndInode = inode;
+            if (inode != 0)
+                runEnd.assign(line.data(), size_t(line.size()));
+            else
+                judge(line);
         });
         if (!read)
             return false;
+        if (runEndInode != 0)
+            judge(QByteArrayView(runEnd.data(), qsizetype(runEnd.size())));
         if (!runName.empty())
             lastName.insert(runInode, QByteArray::fromStdString(runName));
         for (const auto& [body, inode] : std::as_const(bodies))
-            RemovePlacedFile(body, inode == 0 ? std::nullopt : std::optional<quint64>(inode), true);
+            removals.append({body, inode == 0 ? std::nullopt : std::optional<quint64>(inode)});
         if (ignored > kIgnoredLinesLogged)
             theLog.LogW(kMergeDBRestoreFunction, __LINE__, 2,
                         QStringLiteral("Placed list lines ignored, %1 more").arg(ignored - kIgnoredLinesLogged));
@@ -340,9 +375,25 @@ private:
             return true; // unsure: kept
         for (const auto& [path, inode] : std::as_const(left)) {
             if (!named->contains(::ConvertSpecialChars(path, 0)))
-                RemovePlacedFile(path, inode, true);
+                removals.append({path, inode});
         }
         return true;
+    }
+
+    // The inode of a line that may be one of a run: "<digits> TAB <path>"
+    // of a name that is not hidden; 0 for any other line (a hidden body's,
+    // one of another form), which is judged on its own.
+    static quint64 RunInodeOf(QByteArrayView line)
+    {
+        quint64 inode = 0;
+        qsizetype at = 0;
+        for (; at < line.size() && at < 19 && line[at] >= '0' && line[at] <= '9'; ++at)
+            inode = inode * 10 + quint64(line[at] - '0');
+        if (at == 0 || at == line.size() || line[at] != '\t')
+            return 0;
+        const auto* slash = static_cast<const char*>(::memrchr(line.data() + at, '/', size_t(line.size() - at)));
+        const qsizetype nameAt = slash ? slash - line.data() + 1 : at + 1;
+        return nameAt < line.size() && line[nameAt] != '.' ? inode : 0;
     }
 
     // The inode number a line starts with: plain decimal digits, read
@@ -463,7 +514,7 @@ void CMergeDB::ClearLeftByKilledRestore()
 {
     const QString dataFolder = HeldPlace(m_doc.GetPaths().dataFolder);
     if (FileDb().IsOpen() && !dataFolder.isEmpty())
-        PlacedJournal(m_doc, dataFolder, m_doc.AttachmentFolder()).ClearLeft(FileDb());
+        PlacedJournal(m_doc, dataFolder, m_doc.AttachmentFolder()).ClearLeft(FileDb(), true);
 }
 
 int CMergeDB::ImportBackup(int mask, const QString& path)

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/UserPrompt.h"
 #include "platform/WinTypes.h"
@@ -17,16 +19,45 @@ namespace {
 std::mutex g_workersLock;
 std::condition_variable g_workerEnded;
 int g_workersRunning = 0;
+int g_besideRunning = 0; // of those, started by RunBeside
 
-void WorkerEnded()
+void WorkerEnded(bool beside = false)
 {
-    {
-        const std::lock_guard lock(g_workersLock);
-        --g_workersRunning;
-    }
+    // Told under the lock: a thread nobody joins touches nothing once a
+    // waiter (the end of the process) can go on.
+    const std::lock_guard lock(g_workersLock);
+    --g_workersRunning;
+    if (beside)
+        --g_besideRunning;
     g_workerEnded.notify_all();
 }
 } // namespace
+
+void RunBeside(std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(g_workersLock);
+        ++g_workersRunning;
+        ++g_besideRunning;
+    }
+    try {
+        std::thread([work]() mutable {
+            work();
+            work = nullptr; // what it holds goes before the wait ends
+            WorkerEnded(true);
+        }).detach();
+    } catch (const std::system_error&) {
+        // A process at its limit of threads: the caller waits for it.
+        WorkerEnded(true);
+        work();
+    }
+}
+
+void WaitForWorkBeside()
+{
+    std::unique_lock lock(g_workersLock);
+    g_workerEnded.wait(lock, [] { return g_besideRunning == 0; });
+}
 
 bool WaitForWorkOnWorkers()
 {

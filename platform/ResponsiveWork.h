@@ -20,9 +20,18 @@ void RunKeepingUiResponsive(const std::function<void()>& work);
 void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
                     const std::function<void()>& onCancel, int layout = CUserPrompt::LayoutCancel);
 
-// Blocks, on any thread, until no work started by the two functions above
-// runs on a worker any more. For the end of the process where the UI
-// thread's loop cannot turn again (the display is gone): the work (the
-// close's backup) ends before the process does. True when there was work
-// to wait for.
+// Work nobody waits for (removing files a killed run left): it runs on a
+// thread of its own while the caller goes on, or here where no thread can
+// be made. It must not touch widgets, show messages or use a connection
+// the caller uses.
+void RunBeside(std::function<void()> work);
+// Blocks until no work started by RunBeside runs any more: before the
+// files it works on are used again, and before the process ends.
+void WaitForWorkBeside();
+
+// Blocks, on any thread, until no work started by the functions above runs
+// on a worker any more. For the end of the process where the UI thread's
+// loop cannot turn again (the display is gone): the work (the close's
+// backup) ends before the process does. True when there was work to wait
+// for.
 bool WaitForWorkOnWorkers();

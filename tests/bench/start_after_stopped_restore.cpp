@@ -1,10 +1,10 @@
 // The start of the planner after a restore was stopped (killed, or the
 // machine went down) when it had placed 300 attachments into a folder whose
-// names att.bin ... att(2200).bin were taken: the start removes the placed
-// files by the restore's list before its window. Against a start of the same
-// folder (the same 2,500 files) with no list left. Not run by the test
-// suite: run it by hand in a build folder (the blank data files lie beside
-// it, the planner is the one this build made).
+// names att.bin ... att(2200).bin were taken: the start reads the restore's
+// list before its window and removes the placed files beside it. Against a
+// start of the same folder (the same 2,500 files) with no list left. Not run
+// by the test suite: run it by hand in a build folder (the blank data files
+// lie beside it, the planner is the one this build made).
 //
 // The list in two forms: as this build writes it (one line per file placed,
 // 300 lines), and as an older build wrote it (a line for every name tried:

@@ -27,6 +27,7 @@
 #include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ShellHooks.h"
@@ -890,6 +891,7 @@ TEST_F(ArchiveTest, APlacedListRemovesNothingOutsideTheAttachmentFolder)
     ASSERT_TRUE(QDir::setCurrent(m_attachments));
 
     CMergeDB(*m_doc).ClearLeftByKilledRestore();
+    WaitForWorkBeside();
     QDir::setCurrent(previous);
 
     for (const QString& path : {outside, climbed, pathOnly, relative, cut, data, files, dataName})
@@ -901,7 +903,8 @@ TEST_F(ArchiveTest, APlacedListRemovesNothingOutsideTheAttachmentFolder)
 // A stopped restore's list as an older build wrote it, a line for every
 // name tried (here 30 files after 200 taken names: 6,465 lines): the start
 // reads the attachment rows once, whatever the number of lines, and removes
-// only the placed files.
+// only the placed files. Of a file's lines only the last names where it is,
+// but the hidden bodies listed between two files' lines each count.
 TEST_F(ArchiveTest, AStoppedRestoresListIsClearedWithOneReadOfTheRows)
 {
     constexpr int kTaken = 200;
@@ -911,11 +914,19 @@ TEST_F(ArchiveTest, AStoppedRestoresListIsClearedWithOneReadOfTheRows)
     const auto name = [this](int n) {
         return m_attachments + (n == 1 ? QStringLiteral("att.bin") : QStringLiteral("att(%1).bin").arg(n));
     };
+    const QStringList bodies{m_attachments + QStringLiteral(".placing-Aa1111"),
+                             m_attachments + QStringLiteral(".placing-Bb2222")};
     QByteArray list;
     for (int n = 1; n <= kTaken + kPlaced; ++n) {
         ASSERT_TRUE(WriteBytes(name(n), "bytes"));
         for (int tried = 1; n > kTaken && tried <= n; ++tried)
             list += PlacedLine(name(n)).replace(name(n).toUtf8(), name(tried).toUtf8());
+        if (n == kTaken + 1) {
+            for (const QString& body : bodies) {
+                ASSERT_TRUE(WriteBytes(body, "half written"));
+                list += "0\t" + body.toUtf8() + '\n';
+            }
+        }
     }
     ASSERT_TRUE(WriteBytes(m_dir.path() + QStringLiteral("/KVERestore.placed"), list));
 
@@ -928,9 +939,12 @@ TEST_F(ArchiveTest, AStoppedRestoresListIsClearedWithOneReadOfTheRows)
     }, &statements);
     CMergeDB(*m_doc).ClearLeftByKilledRestore();
     sqlite3_trace_v2(files, 0, nullptr, nullptr);
+    WaitForWorkBeside();
 
     EXPECT_EQ(statements, 1);
     EXPECT_EQ(FilesIn(m_attachments).size(), kTaken);
+    for (const QString& body : bodies)
+        EXPECT_FALSE(QFileInfo::exists(body)) << body.toStdString();
     EXPECT_FALSE(QFileInfo::exists(name(kTaken + 1)));
     EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/KVERestore.placed")));
 }

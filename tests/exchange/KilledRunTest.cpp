@@ -25,6 +25,7 @@
 #include "data/QDTransaction.h"
 #include "data/PlogFile.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "support/LogTail.h"
 #include "support/TestSupport.h"
@@ -272,6 +273,8 @@ protected:
         }
         {
             CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
+            // The files a killed restore placed go beside the start.
+            WaitForWorkBeside();
             CQDDatabase& general = doc.GetGeneralDatabase();
             CQDDatabase& files = doc.GetFileDatabase();
             ASSERT_TRUE(general.IsOpen() && files.IsOpen());

@@ -1171,7 +1171,8 @@ TEST(PlannerProcess, ADataFolderRemovedWhileRunningIsToldGone)
 
 // A restore stopped after placing 300 attachments into a folder whose
 // names att.bin ... att(2200).bin were taken: the next start shows its
-// window at once, removes the 300 files, and leaves every other file. Its
+// window at once, removes the 300 files beside it, and leaves every other
+// file. Its
 // list as this build writes it (one line per file), and as an older build
 // wrote it (a line for every name tried: 705,150 lines, 64 MB); that one
 // also by a user at the process limit. With no thread to spare (a limit of
@@ -1284,8 +1285,12 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
         }
         ASSERT_TRUE(WaitFor(painted, 60000));
 
-        QStringList left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
-        EXPECT_EQ(left.size(), kTaken);
+        // The files go beside the window, soon after it.
+        QStringList left;
+        EXPECT_TRUE(WaitFor([&] {
+            left = QDir(attachments).entryList(QDir::Files | QDir::Hidden);
+            return left.size() == kTaken && !QFileInfo::exists(placed.fileName());
+        }, 60000)) << left.size() << " files left";
         for (int n = 1; n <= kTaken; ++n)
             EXPECT_TRUE(left.contains(name(n))) << name(n).toStdString();
         EXPECT_FALSE(QFileInfo::exists(placed.fileName()));
