@@ -203,13 +203,12 @@ public:
         auto remove = [removals = std::move(removals), old, list = m_path] {
             // Nothing more of the folder is written once another planner
             // has taken it over: the list is its to clear.
-            const bool done = std::all_of(removals.cbegin(), removals.cend(), [](const auto& removal) {
+            for (const auto& [path, inode] : removals) {
                 if (CDataFolderWriteGate::Shut())
-                    return false;
-                RemovePlacedFile(removal.first, removal.second, true);
-                return true;
-            });
-            if (done && !CDataFolderWriteGate::Shut())
+                    break;
+                RemovePlacedFile(path, inode, true);
+            }
+            if (!CDataFolderWriteGate::Shut())
                 ::unlink(list.constData());
             ::close(old);
         };
@@ -385,11 +384,10 @@ private:
     // one of another form), which is judged on its own.
     static quint64 RunInodeOf(QByteArrayView line)
     {
-        quint64 inode = 0;
-        qsizetype at = 0;
-        for (; at < line.size() && at < 19 && line[at] >= '0' && line[at] <= '9'; ++at)
-            inode = inode * 10 + quint64(line[at] - '0');
-        if (at == 0 || at == line.size() || line[at] != '\t')
+        const qsizetype at = line.indexOf('\t');
+        bool numbered = false;
+        const quint64 inode = at > 0 ? InodeOf(line.first(at), numbered) : 0;
+        if (!numbered)
             return 0;
         const auto* slash = static_cast<const char*>(::memrchr(line.data() + at, '/', size_t(line.size() - at)));
         const qsizetype nameAt = slash ? slash - line.data() + 1 : at + 1;

@@ -20,9 +20,9 @@ void RunKeepingUiResponsive(const std::function<void()>& work);
 void RunShowingWait(const std::function<void()>& work, int stringId, int delayMs,
                     const std::function<void()>& onCancel, int layout = CUserPrompt::LayoutCancel);
 
-// Work nobody waits for (removing files a killed run left): it runs on a
-// thread of its own while the caller goes on, or here where no thread can
-// be made. It must not touch widgets, show messages or use a connection
+// Work the caller need not wait for (removing files a killed run left): it
+// runs on a thread of its own while the caller goes on, or here where no
+// thread can be made. It must not touch widgets, show messages or use a connection
 // the caller uses.
 void RunBeside(std::function<void()> work);
 // Blocks until no work started by RunBeside runs any more: before the
