@@ -535,9 +535,11 @@ QString CQDDatabase::FindWriterTrace(const QString& path)
     for (const char* suffix : {"-journal", "-wal"}) {
         const QString trace = path + QLatin1StringView(suffix);
         struct stat st {};
-        // An empty journal holds nothing of anyone's (one another login
-        // left in a folder with the sticky bit stays so).
-        if (::lstat(QFile::encodeName(trace).constData(), &st) == 0 && !(suffix[1] == 'j' && st.st_size == 0))
+        // Another login's journal emptied in a folder with the sticky bit,
+        // where it may not be removed, holds nothing of anyone's and stays.
+        const QByteArray native = QFile::encodeName(trace);
+        if (::lstat(native.constData(), &st) == 0
+            && !(suffix[1] == 'j' && st.st_size == 0 && KeptByTheStickyBit(native.constData())))
             return trace;
     }
     const QStringList supers = SuperJournalsOf(QFileInfo(path));
