@@ -167,10 +167,9 @@ std::string CLogWriter::FolderNow() const
     // that planner's.
     if (!CDataFolderWriteGate::MayLogInto(m_folder))
         return std::string();
-    const CDataFolderLock& claim = CDataFolderLock::Process();
-    if (claim.StillNames(m_folder) && !claim.LeftByTheClaim(m_folder))
+    const QString now = CDataFolderWriteGate::PlaceOf(m_folder);
+    if (now == m_folder)
         return m_nativeFolder;
-    const QString now = claim.WhereNow(m_folder);
     return now.isEmpty() ? std::string() : QFile::encodeName(now + u'/').toStdString();
 }
 

@@ -41,11 +41,10 @@ COstrivaneConfig::COstrivaneConfig()
 
 QString COstrivaneConfig::PathNow() const
 {
-    const CDataFolderLock& claim = CDataFolderLock::Process();
-    const QString folder = claim.PlaceOf(m_folder);
     // Not where this process's claim keeps its data (a library's copy of
     // the claim holds nothing to say where that is): nothing there is its.
-    if (folder.isEmpty() || (folder == m_folder && claim.LeftByTheClaim(m_folder)))
+    const QString folder = CDataFolderWriteGate::PlaceOf(m_folder);
+    if (folder.isEmpty())
         return QString();
     return folder == m_folder ? m_path : folder + u'/' + kFileName;
 }

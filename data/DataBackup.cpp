@@ -22,6 +22,7 @@
 #include "data/QDDatabase.h"
 #include "data/Schema.h"
 #include "platform/OleDateTime.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -427,6 +428,17 @@ CopyResult WriteCopy(CQDDatabase& source, const QString& tempPath, const QString
         return fail(__LINE__, "mode");
     if (!SyncPath(temp, O_RDONLY))
         return fail(__LINE__, "sync");
+    // The copy takes its place only while the data is this planner's, as
+    // the claim says at this step: the copy's pages, its check and its sync
+    // (minutes on a network folder) may have outlasted the claim. The copy,
+    // this process's own file, goes; whatever is at the target stays.
+    if (!CDataFolderWriteGate::MayWrite(file)) {
+        RemoveTemp(temp);
+        theLog.LogW(logFunction, __LINE__, 3,
+                    QStringLiteral("Copy not put in place, the data is another planner's now, the copy removed [") + file
+                        + u']');
+        return CopyResult::Failed;
+    }
     if (replace) {
         if (::rename(temp.constData(), target.constData()) != 0)
             return fail(__LINE__, "rename");

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "data/JetSql.h"
 #include "data/SqliteStatement.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 
 namespace {
 
@@ -134,6 +136,36 @@ static_assert(sizeof(File) % 8 == 0, "the file layer below follows at an aligned
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 
+} // namespace claimguard
+
+// Whether the file at path lies in a folder with the sticky bit where this
+// login may not remove it: another login of the group made it (a folder two
+// logins share, 3770).
+bool KeptByTheStickyBit(const char* path)
+{
+    struct stat file {};
+    struct stat folder {};
+    const QByteArray folderPath = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    return ::geteuid() != 0 && ::lstat(path, &file) == 0 && S_ISREG(file.st_mode)
+           && ::stat(folderPath.constData(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0
+           && file.st_uid != ::geteuid() && folder.st_uid != ::geteuid();
+}
+
+// A journal that may not be removed ends as SQLite's truncating journal
+// mode ends one: emptied and synced (an empty journal is never rolled back),
+// its name left for the next transaction, whoever's it is.
+bool EmptyInPlace(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool emptied = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    return emptied;
+}
+
+namespace claimguard {
+
 sqlite3_file* RealOf(sqlite3_file* file)
 {
     return reinterpret_cast<File*>(file)->Real();
@@ -141,7 +173,7 @@ sqlite3_file* RealOf(sqlite3_file* file)
 
 bool Refused(sqlite3_file* file)
 {
-    return reinterpret_cast<File*>(file)->guarded && !CDataFolderLock::Process().MayWrite();
+    return reinterpret_cast<File*>(file)->guarded && !CDataFolderWriteGate::MayWriteDataFiles();
 }
 
 int Close(sqlite3_file* file)
@@ -184,7 +216,7 @@ int Lock(sqlite3_file* file, int level)
     // The beginning of a write transaction, and the moment its pages go
     // into the database file: the records are read back.
     if (reinterpret_cast<File*>(file)->mainDb && level >= SQLITE_LOCK_RESERVED
-        && !CDataFolderLock::Process().ConfirmHeld())
+        && !CDataFolderWriteGate::ConfirmDataFiles())
         return SQLITE_IOERR_LOCK;
     return RealOf(file)->pMethods->xLock(RealOf(file), level);
 }
@@ -268,7 +300,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     own->guarded = name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL
                                      | SQLITE_OPEN_WAL)) != 0;
     own->mainDb = name && (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    if (own->guarded && !own->mainDb && (flags & SQLITE_OPEN_CREATE) && !CDataFolderLock::Process().MayWrite())
+    if (own->guarded && !own->mainDb && (flags & SQLITE_OPEN_CREATE) && !CDataFolderWriteGate::MayWriteDataFiles())
         return SQLITE_CANTOPEN;
     const int rc = g_real->xOpen(g_real, name, own->Real(), flags, outFlags);
     if (own->Real()->pMethods)
@@ -278,8 +310,13 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 
 int Delete(sqlite3_vfs*, const char* name, int syncDir)
 {
-    if (!CDataFolderLock::Process().MayWrite())
+    if (!CDataFolderWriteGate::MayWriteDataFiles())
         return SQLITE_IOERR_DELETE;
+    // Another login's journal, rolled back or committed by this one in a
+    // folder with the sticky bit: its removal would fail, and with it the
+    // open of every later connection.
+    if (KeptByTheStickyBit(name))
+        return EmptyInPlace(name) ? SQLITE_OK : SQLITE_IOERR_DELETE;
     return g_real->xDelete(g_real, name, syncDir);
 }
 
@@ -406,12 +443,16 @@ void RemoveDeadJournal(sqlite3* db, const char* reason = "Left by a killed proce
     struct stat st {};
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
+    // Emptied where it may not be removed: nothing is left to end.
+    const bool kept = KeptByTheStickyBit(journal.constData());
+    if (kept && st.st_size == 0)
+        return;
     struct stat data {};
     if (::stat(file, &data) != 0 || InTransactionElsewhere(db, data))
         return;
     // A planner whose claim was taken over removes nothing: the journal may
     // be the other planner's, live.
-    if (!CDataFolderLock::Process().ConfirmHeld())
+    if (!CDataFolderWriteGate::ConfirmDataFiles())
         return;
     QString unanswered;
     if (CDataFolderLock::Process().HeldByAnotherProcess(QFile::decodeName(file), &unanswered)) {
@@ -424,9 +465,10 @@ void RemoveDeadJournal(sqlite3* db, const char* reason = "Left by a killed proce
     sqlite3_busy_timeout(db, 0);
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
         if (!InTransactionElsewhere(db, data) && ::lstat(journal.constData(), &st) == 0 && S_ISREG(st.st_mode)
-            && ::unlink(journal.constData()) == 0)
+            && (kept ? EmptyInPlace(journal.constData()) : ::unlink(journal.constData()) == 0))
             theLog.LogW("CQDDatabase::Open", __LINE__, 2,
-                        QLatin1StringView(reason) + QStringLiteral(", removed [") + QFile::decodeName(journal) + u']');
+                        QLatin1StringView(reason) + (kept ? QStringLiteral(", emptied [") : QStringLiteral(", removed ["))
+                            + QFile::decodeName(journal) + u']');
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
@@ -459,7 +501,7 @@ QStringList SuperJournalsOf(const QFileInfo& file)
 
 void CQDDatabase::RemoveOrphanSuperJournals(const QString& path)
 {
-    if (!CDataFolderLock::Process().ConfirmHeld())
+    if (!CDataFolderWriteGate::ConfirmDataFiles())
         return;
     for (const QString& superPath : SuperJournalsOf(QFileInfo(path))) {
         QFile super(superPath);
@@ -493,7 +535,11 @@ QString CQDDatabase::FindWriterTrace(const QString& path)
     for (const char* suffix : {"-journal", "-wal"}) {
         const QString trace = path + QLatin1StringView(suffix);
         struct stat st {};
-        if (::lstat(QFile::encodeName(trace).constData(), &st) == 0)
+        // Another login's journal emptied in a folder with the sticky bit,
+        // where it may not be removed, holds nothing of anyone's and stays.
+        const QByteArray native = QFile::encodeName(trace);
+        if (::lstat(native.constData(), &st) == 0
+            && !(suffix[1] == 'j' && st.st_size == 0 && KeptByTheStickyBit(native.constData())))
             return trace;
     }
     const QStringList supers = SuperJournalsOf(QFileInfo(path));

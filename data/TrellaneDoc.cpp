@@ -130,7 +130,7 @@ CTrellaneDoc::~CTrellaneDoc()
     // Nor when another planner has taken the data over (this one was away
     // past the claim's lapse time): the files are its now.
     const QString password = QString::fromLatin1(kDatabasePassword);
-    const bool claimHeld = CDataFolderLock::Process().ConfirmHeld();
+    const bool claimHeld = CDataFolderWriteGate::ConfirmDataFiles();
     for (const QString& path : {m_db.GetPath(), m_fileDb.GetPath()}) {
         if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
@@ -452,7 +452,7 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
     theLog.Log(function, __LINE__, 3, "Fail");
     // A claim another planner took over refuses every write from then on:
     // the user is told that once, by the claim's own message.
-    if (CDataFolderWriteGate::Shut())
+    if (CDataFolderWriteGate::Lost())
         return;
     if (m_deferredMode) {
         std::lock_guard lock(m_sharedMutex);
@@ -465,6 +465,6 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
 
 void CTrellaneDoc::TellWriteFailed(int messageId)
 {
-    if (!CDataFolderWriteGate::Shut())
+    if (!CDataFolderWriteGate::Lost())
         Message(messageId, CUserPrompt::LayoutOk);
 }

@@ -388,6 +388,14 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
     m_zipper.reset();
     if (!closed || Cancelled())
         return fail();
+    // Asked again at the step that changes the target's folder: the zipping
+    // may have outlasted the claim. The part file, this export's own, goes.
+    if (!CDataFolderWriteGate::MayWrite(path)) {
+        fail();
+        theLog.LogW(kFunction, __LINE__, 3,
+                    QStringLiteral("Export not put in place, the data is another planner's now [") + path + u']');
+        return ResultRefused;
+    }
     if (std::rename(partialName.constData(), QFile::encodeName(path).constData()) != 0) {
         theLog.LogW(kFunction, __LINE__, 3, QStringLiteral("Cannot replace [") + path + u']');
         return fail();

@@ -203,12 +203,13 @@ public:
         auto remove = [removals = std::move(removals), old, list = m_path] {
             // Nothing more of the folder is written once another planner
             // has taken it over: the list is its to clear.
+            bool all = true;
             for (const auto& [path, inode] : removals) {
-                if (CDataFolderWriteGate::Shut())
+                if (!(all = CDataFolderWriteGate::MayWrite(path)))
                     break;
                 RemovePlacedFile(path, inode, true);
             }
-            if (!CDataFolderWriteGate::Shut())
+            if (all && CDataFolderWriteGate::MayWrite(QFile::decodeName(list)))
                 ::unlink(list.constData());
             ::close(old);
         };

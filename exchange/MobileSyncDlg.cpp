@@ -600,7 +600,7 @@ void CMobileSyncDlg::StartReceiving()
         {
             QMutexLocker lock(&m_workerMutex);
             m_workerMessages += merge.TakeSyncMessages();
-            if (result != CMergeDB::ResultDone && m_workerMessages.isEmpty() && !CDataFolderWriteGate::Shut())
+            if (result != CMergeDB::ResultDone && m_workerMessages.isEmpty() && !CDataFolderWriteGate::Lost())
                 m_workerMessages.append(10249);
         }
         PostMessage(this, result == CMergeDB::ResultDone ? UM_SYNC_RECEIVE_DONE : UM_SYNC_SENDFILE_FAILED,

@@ -133,6 +133,16 @@ bool Parse(const QByteArray& text, Identity& who)
     return !who.token.isEmpty() && pid && start && pidns;
 }
 
+QByteArray Released()
+{
+    return QByteArray(kFormat) + "\nreleased\n";
+}
+
+bool IsReleased(const QByteArray& text)
+{
+    return text == Released();
+}
+
 bool SameComputer(const Identity& a, const Identity& b)
 {
     return !a.boot.isEmpty() && a.boot == b.boot && a.machine == b.machine;

@@ -69,6 +69,13 @@ struct Identity {
     QByteArray folder;
 };
 
+// What a planner leaves in place of its record where it may not remove it
+// (another login's file in a folder with the sticky bit, which it took over
+// by rewriting it): no record of anyone, whose planner has let it go. A
+// build that does not know the form reads it as a record cut short.
+QByteArray Released();
+bool IsReleased(const QByteArray& text);
+
 // This process's identity under token.
 Identity Own(const QByteArray& token);
 // A new random token.

@@ -179,6 +179,7 @@ enum class Standing {
 
 // The judgement of a record in the way, its rules in this order (the first
 // that applies decides):
+// 0. A record let go in place (ReleaseInPlace): gone.
 // 1. This process's own record.
 // 2. A record of a process of this computer since its start, in this
 //    process namespace: live while that process is, gone once it is not.
@@ -200,6 +201,9 @@ enum class Standing {
 Standing Judge(const RecordLook& look, int folder, const claimrecord::Identity& self, const QString& lockedFolder,
                QString& why, qint64* ageOut = nullptr)
 {
+    // Let go where it lies by a planner that could not remove it.
+    if (claimrecord::IsReleased(look.text))
+        return Standing::Gone;
     const bool thisComputer = look.parsed && claimrecord::SameComputer(look.who, self);
     if (thisComputer && look.who.pidns == self.pidns) {
         if (look.who.pid == self.pid && look.who.start == self.start)
@@ -347,6 +351,22 @@ bool TakeOverInPlace(int folder, const RecordLook& judged, const QByteArray& tex
     return written;
 }
 
+// This claim's record that this login may not remove (another login's file
+// in a folder with the sticky bit, taken over in place) rewritten as let go:
+// any planner takes it over at once, as it would find none.
+void ReleaseInPlace(int folder, const QByteArray& token)
+{
+    const int fd = ::openat(folder, kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    const RecordLook look = LookAt(folder);
+    if (::fstat(fd, &st) == 0 && look.state == RecordLook::Read && look.parsed && look.who.token == token
+        && look.who.pid == ::getpid() && Unchanged(st, look.st))
+        WriteWhole(fd, claimrecord::Released());
+    ::close(fd);
+}
+
 } // namespace
 
 CDataFolderLock& CDataFolderLock::Process()
@@ -402,11 +422,11 @@ void CDataFolderLock::RemoveRecords(const QMap<QString, Record>& records) const
 {
     for (const Record& record : records) {
         // Another planner's record, made once this one's was taken over
-        // from it, stays. (So does one taken over in place in a folder with
-        // the sticky bit, which this login may not remove: it names a
-        // process that has gone.)
-        if (OwnRecordIn(record.folder, m_token))
-            ::unlinkat(record.folder, kName, 0);
+        // from it, stays. One taken over in place in a folder with the
+        // sticky bit, which this login may not remove (another login made
+        // it), is marked let go where it lies.
+        if (OwnRecordIn(record.folder, m_token) && ::unlinkat(record.folder, kName, 0) != 0 && errno == EPERM)
+            ReleaseInPlace(record.folder, m_token);
         ::close(record.folder);
     }
 }
@@ -461,11 +481,49 @@ bool CDataFolderLock::RenewedLately() const
     return BootNanoseconds() - m_renewedAt < qint64(claimrecord::kReadBackSeconds) * 1000000000;
 }
 
+bool CDataFolderLock::Reachable(const QString& key, int fd) const
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        // A file system whose server or daemon is gone; any other failure
+        // does not tell.
+        return errno != ENOTCONN && errno != ENODEV;
+    if (st.st_nlink == 0)
+        return false;
+    QStringList names;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        names = m_names.value(key);
+    }
+    for (const QString& name : std::as_const(names)) {
+        struct stat at {};
+        if (::stat(QFile::encodeName(name).constData(), &at) == 0 && KeyOf(at) == key)
+            return true;
+    }
+    // Renamed aside, it is where its descriptor is now. Where the process's
+    // descriptors cannot be looked up, nothing tells it is gone.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[8];
+    if (::readlink(link, target, sizeof target) < 0)
+        return true;
+    return !WhereNowOf(key, fd).isEmpty();
+}
+
 CDataFolderLock::Confirmation CDataFolderLock::ReadBack(Loss& loss)
 {
     Confirmation confirmation = Confirmation::Mine;
     for (auto record = m_records.begin(); record != m_records.end(); ++record) {
         const int folder = record->folder;
+        // A folder no path reaches any more (removed, its file system
+        // detached: a pulled drive, a lost share) still shows its record
+        // through the descriptor: nothing more can be written there.
+        if (!Reachable(record.key(), folder)) {
+            loss = Loss();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            loss.goneFolder = m_names.value(record.key()).value(0);
+            return Confirmation::Lost;
+        }
         const RecordLook look = LookAt(folder);
         if (look.state == RecordLook::Bad) {
             confirmation = Confirmation::Unknown;
@@ -474,13 +532,7 @@ CDataFolderLock::Confirmation CDataFolderLock::ReadBack(Loss& loss)
         if (look.state == RecordLook::None) {
             // Gone: whoever removed it, a planner on another view may have
             // found the folder free and written since (and left again).
-            // Gone with its folder, nothing more can be written there.
             loss = Loss();
-            struct stat st {};
-            if (::fstat(folder, &st) == 0 && st.st_nlink == 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                loss.goneFolder = m_names.value(record.key()).value(0);
-            }
             return Confirmation::Lost;
         }
         if (!look.parsed || look.who.token != m_token) {
@@ -609,7 +661,7 @@ bool CDataFolderLock::ConfirmHeld()
            || (confirmation == Confirmation::Unknown && lately && RecordsAsWritten());
 }
 
-bool CDataFolderLock::MayWrite()
+bool CDataFolderLock::LookHeld()
 {
     if (m_lost)
         return false;
@@ -887,6 +939,12 @@ bool HeldByRecord(const QByteArray& folder, QString* unanswered)
         case Standing::Gone:
         case Standing::Lapsed:
             break;
+        case Standing::Unsettled:
+            // A record of this computer from before its start, renewed too
+            // lately to tell a live clone's from a dead one: not known yet.
+            why = QStringLiteral("a record of this computer from before its start, renewed too lately to tell");
+            held = true;
+            break;
         case Standing::Live:
         case Standing::Unknown:
             held = true;
@@ -1008,23 +1066,45 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     // free for the questions; only the change of it waits for them.
     std::lock_guard<std::mutex> changing(m_changing);
     const qint64 began = BootNanoseconds();
-    if (m_tokenPid != ::getpid()) {
-        // The records are the parent's, renewed by it; they are not this
-        // claim's to keep.
-        std::lock_guard<std::mutex> lock(m_recordsMutex);
-        std::lock_guard<std::mutex> stamps(m_stampsMutex);
-        for (const Record& record : std::as_const(m_records))
-            ::close(record.folder);
-        m_records.clear();
-        m_recording = false;
-        m_token = claimrecord::NewToken();
-        m_tokenPid = ::getpid();
+    ForgetParentsRecords();
+    m_unchecked.clear();
+    m_problem.clear();
+    m_holderComputer.clear();
+    m_takenOver.clear();
+    // A claim taken over stays another planner's until it is let go.
+    if (m_lost) {
+        m_holderComputer = LostTo();
+        return InUse;
     }
-    QMap<QString, int> held;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        held = m_held;
+    Taking taking;
+    if (const Outcome outcome = TakeEach(Wanted(folders, files), taking); outcome != Held) {
+        GiveBack(taking);
+        m_unchecked.clear();
+        return outcome;
     }
+    KeepOnly(taking, began);
+    StartRenewing();
+    return Held;
+}
+
+void CDataFolderLock::ForgetParentsRecords()
+{
+    if (m_tokenPid == ::getpid())
+        return;
+    // The records are the parent's, renewed by it; they are not this
+    // claim's to keep.
+    std::lock_guard<std::mutex> lock(m_recordsMutex);
+    std::lock_guard<std::mutex> stamps(m_stampsMutex);
+    for (const Record& record : std::as_const(m_records))
+        ::close(record.folder);
+    m_records.clear();
+    m_recording = false;
+    m_token = claimrecord::NewToken();
+    m_tokenPid = ::getpid();
+}
+
+QList<CDataFolderLock::Entry> CDataFolderLock::Wanted(const QStringList& folders, const QStringList& files)
+{
     QList<Entry> wanted;
     for (const QString& folder : folders) {
         if (!folder.isEmpty())
@@ -1044,100 +1124,102 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         wanted.append({resolvedFolder, true, {NameOf(resolvedFolder)}});
         wanted.append({resolved, false, {NameOf(file), NameOf(resolved)}});
     }
+    return wanted;
+}
 
-    m_unchecked.clear();
-    m_problem.clear();
-    m_holderComputer.clear();
-    m_takenOver.clear();
-    // A claim taken over stays another planner's until it is let go.
-    if (m_lost) {
-        m_holderComputer = LostTo();
+CDataFolderLock::Outcome CDataFolderLock::TakeEach(const QList<Entry>& wanted, Taking& taking)
+{
+    QMap<QString, int> held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        held = m_held;
+    }
+    for (const Entry& entry : wanted) {
+        if (const Outcome outcome = TakeEntry(entry, held, taking); outcome != Held)
+            return outcome;
+    }
+    return Held;
+}
+
+CDataFolderLock::Outcome CDataFolderLock::TakeEntry(const Entry& entry, const QMap<QString, int>& held,
+                                                     Taking& taking)
+{
+    const QByteArray path = QFile::encodeName(entry.path);
+    // The key comes from stat, not from a descriptor: a file already
+    // held is never opened again (see the header).
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        // A file not there yet is claimed through its folder.
+        if (!entry.folder)
+            return Held;
+    } else {
+        if (entry.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+            return Held;
+        const QString key = KeyOf(st);
+        taking.names[key] << entry.names;
+        if (taking.keys.contains(key))
+            return Held;
+        taking.keys << key;
+        if (held.contains(key) || taking.taken.contains(key))
+            return Held;
+    }
+    // Read access is enough to lock; a folder opened as a directory
+    // needs no write access and no file inside it.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (entry.folder ? O_DIRECTORY : O_NOFOLLOW);
+    const int fd = ::open(path.constData(), flags);
+    int error = fd < 0 ? errno : 0;
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) != 0)
+        error = errno;
+    if (fd >= 0 && error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    if (error == 0) {
+        taking.taken.insert(KeyOf(opened), fd);
+        taking.keys << KeyOf(opened);
+        // The flock is exact on this view of the folder; the record
+        // tells planners on every other one.
+        return entry.folder ? TakeRecord(entry.path, fd, KeyOf(opened), taking.records) : Held;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (error == EWOULDBLOCK) {
+        NoteHolderOf(entry);
         return InUse;
     }
-    QMap<QString, int> taken;
-    QMap<QString, Record> records;
-    QStringList keys;
-    QMap<QString, QStringList> names;
-    const auto giveBack = [&] {
-        RemoveRecords(records);
-        for (int fd : std::as_const(taken))
-            ::close(fd);
-    };
-    for (const Entry& entry : std::as_const(wanted)) {
-        const QByteArray path = QFile::encodeName(entry.path);
-        // The key comes from stat, not from a descriptor: a file already
-        // held is never opened again (see the header).
-        struct stat st {};
-        if (::stat(path.constData(), &st) != 0) {
-            // A file not there yet is claimed through its folder.
-            if (!entry.folder)
-                continue;
-        } else {
-            if (entry.folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-                continue;
-            const QString key = KeyOf(st);
-            names[key] << entry.names;
-            if (keys.contains(key))
-                continue;
-            keys << key;
-            if (held.contains(key) || taken.contains(key))
-                continue;
-        }
-        // Read access is enough to lock; a folder opened as a directory
-        // needs no write access and no file inside it.
-        const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (entry.folder ? O_DIRECTORY : O_NOFOLLOW);
-        const int fd = ::open(path.constData(), flags);
-        int error = fd < 0 ? errno : 0;
-        struct stat opened {};
-        if (fd >= 0 && ::fstat(fd, &opened) != 0)
-            error = errno;
-        if (fd >= 0 && error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            error = errno;
-        if (error == 0) {
-            taken.insert(KeyOf(opened), fd);
-            keys << KeyOf(opened);
-            // The flock is exact on this view of the folder; the record
-            // tells planners on every other one.
-            if (const Outcome outcome = entry.folder ? TakeRecord(entry.path, fd, KeyOf(opened), records) : Held;
-                outcome != Held) {
-                giveBack();
-                m_unchecked.clear();
-                return outcome;
-            }
-            continue;
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (error == EWOULDBLOCK) {
-            giveBack();
-            m_unchecked.clear();
-            // Its record, where it keeps one, tells where the holder runs.
-            if (const int folder = ::open(QFile::encodeName(entry.folder ? entry.path : QFileInfo(entry.path).path())
-                                              .constData(),
-                                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-                folder >= 0) {
-                const RecordLook look = LookAt(folder);
-                m_holderComputer = OtherComputerOf(look, claimrecord::Own(m_token));
-                ::close(folder);
-            }
-            return InUse;
-        }
-        // What this process cannot write, it cannot harm.
-        if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
-            m_unchecked << entry.path;
-            continue;
-        }
-        giveBack();
-        m_unchecked.clear();
-        m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
-        return NotTaken;
+    // What this process cannot write, it cannot harm.
+    if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == ENOENT)) {
+        m_unchecked << entry.path;
+        return Held;
     }
+    m_problem = QStringLiteral("[%1] ErrorMsg [%2]").arg(entry.path, ErrorText(error));
+    return NotTaken;
+}
+
+void CDataFolderLock::NoteHolderOf(const Entry& entry)
+{
+    // Its record, where it keeps one, tells where the holder runs.
+    const QByteArray folder = QFile::encodeName(entry.folder ? entry.path : QFileInfo(entry.path).path());
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        m_holderComputer = OtherComputerOf(LookAt(fd), claimrecord::Own(m_token));
+        ::close(fd);
+    }
+}
+
+void CDataFolderLock::GiveBack(const Taking& taking) const
+{
+    RemoveRecords(taking.records);
+    for (int fd : std::as_const(taking.taken))
+        ::close(fd);
+}
+
+void CDataFolderLock::KeepOnly(const Taking& taking, qint64 began)
+{
     QMap<QString, Record> recordsLetGo;
     {
         std::lock_guard<std::mutex> lock(m_recordsMutex);
         std::lock_guard<std::mutex> stamps(m_stampsMutex);
         for (auto it = m_records.begin(); it != m_records.end();) {
-            if (keys.contains(it.key())) {
+            if (taking.keys.contains(it.key())) {
                 ++it;
                 continue;
             }
@@ -1148,7 +1230,7 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
         // stays as its last renewal left it.
         if (m_records.isEmpty())
             m_renewedAt = began;
-        m_records.insert(records);
+        m_records.insert(taking.records);
         m_recording = !m_records.isEmpty();
     }
     RemoveRecords(recordsLetGo);
@@ -1156,18 +1238,16 @@ CDataFolderLock::Outcome CDataFolderLock::Hold(const QStringList& folders, const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_held.begin(); it != m_held.end();) {
-            if (keys.contains(it.key())) {
+            if (taking.keys.contains(it.key())) {
                 ++it;
                 continue;
             }
             letGo << it.value();
             it = m_held.erase(it);
         }
-        m_held.insert(taken);
-        m_names = names;
+        m_held.insert(taking.taken);
+        m_names = taking.names;
     }
     for (int fd : std::as_const(letGo))
         ::close(fd);
-    StartRenewing();
-    return Held;
 }

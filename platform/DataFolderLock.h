@@ -40,13 +40,17 @@
 //   for good: nothing more is written, and the holder is told once
 //   (SetOnLost). A record gone with its folder is told as the folder's
 //   removal (GoneFolder).
+// - A folder that can no longer be reached by any path (removed, its file
+//   system unmounted or detached, a network share gone) loses the claim as
+//   a removal does (GoneFolder), whatever its link count says: the
+//   descriptor that holds it still reaches it, nothing else does.
 // Looking never writes a record; only the renewal (and a confirmation that
 // finds the last renewal old) rewrites one.
 //
-// Every write into a claimed folder asks this claim first: SQLite's file
-// layer (data/QDDatabase.cpp) before each write of a data file or journal
-// (MayWrite) and at each write transaction's locks (ConfirmHeld); every
-// other writer before it writes (Lost, IsHeld, LeftByTheClaim).
+// Writers never ask this claim: every write into the data folder, each
+// page of a data file and the last step of a write of many (a rename, a
+// removal) included, asks the one gate (DataFolderWriteGate.h), its
+// writers' only question, which asks this claim.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -127,14 +131,14 @@ public:
     // each write transaction and before whatever rewrites or removes data
     // files (the close's backup and compaction, a journal's removal).
     bool ConfirmHeld();
-    // Whether this process may write its data files now: false once the
-    // claim was lost. Each record is looked at (a stat: the same file as
-    // the claim last wrote, unchanged since); where one differs, or the
-    // last renewal is no longer recent, the records are read back whole
-    // (ConfirmHeld). Asked before each write, truncation or removal of a
-    // data file or journal.
-    bool MayWrite();
-    // Whether MayWrite looks at the records (on by default). Off only to
+    // Whether the claim is still held as a look tells: false once it was
+    // lost. Each record is looked at (a stat: the same file as the claim
+    // last wrote, unchanged since); where one differs, or the last renewal
+    // is no longer recent, the records are read back whole (ConfirmHeld).
+    // The gate asks it before each write, truncation or removal of a data
+    // file or journal, and before any other write into a held folder.
+    bool LookHeld();
+    // Whether LookHeld looks at the records (on by default). Off only to
     // weigh what the look costs a save (the store benchmark).
     void SetLookBeforeEachWrite(bool look) { m_lookBeforeEachWrite = look; }
     // Whether another planner took this claim over while it was held, and
@@ -262,6 +266,31 @@ private:
         // The paths it is claimed under (WhereNow).
         QStringList names;
     };
+    // What a Hold has taken so far, given back whole where a part fails.
+    struct Taking {
+        QMap<QString, int> taken; // "device:inode" → locked descriptor
+        QMap<QString, Record> records;
+        // Every folder and file of the new claim, held before or taken now.
+        QStringList keys;
+        QMap<QString, QStringList> names;
+    };
+    // The steps of a Hold, in their order.
+    // A child forked with a copy of the claim lets its parent's records be.
+    void ForgetParentsRecords();
+    // The folders and files a claim for folders and files holds.
+    static QList<Entry> Wanted(const QStringList& folders, const QStringList& files);
+    // Takes what is wanted and not held yet: Held, or why not (with the
+    // problem or the holder's computer noted).
+    Outcome TakeEach(const QList<Entry>& wanted, Taking& taking);
+    Outcome TakeEntry(const Entry& entry, const QMap<QString, int>& held, Taking& taking);
+    // Names the computer whose planner holds the entry, as its record says.
+    void NoteHolderOf(const Entry& entry);
+    void GiveBack(const Taking& taking) const;
+    // The claim becomes what was taken: the rest of the old one goes.
+    void KeepOnly(const Taking& taking, qint64 began);
+    // Whether the folder held through fd (key) is still reached by a path:
+    // false once it was removed or its file system detached or gone.
+    bool Reachable(const QString& key, int fd) const;
     // Asked from any thread (the log writer, a reopen on a worker). The
     // mutex guards the two maps below and the loss and callbacks further
     // down, never a wait on the file system; a fork waits for it to be

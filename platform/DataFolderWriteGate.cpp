@@ -56,7 +56,7 @@ bool CDataFolderWriteGate::MayWrite(const QString& path)
         // confirmed, as a data file's write. A loss found now shuts the
         // gate; a claim that cannot be confirmed now lets nothing of its
         // data be written either.
-        if (claim.MayWrite())
+        if (claim.LookHeld())
             return true;
         if (!claim.Lost())
             return false;
@@ -64,12 +64,30 @@ bool CDataFolderWriteGate::MayWrite(const QString& path)
     return !InAPlannersFolder(path);
 }
 
+bool CDataFolderWriteGate::MayWriteDataFiles()
+{
+    return CDataFolderLock::Process().LookHeld();
+}
+
+bool CDataFolderWriteGate::ConfirmDataFiles()
+{
+    return CDataFolderLock::Process().ConfirmHeld();
+}
+
 bool CDataFolderWriteGate::MayLogInto(const QString& folder)
 {
     return !CDataFolderLock::Process().Lost() || !InAPlannersFolder(folder);
 }
 
-bool CDataFolderWriteGate::Shut()
+QString CDataFolderWriteGate::PlaceOf(const QString& folder)
+{
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    if (!claim.StillNames(folder))
+        return claim.WhereNow(folder);
+    return claim.LeftByTheClaim(folder) ? QString() : folder;
+}
+
+bool CDataFolderWriteGate::Lost()
 {
     return CDataFolderLock::Process().Lost();
 }

@@ -1,16 +1,20 @@
 #pragma once
-// The one gate every writer of this process into its data folder passes:
-// the settings file (KVE.ini), attachment files, a restore, an export or a
-// mobile exchange file, the log. The data files themselves are guarded by
-// the SQLite file layer, which asks the claim before each write.
+// The one gate every writer of this process into its data folder passes, at
+// each step that changes the folder: SQLite's file layer before each write,
+// truncation or removal of a data file or journal and at each write
+// transaction's locks; the settings file (KVE.ini), attachment files, a
+// restore, an export or a mobile exchange file, the log, the close's
+// backup, and the last step of each write of many steps (a rename of a
+// finished copy over its target, a removal). Writers ask nothing else: the
+// gate asks the claim (DataFolderLock.h).
 //
 // While the claim is this process's own, a write into a folder it holds is
 // let through once the claim is confirmed (a claim not renewed lately is
 // looked at first, so a rare write finds a loss before it writes rather
-// than after). Once the claim is lost it stays lost, and from then on no
-// folder that holds a planner's claim record is written: the folders this
-// planner held now hold the record of the planner that took them over (or
-// this one's, left where the loss was found in another folder), and
+// than after). Once the claim is lost (Lost) it stays lost, and from then
+// on no folder that holds a planner's claim record is written: the folders
+// this planner held now hold the record of the planner that took them over
+// (or this one's, left where the loss was found in another folder), and
 // whatever this process writes there lands in the other planner's data,
 // settings or log. The process is closing then; a refused write is simply
 // not done, and its failure is not told: the claim's own message says that
@@ -20,16 +24,34 @@
 class CDataFolderWriteGate
 {
 public:
-    // Whether this process may make, change or remove the file or folder at
-    // path now. Asked once before a write of anything but the data files
-    // (a setting, an attachment, a restore, an export): it may read the
-    // claim's records.
+    // Whether this process may make, change, rename or remove the file or
+    // folder at path now. Asked before a write of anything but the pages of
+    // the data files (a setting, an attachment, a restore, an export, a
+    // backup's copy put in place, a removal): it may read the claim's
+    // records.
     static bool MayWrite(const QString& path);
+    // Whether this process may write, truncate or remove its data files and
+    // their journals now: a look at the claim's records (what a stat
+    // costs), read back whole where they changed or the last renewal is not
+    // recent. Asked before each such step.
+    static bool MayWriteDataFiles();
+    // Whether the claim is still this process's own as its records, read
+    // back whole now, say. Asked at the start and end of each write
+    // transaction and before whatever rewrites or removes data files as a
+    // whole (the close's backup and compaction, a dead journal's removal).
+    static bool ConfirmDataFiles();
     // MayWrite for a log line into the folder at path: never reads the
     // claim's records nor waits for the claim (a line may be logged from
     // any thread, the claim's own among them). Costs nothing before a loss.
     static bool MayLogInto(const QString& folder);
-    // Whether the gate is shut for good (the claim was lost): a write that
-    // failed then is not told on its own.
-    static bool Shut();
+    // Where this process keeps what it keeps in the folder named folder:
+    // the folder itself, where the claim's folder is now when it was
+    // renamed aside, or empty (it is gone, or not this process's data's
+    // place: a library's copy of the claim holds nothing to say where that
+    // is). Never reads the claim's records.
+    static QString PlaceOf(const QString& folder);
+    // Whether the claim was lost (another planner took it over, or a folder
+    // of it is gone): the gate is shut for good, and a write that failed
+    // then is not told on its own.
+    static bool Lost();
 };

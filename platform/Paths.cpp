@@ -1,6 +1,6 @@
 #include "platform/Paths.h"
 
-#include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,7 +166,7 @@ QString GetDataFolder()
     // it writes (each writer asks the claim where that is): a folder made
     // at the path would take the held one inside it when the user moves it
     // back.
-    if (!QFileInfo(folder).isDir() && !CDataFolderLock::Process().LeftByTheClaim(folder))
+    if (!QFileInfo(folder).isDir() && CDataFolderWriteGate::PlaceOf(folder) == folder)
         MakePrivateFolder(folder);
     return folder;
 }

@@ -43,6 +43,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/DataFolderLock.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
@@ -660,7 +661,7 @@ void CTrellaneFrame::BackupInAppDataFolder(bool displayThere)
         return;
     // Another planner took the data over while this one was away: the last
     // backup stays as it is, whatever is in the file now is that planner's.
-    if (!CDataFolderLock::Process().ConfirmHeld()) {
+    if (!CDataFolderWriteGate::ConfirmDataFiles()) {
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup skipped, the data is another planner's now [") + dataDir + u']');
         return;

@@ -152,11 +152,12 @@ void Install()
 //                   its database file from now on, before the claim's check
 //   lost            whether its claim says it was lost
 //   quit            lets its claim go (its record goes) and ends
+// It runs as login uid of group (umask 077) where uid is given.
 class CPlannerStandIn
 {
 public:
     CPlannerStandIn(const QString& folder, const QString& file, const testsupport::CBindfsView* elsewhere = nullptr,
-                    const QString& scratch = QString())
+                    const QString& scratch = QString(), uid_t uid = 0, gid_t group = 0)
     {
         int toChild[2];
         int fromChild[2];
@@ -168,6 +169,10 @@ public:
             ::close(fromChild[0]);
             if (elsewhere && !BecomeAnotherComputer(*elsewhere, scratch))
                 ::_exit(90);
+            if (uid != 0 && (::setgroups(1, &group) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(91);
+            if (uid != 0)
+                ::umask(077);
             stopper::Install();
             CDataFolderLock& claim = CDataFolderLock::Process();
             CQDDatabase db;
@@ -846,6 +851,100 @@ TEST_F(ClaimCase, AGroupSharedFoldersRecordOfAnotherLoginKilledIsTakenOver)
         Login second;
         claimAs(folder, 61202, second);
         EXPECT_EQ(second.answer, CDataFolderLock::Held * 10 + 1);
+    }
+}
+
+// What one login's planner left in a folder two logins of a group share
+// (2770, and 3770: with the sticky bit, where neither may rename or remove
+// the other's files) never keeps the other login out: a journal of a save
+// it was killed inside is rolled back, and a record the other login took
+// over in place and let go is taken at once.
+TEST_F(ClaimCase, WhatAnotherLoginLeftInAGroupFolderNeverKeepsThisOneOut)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to take the claim as two logins";
+    const testsupport::CBindfsView view(Data(), root.path() + "/view");
+    if (!view.Why().isEmpty())
+        GTEST_SKIP() << view.Why().toStdString();
+    const QString scratch = root.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    ::chmod(QFile::encodeName(scratch).constData(), 0755);
+    const gid_t group = 61300;
+    const uid_t first = 61201;
+    const uid_t second = 61202;
+    ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+    ::chmod(QFile::encodeName(root.path()).constData(), 0711);
+    enum Left { AJournalOfASave, ARecordTakenOverFromAnotherComputer };
+    const struct {
+        const char* name;
+        mode_t mode;
+        Left left;
+    } cases[] = {
+        {"killed inside a save", 02770, AJournalOfASave},
+        {"killed inside a save, the sticky bit", 03770, AJournalOfASave},
+        {"taken over from another computer and let go", 02770, ARecordTakenOverFromAnotherComputer},
+        {"taken over from another computer and let go, the sticky bit", 03770, ARecordTakenOverFromAnotherComputer},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root.path() + QStringLiteral("/shared-%1").arg(++row);
+        const QString file = folder + "/KVEData.vdb";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        sqlite3* make = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &make,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(make, "create table R (Who text, N int)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(make);
+        for (const QString& path : {folder, file})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), first, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+
+        auto a = std::make_unique<CPlannerStandIn>(folder, file, nullptr, QString(), first, group);
+        ASSERT_EQ(a->Ask("hold"), CDataFolderLock::Held);
+        ASSERT_EQ(a->Ask("write 5 A"), 5);
+        if (c.left == AJournalOfASave) {
+            ASSERT_EQ(a->Ask("fill 2500 A"), 2500);
+            // Killed with a few of its commit's pages written.
+            ASSERT_EQ(a->Ask("stop 3"), 1);
+            a->Tell("fill 2500 A");
+            int status = 0;
+            ASSERT_EQ(::waitpid(a->Pid(), &status, WUNTRACED), a->Pid());
+            ASSERT_TRUE(WIFSTOPPED(status));
+            a.reset();
+            struct stat journal {};
+            ASSERT_EQ(::stat(QFile::encodeName(file + "-journal").constData(), &journal), 0);
+            ASSERT_EQ(journal.st_uid, first);
+            CPlannerStandIn b(folder, file, nullptr, QString(), second, group);
+            ASSERT_EQ(b.Ask("hold"), CDataFolderLock::Held);
+            EXPECT_EQ(b.Ask("write 300 B"), 300);
+            ASSERT_EQ(b.Ask("quit"), 1);
+            EXPECT_EQ(SqlAnswer(file, "pragma integrity_check").toStdString(), "ok");
+            EXPECT_EQ(SqlAnswer(file, "select count(*) from R where Who = 'A'").toInt(), 2505);
+            EXPECT_EQ(SqlAnswer(file, "select count(*) from R where Who = 'B'").toInt(), 300);
+            continue;
+        }
+        // Killed, its record past the lapse time: another computer's
+        // planner of the other login takes it over, and quits.
+        a.reset();
+        {
+            QFile record(Record(folder));
+            ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(testsupport::PutClaimRecord(folder, record.readAll(), claimrecord::kLapseSeconds + 5));
+        }
+        {
+            CPlannerStandIn b(folder, file, &view, scratch, second, group);
+            ASSERT_EQ(b.Ask("hold"), CDataFolderLock::Held);
+            EXPECT_EQ(b.Ask("write 5 B"), 5);
+            ASSERT_EQ(b.Ask("quit"), 1);
+        }
+        CPlannerStandIn again(folder, file, nullptr, QString(), first, group);
+        EXPECT_EQ(again.Ask("hold"), CDataFolderLock::Held);
+        EXPECT_EQ(again.Ask("write 5 A"), 5);
+        ASSERT_EQ(again.Ask("quit"), 1);
+        EXPECT_EQ(SqlAnswer(file, "select count(*) from R").toInt(), 15);
     }
 }
 

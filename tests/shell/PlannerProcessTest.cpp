@@ -14,6 +14,8 @@
 #include <tuple>
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1126,47 +1128,108 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
     }
 }
 
-// The data folder removed while the planner runs: it says that the folder
-// is gone, naming it (not that another planner took the data over), and
-// writes nothing anywhere else: no folder made again, no data elsewhere.
+// The data folder removed while the planner runs, or its file system
+// detached (a pulled drive, a lost share: an image mounted over the folder
+// in the planner's own mount namespace, unmounted lazily, so that the
+// planner's descriptors still reach it and its link count stays): it says
+// that the folder is gone, naming it, within one renewal (not that another
+// planner took the data over), writes nothing anywhere else (no folder made
+// again, no data elsewhere), and ends at its message. What it had saved
+// stays whole.
 TEST(PlannerProcess, ADataFolderRemovedWhileRunningIsToldGone)
 {
-    CUserFolders folders;
-    const QString folder = folders.DataFolder();
-    QProcess planner;
-    PlannerKiller kill{planner};
-    StartAs(planner, folders.Environment());
-    ASSERT_TRUE(WaitFor([&] { return folders.LogText().contains("Main window created"); }, 60000));
-    // Every file of the test's folders but the removed one's, with its
-    // size and time.
-    const auto listing = [&] {
-        QStringList seen;
-        QDirIterator it(folders.Path(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo info(it.next());
-            if (!info.isDir())
-                seen << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
-                            info.lastModified().toMSecsSinceEpoch());
+    enum Gone { Removed, UnmountedLazily };
+    for (const Gone gone : {Removed, UnmountedLazily}) {
+        SCOPED_TRACE(gone == Removed ? "removed" : "its file system unmounted lazily");
+        if (gone == UnmountedLazily && ::getuid() != 0) {
+            ADD_FAILURE() << "needs root to mount an image";
+            continue;
         }
-        seen.sort();
-        return seen;
-    };
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    const QStringList before = listing();
-    QByteArray err;
-    const QString told = "Data folder removed while in use, nothing more written [" + QDir::cleanPath(folder);
-    EXPECT_TRUE(WaitFor([&] {
-        err += planner.readAllStandardError();
-        return err.contains(told.toUtf8());
-    }, 60000)) << err.toStdString();
-    EXPECT_FALSE(err.contains("taken over")) << err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(listing(), before);
-    // It ends at its message.
-    planner.terminate();
-    EXPECT_TRUE(planner.waitForFinished(60000));
-    EXPECT_FALSE(QFileInfo::exists(folder));
+        CUserFolders folders;
+        const QString folder = folders.DataFolder();
+        // The image, its loop device, and the planner's mount namespace.
+        const QString image = folders.Path("tmp") + "/drive.img";
+        QString device;
+        const auto detach = qScopeGuard([&device] {
+            if (!device.isEmpty())
+                QProcess::execute("losetup", {"-d", device});
+        });
+        QProcess planner;
+        PlannerKiller kill{planner};
+        if (gone == UnmountedLazily) {
+            ASSERT_EQ(QProcess::execute("truncate", {"-s", "64M", image}), 0);
+            ASSERT_EQ(QProcess::execute("mkfs.ext4", {"-q", image}), 0);
+            QProcess losetup;
+            losetup.start("losetup", {"--find", "--show", image});
+            ASSERT_TRUE(losetup.waitForFinished(60000));
+            device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+            ASSERT_TRUE(device.startsWith("/dev/loop")) << device.toStdString();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QByteArray from = QFile::encodeName(device);
+            const QByteArray to = QFile::encodeName(folder);
+            planner.setChildProcessModifier([from, to] {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || ::mount(from.constData(), to.constData(), "ext4", 0, nullptr) != 0)
+                    ::_exit(127);
+            });
+        }
+        StartAs(planner, folders.Environment());
+        ASSERT_TRUE(planner.waitForStarted(60000));
+        // The folder as the planner sees it.
+        const QString seen = gone == Removed ? folder : QStringLiteral("/proc/%1/root%2").arg(planner.processId()).arg(folder);
+        const auto logText = [&] { return QString::fromUtf8(ReadFile(seen + "TolvaranPlannerForMobile.log")); };
+        ASSERT_TRUE(WaitFor([&] { return logText().contains("Main window created"); }, 60000));
+        // Every file of the test's folders but the removed one's, with its
+        // size and time.
+        const auto listing = [&] {
+            QStringList seen;
+            QDirIterator it(folders.Path(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                if (!info.isDir() && info.filePath() != image)
+                    seen << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+                                info.lastModified().toMSecsSinceEpoch());
+            }
+            seen.sort();
+            return seen;
+        };
+        QByteArray saved;
+        if (gone == Removed) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        } else {
+            QThread::msleep(500);
+            saved = ReadFile(seen + "KVEData.vdb");
+            ASSERT_FALSE(saved.isEmpty());
+            ASSERT_EQ(QProcess::execute("nsenter", {"-t", QString::number(planner.processId()), "-m", "umount", "-l", folder}), 0);
+        }
+        const QStringList before = listing();
+        QByteArray err;
+        const QString told = "Data folder removed while in use, nothing more written [" + QDir::cleanPath(folder);
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(WaitFor([&] {
+            err += planner.readAllStandardError();
+            return err.contains(told.toUtf8());
+        }, 60000)) << err.toStdString();
+        EXPECT_LT(waited.elapsed(), 60000);
+        EXPECT_FALSE(err.contains("taken over")) << err.toStdString();
+        EXPECT_EQ(listing(), before);
+        // It ends at its message.
+        planner.terminate();
+        EXPECT_TRUE(planner.waitForFinished(60000));
+        EXPECT_EQ(planner.exitCode(), 0);
+        if (gone == Removed) {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+            continue;
+        }
+        // The drive put back: the data file as the planner had saved it.
+        EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        const QString copy = folders.Path("tmp") + "/KVEData.vdb";
+        ASSERT_EQ(QProcess::execute("unshare", {"-m", "sh", "-c", "mount --make-rprivate / && mount -o ro \"$0\" \"$1\" && cp \"$1/KVEData.vdb\" \"$2\"",
+                                                device, folder, copy}), 0);
+        EXPECT_TRUE(ReadFile(copy) == saved);
+    }
 }
 
 // A restore stopped after placing 300 attachments into a folder whose

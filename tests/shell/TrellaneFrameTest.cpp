@@ -19,11 +19,15 @@
 
 #include <functional>
 #include <tuple>
+#include <utility>
+
+#include <sqlite3.h>
 #include <memory>
 
 #include "common/LogWriter.h"
 #include "common/OstrivaneConfig.h"
 #include "common/QDCrypto.h"
+#include "data/DataBackup.h"
 #include "data/DocMerge.h"
 #include "data/MainTask.h"
 #include "data/PlogFile.h"
@@ -1185,6 +1189,104 @@ TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
     EXPECT_EQ(Shell(folder + "KVEBack.bvdb",
                     "select group_concat(Content) from (select Content from MainTask order by Content)"),
               "before the takeover,this run");
+}
+
+namespace {
+
+// A file layer put over the process's own that runs a step as a database
+// file whose name holds a given part is opened to be read only: a copy
+// written whole, opened for its check, before whatever comes next.
+namespace atcheck {
+
+sqlite3_vfs* g_below = nullptr;
+sqlite3_vfs g_vfs;
+QByteArray g_part;
+std::function<void()> g_step;
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    if (g_step && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY) && name
+        && QByteArray(name).contains(g_part))
+        std::exchange(g_step, nullptr)();
+    return g_below->xOpen(g_below, name, file, flags, outFlags);
+}
+
+// Installed until the object goes.
+struct Layer {
+    Layer(const QByteArray& part, std::function<void()> step)
+    {
+        g_below = sqlite3_vfs_find(nullptr);
+        g_vfs = *g_below;
+        g_vfs.pNext = nullptr;
+        g_vfs.zName = "atcheck";
+        g_vfs.xOpen = Open;
+        g_part = part;
+        g_step = std::move(step);
+        sqlite3_vfs_register(&g_vfs, 1);
+    }
+    ~Layer()
+    {
+        g_step = nullptr;
+        sqlite3_vfs_unregister(&g_vfs);
+        sqlite3_vfs_register(g_below, 1);
+    }
+};
+
+} // namespace atcheck
+
+} // namespace
+
+// Another planner takes the data over at the last step of a write of many:
+// the close's backup between its copy's last page and its rename over the
+// last backup (at the copy's check), an export into the data folder between
+// its archive's last byte and its rename over the file there. The other
+// planner's file stays as it is, and the copy is removed.
+TEST_F(FrameTest, AClaimLostBeforeACopysRenameLeavesTheOtherPlannersFileAlone)
+{
+    enum Copy { TheBackup, AnExport };
+    for (const Copy copy : {TheBackup, AnExport}) {
+        SCOPED_TRACE(copy == TheBackup ? "the close's backup" : "an export into the data folder");
+        const QString folder = m_folders.DataFolder();
+        const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
+        HoldFreshDataFolder(folder);
+        CMainTask task;
+        task.Content = "this run";
+        ASSERT_EQ(m_doc->NewData(&task), 0);
+        const QString target = folder + (copy == TheBackup ? "KVEBack.bvdb" : "exported.mbk");
+        {
+            QFile others(target);
+            ASSERT_TRUE(others.open(QIODevice::WriteOnly) && others.write("the other planner's") == 19);
+        }
+        const auto takenOver = [&folder] {
+            QFile::remove(folder + claimrecord::kName);
+            testsupport::PutClaimRecord(folder, claimrecord::Text(testsupport::Elsewhere()));
+        };
+        if (copy == TheBackup) {
+            const atcheck::Layer layer("KVEBack", takenOver);
+            const DataFileBackup done =
+                BackUpDataFile(m_dataPath, target, false, m_doc->Now(), "FrameTest::ClaimLostBeforeRename");
+            EXPECT_FALSE(done.written);
+        } else {
+            CMergeDB merge(*m_doc);
+            bool put = false;
+            merge.SetProgress([&](qint64 done, qint64 total) {
+                if (!put && total > 0 && done >= total) {
+                    put = true;
+                    takenOver();
+                }
+            });
+            EXPECT_NE(merge.Export(kAllCategories, target, 0, 0), CMergeDB::ResultDone);
+            EXPECT_TRUE(put);
+        }
+        EXPECT_TRUE(CDataFolderLock::Process().Lost());
+        QFile others(target);
+        EXPECT_TRUE(others.open(QIODevice::ReadOnly));
+        EXPECT_EQ(others.readAll(), QByteArray("the other planner's"));
+        // Nothing of the copy is left beside it.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(target).fileName()),
+                  QStringList{QFileInfo(target).fileName()});
+        m_doc.reset();
+    }
 }
 
 namespace {
