@@ -97,8 +97,9 @@ TEST(DocumentLife, AFileIsCompactedAtTheEndOnlyWhenATenthOfItIsFree)
         // The file is compacted in place: it shrinks and stays the same file.
         EXPECT_EQ(FileBytes(data).size() < dataBytes.size(), c.compacted);
         EXPECT_EQ(inode(data), dataInode);
-        if (!c.compacted)
+        if (!c.compacted) {
             EXPECT_EQ(FileBytes(data), dataBytes);
+        }
         EXPECT_EQ(inode(file), fileInode);
         EXPECT_EQ(Shell(data, QStringLiteral("select count(*) from MainTask")), QString::number(200 - c.deleted));
         QFile log(theLog.GetPath());

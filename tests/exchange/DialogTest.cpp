@@ -155,8 +155,9 @@ TEST_F(DialogTest, TheResultDecidesTheMessage)
         }
         const QList<int> shown = c.exportMessage ? QList<int>{c.exportMessage, c.importMessage} : QList<int>();
         EXPECT_EQ(Messages(), shown);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_EQ(log.Text().count(QLatin1StringView(c.logged)), 2);
+        }
     }
 }
 

@@ -290,12 +290,14 @@ TEST(GoogleMappingTest, RecurrenceRoundTripsKeepTheSeries)
                       {QStringLiteral("recurrence"), QJsonArray{QString::fromLatin1(r.rule)}}};
         ASSERT_TRUE(FromEventJson(e, o, nullptr));
         EXPECT_EQ(e.Repeat, r.repeat) << r.rule;
-        if (r.order)
+        if (r.order) {
             EXPECT_EQ(e.RepeatWeekOrder, r.order) << r.rule;
+        }
         EXPECT_EQ(e.RepeatEndCount, r.count) << r.rule;
         EXPECT_EQ(e.IsSetRepeatEndDate, r.end.m_dt != 0.0 ? 1 : 0) << r.rule;
-        if (r.end.m_dt != 0.0)
+        if (r.end.m_dt != 0.0) {
             EXPECT_EQ(e.RepeatEndDate, r.end) << r.rule;
+        }
         EXPECT_EQ(e.RepeatStartDate, At(2025, 5, 1, 10));
         // Written again: a count, never an end date beside it.
         if (r.count) {

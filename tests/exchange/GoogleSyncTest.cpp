@@ -211,8 +211,9 @@ protected:
         CRecordPtrList all;
         ASSERT_EQ(m_doc->GetData(DT_GOOGLESCHEDULE, all, nullptr, CQueryCondition()), 0);
         for (CBaseData* r : all)
-            if (r->GetGUIDKey() == key)
+            if (r->GetGUIDKey() == key) {
                 ASSERT_EQ(m_doc->RemoveData(r), 0);
+            }
     }
     void PublishCalendars()
     {
@@ -1016,7 +1017,7 @@ TEST_F(GoogleLinkTest, TheBrowserComesBackWithACodeAndTheAccountIsLinked)
     EXPECT_TRUE(frame.ticks.isEmpty());
     clock->Advance(1);
     EXPECT_EQ(frame.ticks, QList<UINT>{TIMER_GOOGLE_SYNC});
-    QTest::qWaitFor([&]() { return !landed.isEmpty(); }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !landed.isEmpty(); }, 30000));
     EXPECT_TRUE(QString::fromUtf8(landed).contains(QStringLiteral("연결되었습니다")));
 }
 

@@ -89,8 +89,9 @@ TEST(OutlookICalendarReader, RulesBecomeOutlookPatterns)
         EXPECT_EQ(e.Pattern.Instance, c.instance) << c.rule;
         EXPECT_EQ(e.Pattern.NoEndDate, c.noEnd) << c.rule;
         EXPECT_EQ(e.Pattern.PatternStartDate, COleDateTime(2025, 5, 15, 0, 0, 0)) << c.rule;
-        if (c.noEnd == 0)
+        if (c.noEnd == 0) {
             EXPECT_EQ(e.Pattern.PatternEndDate, c.end) << c.rule;
+        }
     }
 }
 

@@ -172,8 +172,9 @@ protected:
         EXPECT_FALSE(CopyTemplate("KVEFile.vdb", folder).isEmpty());
         CTrellaneDoc doc(folder + QStringLiteral("KVEData.vdb"), folder + QStringLiteral("KVEFile.vdb"));
         EXPECT_TRUE(doc.SetUserInfo(QStringLiteral("FileSaveLocationType"), QStringLiteral("2")));
-        if (!attachments.isEmpty())
+        if (!attachments.isEmpty()) {
             EXPECT_TRUE(doc.SetUserInfo(QStringLiteral("FileSaveLocationUserPath"), attachments));
+        }
         return folder;
     }
     // An archive of a daily record with files attachments, readable by all.

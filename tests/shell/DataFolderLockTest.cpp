@@ -700,8 +700,9 @@ TEST_F(ClaimCase, ARecordInTheWayIsTakenOverOrKeepsTheClaimOut)
         const QByteArray before = seen();
         CDataFolderLock claim;
         EXPECT_EQ(claim.Hold({folder}), c.outcome);
-        if (c.outcome == CDataFolderLock::InUse)
+        if (c.outcome == CDataFolderLock::InUse) {
             EXPECT_EQ(claim.HolderComputer().toStdString(), c.told.toStdString());
+        }
         if (c.outcome == CDataFolderLock::NotTaken) {
             EXPECT_TRUE(claim.Problem().contains(Record(folder)) && claim.Problem().contains(c.told))
                 << claim.Problem().toStdString();

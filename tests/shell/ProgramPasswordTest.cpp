@@ -320,9 +320,10 @@ TEST_F(PasswordFixture, ButtonsAreSizedByTheirLabels)
             EXPECT_GE(b->width(), b->LabelWidth()) << b->text().toStdString();
             EXPECT_LE(b->geometry().right(), prompt->width() - 1);
             for (CImageRgnButton* other : shown)
-                if (other != b)
+                if (other != b) {
                     EXPECT_FALSE(b->geometry().adjusted(-4, 0, 4, 0).intersects(other->geometry()))
                         << b->text().toStdString() << " / " << other->text().toStdString();
+                }
         }
         if (showFind)
             testsupport::SaveShot(prompt.get(), QStringLiteral("password-prompt"));

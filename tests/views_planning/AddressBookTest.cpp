@@ -368,8 +368,9 @@ TEST_F(AddressTest, TheCardDialogChecksItsFields)
             EXPECT_EQ(card.Group.Content, QStringLiteral("친구"));
             EXPECT_EQ(card.Solar, 1);
         }
-        if (c.message == IDS_10214)
+        if (c.message == IDS_10214) {
             EXPECT_EQ(dlg.GroupCombo()->currentText(), QStringLiteral("기타"));
+        }
     }
 }
 

@@ -284,7 +284,7 @@ TEST_F(SearchTest, OpeningARecordStoresTheEditAndSearchesAgain)
     SendMessage(m_view.get(), WM_COMMAND, ID_SEARCH_EDIT);
     EXPECT_EQ(runs, 0);
 
-    SelectRows({Texts().indexOf(QStringLiteral("보고서"))});
+    SelectRows({static_cast<int>(Texts().indexOf(QStringLiteral("보고서")))});
     SendMessage(m_view.get(), WM_COMMAND, ID_SEARCH_EDIT);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(Count(QStringLiteral("Select Count(*) From Primarytask Where Content = '보고서 완료' And Status = 4")), 1);

@@ -286,8 +286,9 @@ TEST_F(StoredTextTest, EachBoxStoresItsTextAsOpenedAndOnlyTheEditChangesIt)
                 ASSERT_TRUE(open.save());
                 EXPECT_EQ(open.stored(), edit ? edited : text);
                 // Nothing changed, nothing to synchronise.
-                if (open.modified)
+                if (open.modified) {
                     EXPECT_EQ(open.modified() == kStoredAt, !edit);
+                }
             }
         }
     }

@@ -634,8 +634,9 @@ TEST(TextBoxEdits, ScriptedEditsKeepTheStoredTextWhatTheBoxShows)
             s(open.box.get());
             EXPECT_EQ(AsShown(open.stored()), ShownWithoutPieces(open.box.get())) << "after step " << step;
         }
-        if (!r.stored.isEmpty())
+        if (!r.stored.isEmpty()) {
             EXPECT_EQ(open.stored(), r.stored);
+        }
         watchdog.Step(std::string(r.name) + ", undo");
         UndoAll(open.box.get());
         EXPECT_EQ(open.stored(), r.text);

@@ -199,8 +199,9 @@ TEST_F(WeeklyViewTest, ImportIntoThisWeek)
     // This week without a plan: the copy is dated Sunday to Saturday 23:59:59.
     ASSERT_EQ(m_doc->RemoveData(m_stored[0].get()), 0);
     for (const auto& plan : LoadPlans(*m_doc)) {
-        if (plan->StartDate == kWeeklyVellicorViewThisWeek)
+        if (plan->StartDate == kWeeklyVellicorViewThisWeek) {
             ASSERT_EQ(m_doc->RemoveData(plan.get()), 0);
+        }
     }
     SendMessage(m_view.get(), UM_RELOAD_VELLICOR, 0, 0);
     Prompt().QueueAnswer(IDOK, 10112);
@@ -299,7 +300,8 @@ TEST_F(WeeklyViewTest, SheetMenuAndDrags)
     // The menu of an empty sheet.
     ASSERT_EQ(m_doc->RemoveData(m_stored[0].get()), 0);
     SendMessage(m_view.get(), UM_RELOAD_VELLICOR, 0, 0);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, sheet->RowRect(2).center());
+    const QPoint at = sheet->RowRect(2).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, sheet->viewport()->mapToGlobal(at));
     QApplication::sendEvent(sheet->viewport(), &menuEvent);
     QMenu* menu = sheet->ContextMenu();
     ASSERT_NE(menu, nullptr);
