@@ -428,7 +428,19 @@ bool CTrellaneApp::StartChannel()
 {
     m_channel = std::make_unique<CInstanceChannel>();
     const QString folder = CInstanceChannel::DefaultFolder();
-    if (!m_channel->TryLock(folder) && !HandOverToRunningPlanner(folder)) {
+    bool locked = m_channel->TryLock(folder);
+    // Nobody to hand over to (one that ended in between gave the lock up):
+    // a lock that still cannot be taken ends this start.
+    if (!locked && !CInstanceChannel::IsLockHeld(folder))
+        locked = m_channel->TryLock(folder);
+    if (!locked && !CInstanceChannel::IsLockHeld(folder)) {
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Planner lock cannot be taken, and no planner holds it [%s]",
+                   folder.toUtf8().constData());
+        m_exitCode = 1;
+        m_channel.reset();
+        return false;
+    }
+    if (!locked && !HandOverToRunningPlanner(folder)) {
         m_channel.reset();
         return false;
     }
