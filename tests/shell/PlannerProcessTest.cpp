@@ -1337,6 +1337,24 @@ public:
 
     QString Name() const { return m_name; }
 
+    // Starts the planner on this display.
+    bool StartPlanner(QProcess& planner, const CUserFolders& folders,
+                      QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const
+    {
+        planner.setProcessEnvironment(On(folders));
+        planner.setProcessChannelMode(channels);
+        planner.start(shelltest::PlannerPath(), {});
+        return planner.waitForStarted(60000);
+    }
+
+    // The same, once its main window is there (the log's lines from
+    // logBefore on say so).
+    bool StartPlannerToItsWindow(QProcess& planner, const CUserFolders& folders, qsizetype logBefore) const
+    {
+        return StartPlanner(planner, folders)
+               && WaitFor([&] { return folders.LogText().mid(logBefore).contains("Main window created"); }, 120000);
+    }
+
     // xdotool on this display; true when it ended well. What it printed
     // goes to *output.
     bool XDoTool(const QStringList& arguments, QByteArray* output = nullptr) const
@@ -1445,11 +1463,7 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
         const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
         QProcess planner;
         PlannerKiller killer{planner};
-        planner.setProcessEnvironment(display.On(folders));
-        planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        planner.start(shelltest::PlannerPath(), {});
-        ASSERT_TRUE(planner.waitForStarted(60000));
-        ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
+        ASSERT_TRUE(display.StartPlannerToItsWindow(planner, folders, logBefore));
         const QString home = folders.Path("home");
         const auto archives = [&](const char* pattern) {
             return QDir(home).entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
@@ -1568,11 +1582,7 @@ TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
 
         QProcess first;
         PlannerKiller firstKiller{first};
-        first.setProcessEnvironment(display.On(folders));
-        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(shelltest::PlannerPath(), {});
-        ASSERT_TRUE(first.waitForStarted(60000));
-        ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
+        ASSERT_TRUE(display.StartPlannerToItsWindow(first, folders, logBefore));
         const pid_t firstPid = pid_t(first.processId());
         const auto resume = qScopeGuard([&] { ::kill(firstPid, SIGCONT); });
         if (row.other == StoppedInItsClose) {
@@ -1586,9 +1596,7 @@ TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
 
         QProcess second;
         PlannerKiller secondKiller{second};
-        second.setProcessEnvironment(display.On(folders));
-        second.start(shelltest::PlannerPath(), {});
-        ASSERT_TRUE(second.waitForStarted(60000));
+        ASSERT_TRUE(display.StartPlanner(second, folders, QProcess::SeparateChannels));
         QElapsedTimer sinceSecond;
         sinceSecond.start();
         ASSERT_TRUE(WaitFor([&] { return !VisibleWindowsOf(display, second.processId()).isEmpty(); }, 120000))
