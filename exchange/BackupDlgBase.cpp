@@ -18,6 +18,7 @@
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 #include "platform/gui/FontUtil.h"
@@ -38,26 +39,34 @@ const char* const kCategoryTexts[CBackupDlgBase::kCategoryBoxes] = {
 // At most ten updates of the wait box a second.
 constexpr qint64 kProgressIntervalMs = 100;
 
-// The engine on its own thread; the result goes back as the finished message.
+// The engine on its own thread; the result goes back as the finished
+// message. Counted as work on a worker (counted, from WorkOnWorkerBegins)
+// until its run has ended, so the end of the process without its display
+// stops it at a safe point and waits for it.
 class CBackupWorker : public QThread
 {
 public:
-    CBackupWorker(std::function<int()> job, QObject* dialog, UINT message)
-        : m_job(std::move(job)), m_dialog(dialog), m_message(message)
+    CBackupWorker(std::function<int()> job, QObject* dialog, UINT message, int counted)
+        : m_job(std::move(job)), m_dialog(dialog), m_message(message), m_counted(counted)
     {
     }
+
+    // Where no thread could be made: the same run on the caller's.
+    void RunHere() { run(); }
 
 protected:
     void run() override
     {
         const int result = m_job();
         PostMessage(m_dialog, m_message, WPARAM(result), 0);
+        WorkOnWorkerEnded(m_counted);
     }
 
 private:
     std::function<int()> m_job;
     QPointer<QObject> m_dialog;
     UINT m_message;
+    int m_counted;
 };
 
 } // namespace
@@ -203,10 +212,12 @@ int CBackupDlgBase::RunWorker(std::function<int(CMergeDB& engine)> job)
             m_offForm.store(engine.GetNotes().offForm);
             return result;
         },
-        this, m_finishedMessage);
+        this, m_finishedMessage, WorkOnWorkerBegins([this] { m_cancel.store(true); }));
     QEventLoop loop;
     connect(this, &CBackupDlgBase::destroyed, &loop, &QEventLoop::quit);
     worker.start();
+    if (!worker.isRunning() && !worker.isFinished())
+        worker.RunHere();
     while (m_running)
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     worker.wait();

@@ -124,13 +124,9 @@ QString OldText(CQDRecordset* rs, const char* column)
 
 BOOL CMergeDB::AskFilePassword(const QString& path, BOOL showFindButton)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return CallCheckProgramPassword(path, showFindButton);
+    // Unanswered (nobody can be asked any more): no password given.
     BOOL answer = FALSE;
-    QMetaObject::invokeMethod(
-        app, [&answer, path, showFindButton] { answer = CallCheckProgramPassword(path, showFindButton); },
-        Qt::BlockingQueuedConnection);
+    CUserPrompt::AskOnUiThread([&] { answer = CallCheckProgramPassword(path, showFindButton); });
     return answer;
 }
 

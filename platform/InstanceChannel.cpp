@@ -85,10 +85,9 @@ bool CInstanceChannel::IsListening() const
     return m_server && m_server->isListening();
 }
 
-void CInstanceChannel::StopListening()
+void CInstanceChannel::AnswerClosing()
 {
-    if (m_server)
-        m_server->close();
+    m_closing = true;
 }
 
 bool CInstanceChannel::Listen()
@@ -117,6 +116,13 @@ void CInstanceChannel::OnNewConnection()
             socket->deleteLater();
             continue;
         }
+        // Answered at once: a start learns whether this planner takes its
+        // request, however long the request takes to arrive. Straight on
+        // the socket: a client that has already sent its request and gone
+        // (it reads no answer) must not have its request dropped with the
+        // failed write.
+        [[maybe_unused]] const auto answered
+            = ::send(fd, m_closing ? &kAnswerClosing : &kAnswerTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         socket->setProperty(kPayloadProperty, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             QByteArray payload = socket->property(kPayloadProperty).toByteArray();
@@ -143,6 +149,8 @@ void CInstanceChannel::Finish(QLocalSocket* socket)
     payload += socket->readAll();
     socket->abort();
     socket->deleteLater();
+    if (m_closing)
+        return;
     switch (ParseRequest(payload)) {
     case RequestShow:
         emit showRequested(ShowToken(payload));
@@ -251,4 +259,76 @@ bool CInstanceChannel::SendRequest(const QByteArray& payload, const QString& fol
         if (deadline.hasExpired())
             return false;
     }
+}
+
+CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, const std::atomic<bool>& stop,
+                                                  const std::function<void(Peer)>& told, const QString& folder)
+{
+    constexpr int kStepMs = 100;
+    // An older planner reads a request and drops the connection without an
+    // answer; one that ends drops it too, and its lock is free soon after.
+    constexpr int kEndSeenWithinMs = 300;
+    const QString path = (folder.endsWith('/') ? folder : folder + '/') + kSocketName;
+    Peer known = Peer::Unknown;
+    // Since the planner was last heard (or the hand-over began): Closing is
+    // known from its answer, silence only once it had time to answer.
+    QElapsedTimer quiet;
+    quiet.start();
+    const auto learn = [&](Peer peer) {
+        if (peer == Peer::Closing)
+            quiet.restart();
+        if (peer == known || (peer != Peer::Closing && quiet.elapsed() < kAnswerWaitMs))
+            return;
+        known = peer;
+        if (told)
+            told(peer);
+    };
+    std::unique_ptr<QLocalSocket> socket;
+    while (!stop.load()) {
+        if (TryLock(folder))
+            return Peer::Ended;
+        if (!socket) {
+            auto connecting = std::make_unique<QLocalSocket>();
+            connecting->connectToServer(path);
+            if (!connecting->waitForConnected(kStepMs)) {
+                // A channel whose queue of connections is full is not taking them.
+                learn(connecting->error() == QLocalSocket::SocketTimeoutError ? Peer::Silent : Peer::Unreachable);
+                QThread::msleep(kStepMs);
+                continue;
+            }
+            connecting->write(payload);
+            connecting->waitForBytesWritten(kStepMs);
+            socket = std::move(connecting);
+        }
+        if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(kStepMs)) {
+            char answer = 0;
+            socket->getChar(&answer);
+            if (answer == kAnswerTaken) {
+                // The rest of the request, then the end that lets it be read.
+                while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(500)) {
+                }
+                socket->disconnectFromServer();
+                return Peer::Taken;
+            }
+            // Closing: asked again from time to time, as another planner may
+            // hold the lock next.
+            socket.reset();
+            learn(Peer::Closing);
+            for (int i = 0; i < 5 && !stop.load() && IsLockHeld(folder); ++i)
+                QThread::msleep(kStepMs);
+            continue;
+        }
+        if (socket->state() == QLocalSocket::ConnectedState) {
+            learn(Peer::Silent);
+            continue;
+        }
+        socket.reset();
+        QElapsedTimer gone;
+        gone.start();
+        while (IsLockHeld(folder) && gone.elapsed() < kEndSeenWithinMs)
+            QThread::msleep(20);
+        if (IsLockHeld(folder))
+            return Peer::Taken;
+    }
+    return known;
 }

@@ -12,12 +12,17 @@
 //
 // Wire format: one request per connection; the payload is UTF-16LE text
 // without a terminator, at most kMaxPayloadBytes, and ends when the client
-// disconnects or kRequestTimeoutMs after the connection was accepted.
+// disconnects or kRequestTimeoutMs after the connection was accepted. The
+// planner answers each connection it accepts with one byte: kAnswerTaken
+// (the request will be carried out) or, once it closes, kAnswerClosing (it
+// will not). A client may leave the answer unread.
 // Uses Qt Core and Qt Network only, so the updater can share it.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
@@ -33,8 +38,23 @@ public:
     static constexpr int kMaxPayloadBytes = 256;
     static constexpr int kRequestTimeoutMs = 500;
     static constexpr int kConnectRetryMs = 3000;
+    static constexpr char kAnswerTaken = 'T';
+    static constexpr char kAnswerClosing = 'C';
+    // How long a start gives the planner holding the lock to answer before
+    // it counts as not answering.
+    static constexpr int kAnswerWaitMs = 1000;
 
     enum Request { RequestNone = 0, RequestShow, RequestClose };
+
+    // What a start learns of the planner that holds the lock.
+    enum class Peer {
+        Unknown,     // nothing yet
+        Taken,       // it answered and takes the request
+        Closing,     // it answered that it is closing
+        Silent,      // its channel took the connection, but it does not answer
+        Unreachable, // its channel cannot be reached (no socket, refused)
+        Ended,       // it has ended: this channel now holds the lock
+    };
 
     // expectedUid: the only peer uid whose requests are taken.
     explicit CInstanceChannel(uid_t expectedUid = getuid(), QObject* parent = nullptr);
@@ -53,16 +73,26 @@ public:
     // Starts the server beside the lock (only after TryLock succeeded).
     bool Listen();
     bool IsListening() const;
-    // Stops answering requests; the lock stays held until the process ends.
-    // A planner that closes does so: a later start that finds the lock held
-    // and nobody answering waits for the lock instead.
-    void StopListening();
+    // From now on every request is answered kAnswerClosing and not carried
+    // out; the lock stays held until the process ends. A planner that closes
+    // does so: a later start learns that it is to wait for the lock.
+    void AnswerClosing();
     QString SocketPath() const;
 
     // Sends one request to the running planner, retrying the connection for
     // up to retryMs. True when the payload was written.
     static bool SendRequest(const QByteArray& payload, const QString& folder = DefaultFolder(),
                             int retryMs = kConnectRetryMs);
+    // A start's hand-over: sends payload to the planner holding the lock in
+    // folder and waits for its answer. Taken once it takes the request (an
+    // older planner, which does not answer, takes it by reading it and
+    // closing the connection); Ended once the lock is free and this channel
+    // has taken it. Meanwhile what is learnt (Closing, Silent, Unreachable,
+    // the last of them after kAnswerWaitMs) is told, on this thread, as it
+    // changes; the request stays with a planner that does not answer, which
+    // may still take it. Returns what was learnt last once stop is set.
+    Peer HandOver(const QByteArray& payload, const std::atomic<bool>& stop, const std::function<void(Peer)>& told,
+                  const QString& folder = DefaultFolder());
     static QByteArray EncodeText(const QString& text);
     // The show request with the activation token (none: plain "SHOW"). A
     // token the payload cannot carry (empty, too long, or with other than
@@ -94,4 +124,5 @@ private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    bool m_closing = false;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,9 @@ std::mutex g_workersLock;
 std::condition_variable g_workerEnded;
 int g_workersRunning = 0;
 int g_besideRunning = 0; // of those, started by RunBeside
+// Of those, the ones counted by WorkOnWorkerBegins, by their number.
+std::map<int, std::function<void()>> g_counted;
+int g_lastCounted = 0;
 
 void WorkerEnded(bool beside = false)
 {
@@ -50,6 +54,33 @@ void RunBeside(std::function<void()> work)
         // A process at its limit of threads: the caller waits for it.
         WorkerEnded(true);
         work();
+    }
+}
+
+int WorkOnWorkerBegins(std::function<void()> stop)
+{
+    const std::lock_guard lock(g_workersLock);
+    ++g_workersRunning;
+    g_counted.emplace(++g_lastCounted, std::move(stop));
+    return g_lastCounted;
+}
+
+void WorkOnWorkerEnded(int work)
+{
+    {
+        // Its stop goes first: it may name what ends with the work.
+        const std::lock_guard lock(g_workersLock);
+        g_counted.erase(work);
+    }
+    WorkerEnded();
+}
+
+void StopWorkOnWorkers()
+{
+    const std::lock_guard lock(g_workersLock);
+    for (const auto& [work, stop] : g_counted) {
+        if (stop)
+            stop();
     }
 }
 

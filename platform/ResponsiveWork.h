@@ -29,9 +29,21 @@ void RunBeside(std::function<void()> work);
 // files it works on are used again, and before the process ends.
 void WaitForWorkBeside();
 
-// Blocks, on any thread, until no work started by the functions above runs
-// on a worker any more. For the end of the process where the UI thread's
-// loop cannot turn again (the display is gone): the work (the close's
-// backup) ends before the process does. True when there was work to wait
-// for.
+// Work on a thread of the caller's own that writes (a backup or a restore
+// run from its dialog): counted as the functions above count theirs, from
+// WorkOnWorkerBegins until WorkOnWorkerEnded with what it returned (called
+// by that thread as its last step, or by the caller where the thread never
+// ran). stop, called on any thread by StopWorkOnWorkers, makes the work end
+// soon at a point where what it writes is whole or removed (its cancel).
+int WorkOnWorkerBegins(std::function<void()> stop);
+void WorkOnWorkerEnded(int work);
+// Asks each work counted with a stop to end at its next safe point: for the
+// end of the process where nobody can see or answer it any more.
+void StopWorkOnWorkers();
+
+// Blocks, on any thread, until no work started or counted by the functions
+// above runs on a worker any more. For the end of the process where the UI
+// thread's loop cannot turn again (the display is gone): the work (the
+// close's backup, a dialog's run once stopped) ends before the process
+// does. True when there was work to wait for.
 bool WaitForWorkOnWorkers();

@@ -5,6 +5,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/WinTypes.h"
@@ -12,6 +16,7 @@
 namespace {
 
 std::atomic<CUserPrompt*> g_installedPrompt{nullptr};
+std::atomic<bool> g_askingEnded{false};
 
 // What a prompt answers when nobody can be asked.
 int UnaskedAnswer(int layout)
@@ -32,11 +37,8 @@ public:
 template <typename Call, typename Result = std::invoke_result_t<Call>>
 Result OnUiThread(Call call, Result fallback = Result())
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return call();
     Result result = fallback;
-    if (!QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection, &result))
+    if (!CUserPrompt::AskOnUiThread([&] { result = call(); }))
         return fallback;
     return result;
 }
@@ -113,7 +115,7 @@ private:
     {
         static CUnaskedPrompt unasked;
         CUserPrompt* installed = g_installedPrompt.load();
-        return installed ? *installed : unasked;
+        return installed && !g_askingEnded.load() ? *installed : unasked;
     }
 };
 
@@ -168,6 +170,56 @@ int CUserPrompt::ShowWait(int, const std::function<bool()>& done, QObject*, int)
 }
 
 void CUserPrompt::ShowAlarmNotice(const QString&, int) {}
+
+void CUserPrompt::EndAsking()
+{
+    g_askingEnded = true;
+}
+
+bool CUserPrompt::AskOnUiThread(const std::function<void()>& ask)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        ask();
+        return true;
+    }
+    // Shared with the delivered call: a waiter that gave up is gone, and
+    // the call then leaves ask (the waiter's) alone.
+    struct Asked {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool givenUp = false;
+        bool done = false;
+    };
+    const auto asked = std::make_shared<Asked>();
+    const bool posted = QMetaObject::invokeMethod(
+        app,
+        [asked, &ask] {
+            {
+                const std::lock_guard lock(asked->lock);
+                if (asked->givenUp)
+                    return;
+            }
+            ask();
+            const std::lock_guard lock(asked->lock);
+            asked->done = true;
+            asked->answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!posted)
+        return false;
+    std::unique_lock lock(asked->lock);
+    while (!asked->done) {
+        // Once asking has ended the UI thread never comes back to this
+        // call, whether or not it has begun it.
+        if (g_askingEnded.load()) {
+            asked->givenUp = true;
+            return false;
+        }
+        asked->answered.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 CUserPrompt& CUserPrompt::Current()
 {

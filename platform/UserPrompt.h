@@ -84,4 +84,13 @@ public:
     static void Install(CUserPrompt* prompt);
     // The implementation Current() hands calls to, or null.
     static CUserPrompt* Installed();
+
+    // Nobody can be asked any more (the display is gone and the process
+    // ends): from now on every question is left unasked, and a worker
+    // already waiting for an answer gets the unasked one at once.
+    static void EndAsking();
+    // Runs ask on the UI thread and waits until it has run (directly when
+    // already there). False, ask not run or never to return here, where the
+    // call cannot be delivered or asking has ended.
+    static bool AskOnUiThread(const std::function<void()>& ask);
 };

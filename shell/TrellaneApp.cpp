@@ -271,7 +271,7 @@ BOOL CTrellaneApp::InitInstance()
         // A start from now on waits for this planner to end.
         connect(frame, &CTrellaneFrame::closing, this, [this] {
             if (m_channel)
-                m_channel->StopListening();
+                m_channel->AnswerClosing();
         });
         connect(frame, &CTrellaneFrame::programClosed, this, [this] {
             // Closed under one of the start's dialogs (the session's end):
@@ -368,7 +368,7 @@ void CTrellaneApp::EndProgram(bool sessionEnds)
     m_closeEndsSession = sessionEnds;
     // A later start must not find this planner answering while it ends.
     if (m_channel)
-        m_channel->StopListening();
+        m_channel->AnswerClosing();
     // Every dialog, open now or shown while the program ends, answers as
     // cancelled, so the modal loops return to the close path.
     qApp->installEventFilter(this);
@@ -428,25 +428,19 @@ bool CTrellaneApp::StartChannel()
 {
     m_channel = std::make_unique<CInstanceChannel>();
     const QString folder = CInstanceChannel::DefaultFolder();
-    // Another planner of this user runs: bring it to the front and end.
-    // With the token the launcher gave this start: the desktop lets the
-    // first one take the focus with it. One that is closing no longer
-    // answers: this start goes on once it has ended (another start may
-    // take the lock first, and answer the next try).
     bool locked = m_channel->TryLock(folder);
-    for (int tries = 0; !locked && tries < 3; ++tries) {
-        if (CInstanceChannel::SendRequest(CInstanceChannel::ShowPayload(LaunchActivationToken()), folder)) {
-            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
-            m_exitCode = 0;
-            m_channel.reset();
-            return false;
-        }
-        locked = WaitForClosingPlanner(folder);
-    }
-    if (!locked) {
-        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Planner already running but could not be reached [%s]",
+    // Nobody to hand over to (one that ended in between gave the lock up):
+    // a lock that still cannot be taken ends this start.
+    if (!locked && !CInstanceChannel::IsLockHeld(folder))
+        locked = m_channel->TryLock(folder);
+    if (!locked && !CInstanceChannel::IsLockHeld(folder)) {
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 3, "Planner lock cannot be taken, and no planner holds it [%s]",
                    folder.toUtf8().constData());
         m_exitCode = 1;
+        m_channel.reset();
+        return false;
+    }
+    if (!locked && !HandOverToRunningPlanner(folder)) {
         m_channel.reset();
         return false;
     }
@@ -462,22 +456,59 @@ bool CTrellaneApp::StartChannel()
     return true;
 }
 
-bool CTrellaneApp::WaitForClosingPlanner(const QString& folder)
+bool CTrellaneApp::HandOverToRunningPlanner(const QString& folder)
 {
-    // Nothing of this start is open yet: it simply waits, for as long as
-    // the close takes (its check and backup of a large data file may take
-    // a while). A signal ends it meanwhile as it ends any process.
-    bool waited = false;
-    while (CInstanceChannel::IsLockHeld(folder)) {
-        if (!waited)
+    // Another planner of this user holds the lock: it is asked to come to
+    // the front (with the token the launcher gave this start, so the
+    // desktop lets it take the focus), and this start ends. Where it cannot
+    // take the request, the user is told what this start waits for:
+    //   it is closing                  -> 19057, this start goes on once it has ended
+    //   it does not answer (a hang),
+    //   or its channel cannot be reached -> 19058, the same; should it answer,
+    //                                      it comes to the front instead
+    //   the user cancels               -> this start ends
+    // Nothing of this start is open yet; a signal ends it as it ends any
+    // process.
+    std::atomic<bool> stop{false};
+    std::atomic<int> says{0};
+    CInstanceChannel::Peer outcome = CInstanceChannel::Peer::Unknown;
+    const QByteArray request = CInstanceChannel::ShowPayload(LaunchActivationToken());
+    const auto told = [&says](CInstanceChannel::Peer peer) {
+        using Peer = CInstanceChannel::Peer;
+        if (peer == Peer::Closing) {
             theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner closing; this start waits for it to end");
-        waited = true;
-        QThread::msleep(100);
+            says = IDS_19057;
+            return;
+        }
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 2, "%s; this start waits for it to answer or end",
+                   peer == Peer::Silent ? "Planner already running but does not answer"
+                                        : "Planner already running but its channel cannot be reached");
+        says = IDS_19058;
+    };
+    CWaitDlg::RunWhile([&] { outcome = m_channel->HandOver(request, stop, told, folder); }, [&stop] { stop = true; },
+                       [&says] { return says.load(); });
+    switch (outcome) {
+    case CInstanceChannel::Peer::Taken:
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");
+        m_exitCode = 0;
+        return false;
+    case CInstanceChannel::Peer::Ended:
+        if (says.load() != 0)
+            theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "The running planner has ended; this start goes on");
+        return true;
+    default:
+        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Start cancelled while waiting for the running planner");
+        m_exitCode = 0;
+        return false;
     }
-    const bool locked = m_channel->TryLock(folder);
-    if (waited && locked)
-        theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "The closing planner has ended; this start goes on");
-    return locked;
+}
+
+void CTrellaneApp::StopWorkersThatWaitForNobody()
+{
+    // A worker waiting for an answer of the UI thread, which will not turn
+    // again, gets the unasked one; a dialog's run is told to stop.
+    CUserPrompt::EndAsking();
+    StopWorkOnWorkers();
 }
 
 void CTrellaneApp::OnDisplayLost()
@@ -506,6 +537,7 @@ void CTrellaneApp::OnDisplayLost()
         int none = 0;
         if (!ending.compare_exchange_strong(none, 2))
             waitForGood();
+        StopWorkersThatWaitForNobody();
         WaitForWorkOnWorkers();
         CDataFolderLock::Process().Release();
         std::fflush(nullptr);
@@ -515,7 +547,10 @@ void CTrellaneApp::OnDisplayLost()
     if (!ending.compare_exchange_strong(none, 1))
         waitForGood();
     // The close's check and backup end first: the backup is whole and new,
-    // as at any close.
+    // as at any close. A backup or restore run from its dialog stops at its
+    // next safe point (the archive's part file removed, the restore rolled
+    // back): nobody is there to see it end.
+    StopWorkersThatWaitForNobody();
     if (WaitForWorkOnWorkers())
         theLog.Log("CTrellaneApp::OnDisplayLost", __LINE__, 1, "Work on a worker ended");
     // The loop of this thread cannot turn again (it would meet the broken

@@ -108,9 +108,12 @@ protected:
 
 private:
     bool StartChannel();
-    // A planner that holds the lock and no longer answers is closing: this
-    // start waits for it to end. True once the lock is this process's.
-    bool WaitForClosingPlanner(const QString& folder);
+    // Another planner holds the lock: it is asked to show, or this start
+    // waits for it behind a notice saying why. True once the lock is this
+    // process's; false when this start ends (m_exitCode set).
+    bool HandOverToRunningPlanner(const QString& folder);
+    // The end without the display: what runs on workers is made to end.
+    static void StopWorkersThatWaitForNobody();
     void InstallTermHandler();
     void OnTerminate();
     // Ends the program once: dialogs answered as cancelled, the close path

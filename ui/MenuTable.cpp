@@ -69,12 +69,16 @@ const QHash<Key, Popup>& Table()
             if (command.isEmpty()) {
                 entry.title = text;
             } else if (command == u"-") {
-                items->append(MenuTableItem{0, QString()});
+                items->append(MenuTableItem{});
             } else {
                 bool ok = false;
                 const UINT id = command.toUInt(&ok);
-                if (ok && id != 0)
-                    items->append(MenuTableItem{id, text});
+                if (ok && id != 0) {
+                    MenuTableItem item;
+                    item.command = id;
+                    item.text = text;
+                    items->append(item);
+                }
             }
         }
         return t;

@@ -5,11 +5,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/gui/ColorUtil.h"
+#include "platform/UserPrompt.h"
+#include "platform/WinTypes.h"
 #include "platform/gui/FontUtil.h"
 
 CWaitDlg::CWaitDlg(QWidget* parent)
@@ -34,12 +38,16 @@ void CWaitDlg::paintEvent(QPaintEvent*)
 
 void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel, QWidget* parent)
 {
+    RunWhile(wait, cancel, {}, parent);
+}
+
+void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
+                        const std::function<int()>& says, QWidget* parent)
+{
     if (!qApp || QThread::currentThread() != qApp->thread()) {
         wait();
         return;
     }
-    CWaitDlg notice(parent);
-    notice.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     std::atomic<bool> done{false};
     bool cancelled = false;
@@ -49,13 +57,35 @@ void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<v
             cancel();
         }
     };
-    connect(&notice, &QDialog::finished, &loop, cancelOnce);
     std::thread worker([&] {
         wait();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    notice.show();
+    std::optional<CWaitDlg> notice;
+    QTimer ask;
+    if (!says) {
+        notice.emplace(parent);
+        notice->setWindowModality(Qt::ApplicationModal);
+        connect(&*notice, &QDialog::finished, &loop, cancelOnce);
+        notice->show();
+    } else {
+        ask.setInterval(100);
+        connect(&ask, &QTimer::timeout, &loop, [&] {
+            const int said = says();
+            if (said == 0 || done || cancelled)
+                return;
+            // Shown until the wait ends or has something else to say.
+            ask.stop();
+            const int answer = CUserPrompt::Current().ShowWait(
+                said, [&] { return done.load() || says() != said; }, parent, CUserPrompt::LayoutCancel);
+            if (answer == IDCANCEL && !done)
+                cancelOnce();
+            else
+                ask.start();
+        });
+        ask.start();
+    }
     if (!done)
         loop.exec();
     // Left before the work ended: the program leaves all its loops.

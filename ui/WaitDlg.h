@@ -22,6 +22,13 @@ public:
     // from another thread, wait simply runs there.
     static void RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
                          QWidget* parent = nullptr);
+    // The same wait told in words, for a wait the user may end: says names
+    // the string-table entry to show (0: nothing to tell yet, no notice),
+    // asked every 100 ms on this thread as the wait learns more. The notice
+    // is the planner's wait message (CUserPrompt::ShowWait) with its Cancel
+    // button, which calls cancel.
+    static void RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
+                         const std::function<int()>& says, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -356,8 +356,9 @@ TEST_F(PlogFileTest, StoredAttachmentsAreByteIdenticalToTheirSource)
     ASSERT_TRUE(WriteBytes(source, bytes));
 
     auto store = [&](const QString& type) {
-        if (!type.isEmpty())
+        if (!type.isEmpty()) {
             EXPECT_TRUE(m_doc->SetUserInfo(QStringLiteral("FileSaveLocationType"), type));
+        }
         CPlogFile f;
         f.PlogGUID = QStringLiteral("P1");
         EXPECT_EQ(f.AttachFile(source, 1), 1);

@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/DefaultUserPrompt.h"
 #include "common/LogWriter.h"
@@ -173,4 +177,45 @@ TEST(UserPrompt, ALongWorkShowsAWaitThatLetsTheUserGoNotTheWork)
             EXPECT_FALSE(endedAtCancel);
         }
     }
+}
+
+// The process ends where the UI thread's loop cannot turn again (the display
+// is gone): a worker that waits for an answer gets the unasked one once
+// asking has ended, and a worker counted as writing is asked to stop at its
+// safe point and waited for. In a child process: asking stays ended there.
+TEST(UserPrompt, AtTheEndWithoutTheUiAWaitingWorkerIsLeftUnaskedAndAWriterStops)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CScriptedPrompt& prompt = testsupport::Prompt();
+        prompt.Reset();
+        std::atomic<int> answer{0};
+        std::atomic<bool> stopped{false};
+        std::thread asking([&] { answer = CUserPrompt::Current().ShowMessage(10036, CUserPrompt::LayoutOkCancel); });
+        const int writing = WorkOnWorkerBegins([&] { stopped = true; });
+        std::thread writer([&] {
+            while (!stopped)
+                QThread::msleep(5);
+            QThread::msleep(50); // its last, safe step
+            WorkOnWorkerEnded(writing);
+        });
+        // The UI thread (this one) never turns its loop again.
+        QThread::msleep(200);
+        CUserPrompt::EndAsking();
+        StopWorkOnWorkers();
+        const bool waited = WaitForWorkOnWorkers();
+        asking.join();
+        writer.join();
+        ::_exit(waited && stopped && answer == IDCANCEL && prompt.Calls().isEmpty() ? 0 : 1);
+    }
+    int status = 0;
+    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        QThread::msleep(10);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "a worker still waits for the UI thread";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

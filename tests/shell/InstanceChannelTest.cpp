@@ -4,6 +4,14 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 
@@ -158,4 +166,121 @@ TEST(InstanceChannel, StaleLockOfADeadProcessIsTakenOver)
     CInstanceChannel channel;
     EXPECT_TRUE(channel.TryLock(folder));
     EXPECT_TRUE(channel.Listen());
+}
+
+// A start hands its request over to the planner that holds the lock, or
+// learns why it cannot and waits: the planner takes it (also once it answers
+// again after a stop, and an older planner that reads requests without
+// answering), it is closing (the start goes on once it has ended), or its
+// channel is gone (the same). Nothing is learnt as silence before the
+// planner had a second to answer.
+TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
+{
+    using Peer = CInstanceChannel::Peer;
+    enum Holder { Answering, Closing, StoppedThenAnswering, SocketRemoved, OlderPlanner };
+    const struct {
+        const char* name;
+        Holder holder;
+        Peer learnt; // told before the outcome (Unknown: nothing)
+        Peer outcome;
+    } rows[] = {
+        {"a planner that answers", Answering, Peer::Unknown, Peer::Taken},
+        {"a closing planner, which then ends", Closing, Peer::Closing, Peer::Ended},
+        {"a planner whose loop is stopped, then runs again", StoppedThenAnswering, Peer::Silent, Peer::Taken},
+        {"a planner whose channel's socket is gone, which then ends", SocketRemoved, Peer::Unreachable, Peer::Ended},
+        {"an older planner, which reads without answering", OlderPlanner, Peer::Unknown, Peer::Taken},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CUserFolders folders;
+        const QString folder = folders.ChannelFolder();
+        auto holder = std::make_unique<CInstanceChannel>();
+        ASSERT_TRUE(holder->TryLock(folder));
+        QSignalSpy shows(holder.get(), &CInstanceChannel::showRequested);
+        std::thread older;
+        if (row.holder == OlderPlanner) {
+            // Reads the request and drops the connection, as planners did
+            // before they answered.
+            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(folder + "planner.sock");
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(server, 5), 0);
+            older = std::thread([server] {
+                const int client = ::accept(server, nullptr, nullptr);
+                char bytes[64];
+                [[maybe_unused]] const auto got = ::read(client, bytes, sizeof bytes);
+                ::close(client);
+                ::close(server);
+            });
+        } else {
+            ASSERT_TRUE(holder->Listen());
+        }
+        if (row.holder == Closing)
+            holder->AnswerClosing();
+        if (row.holder == SocketRemoved) {
+            ASSERT_TRUE(QFile::remove(holder->SocketPath()));
+        }
+
+        CInstanceChannel start;
+        std::atomic<bool> stop{false};
+        std::mutex toldLock;
+        QList<Peer> told;
+        std::atomic<bool> handedOver{false};
+        Peer outcome = Peer::Unknown;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        qint64 firstToldAfterMs = -1;
+        std::thread starting([&] {
+            outcome = start.HandOver(CInstanceChannel::ShowPayload("tok42"), stop,
+                                     [&](Peer peer) {
+                                         const std::lock_guard lock(toldLock);
+                                         if (told.isEmpty())
+                                             firstToldAfterMs = sinceStart.elapsed();
+                                         told << peer;
+                                     },
+                                     folder);
+            handedOver = true;
+        });
+        const auto toldNow = [&] {
+            const std::lock_guard lock(toldLock);
+            return told;
+        };
+        if (row.learnt != Peer::Unknown) {
+            // A stopped holder's loop does not turn until that was learnt.
+            const QDeadlineTimer deadline(30000);
+            while (!toldNow().contains(row.learnt) && !deadline.hasExpired() && !handedOver) {
+                if (row.holder != StoppedThenAnswering)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(10);
+            }
+            EXPECT_EQ(toldNow(), QList<Peer>{row.learnt});
+            if (row.learnt != Peer::Closing) {
+                EXPECT_GE(firstToldAfterMs, CInstanceChannel::kAnswerWaitMs - 50);
+            }
+            // Then it answers again, or ends.
+            if (row.outcome == Peer::Ended)
+                holder.reset();
+        }
+        EXPECT_TRUE(WaitFor([&] { return handedOver.load(); }, 30000));
+        if (!handedOver) {
+            stop = true;
+            holder.reset();
+        }
+        starting.join();
+        if (older.joinable())
+            older.join();
+        EXPECT_EQ(outcome, row.outcome);
+        if (row.learnt == Peer::Unknown) {
+            EXPECT_TRUE(toldNow().isEmpty());
+        }
+        if (row.outcome == Peer::Taken && row.holder != OlderPlanner) {
+            EXPECT_TRUE(WaitFor([&] { return shows.count() == 1; }, 30000));
+            EXPECT_EQ(shows.value(0).value(0).toString(), QStringLiteral("tok42"));
+        }
+        // The start that took over holds the lock.
+        EXPECT_EQ(start.Listen(), row.outcome == Peer::Ended);
+    }
 }

@@ -1398,6 +1398,42 @@ public:
         return env;
     }
 
+    QString Name() const { return m_name; }
+
+    // Starts the planner on this display.
+    bool StartPlanner(QProcess& planner, const CUserFolders& folders,
+                      QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const
+    {
+        planner.setProcessEnvironment(On(folders));
+        planner.setProcessChannelMode(channels);
+        planner.start(shelltest::PlannerPath(), {});
+        return planner.waitForStarted(60000);
+    }
+
+    // The same, once its main window is there (the log's lines from
+    // logBefore on say so).
+    bool StartPlannerToItsWindow(QProcess& planner, const CUserFolders& folders, qsizetype logBefore) const
+    {
+        return StartPlanner(planner, folders)
+               && WaitFor([&] { return folders.LogText().mid(logBefore).contains("Main window created"); }, 120000);
+    }
+
+    // xdotool on this display; true when it ended well. What it printed
+    // goes to *output.
+    bool XDoTool(const QStringList& arguments, QByteArray* output = nullptr) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_name);
+        xdotool.setProcessEnvironment(env);
+        xdotool.start("xdotool", arguments);
+        const bool ran = xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit
+                         && xdotool.exitCode() == 0;
+        if (output)
+            *output = xdotool.readAllStandardOutput();
+        return ran;
+    }
+
     void End()
     {
         if (m_server.state() == QProcess::NotRunning)
@@ -1413,6 +1449,15 @@ private:
     QProcess m_server;
     QString m_name;
 };
+
+// The windows a process shows on the display, as xdotool finds them by the
+// process id Qt puts on each.
+QStringList VisibleWindowsOf(const CPrivateDisplay& display, qint64 pid)
+{
+    QByteArray found;
+    display.XDoTool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &found);
+    return QString::fromLatin1(found).split('\n', Qt::SkipEmptyParts);
+}
 
 // The planner started and closed once on the offscreen platform, which
 // leaves the data files and a backup made by that close. With megabytes,
@@ -1454,6 +1499,7 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
         const char* name;
         int displayEndsAfterMs; // after SIGTERM; -1: no SIGTERM
         int megabytes;
+        bool exportFromItsDialog = false; // the display ends while it writes
     } rows[] = {
         {"SIGTERM and the display ended together", 0, 0},
         {"the display ended 0.05 s after SIGTERM", 50, 0},
@@ -1461,6 +1507,7 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
         {"the display ended 0.3 s after SIGTERM", 300, 0},
         {"a large data file, the display ended 0.5 s after SIGTERM", 500, 300},
         {"the display ended alone", -1, 0},
+        {"the display ended alone during a backup run from its dialog", -1, 300, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1479,11 +1526,34 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
         const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
         QProcess planner;
         PlannerKiller killer{planner};
-        planner.setProcessEnvironment(display.On(folders));
-        planner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        planner.start(shelltest::PlannerPath(), {});
-        ASSERT_TRUE(planner.waitForStarted(60000));
-        ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
+        ASSERT_TRUE(display.StartPlannerToItsWindow(planner, folders, logBefore));
+        const QString home = folders.Path("home");
+        const auto archives = [&](const char* pattern) {
+            return QDir(home).entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
+        };
+        if (row.exportFromItsDialog) {
+            // 자료 교환 > 내보내기 as a user chooses it, saved to the file it
+            // offers in the home folder.
+            ASSERT_TRUE(WaitFor([&] { return !VisibleWindowsOf(display, planner.processId()).isEmpty(); }, 60000));
+            const QStringList before = VisibleWindowsOf(display, planner.processId());
+            ASSERT_TRUE(display.XDoTool({"mousemove", "--window", before.first(), "177", "15", "click", "1"}));
+            QStringList dialog;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    display.XDoTool({"key", "e"});
+                    dialog = VisibleWindowsOf(display, planner.processId());
+                    for (const QString& window : before)
+                        dialog.removeAll(window);
+                    return !dialog.isEmpty();
+                },
+                60000));
+            // "전체" ticked, then Enter with the pointer on the dialog (the
+            // display has no window manager: the keys go where it points).
+            ASSERT_TRUE(display.XDoTool({"mousemove", "--window", dialog.first(), "32", "65", "click", "1"}));
+            ASSERT_TRUE(display.XDoTool({"mousemove", "--window", dialog.first(), "30", "30"}));
+            ASSERT_TRUE(display.XDoTool({"key", "Return"}));
+            ASSERT_TRUE(WaitFor([&] { return !archives("*.part").isEmpty(); }, 60000)) << thisRun().toStdString();
+        }
 
         if (row.displayEndsAfterMs >= 0) {
             QElapsedTimer sinceTerm;
@@ -1491,8 +1561,9 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
             ::kill(pid_t(planner.processId()), SIGTERM);
             // The large file's close is under way when the display goes,
             // however slow the machine is.
-            if (row.megabytes > 0)
+            if (row.megabytes > 0) {
                 ASSERT_TRUE(WaitFor([&] { return thisRun().contains("BackupInAppDataFolder"); }, 120000));
+            }
             const qint64 rest = row.displayEndsAfterMs - sinceTerm.elapsed();
             if (rest > 0)
                 QThread::msleep(static_cast<unsigned long>(rest));
@@ -1510,61 +1581,124 @@ TEST(PlannerProcess, TheSessionsEndNeverAbortsAndKeepsTheCloseBackup)
                     closeBegun ? "yes" : "no", InodeOf(backup) != backupBefore ? "yes" : "no");
         // The signal asked for the close, and the close's backup is made
         // whether the close had begun or the display went first.
-        if (row.displayEndsAfterMs >= 0)
+        if (row.displayEndsAfterMs >= 0) {
             EXPECT_NE(InodeOf(backup), backupBefore) << log.toStdString();
+        }
         if (row.displayEndsAfterMs < 0) {
             for (const char* line : {"Display connection lost", "Session ends", "Google sync stopped",
                                      "Databases closed", "Program ends without its display"})
                 EXPECT_TRUE(log.contains(line)) << line << '\n' << log.toStdString();
         }
+        if (row.exportFromItsDialog) {
+            // The export stopped at a safe point and was waited for: its
+            // part file removed, an archive there only whole.
+            EXPECT_TRUE(log.contains("Work on a worker ended")) << log.toStdString();
+            EXPECT_EQ(archives("*.part"), QStringList());
+            for (const QString& archive : archives("QDExpt_*")) {
+                QProcess check;
+                check.start("/usr/bin/python3", {"-c", "import sys,zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)",
+                                                 home + '/' + archive});
+                ASSERT_TRUE(check.waitForFinished(120000));
+                EXPECT_EQ(check.exitCode(), 0) << archive.toStdString();
+            }
+        }
     }
 }
 
-// A start while the planner closes (its check of a large data file takes a
-// while) waits for the close to end and then starts: one planner runs, with
-// its window; the closing one never showed its window again.
-TEST(PlannerProcess, AStartDuringTheCloseStartsOnceTheCloseHasEnded)
+
+// A start that cannot hand over to the planner that runs (it is stopped: a
+// hung file system, a stuck network folder; or its channel's socket is gone)
+// shows a notice of its own at once, saying what it waits for, and goes on
+// by itself: once the other has ended it starts, and once a stopped one
+// answers again, that one comes to the front and this start ends. The
+// data stays whole whichever way.
+TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
 {
-    CUserFolders folders;
-    MakeDataWithABackup(folders, 300);
-    if (HasFatalFailure())
-        return;
-    const qsizetype logBefore = folders.LogText().size();
-    const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
-    QProcess first;
-    PlannerKiller firstKiller{first};
-    ASSERT_TRUE(StartPlanner(first, folders));
-    ASSERT_TRUE(WaitFor([&] { return thisRun().contains("Main window created"); }, 120000));
-    ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
-    ASSERT_TRUE(WaitFor([&] { return thisRun().contains("BackupInAppDataFolder"); }, 120000));
-    // The close is held in its check for as long as the second start needs
-    // to reach the first, however fast this machine checks the file.
-    const pid_t firstPid = pid_t(first.processId());
-    ::kill(firstPid, SIGSTOP);
-    const auto resume = qScopeGuard([&] { ::kill(firstPid, SIGCONT); });
+    enum Other { StoppedInItsClose, StoppedWhileRunning, ChannelGone };
+    const struct {
+        const char* name;
+        Other other;
+        const char* told; // the start's log line of why it waits
+    } rows[] = {
+        {"A stopped in its close's backup, then resumed", StoppedInItsClose, "does not answer"},
+        {"A running and stopped, then resumed", StoppedWhileRunning, "does not answer"},
+        {"A running, its channel's socket gone, then ended", ChannelGone, "its channel cannot be reached"},
+    };
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool missing: scripts/deps.sh installs it";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CUserFolders folders;
+        // A large file keeps the close in its check and backup long enough
+        // to be stopped there, however fast this machine is.
+        MakeDataWithABackup(folders, row.other == StoppedInItsClose ? 300 : 0);
+        if (HasFatalFailure())
+            return;
+        const QString data = folders.DataFolder() + "KVEData.vdb";
+        const QString recordsBefore = shelltest::CountIn(data, "Select count(*) From Plog");
+        CPrivateDisplay display;
+        const QString why = display.Start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        const qsizetype logBefore = folders.LogText().size();
+        const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
 
-    QProcess second;
-    PlannerKiller secondKiller{second};
-    second.setProcessEnvironment(folders.Environment());
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(shelltest::PlannerPath(), {});
-    ASSERT_TRUE(second.waitForStarted(60000));
-    // It does not end while the first closes.
-    EXPECT_FALSE(second.waitForFinished(5000)) << second.exitCode();
-    ::kill(firstPid, SIGCONT);
-    ASSERT_TRUE(first.waitForFinished(300000));
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
+        QProcess first;
+        PlannerKiller firstKiller{first};
+        ASSERT_TRUE(display.StartPlannerToItsWindow(first, folders, logBefore));
+        const pid_t firstPid = pid_t(first.processId());
+        const auto resume = qScopeGuard([&] { ::kill(firstPid, SIGCONT); });
+        if (row.other == StoppedInItsClose) {
+            ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+            ASSERT_TRUE(WaitFor([&] { return thisRun().contains("BackupInAppDataFolder"); }, 120000));
+        }
+        if (row.other == ChannelGone)
+            ASSERT_TRUE(QFile::remove(folders.ChannelFolder() + "planner.sock"));
+        else
+            ::kill(firstPid, SIGSTOP);
 
-    ASSERT_TRUE(WaitFor([&] { return thisRun().count("Main window created") == 2 || second.state() == QProcess::NotRunning; },
-                        300000))
-        << thisRun().toStdString();
-    EXPECT_EQ(second.state(), QProcess::Running);
-    const QString log = thisRun();
-    EXPECT_EQ(log.count("Main window created"), 2) << log.toStdString();
-    EXPECT_FALSE(log.contains("Show main window")) << log.toStdString();
-    // The second planner answers the channel, and closes.
-    EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
-    ASSERT_TRUE(second.waitForFinished(300000));
-    EXPECT_EQ(second.exitCode(), 0);
+        QProcess second;
+        PlannerKiller secondKiller{second};
+        ASSERT_TRUE(display.StartPlanner(second, folders, QProcess::SeparateChannels));
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        ASSERT_TRUE(WaitFor([&] { return !VisibleWindowsOf(display, second.processId()).isEmpty(); }, 120000))
+            << second.readAllStandardError().toStdString();
+        // Generous: the notice itself comes after a second.
+        EXPECT_LT(sinceSecond.elapsed(), 10000);
+        EXPECT_EQ(second.state(), QProcess::Running);
+        EXPECT_EQ(thisRun().count("Main window created"), 1);
+
+        if (row.other == ChannelGone)
+            ::kill(firstPid, SIGTERM);
+        else
+            ::kill(firstPid, SIGCONT);
+        if (row.other == StoppedWhileRunning) {
+            // It answers again: it comes to the front, the second start ends.
+            ASSERT_TRUE(second.waitForFinished(120000));
+            EXPECT_EQ(second.exitCode(), 0);
+            const QString said = QString::fromUtf8(second.readAllStandardError());
+            EXPECT_TRUE(said.contains(row.told)) << said.toStdString();
+            EXPECT_TRUE(said.contains("asked it to show")) << said.toStdString();
+            EXPECT_TRUE(WaitFor([&] { return thisRun().contains("Show main window"); }, 60000));
+            ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+        }
+        ASSERT_TRUE(first.waitForFinished(300000));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+        if (row.other != StoppedWhileRunning) {
+            // The second comes up by itself, with its own window, and closes.
+            ASSERT_TRUE(WaitFor([&] { return thisRun().count("Main window created") == 2
+                                             || second.state() == QProcess::NotRunning; },
+                                300000))
+                << thisRun().toStdString();
+            EXPECT_EQ(second.state(), QProcess::Running);
+            EXPECT_TRUE(thisRun().contains(row.told)) << thisRun().toStdString();
+            EXPECT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+            ASSERT_TRUE(second.waitForFinished(300000));
+            EXPECT_EQ(second.exitCode(), 0);
+        }
+        EXPECT_EQ(shelltest::CountIn(data, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(shelltest::CountIn(data, "Select count(*) From Plog"), recordsBefore);
+    }
 }

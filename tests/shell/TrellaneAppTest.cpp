@@ -242,8 +242,9 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
         CUserFolders folders;
         const QString data = FreshDataFolder(folders);
         ASSERT_TRUE(WriteDataWithRecords(data + "KVEBack.bvdb", 2500));
-        if (c.fileData)
+        if (c.fileData) {
             ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", data + "KVEFile.vdb"));
+        }
         if (c.killedRecovery) {
             ASSERT_TRUE(QFile::copy(data + "KVEBack.bvdb", data + "KVEData.vdb.0badc0de.tmp"));
             QFile damaged(data + "3790KVEBack.bvdb");
@@ -286,8 +287,9 @@ TEST(TrellaneApp, AnEmptyBackupBesideAMissingDataFileLeavesNothingStuck)
         QFile empty(data + "KVEBack.bvdb");
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         empty.close();
-        if (c.statement)
+        if (c.statement) {
             EXPECT_EQ(CountIn(data + "KVEBack.bvdb", c.statement, false), "");
+        }
         const QStringList asideNames = {"*KVEBack*.bvdb"};
         testsupport::Prompt().QueueAnswer(IDOK, IDS_19060);
         StartAndQuit();

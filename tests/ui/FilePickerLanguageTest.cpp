@@ -42,7 +42,7 @@ ListedRow RowOf(const QString& name)
     QAbstractItemModel* model = view->model();
     QModelIndex found;
     // The file system model lists the folder in the background.
-    QTest::qWaitFor(
+    const bool listed = QTest::qWaitFor(
         [&] {
             const QModelIndex root = view->rootIndex();
             for (int r = 0; r < model->rowCount(root); ++r)
@@ -51,7 +51,7 @@ ListedRow RowOf(const QString& name)
             return found.isValid();
         },
         5000);
-    if (found.isValid()) {
+    if (listed) {
         row.type = found.siblingAtColumn(2).data().toString();
         row.date = found.siblingAtColumn(3).data().toString();
     }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -283,41 +284,63 @@ TEST_F(MessageDlgTest, LongWorkRunsBehindTheWaitNoticeWithTheLoopGoing)
 {
     // The work runs on a thread of its own; the windows' loop keeps going
     // and the notice shows meanwhile. Closing the notice cancels the work.
+    // Told in words, the notice is the wait message, shown once the work
+    // has something to say, and its Cancel cancels the work.
     struct Case {
         const char* name;
         bool closeTheNotice;
-    } cases[] = {{"to its end", false}, {"closed by Escape", true}};
+        bool inWords;
+    } cases[] = {{"to its end", false, false},
+                 {"closed by Escape", true, false},
+                 {"told in words, to its end", false, true},
+                 {"told in words, cancelled", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        CDialogPrompt prompt;
+        CUserPrompt* previous = CUserPrompt::Installed();
+        CUserPrompt::Install(&prompt);
+        const auto restore = qScopeGuard([&] { CUserPrompt::Install(previous); });
         std::atomic<bool> stop{false};
         bool cancelled = false;
         int ticks = 0;
         bool noticeShown = false;
+        bool saidTooSoon = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             ++ticks;
-            if (auto* notice = qobject_cast<CWaitDlg*>(QApplication::activeModalWidget())) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* notice = qobject_cast<CWaitDlg*>(modal); notice && !c.inWords) {
                 noticeShown = notice->isVisible();
                 if (c.closeTheNotice && ticks == 5)
                     QTest::keyClick(notice, Qt::Key_Escape);
+            }
+            if (auto* box = qobject_cast<CMessageDlg*>(modal); box && c.inWords) {
+                saidTooSoon = saidTooSoon || ticks <= 3;
+                noticeShown = box->isVisible() && box->GetText() == StringTableText(IDS_19057);
+                if (c.closeTheNotice && ticks == 15)
+                    QTest::keyClick(box, Qt::Key_Escape);
             }
         });
         timer.start(20);
         const Qt::HANDLE gui = QThread::currentThreadId();
         Qt::HANDLE worker = nullptr;
-        CWaitDlg::RunWhile(
-            [&] {
-                worker = QThread::currentThreadId();
-                for (int i = 0; i < 100 && !stop; ++i)
-                    QThread::msleep(10);
-            },
-            [&] {
-                cancelled = true;
-                stop = true;
-            });
+        const auto work = [&] {
+            worker = QThread::currentThreadId();
+            for (int i = 0; i < 100 && !stop; ++i)
+                QThread::msleep(10);
+        };
+        const auto cancel = [&] {
+            cancelled = true;
+            stop = true;
+        };
+        if (c.inWords)
+            CWaitDlg::RunWhile(work, cancel, [&] { return ticks >= 3 ? int(IDS_19057) : 0; });
+        else
+            CWaitDlg::RunWhile(work, cancel);
         EXPECT_NE(worker, gui);
         EXPECT_GE(ticks, 5);
         EXPECT_TRUE(noticeShown);
+        EXPECT_FALSE(saidTooSoon);
         EXPECT_EQ(cancelled, c.closeTheNotice);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
