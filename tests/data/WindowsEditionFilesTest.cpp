@@ -476,16 +476,20 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
     }
     // Text pasted from a word processor (its manual line break and page
     // break), and U+FEFF pasted inside a one-line field and at its start.
-    const QList<StoredCell> pastedTexts = {
+    const QList<StoredCell> pastedBreaks = {
         {"AddressBook", "A8391A54", "Name", QStringLiteral("김\u000B철수\u000C")},
-        {"AddressBook", "A8391A54", "Company", QStringLiteral("Caves\uFEFF d'Aÿ")},
-        {"AddressBook", "A8391A54", "NickName", QStringLiteral("\uFEFF홍길동")},
         {"Plog", "D367A424", "Content", QStringLiteral("첫 줄\u000B둘째 줄\u000C다음 쪽\r\n끝"), true},
     };
-    // "null" (no alarm) as other writers spell it.
+    const QList<StoredCell> pastedMarks = {
+        {"AddressBook", "A8391A54", "Company", QStringLiteral("Caves\uFEFF d'Aÿ")},
+        {"AddressBook", "A8391A54", "NickName", QStringLiteral("\uFEFF홍길동")},
+    };
+    // "null" (no alarm) as other writers spell it, and an alarm key of
+    // another writer's form that names no alarm.
     const QList<StoredCell> noAlarmSpelled = {
         {"GoogleSchedule", "b9dedc54", "GAlarm", QStringLiteral("Null")},
         {"QDCalender", "ko.south_korea", "GAlarm", QStringLiteral("NULL")},
+        {"QDCalender", "primary", "GAlarm", QStringLiteral("my-alarm")},
     };
     const QHash<QString, int> exportNoWeekly{{QStringLiteral("WeeklyVellicor"), -10}, {QStringLiteral("WLRole"), -8}};
     // Values the Windows edition stores: a birthday as any whole number
@@ -583,6 +587,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         // Info lines of references the Windows edition's deletions left
         // naming no row, one a column; -1 where not counted.
         int leftByTheEdition = -1;
+        // For a pair that converts: a line the log holds too.
+        const char* alsoLogged = "";
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -615,7 +621,9 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          WithStoredText(longValues, "WLLink", "VellicorGUIDKey", Utf16(QStringLiteral("WFULLZZZ")),
                         Utf16(QStringLiteral("가\uFEFF"))),
          file, "", "", v2000, longValueRows, "VellicorGUIDKey", QStringLiteral("가\uFEFF"), 0, "WLLink",
-         "WFULLZZZ-"},
+         "WFULLZZZ-", {}, 1, -1,
+         "brought across as they are (not keys of the Windows edition's form: labels another writer gave its rows, "
+         "which may name rows it deleted; the Windows edition's export without the weekly sheets"},
         {"memos in one long-value row and in chains", FileBytes(WindowsFixture(longValues)), file, "", "", v2000,
          longValueRows},
         // FF FE straddling two characters (21 FF FE 00 00 AC) is no marker.
@@ -765,11 +773,15 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"names ending in '\u00FF' beside CJK and Hangul texts beginning with a low byte FE",
          GunzippedFixture(QStringLiteral("typed-v2003/ff-ends-cjk-next.vdb.gz")), file2003, "", "", v2003,
          {{QStringLiteral("AddressBook"), 8}}, nullptr, QString(), 0, "AddressBook", "F8000900-", endsInYBesideCjk},
-        {"a name and a memo pasted with VT and FF, U+FEFF inside a one-line field and at its start",
-         WithStoredCells(v2003, pastedTexts), file2003, "", "", QString(), {}, nullptr, QString(), 0, "AddressBook",
-         "", pastedTexts},
-        {"alarms \"Null\" and \"NULL\"", WithStoredCells(v2003, noAlarmSpelled), file2003, "", "", QString(), {},
-         nullptr, QString(), 0, "AddressBook", "", noAlarmSpelled},
+        {"a name and a memo pasted with VT and FF", WithStoredCells(v2003, pastedBreaks), file2003, "", "", QString(),
+         {}, nullptr, QString(), 0, "AddressBook", "", pastedBreaks},
+        {"U+FEFF inside a one-line field and at the start of one", WithStoredCells(v2003, pastedMarks), file2003, "", "",
+         QString(), {}, nullptr, QString(), 0, "AddressBook", "", pastedMarks},
+        {"alarms \"Null\" and \"NULL\", and one of another writer's form naming no alarm",
+         WithStoredCells(v2003, noAlarmSpelled), file2003, "", "", QString(), {}, nullptr, QString(), 0, "AddressBook",
+         "", noAlarmSpelled, 1, -1,
+         "values of [QDCalender.GAlarm] that name no row of [GoogleAlarm]: 1, brought across as they are (not keys of "
+         "the Windows edition's form: labels another writer gave its rows"},
         // One byte of the marker FF FE of a compressed birth year changed:
         // its digits read two to a character as UTF-16.
         {"a birth year's marker with its second byte changed", WithByte(data2003, 947554, 0xFE, 0x80), file2003, "",
@@ -847,6 +859,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                           + QStringLiteral("], column [") + QString::fromLatin1(c.column)
                                           + QStringLiteral("], row [")))
                     << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
             if (c.leftByTheEdition >= 0)
                 EXPECT_EQ(text.count(QStringLiteral("(the Windows edition's export without the weekly sheets")),
                           c.leftByTheEdition)
