@@ -1141,9 +1141,10 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 trusted = std::abs(int(damagedColumn->var_col_num) - int(key->var_col_num)) > 1;
             return trusted ? rowKey : QStringLiteral("row ") + QString::number(rows);
         };
-        // Texts whose stored bytes hold the marker inside, or half of it,
-        // and why; and the row's variable-length values (a moved offset
-        // changes those beside it).
+        // Texts whose stored bytes show a compressed text read out of step
+        // (its marker inside them, split from its text, or changed), and
+        // why; and the row's variable-length values (a moved offset changes
+        // those beside it).
         QList<std::pair<int, QString>> markedColumns;
         // The row's texts of a declared length where they lie in the page:
         // column, first byte, length, and where they hold the marker.
@@ -1361,25 +1362,24 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                     || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), takerMarker, pg + loserStart,
                                               size_t(loserLength)))
                     continue;
-                if (takerMarker == JetMarkerInside::AtTheEnd) {
-                    markedColumns.append({taker, QStringLiteral("a text ends in the FF FE that begins a compressed "
-                                                                "text, and the text after it is printable ASCII bytes "
-                                                                "read as UTF-16, as a column offset moved by two bytes "
-                                                                "leaves them: read as stored")});
-                    markedColumns.append({loser, QStringLiteral("a text is printable ASCII bytes read as UTF-16, and "
-                                                                "the text before it ends in the FF FE that begins a "
-                                                                "compressed text, as a column offset moved by two "
-                                                                "bytes leaves them: read as stored")});
-                    continue;
-                }
-                markedColumns.append({taker, QStringLiteral("a text ends in the first byte (FF) of a compressed "
-                                                            "text's marker, and the text after it reads as UTF-16 "
-                                                            "from the second (FE), as a column offset moved by one "
-                                                            "byte leaves them: read as stored")});
-                markedColumns.append({loser, QStringLiteral("a text begins with the second byte (FE) of a compressed "
-                                                            "text's marker, and the text before it ends in the first "
-                                                            "(FF), as a column offset moved by one byte leaves them: "
-                                                            "read as stored")});
+                // The whole marker taken in (an offset moved by two), or
+                // its first byte (by one).
+                const bool whole = takerMarker == JetMarkerInside::AtTheEnd;
+                const QString moved = QStringLiteral(", as a column offset moved by ")
+                                      + (whole ? QStringLiteral("two bytes") : QStringLiteral("one byte"))
+                                      + QStringLiteral(" leaves them: read as stored");
+                markedColumns.append(
+                    {taker, (whole ? QStringLiteral("a text ends in the FF FE that begins a compressed text, and the "
+                                                    "text after it is printable ASCII bytes read as UTF-16")
+                                   : QStringLiteral("a text ends in the first byte (FF) of a compressed text's marker, "
+                                                    "and the text after it reads as UTF-16 from the second (FE)"))
+                                + moved});
+                markedColumns.append(
+                    {loser, (whole ? QStringLiteral("a text is printable ASCII bytes read as UTF-16, and the text "
+                                                    "before it ends in the FF FE that begins a compressed text")
+                                   : QStringLiteral("a text begins with the second byte (FE) of a compressed text's "
+                                                    "marker, and the text before it ends in the first (FF)"))
+                                + moved});
             }
         }
         for (const auto& [c, why] : std::as_const(markedColumns)) {
