@@ -616,7 +616,7 @@ bool ForeignConvertOne(ForeignConversion& conversion, const QString& attachmentF
     if (!leftOut.isEmpty())
         conversion.counts += QStringLiteral("; left out ") + leftOut.join(QStringLiteral(", "));
     if (conversion.notes.markedTexts > 0)
-        conversion.counts += QStringLiteral("; texts read as stored with the marker of a compressed text inside: ")
+        conversion.counts += QStringLiteral("; texts read as stored whose bytes show a compressed text read out of step: ")
                              + QString::number(conversion.notes.markedTexts)
                              + QStringLiteral(" (each named in a Warning line)");
     if (conversion.notes.offForm > 0)

@@ -23,8 +23,9 @@ bool IsUnknownDataFile(const QString& path);
 QString ForeignFaultMessage(const ForeignFault& fault);
 
 // What a conversion brought across as read although a damaged file shows
-// the same, each named in a Warning line: texts holding the compressed-text
-// marker past their start, and values off their column's form or naming no
+// the same, each named in a Warning line: compressed texts read out of
+// step (their marker changed, or taken in by the text before them), and
+// values off their column's form or naming no
 // row (see WindowsValueForms.h).
 struct ForeignNotes
 {
@@ -82,7 +83,7 @@ enum class JetConversion {
 // changed meanwhile is left as it is now. One Info line per file with the
 // counts; on failure one Error line naming the file, table, column and row.
 // A text read as stored whose bytes hold what a damaged file also shows
-// (the compressed-text marker past its start) is named in a Warning line,
+// (a compressed text read out of step) is named in a Warning line,
 // and so is a value off its column's form; a key off its form refuses the
 // file. notes, where given, has those of the files put in place added.
 JetConversion ConvertWindowsDataFiles(const QString& dataPath, const QString& fileDataPath, QString& reason,

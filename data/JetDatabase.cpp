@@ -271,6 +271,9 @@ struct JetReader
 // How a Jet 4 text read: whole, or what is wrong with its bytes.
 enum class JetTextRead { Whole, OddLength, HalfCharacterAtEnd };
 
+// How a Jet 4 text's bytes were read.
+enum class JetTextForm { Utf16, Compressed };
+
 // Jet 4 text: UTF-16LE, or "compressed" (FF FE, then runs of one-byte
 // Latin-1 characters and two-byte units, switched by a zero byte). Text
 // that is not compressed is whole UTF-16 units, so an odd length is damage
@@ -280,15 +283,30 @@ enum class JetTextRead { Whole, OddLength, HalfCharacterAtEnd };
 // byte turned the rest of a one-byte run into two-byte units): the half
 // reads as U+FFFD and HalfCharacterAtEnd tells the caller. Half a
 // surrogate pair is kept as stored: the checks of the values name it.
-JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out)
+//
+// A UTF-16 text that begins with U+FEFF begins with the same FF FE: it is
+// read so where the two readings tell it (see
+// ReadsAsUtf16AfterByteOrderMark), else as the compressed text that every
+// Jet reader reads there. form, where given, says which reading was taken.
+JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out, JetTextForm* form = nullptr)
 {
     out = QStringLiteral("");
+    if (form)
+        *form = JetTextForm::Utf16;
+    const auto utf16 = [&](size_t from, QString& text) {
+        text.resize(qsizetype((n - from) / 2));
+        for (size_t i = from; i + 1 < n; i += 2)
+            text[qsizetype((i - from) / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
+    };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
         out.reserve(qsizetype(n));
         bool compressed = true;
+        bool switched = false;
+        JetTextRead read = JetTextRead::Whole;
         for (size_t i = 2; i < n;) {
             if (p[i] == 0) {
                 compressed = !compressed;
+                switched = true;
                 ++i;
             } else if (compressed) {
                 out.append(QChar(char16_t(p[i])));
@@ -298,16 +316,25 @@ JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out)
                 i += 2;
             } else {
                 out.append(QChar(QChar::ReplacementCharacter));
-                return JetTextRead::HalfCharacterAtEnd;
+                read = JetTextRead::HalfCharacterAtEnd;
+                break;
             }
         }
-        return JetTextRead::Whole;
+        if (n % 2 == 0) {
+            QString afterMark;
+            utf16(2, afterMark);
+            if (ReadsAsUtf16AfterByteOrderMark(out, read == JetTextRead::Whole, switched, afterMark)) {
+                out = QChar(0xFEFF) + afterMark;
+                return JetTextRead::Whole;
+            }
+        }
+        if (form)
+            *form = JetTextForm::Compressed;
+        return read;
     }
     if (n % 2 != 0)
         return JetTextRead::OddLength;
-    out.resize(qsizetype(n / 2));
-    for (size_t i = 0; i + 1 < n; i += 2)
-        out[qsizetype(i / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
+    utf16(0, out);
     return JetTextRead::Whole;
 }
 
@@ -339,10 +366,12 @@ QString JetCodePageText(iconv_t cd, const unsigned char* p, size_t n)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-JetTextRead JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out)
+JetTextRead JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out, JetTextForm* form)
 {
     if (!r.jet3)
-        return JetUnicodeText(p, n, out);
+        return JetUnicodeText(p, n, out, form);
+    if (form)
+        *form = JetTextForm::Utf16;
     out = JetCodePageText(r.codePage, p, n);
     return JetTextRead::Whole;
 }
@@ -870,22 +899,46 @@ QString JetTextDamage(const QString& text, int declared)
     return QString();
 }
 
-// Whether a text's stored bytes hold the FF FE that begins a compressed
-// text at a character's start past their own start. A column offset moved
-// into a neighbouring compressed value takes its marker in (at the end, or
-// a few bytes in); a sound text holds the same bytes for a U+FEFF or a
-// "\u00FF\u00FE" typed into it. The bytes cannot tell the two apart, so such
-// a text is read as it is stored and named for the user to look at. A pair
-// that straddles two characters ("\uFF21\u00FE": 21 FF FE 00) is no marker.
-bool JetHoldsMarkerInside(const unsigned char* p, size_t n)
+// Printable ASCII bytes, all of them: what a compressed text of what a
+// person types is after its marker.
+bool JetPrintableAscii(const unsigned char* p, size_t n)
+{
+    return std::all_of(p, p + n, [](unsigned char b) { return b >= 0x20 && b <= 0x7e; });
+}
+
+// Where a text's stored bytes hold the FF FE that begins a compressed text,
+// at a character's start past their own start.
+enum class JetMarkerInside {
+    None,
+    // Followed to the text's end by printable ASCII bytes: a column offset
+    // moved into a neighbouring compressed text took its marker and its
+    // first characters in ("...\uFEFF\u3931" of "19...").
+    BeforeAscii,
+    // At the text's very end: the marker alone was taken in, or a person
+    // ended the text in U+FEFF ("abc\uFEFF") or "\u00FF\u00FE"; the text
+    // stored after it tells (see JetMarkerSplitBetween).
+    AtTheEnd,
+    // Before other bytes: what a person types (a U+FEFF pasted inside a
+    // text, "\u00FF\u00FE" typed), which no damage tells from it.
+    BeforeText,
+};
+
+JetMarkerInside JetFindMarkerInside(const unsigned char* p, size_t n, JetTextForm form)
 {
     const auto marker = [&](size_t i) { return i + 1 < n && p[i] == 0xff && p[i + 1] == 0xfe; };
-    if (!marker(0)) {
-        for (size_t i = 2; i + 1 < n; i += 2) {
-            if (marker(i))
-                return true;
+    const auto found = [&](size_t i) {
+        return i + 2 == n                         ? JetMarkerInside::AtTheEnd
+               : JetPrintableAscii(p + i + 2, n - i - 2) ? JetMarkerInside::BeforeAscii
+                                                    : JetMarkerInside::BeforeText;
+    };
+    JetMarkerInside inside = JetMarkerInside::None;
+    if (form == JetTextForm::Utf16) {
+        // A text read as UTF-16 from its own leading U+FEFF on.
+        for (size_t i = marker(0) ? 2 : 0; i + 1 < n; i += 2) {
+            if (marker(i) && inside == JetMarkerInside::None)
+                inside = found(i);
         }
-        return false;
+        return inside;
     }
     // A compressed text: characters of one byte, and of two after a zero
     // byte switches, as JetUnicodeText reads them.
@@ -896,42 +949,38 @@ bool JetHoldsMarkerInside(const unsigned char* p, size_t n)
             ++i;
             continue;
         }
-        if (marker(i))
-            return true;
+        if (marker(i) && inside == JetMarkerInside::None)
+            inside = found(i);
         i += compressed ? 1 : 2;
     }
-    return false;
+    return inside;
 }
 
-// Whether two texts stored one right after the other hold the marker of
-// a compressed text split between them, as a column offset moved on by one
-// byte leaves it: the first, a compressed text, took the marker's first
-// byte in (it ends in an FF read as 'ÿ'), and the second, left beginning
-// with the marker's FE, reads as UTF-16, where its bytes after that FE,
-// read as the rest of the compressed text, are one-byte characters a
-// person types ("FE 34 34 39 39 34" reads "\u34FE\u3934\u3439", its
-// bytes "44994"). A text ending in 'ÿ' ("Croÿ") beside a text that
-// begins with a character whose low byte is FE ("曾文", FE 66 87 65: 'f',
-// a C1 control, 'e') is no such split, nor is one beside a text stored
-// elsewhere in the row.
-bool JetMarkerSplitBetween(const unsigned char* first, size_t firstLength, const unsigned char* second,
-                           size_t secondLength)
+// Whether two texts stored one right after the other hold the marker of a
+// compressed text split from the text it begins, as a column offset moved
+// on by one or two bytes leaves them, on evidence no sound pair shows: the
+// second is printable ASCII bytes (the compressed text of what a person
+// types) read as UTF-16, after the marker's second byte FE where the first,
+// a compressed text, ends in its first byte FF (read as 'ÿ'), or right
+// after the whole marker where the first ends in it. A name "Croÿ" beside a
+// text of CJK or Hangul characters whose first one's low byte is FE
+// ("\u5BFE\u5FDC": FE 5B DC 5F) is no such split, nor is a text ending in
+// U+FEFF beside a compressed text (which begins with its own marker), nor
+// one beside a text stored elsewhere in the row.
+bool JetMarkerSplitBetween(const unsigned char* first, size_t firstLength, JetMarkerInside firstMarker,
+                           const unsigned char* second, size_t secondLength)
 {
+    if (secondLength < 2 || secondLength % 2 != 0)
+        return false;
+    if (firstMarker == JetMarkerInside::AtTheEnd)
+        return JetPrintableAscii(second, secondLength);
     if (firstLength < 3 || first[0] != 0xff || first[1] != 0xfe || first[firstLength - 1] != 0xff
-        || secondLength < 2 || secondLength % 2 != 0 || second[0] != 0xfe)
+        || second[0] != 0xfe || secondLength < 4 || !JetPrintableAscii(second + 1, secondLength - 1))
         return false;
     QString taker;
-    if (JetUnicodeText(first, firstLength, taker) != JetTextRead::Whole || !taker.endsWith(QChar(0xff)))
-        return false;
-    QByteArray rest("\xff\xfe");
-    for (size_t i = 1; i < secondLength; ++i) {
-        if (second[i] == 0)
-            return false;
-        rest += char(second[i]);
-    }
-    QString reread;
-    JetUnicodeText(reinterpret_cast<const unsigned char*>(rest.constData()), size_t(rest.size()), reread);
-    return FreeTextDamage(reread).isEmpty();
+    JetTextForm form = JetTextForm::Utf16;
+    return JetUnicodeText(first, firstLength, taker, &form) == JetTextRead::Whole && form == JetTextForm::Compressed
+           && taker.endsWith(QChar(0xff));
 }
 
 // Reads every row of one table onto out: its column names and kinds, each
@@ -1092,13 +1141,14 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                 trusted = std::abs(int(damagedColumn->var_col_num) - int(key->var_col_num)) > 1;
             return trusted ? rowKey : QStringLiteral("row ") + QString::number(rows);
         };
-        // Texts whose stored bytes hold the marker inside, or half of it,
-        // and why; and the row's variable-length values (a moved offset
-        // changes those beside it).
+        // Texts whose stored bytes show a compressed text read out of step
+        // (its marker inside them, split from its text, or changed), and
+        // why; and the row's variable-length values (a moved offset changes
+        // those beside it).
         QList<std::pair<int, QString>> markedColumns;
         // The row's texts of a declared length where they lie in the page:
-        // column, first byte, length.
-        std::vector<std::tuple<int, int, int>> storedTexts;
+        // column, first byte, length, and where they hold the marker.
+        std::vector<std::tuple<int, int, int, JetMarkerInside>> storedTexts;
         QStringList varCells;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
@@ -1145,7 +1195,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             // checks of the values name both, once.
             const auto text = [&](const unsigned char* bytes, size_t n) {
                 QString t;
-                const JetTextRead read = JetText(r, bytes, n, t);
+                JetTextForm form = JetTextForm::Utf16;
+                const JetTextRead read = JetText(r, bytes, n, t, &form);
                 if (read == JetTextRead::OddLength) {
                     valueFault(ForeignFault::Damaged, QStringLiteral("a text of ") + QString::number(n)
                                                           + QStringLiteral(" bytes is not whole UTF-16 characters"));
@@ -1174,12 +1225,18 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                         valueFault(ForeignFault::Damaged, damage);
                         return false;
                     }
-                    if (JetHoldsMarkerInside(bytes, n))
+                    const JetMarkerInside inside = JetFindMarkerInside(bytes, n, form);
+                    if (inside == JetMarkerInside::BeforeAscii)
                         markedColumns.append({c, QStringLiteral("a text holds the FF FE that begins a compressed text "
-                                                                "past its start, as a moved column offset leaves it: "
-                                                                "read as stored")});
+                                                                "past its start, printable ASCII after it, as a moved "
+                                                                "column offset leaves it: read as stored")});
                     else if (!col->is_fixed && bytes == p)
-                        storedTexts.emplace_back(c, start, int(n));
+                        storedTexts.emplace_back(c, start, int(n), inside);
+                }
+                if (!r.jet3) {
+                    const QString misread = CompressedTextReadTwoToACharacter(t, form == JetTextForm::Compressed);
+                    if (!misread.isEmpty())
+                        markedColumns.append({c, misread + QStringLiteral(": read as stored")});
                 }
                 v = CSqlValue(std::move(t));
                 return true;
@@ -1299,20 +1356,30 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         // Every one is named, and the row's other variable-length values
         // with it: a moved offset changes the values beside it too.
         // A marker split between two texts stored one after the other.
-        for (const auto& [taker, takerStart, takerLength] : storedTexts) {
-            for (const auto& [loser, loserStart, loserLength] : storedTexts) {
+        for (const auto& [taker, takerStart, takerLength, takerMarker] : storedTexts) {
+            for (const auto& [loser, loserStart, loserLength, loserMarker] : storedTexts) {
                 if (loserStart != takerStart + takerLength
-                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), pg + loserStart,
+                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), takerMarker, pg + loserStart,
                                               size_t(loserLength)))
                     continue;
-                markedColumns.append({taker, QStringLiteral("a text ends in the first byte (FF) of a compressed "
-                                                            "text's marker, and the text after it reads as UTF-16 "
-                                                            "from the second (FE), as a column offset moved by one "
-                                                            "byte leaves them: read as stored")});
-                markedColumns.append({loser, QStringLiteral("a text begins with the second byte (FE) of a compressed "
-                                                            "text's marker, and the text before it ends in the first "
-                                                            "(FF), as a column offset moved by one byte leaves them: "
-                                                            "read as stored")});
+                // The whole marker taken in (an offset moved by two), or
+                // its first byte (by one).
+                const bool whole = takerMarker == JetMarkerInside::AtTheEnd;
+                const QString moved = QStringLiteral(", as a column offset moved by ")
+                                      + (whole ? QStringLiteral("two bytes") : QStringLiteral("one byte"))
+                                      + QStringLiteral(" leaves them: read as stored");
+                markedColumns.append(
+                    {taker, (whole ? QStringLiteral("a text ends in the FF FE that begins a compressed text, and the "
+                                                    "text after it is printable ASCII bytes read as UTF-16")
+                                   : QStringLiteral("a text ends in the first byte (FF) of a compressed text's marker, "
+                                                    "and the text after it reads as UTF-16 from the second (FE)"))
+                                + moved});
+                markedColumns.append(
+                    {loser, (whole ? QStringLiteral("a text is printable ASCII bytes read as UTF-16, and the text "
+                                                    "before it ends in the FF FE that begins a compressed text")
+                                   : QStringLiteral("a text begins with the second byte (FE) of a compressed text's "
+                                                    "marker, and the text before it ends in the first (FF)"))
+                                + moved});
             }
         }
         for (const auto& [c, why] : std::as_const(markedColumns)) {

@@ -2,9 +2,26 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <utility>
 
 #include "common/TextUtil.h"
+
+namespace {
+
+// A stored text as it was stored: one that begins with U+FEFF keeps it,
+// which QString::fromUtf8 takes for a byte-order mark and drops.
+QString SqliteStoredText(const char* text, int bytes)
+{
+    if (!text)
+        return QString();
+    QString stored = QString::fromUtf8(text, bytes);
+    if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        stored.prepend(QChar(0xFEFF));
+    return stored;
+}
+
+} // namespace
 
 CSqliteStatement::~CSqliteStatement()
 {
@@ -199,7 +216,7 @@ QString CSqliteStatement::ColumnText(int column) const
         return QString();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     const int bytes = sqlite3_column_bytes(m_stmt, column);
-    return text ? QString::fromUtf8(text, bytes) : QString();
+    return SqliteStoredText(text, bytes);
 }
 
 QByteArray CSqliteStatement::ColumnBlob(int column) const
@@ -230,7 +247,7 @@ CSqlValue CSqliteStatement::ColumnValue(int column) const
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const int bytes = sqlite3_value_bytes(value);
-        return CSqlValue(text ? QString::fromUtf8(text, bytes) : QString());
+        return CSqlValue(SqliteStoredText(text, bytes));
     }
     case SQLITE_BLOB: {
         const void* data = sqlite3_value_blob(value);

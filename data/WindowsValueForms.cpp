@@ -52,6 +52,8 @@ struct TextRule
     std::array<const char*, 3> targets = {};
     Missing missing = Missing::Unnamed;
     const char* leftBy = nullptr;
+    // What leaves a reference of another form than a GUID naming no row.
+    const char* otherForms = nullptr;
 };
 
 // What leaves references naming no row in a sound file.
@@ -63,21 +65,33 @@ const char* const kLeftByReset =
 const char* const kLeftByDateRange =
     "the Windows edition's backup of a date range drops single appointments outside it and keeps the exceptions of "
     "series inside; a cancelled Google event is deleted";
-const char* const kLeftByOthers =
+const char* const kLeftByGoogle =
     "not keys of the planner's: Google deletes a cancelled event and keeps its exceptions";
+// References of other forms than a GUID are another writer's, whose rows
+// that writer may have deleted.
+const char* const kLeftByOtherWriters =
+    "not keys of the Windows edition's form: labels another writer gave its rows, which may name rows it deleted";
+const char* const kLeftByOtherWritersOrWeeklyExport =
+    "not keys of the Windows edition's form: labels another writer gave its rows, which may name rows it deleted; "
+    "the Windows edition's export without the weekly sheets keeps links whose sheets and roles it deleted";
+const char* const kLeftByOtherWritersOrReset =
+    "not keys of the Windows edition's form: labels another writer gave its rows, which may name rows it deleted; "
+    "the Windows edition's reset of all data empties the general-data file and keeps attachments and calendars";
 
 const TextRule kTextRules[] = {
     {"Plog", "GroupGUID", Form::Guid, {"PlogGroup"}, Missing::Named},
     {"AddressBook", "GroupGUID", Form::Guid, {"AddressGroup"}, Missing::Named},
     {"WLLink", "VellicorGUIDKey", Form::Guid, {"WeeklyVellicor"}, Missing::NamedNearAKey,
-     kLeftByWeeklyExport},
-    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, Missing::NamedNearAKey, kLeftByWeeklyExport},
+     kLeftByWeeklyExport, kLeftByOtherWritersOrWeeklyExport},
+    {"WLLink", "RoleGUIDKey", Form::Guid, {"WLRole"}, Missing::NamedNearAKey, kLeftByWeeklyExport,
+     kLeftByOtherWritersOrWeeklyExport},
     {"WLGoal", "LinkGUIDKey", Form::Guid, {"WLLink"}, Missing::Named},
     {"GoalMiddleStep", "GoalGUIDKey", Form::Guid, {"Goal"}, Missing::Named},
     {"GoogleSchedule", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::Named},
     // The edition's reset of all data empties the Google alarms but keeps
     // the calendars that name them.
-    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::NamedNearAKey, kLeftByReset},
+    {"QDCalender", "GAlarm", Form::Guid, {"GoogleAlarm"}, Missing::NamedNearAKey, kLeftByReset,
+     kLeftByOtherWritersOrReset},
     // An exception's series of the planner's own is in the file (its
     // deletions and exports take the exceptions with it); one of Google's
     // is gone when Google cancelled it. The record that replaces an
@@ -85,15 +99,17 @@ const TextRule kTextRules[] = {
     // appointments outside it and keeps the exceptions of series inside,
     // a cancelled Google event is deleted. A calendar's account entry may
     // be gone from the file.
-    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::Named},
+    {"Mask", "RepeatFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::Named, nullptr,
+     kLeftByGoogle},
     {"Mask", "ChildFK", Form::Guid, {"Primarytask", "Schedule", "GoogleSchedule"}, Missing::NamedNearAKey,
-     kLeftByDateRange},
+     kLeftByDateRange, kLeftByGoogle},
     {"QDCalender", "ForeignKey", Form::Guid},
     // An attachment's journal entry is in the other file of the pair:
     // looked for where that file was read. The edition's reset of all data
     // empties the journal through the general-data file and leaves the
     // attachments of the file-data file.
-    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey, kLeftByReset},
+    {"PlogFile", "PlogGUID", Form::Guid, {"Plog"}, Missing::NamedNearAKey, kLeftByReset,
+     kLeftByOtherWritersOrReset},
     {"Plog", "Latitude", Form::Latitude},
     {"Plog", "Longitude", Form::Longitude},
 };
@@ -140,6 +156,13 @@ bool FormsAsciiPair(QChar ch)
     const int high = ch.unicode() >> 8;
     const int low = ch.unicode() & 0xff;
     return high >= 0x20 && high <= 0x7e && low >= 0x20 && low <= 0x7e;
+}
+
+// Two printable one-byte characters (ASCII or Latin-1) read as one.
+bool FormsOneBytePair(QChar ch)
+{
+    const auto printable = [](int byte) { return (byte >= 0x20 && byte <= 0x7e) || byte >= 0xa0; };
+    return printable(ch.unicode() >> 8) && printable(ch.unicode() & 0xff);
 }
 
 // Single-byte text read two bytes to a character, as a moved offset into
@@ -259,6 +282,12 @@ GuidForm FormsGuid(const QString& text)
     return offDigits == 0 || (label && offDigits >= 2) ? GuidForm::Sound : GuidForm::Broken;
 }
 
+// "null", GAlarm's word for no alarm, in any case: the writers differ.
+bool FormsNoAlarm(const QString& value)
+{
+    return value.compare(QLatin1StringView("null"), Qt::CaseInsensitive) == 0;
+}
+
 bool FormsNumberIn(const QString& value, double low, double high)
 {
     bool ok = false;
@@ -268,17 +297,11 @@ bool FormsNumberIn(const QString& value, double low, double high)
 
 // Why a text value is off its form, "" when it is not. broken, where
 // given, is set for a key or reference in a GUID's outline holding what
-// no GUID holds: no link can be made with it. markerNamed: the reader
-// names a text of this column whose bytes hold the marker of a compressed
-// text (a text of a declared length, not a memo).
-QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr, bool markerNamed = true)
+// no GUID holds: no link can be made with it.
+QString FormsTextOff(Form form, const QString& value, bool* broken = nullptr)
 {
     // GAlarm holds "null" for no alarm.
-    if (value.isEmpty() || (form == Form::Guid && value == QLatin1StringView("null")))
-        return QString();
-    // Its bytes hold the marker of a compressed text: the reader named it
-    // already, with the values beside it.
-    if (markerNamed && value.contains(QChar(0xFEFF)))
+    if (value.isEmpty() || (form == Form::Guid && FormsNoAlarm(value)))
         return QString();
     if (form == Form::Guid && FormsGuid(value) == GuidForm::Broken) {
         if (broken)
@@ -403,7 +426,10 @@ QString FreeTextDamage(QStringView text, qsizetype* at)
         if (at)
             *at = i;
         const char16_t u = text.at(i).unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || (u >= 0x7f && u <= 0x9f))
+        // Tab, line breaks, and the manual line break (VT) and page break
+        // (FF) that text pasted from a word processor carries.
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != u'\v' && u != u'\f')
+            || (u >= 0x7f && u <= 0x9f))
             return QStringLiteral("holds a control character");
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(u, text.at(++i).unicode());
@@ -419,6 +445,51 @@ QString FreeTextDamage(QStringView text, qsizetype* at)
             return QStringLiteral("holds U+FFFD, the mark of a character that could not be read");
     }
     return QString();
+}
+
+QString CompressedTextReadTwoToACharacter(QStringView text, bool readThroughMarker)
+{
+    // One-byte characters read two at a time: each character two printable
+    // ASCII or Latin-1 bytes ("oÿ" of "Croÿ" reads U+FF6F), ASCII among them.
+    const auto readTwoAtATime = [](QStringView rest) {
+        return std::all_of(rest.begin(), rest.end(), FormsOneBytePair)
+               && std::any_of(rest.begin(), rest.end(), FormsAsciiPair);
+    };
+    if (readThroughMarker)
+        return readTwoAtATime(text) ? QStringLiteral("a compressed text reads as characters of two printable one-byte "
+                                                     "characters each, as a zero byte after its marker FF FE leaves it")
+                                    : QString();
+    if (text.size() < 2)
+        return QString();
+    // The marker with one byte changed: FF and another byte, or another
+    // byte and FE. Half a surrogate pair there is named as one.
+    const char16_t first = text.front().unicode();
+    if (QChar::isSurrogate(first) || ((first & 0xff) != 0xff && (first >> 8) != 0xfe) || !readTwoAtATime(text.mid(1)))
+        return QString();
+    return QStringLiteral("a text begins with the marker FF FE of a compressed text with one byte changed, and its "
+                          "other characters are each two printable one-byte characters: a compressed text read as "
+                          "UTF-16");
+}
+
+bool ReadsAsUtf16AfterByteOrderMark(QStringView compressedReading, bool compressedWhole, bool compressedSwitched,
+                                    QStringView utf16Reading)
+{
+    if (utf16Reading.size() < 2 || !FreeTextDamage(utf16Reading).isEmpty())
+        return false;
+    bool hangul = true;
+    for (qsizetype i = 0; i < utf16Reading.size(); ++i) {
+        const QChar ch = utf16Reading.at(i);
+        if (FormsAsciiPair(ch))
+            return false;
+        char32_t code = ch.unicode();
+        if (ch.isHighSurrogate())
+            code = QChar::surrogateToUcs4(ch, utf16Reading.at(++i));
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
+            return false;
+        hangul = hangul && code >= 0xAC00 && code <= 0xD7A3;
+    }
+    return hangul || !compressedWhole || compressedSwitched || !FreeTextDamage(compressedReading).isEmpty();
 }
 
 bool IsDamagedKeyText(QStringView text)
@@ -566,8 +637,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                     continue;
                 }
                 bool broken = false;
-                const QString off =
-                    FormsTextOff(rule->form, value, &broken, kinds.value(c) != ForeignColumnKind::Memo);
+                const QString off = FormsTextOff(rule->form, value, &broken);
                 if (broken) {
                     refused = true;
                     return refuse(QStringLiteral("a reference ") + off + QStringLiteral(": ") + FormsShown(value),
@@ -643,8 +713,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             warnReference(QStringLiteral("a value ") + off);
         // A file without the table (the file-data file read alone) cannot
         // tell; "" and "null" name no row on purpose.
-        else if (missing == Missing::Unnamed || !present || reference.value.isEmpty()
-                 || reference.value == QLatin1StringView("null"))
+        else if (missing == Missing::Unnamed || !present || reference.value.isEmpty() || FormsNoAlarm(reference.value))
             continue;
         else if (missing == Missing::Named || near || nearNull)
             warnReference(QStringLiteral("a reference names no row of [") + targets.join(QStringLiteral("] or ["))
@@ -671,7 +740,10 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                         + QStringLiteral("] that name no row of [") + targets.join(QStringLiteral("] or ["))
                         + QStringLiteral("]: ") + QString::number(it->first)
                         + QStringLiteral(", brought across as they are (")
-                        + QString::fromLatin1(it.key().second ? it->second->leftBy : kLeftByOthers) + u')');
+                        + QString::fromLatin1(it.key().second         ? it->second->leftBy
+                                              : it->second->otherForms ? it->second->otherForms
+                                                                       : kLeftByOtherWriters)
+                        + u')');
     }
     return true;
 }

@@ -64,6 +64,33 @@ bool IsDamagedKeyText(QStringView text);
 // given, is set to where the first such character is.
 QString FreeTextDamage(QStringView text, qsizetype* at = nullptr);
 
+// Why a Jet 4 text is a compressed text read two bytes to a character, ""
+// when it is not: every character two printable one-byte characters (ASCII
+// or Latin-1, ASCII among them), where it was
+// read through its marker FF FE (a zero byte right after the marker turns
+// the one-byte characters into two-byte ones), or read as UTF-16 behind a
+// first character that is that marker with one byte changed ("1949"
+// stored FF 80 31 39 34 39 reads "\u80FF\u3931\u3934"). No writer keeps
+// a text so: a text of two-byte characters only is not compressed, and a
+// person's text in a script whose characters are such pairs ("\u4E2D\u672C")
+// does not begin with half of the marker. readThroughMarker: its bytes
+// began with FF FE and were read as a compressed text.
+QString CompressedTextReadTwoToACharacter(QStringView text, bool readThroughMarker);
+
+// Whether the bytes of a Jet 4 text that begin with FF FE are a UTF-16 text
+// beginning with U+FEFF rather than the compressed text they read as too
+// (the format marks both the same way): where the UTF-16 reading after the
+// U+FEFF is text of one kind that no compressed text reads as (two or more
+// characters, none of them two printable ASCII bytes, none unassigned or
+// private, nothing free text does not hold), and the compressed reading is
+// no text (what free text does not hold, a zero byte's switch, half a
+// character) or the UTF-16 reading is all Hangul syllables (whose bytes
+// read as one-byte characters give a text of every other character a
+// Latin-1 symbol or capital, which nobody types). compressedWhole: the
+// compressed reading ended on a whole character.
+bool ReadsAsUtf16AfterByteOrderMark(QStringView compressedReading, bool compressedWhole, bool compressedSwitched,
+                                    QStringView utf16Reading);
+
 // The keys of the planner's tables a check found, upper case, by lower-case
 // table name.
 using WindowsKeys = QHash<QString, QSet<QString>>;

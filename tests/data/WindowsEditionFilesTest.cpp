@@ -390,10 +390,11 @@ QByteArray WithByte(QByteArray bytes, qint64 at, quint8 from, quint8 to)
 // Files that cannot come across whole are refused whole: the table (and
 // column and row) named in the log and the message, both files of the
 // pair untouched and nothing converted. Sound files come across whole: a
-// long journal entry, texts that hold U+FEFF or "\u00FF\u00FE", memos in
-// one long-value row and in chains. A text whose stored bytes hold the FF
-// FE of a compressed text past their start, as a moved offset leaves them,
-// is named in a Warning line and the user is told to look.
+// long journal entry, texts that hold U+FEFF or "\u00FF\u00FE" (at their
+// start too), memos in one long-value row and in chains. A compressed text
+// read out of step (through a changed marker, or its marker taken in by
+// the text before it), as a moved offset or a changed byte leaves it, is
+// named in a Warning line and the user is told to look.
 TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
 {
     const QByteArray data = FileBytes(WindowsFixture(QStringLiteral("v2000/KVEData.vdb")));
@@ -453,6 +454,42 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          QStringLiteral("2 place Henri Martin, 51160 Aÿ")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000011", "Company", QStringLiteral("曾氏集团")},
         {"AddressBook", "F8000110-0000-4000-8000-000000000011", "Position", QStringLiteral("Duc de Croÿ")},
+    };
+    // One-line fields ending in 'ÿ' beside texts that begin with a CJK or
+    // Hangul character whose low byte is FE, in cards of their own.
+    QList<StoredCell> endsInYBesideCjk;
+    const char* const cjkKeys[] = {"F8000900-0000-4000-8000-000000000001", "F8000900-0000-4000-8000-000000000002",
+                                   "F8000900-0000-4000-8000-000000000003", "F8000900-0000-4000-8000-000000000004",
+                                   "F8000900-0000-4000-8000-000000000005", "F8000900-0000-4000-8000-000000000006",
+                                   "F8000900-0000-4000-8000-000000000007", "F8000900-0000-4000-8000-000000000008"};
+    const char* const cjkColumns[][2] = {{"Name", "NickName"}, {"Name", "NickName"}, {"Name", "NickName"},
+                                         {"Name", "NickName"}, {"Name", "NickName"}, {"Company", "Department"},
+                                         {"Company", "Department"}, {"Name", "NickName"}};
+    const QString cjkValues[][2] = {
+        {QStringLiteral("Philippe de Croÿ"), QStringLiteral("曾민")}, {QStringLiteral("Croÿ"), QStringLiteral("対応")},
+        {QStringLiteral("Aÿ"), QStringLiteral("图书馆")},           {QStringLiteral("Croÿ"), QStringLiteral("엾")},
+        {QStringLiteral("Zoë Croÿ"), QStringLiteral("曾경민")},     {QStringLiteral("Maison Croÿ"), QStringLiteral("対外営業部")},
+        {QStringLiteral("Caves d'Aÿ"), QStringLiteral("껾")},       {QStringLiteral("Croÿ"), QStringLiteral("曾 씨")}};
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 2; ++j)
+            endsInYBesideCjk.append({"AddressBook", cjkKeys[i], cjkColumns[i][j], cjkValues[i][j]});
+    }
+    // Text pasted from a word processor (its manual line break and page
+    // break), and U+FEFF pasted inside a one-line field and at its start.
+    const QList<StoredCell> pastedBreaks = {
+        {"AddressBook", "A8391A54", "Name", QStringLiteral("김\u000B철수\u000C")},
+        {"Plog", "D367A424", "Content", QStringLiteral("첫 줄\u000B둘째 줄\u000C다음 쪽\r\n끝"), true},
+    };
+    const QList<StoredCell> pastedMarks = {
+        {"AddressBook", "A8391A54", "Company", QStringLiteral("Caves\uFEFF d'Aÿ")},
+        {"AddressBook", "A8391A54", "NickName", QStringLiteral("\uFEFF홍길동")},
+    };
+    // "null" (no alarm) as other writers spell it, and an alarm key of
+    // another writer's form that names no alarm.
+    const QList<StoredCell> noAlarmSpelled = {
+        {"GoogleSchedule", "b9dedc54", "GAlarm", QStringLiteral("Null")},
+        {"QDCalender", "ko.south_korea", "GAlarm", QStringLiteral("NULL")},
+        {"QDCalender", "primary", "GAlarm", QStringLiteral("my-alarm")},
     };
     const QHash<QString, int> exportNoWeekly{{QStringLiteral("WeeklyVellicor"), -10}, {QStringLiteral("WLRole"), -8}};
     // Values the Windows edition stores: a birthday as any whole number
@@ -550,6 +587,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         // Info lines of references the Windows edition's deletions left
         // naming no row, one a column; -1 where not counted.
         int leftByTheEdition = -1;
+        // For a pair that converts: a line the log holds too.
+        const char* alsoLogged = "";
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -559,29 +598,32 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"general data cut at 40 %", data.left(data.size() * 2 / 5 / page * page), file, "(table [", " ["},
         {"a journal entry of 400,000 characters", FileBytes(WindowsFixture(bigmemo)), file, "", "", bigmemo},
         {"a nickname holding U+FEFF", FileBytes(WindowsFixture(QStringLiteral("marker-texts/nickname-feff.vdb"))),
-         file, "", "", v2000, oneAddress, "NickName", QStringLiteral("가\uFEFF나"), IDS_19076},
+         file, "", "", v2000, oneAddress, "NickName", QStringLiteral("가\uFEFF나")},
         {"a compressed name ending in \u00FF\u00FE",
          FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-cafe-ff-fe.vdb"))), file, "", "", v2000, oneAddress,
-         "Name", QStringLiteral("Café \u00FF\u00FE"), IDS_19076},
+         "Name", QStringLiteral("Café \u00FF\u00FE")},
         // Kept as plain UTF-16: its bytes hold no FF FE.
         {"a name of \u00FF\u00FE and a euro sign",
          FileBytes(WindowsFixture(QStringLiteral("marker-texts/name-ff-fe-euro.vdb"))), file, "", "", v2000,
          oneAddress, "Name", QStringLiteral("\u00FF\u00FE€")},
-        // Texts ending in U+FEFF: stored as a moved offset leaves a text.
+        // Texts ending in U+FEFF, stored as a moved offset leaves a text,
+        // but beside a text that begins with its own marker: as typed.
         {"a name ending in U+FEFF",
          WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("abc\uFEFF"))), file, "",
-         "", v2000, longValueRows, "Name", QStringLiteral("abc\uFEFF"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+         "", v2000, longValueRows, "Name", QStringLiteral("abc\uFEFF"), 0, "AddressBook", "AFULLKOZ-"},
         {"a Korean name ending in U+FEFF",
          WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(QStringLiteral("가나\uFEFF"))), file, "",
-         "", v2000, longValueRows, "Name", QStringLiteral("가나\uFEFF"), IDS_19076, "AddressBook", "AFULLKOZ-"},
+         "", v2000, longValueRows, "Name", QStringLiteral("가나\uFEFF"), 0, "AddressBook", "AFULLKOZ-"},
         {"a name of its column's length ending in U+FEFF",
          WithStoredText(longValues, "AddressBook", "Name", "AFULLKOZ", Utf16(fullName)), file, "", "", v2000,
-         longValueRows, "Name", fullName, IDS_19076, "AddressBook", "AFULLKOZ-"},
+         longValueRows, "Name", fullName, 0, "AddressBook", "AFULLKOZ-"},
         {"a link's key ending in U+FEFF",
          WithStoredText(longValues, "WLLink", "VellicorGUIDKey", Utf16(QStringLiteral("WFULLZZZ")),
                         Utf16(QStringLiteral("가\uFEFF"))),
-         file, "", "", v2000, longValueRows, "VellicorGUIDKey", QStringLiteral("가\uFEFF"), IDS_19076, "WLLink",
-         "WFULLZZZ-"},
+         file, "", "", v2000, longValueRows, "VellicorGUIDKey", QStringLiteral("가\uFEFF"), 0, "WLLink",
+         "WFULLZZZ-", {}, 1, -1,
+         "brought across as they are (not keys of the Windows edition's form: labels another writer gave its rows, "
+         "which may name rows it deleted; the Windows edition's export without the weekly sheets"},
         {"memos in one long-value row and in chains", FileBytes(WindowsFixture(longValues)), file, "", "", v2000,
          longValueRows},
         // FF FE straddling two characters (21 FF FE 00 00 AC) is no marker.
@@ -728,6 +770,29 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"names ending in '\u00FF' beside texts beginning with a low byte FE",
          GunzippedFixture(QStringLiteral("typed-v2003/ff-ends-fe-starts.vdb.gz")), file2003, "", "", v2003,
          {{QStringLiteral("AddressBook"), 14}}, nullptr, QString(), 0, "AddressBook", "F8000110-", endsInYBesideFE},
+        {"names ending in '\u00FF' beside CJK and Hangul texts beginning with a low byte FE",
+         GunzippedFixture(QStringLiteral("typed-v2003/ff-ends-cjk-next.vdb.gz")), file2003, "", "", v2003,
+         {{QStringLiteral("AddressBook"), 8}}, nullptr, QString(), 0, "AddressBook", "F8000900-", endsInYBesideCjk},
+        {"a name and a memo pasted with VT and FF", WithStoredCells(v2003, pastedBreaks), file2003, "", "", QString(),
+         {}, nullptr, QString(), 0, "AddressBook", "", pastedBreaks},
+        {"U+FEFF inside a one-line field and at the start of one", WithStoredCells(v2003, pastedMarks), file2003, "", "",
+         QString(), {}, nullptr, QString(), 0, "AddressBook", "", pastedMarks},
+        {"alarms \"Null\" and \"NULL\", and one of another writer's form naming no alarm",
+         WithStoredCells(v2003, noAlarmSpelled), file2003, "", "", QString(), {}, nullptr, QString(), 0, "AddressBook",
+         "", noAlarmSpelled, 1, -1,
+         "values of [QDCalender.GAlarm] that name no row of [GoogleAlarm]: 1, brought across as they are (not keys of "
+         "the Windows edition's form: labels another writer gave its rows"},
+        // One byte of the marker FF FE of a compressed birth year changed:
+        // its digits read two to a character as UTF-16.
+        {"a birth year's marker with its second byte changed", WithByte(data2003, 947554, 0xFE, 0x80), file2003, "",
+         "", QString(), {}, "BirthYear", QStringLiteral("\u80FF\u3931\u3934"), IDS_19076, "AddressBook", "0413F59C-"},
+        {"a birth year's marker with its first byte changed", WithByte(data2003, 905949, 0xFF, 0xF6), file2003, "", "",
+         QString(), {}, "BirthYear", QStringLiteral("\uFEF6\u3032\u3130"), IDS_19076, "AddressBook", "ED9ADB6C-"},
+        // An offset moved by two: the address before the birth year takes
+        // in its marker, the birth year reads as UTF-16 without it.
+        {"a birth year read two bytes short", WithByte(data2003, 905669, 0xEA, 0xEC), file2003, "", "", QString(), {},
+         "BirthYear", QStringLiteral("\u3931\u3435"), IDS_19076, "AddressBook", "49C619CE-",
+         {{"AddressBook", "49C619CE", "CompanyAddress", QStringLiteral("경기도 성남시 분당구 판교역로 235\uFEFF")}}, 2},
         {"an exception of a Google series", googleException, file2003, "", "", v2003, {{QStringLiteral("Mask"), 1}},
          "RepeatFK", QStringLiteral("22a0c45f2a4d3808b723d5873b453379"), 0, "Mask", "6B1D2E8A-"},
         {"the Windows edition's export without the weekly sheets",
@@ -794,6 +859,7 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                           + QStringLiteral("], column [") + QString::fromLatin1(c.column)
                                           + QStringLiteral("], row [")))
                     << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
             if (c.leftByTheEdition >= 0)
                 EXPECT_EQ(text.count(QStringLiteral("(the Windows edition's export without the weekly sheets")),
                           c.leftByTheEdition)
@@ -1370,8 +1436,8 @@ std::pair<QByteArray, QByteArray> DamagedPair(Damage damage)
 // as they were, the Korean reason shown and the English detail (table,
 // column, counts) in the Error line. Half a surrogate pair comes across as
 // U+FFFD and is named in one Warning line; so is a text holding the FF FE
-// of a compressed text past its start, which a sound text may hold too,
-// and the user is told where to look.
+// of a compressed text past its start with ASCII bytes after it, or at its
+// end beside ASCII bytes read as UTF-16, and the user is told where to look.
 TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
 {
     const struct
@@ -1427,15 +1493,18 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
          "[AddressBook.Company, "},
         {"a zero byte in a compressed key", Damage::ZeroByteInAnAsciiRun, IDS_19033,
          "ends in half a two-byte character (table [Schedule], column [GUIDKey], row [row 1])", "[Schedule.GUIDKey, row 1]"},
-        // The position before the e-mail ends in the FF FE it took, as a
-        // sound text ending in U+FEFF does: brought across, and named.
+        // The position before the e-mail ends in the FF FE it took, and the
+        // e-mail reads as UTF-16 from its ASCII bytes: brought across, both
+        // named.
         {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, 0,
-         "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
-         "read as stored (table [AddressBook], column [Position], row [",
-         "", IDS_19076},
+         "a text ends in the FF FE that begins a compressed text, and the text after it is printable ASCII bytes read "
+         "as UTF-16, as a column offset moved by two bytes leaves them: read as stored (table [AddressBook], column "
+         "[Position], row [",
+         "", IDS_19076, 2, 0, 2, "(table [AddressBook], column [Email], row ["},
         {"an offset two bytes early into the compressed text before it", Damage::OffsetIntoTheCompressedTextBefore, 0,
-         "a text holds the FF FE that begins a compressed text past its start, as a moved column offset leaves it: "
-         "read as stored (table [Plog], column [Longitude], row [CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF])",
+         "a text holds the FF FE that begins a compressed text past its start, printable ASCII after it, as a moved "
+         "column offset leaves it: read as stored (table [Plog], column [Longitude], row "
+         "[CFBBB7D9-A24D-0732-F3E4-FA10EA8D28AF])",
          "", IDS_19076, 1, 0, 1, ", [Latitude]"},
         // A moved offset changes the values on both sides of it: each named
         // where it shows. The postal code "06236" cut to "0" is one a card

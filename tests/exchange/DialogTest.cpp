@@ -355,15 +355,21 @@ TEST_F(DialogTest, TheWorkersQuestionsRunOnTheUiThread)
 }
 
 // A Windows backup holding a text whose stored bytes hold the FF FE that
-// begins a compressed text past their start: restored as stored, and the
-// closing message says how many such texts came and where the log is.
+// begins a compressed text past their start, ASCII bytes after it: restored
+// as stored, and the closing message says how many such texts came and
+// where the log is.
 TEST_F(DialogTest, AWindowsBackupWithATextHoldingTheMarkerSaysSoWhenDone)
 {
     const QString fixture = QStringLiteral(TRELLANE_JET_SAMPLES "/windows/marker-texts/nickname-feff.vdb");
     if (!QFileInfo::exists(fixture))
         GTEST_SKIP() << "no Windows layout fixtures";
     const QString jet = m_dir.path() + QStringLiteral("/KVEBack.bvdb");
-    ASSERT_TRUE(QFile::copy(fixture, jet));
+    // The nickname "가\uFEFF나" with its last character's bytes made "12".
+    QByteArray bytes = FileBytes(fixture);
+    const qint64 at = bytes.indexOf(QByteArray("\x00\xac\xff\xfe\x98\xb0", 6));
+    ASSERT_GE(at, 0);
+    bytes.replace(at + 4, 2, "12");
+    ASSERT_TRUE(WriteBytes(jet, bytes));
     {
         CZipper zipper(m_archive);
         ASSERT_TRUE(zipper.AddFileToZip(jet, QString(), true));
@@ -382,7 +388,7 @@ TEST_F(DialogTest, AWindowsBackupWithATextHoldingTheMarkerSaysSoWhenDone)
     EXPECT_EQ(Messages(), QList<int>{IDS_19079});
     EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, MarkedTextsDetail(1));
     EXPECT_EQ(Value(QStringLiteral("Select NickName From AddressBook Where GUIDKey Like 'C0000001-%'")),
-              QStringLiteral("가\uFEFF나"));
+              QStringLiteral("가\uFEFF\u3231"));
 }
 
 TEST_F(DialogTest, AnOtherEditionFileTheUserChoseIsMergedEvenWithTheOfferTurnedOff)

@@ -519,9 +519,9 @@ TEST_F(OldEditionTest, TheStandardEditionsJetFileArrivesRowForRow)
     EXPECT_GT(checked, 150);
 }
 
-// A name whose stored bytes end in the FF FE that begins a compressed text
-// (a U+FEFF, as a moved offset leaves a text too) arrives as stored; the
-// log names it and the closing message says how many and where.
+// A name whose stored bytes hold the FF FE that begins a compressed text
+// with ASCII bytes after it, as a moved offset leaves a text, arrives as
+// stored; the log names it and the closing message says how many and where.
 TEST_F(OldEditionTest, AWindowsTextHoldingTheMarkerArrivesAsStoredAndIsTold)
 {
     const QString fixture = QStringLiteral(TRELLANE_JET_SAMPLES "/windows/qddata/QDData.vdb");
@@ -531,7 +531,7 @@ TEST_F(OldEditionTest, AWindowsTextHoldingTheMarkerArrivesAsStoredAndIsTold)
     const QString name = QStringLiteral("김민준");
     const qint64 at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(name.utf16()), name.size() * 2));
     ASSERT_GE(at, 0);
-    bytes.replace(at + 4, 2, "\xff\xfe");
+    bytes.replace(at + 2, 4, "\xff\xfe" "19");
     ASSERT_TRUE(WriteBytes(m_oldPath, bytes));
 
     LogSince log;
@@ -542,7 +542,7 @@ TEST_F(OldEditionTest, AWindowsTextHoldingTheMarkerArrivesAsStoredAndIsTold)
     EXPECT_TRUE(log.Text().contains(QStringLiteral("(table [AddressBook], column [Name], row [")))
         << log.Text().toStdString();
     EXPECT_EQ(Value(QStringLiteral("Select Name From AddressBook Where substr(GUIDKey, 1, 17) = '00000000-0010-000'")),
-              QStringLiteral("김민\uFEFF"));
+              QStringLiteral("김\uFEFF\u3931"));
     EXPECT_EQ(FileBytes(m_oldPath), bytes);
 }
 
