@@ -47,6 +47,8 @@
 // a refused prompt. Values never reach the log.
 #include <QString>
 
+#include <atomic>
+
 class CSecretStore
 {
 public:
@@ -59,6 +61,9 @@ public:
     // A value went to the file while the planner ended (its "%1" the
     // file's path): told at the next start.
     static constexpr int kKeptWhileEndingMessage = 19056;
+    // A pending entry was used where the keyring's item had changed after
+    // it, to a value that cannot be told new or not (its "%1" the name).
+    static constexpr int kGuessedMessage = 19058;
 
     // Found with the value, NotFound when no store holds the name (or the
     // newer word on it is the file's removal mark; also where no keyring is
@@ -66,7 +71,9 @@ public:
     // so that NotFound is never a reason to remove), Failed when it could
     // not be read (the keyring could not be asked, failed or did not
     // answer, and the file lacks the name; or the file cannot be read).
-    static Result Get(const QString& name, QString& value);
+    // Once giveUp is set (the user closed the wait for it) the call gives
+    // up as at a cancelled prompt.
+    static Result Get(const QString& name, QString& value, const std::atomic<bool>* giveUp = nullptr);
     // True when stored.
     static bool Set(const QString& name, const QString& value);
     // True when the name reads as not found afterwards.
