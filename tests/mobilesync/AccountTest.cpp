@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -136,6 +137,17 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     ASSERT_EQ(id.size(), 20);
     ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), id));
     ASSERT_TRUE(m_doc->SetUserInfo(kPasswordName, QStringLiteral("old-secret")));
+    // The file of what the planner saw in a keyring, met readable by
+    // others (made by hand, copied from elsewhere).
+    const QString seen = QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(seen).absolutePath()));
+    {
+        QFile made(seen);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("[Seen]\n");
+    }
+    const auto removeSeen = qScopeGuard([&seen] { QFile::remove(seen); });
+    ASSERT_EQ(::chmod(QFile::encodeName(seen).constData(), 0644), 0);
 
     CMobileSyncConfigWnd& page = OpenPage();
     EXPECT_EQ(page.GetIdEdit()->text(), id);
@@ -147,6 +159,8 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(CSecretStore::FilePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(seen).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file of what the planner saw in a keyring";
 
     page.GetPasswordEdit()->setText(QStringLiteral("new-secret"));
     Click(m_wnd->GetOkButton());
