@@ -68,7 +68,7 @@ public:
     static constexpr int kKeptWhileEndingMessage = 19056;
     // A pending entry was used where the keyring's item had changed after
     // it, to a value that cannot be told new or not (its "%1" the name).
-    static constexpr int kGuessedMessage = 19058;
+    static constexpr int kGuessedMessage = 19059;
 
     // Found with the value, NotFound when no store holds the name (or the
     // newer word on it is the file's removal mark; also where no keyring is

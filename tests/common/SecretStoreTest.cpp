@@ -226,7 +226,7 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // the user is told.
         {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
          {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
-         {}, "get N Found FILEVAL told 19058", {}, 0, {}, Renamed},
+         {}, "get N Found FILEVAL told 19059", {}, 0, {}, Renamed},
         // The same for a process that never read the value: the planner
         // stored it in an earlier one.
         {"a value stored by an earlier process, the keyring locked, a value stored, then the keyring's item renamed",
@@ -245,7 +245,7 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // planner's value is used, and the user told.
         {"the file of what the planner saw gone, a value stored, then the keyring's item renamed", Locked,
          {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed, 0,
-         {"get", "N"}, {"get N Found FILEVAL told 19058"}, true},
+         {"get", "N"}, {"get N Found FILEVAL told 19059"}, true},
         // A process that keeps to the file after a cancelled prompt records
         // what it knew of the keyring: another program's later value is
         // known by the keyring's own clock, whatever the planner's says.
@@ -256,7 +256,7 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // the old one again: the removal holds, and the user is told.
         {"the value removed, then the same value stored again by another program", Locked, {"remove", "N"},
          {"remove N true"}, {}, "get N NotFound", {}, 0, {}, StoredAgain, 0, {"get", "N"},
-         {"get N NotFound told 19058"}},
+         {"get N NotFound told 19059"}},
     };
     // The planner's entry of name as written with its clock ahead by
     // aheadMs, or, with at, at that time.
