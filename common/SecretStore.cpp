@@ -6,17 +6,24 @@
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/LogWriter.h"
+#include "common/SecretDecision.h"
 #include "common/SystemUtil.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -78,6 +85,14 @@ std::atomic<int> g_known{kKeyringUsable};
 // signal handler too, so a lock-free flag.
 std::atomic<bool> g_callsEnded{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// This thread's caller gave its call up (a wait closed by the user): set
+// for the duration of one call of the store's, checked as g_callsEnded is.
+thread_local const std::atomic<bool>* t_giveUp = nullptr;
+bool GivenUp()
+{
+    return g_callsEnded.load() || (t_giveUp && t_giveUp->load());
+}
 
 std::atomic<bool> g_noThreadLogged{false};
 std::atomic<bool> g_noAnswerLogged{false};
@@ -150,10 +165,10 @@ public:
     // is up or the process ends its keyring calls.
     bool Look(int ms)
     {
-        if (!g_callsEnded.load())
+        if (!GivenUp())
             m_process.waitForFinished(ms);
         ReadPromptLines();
-        return m_process.state() == QProcess::NotRunning || TimeUp() || g_callsEnded.load();
+        return m_process.state() == QProcess::NotRunning || TimeUp() || GivenUp();
     }
 
     bool TimeUp() const { return Now() >= m_deadline; }
@@ -234,7 +249,7 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
         answer.status = kNoBackendAvailable;
         return answer;
     }
-    if (g_callsEnded.load()) {
+    if (GivenUp()) {
         answer.abandoned = true;
         return answer;
     }
@@ -258,7 +273,7 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
             cancelled = WaitFromWorker(wait);
         }
         answer.prompted = wait.Prompted();
-        answer.abandoned = cancelled || (process.state() != QProcess::NotRunning && g_callsEnded.load());
+        answer.abandoned = cancelled || (process.state() != QProcess::NotRunning && GivenUp());
         if (!answer.abandoned && process.state() == QProcess::NotRunning
             && process.exitStatus() == QProcess::NormalExit) {
             answer.status = process.exitCode();
@@ -338,20 +353,25 @@ Outcome Ask(const char* operation, const QString& name, const QByteArray& input 
     return Outcome::NotTaken;
 }
 
-// Shows the message (its detail the file's path) on the UI thread: from a
-// worker without waiting there, as the UI thread may itself be waiting for
-// this worker.
-void TellAboutTheFile(int message)
+// Shows the message (with its detail) on the UI thread: from a worker
+// without waiting there, as the UI thread may itself be waiting for this
+// worker.
+void TellUser(int message, const QString& detail)
 {
-    const QString path = CSecretStore::FilePath();
     if (OnUiThread()) {
-        CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk);
+        CUserPrompt::Current().ShowMessageDetail(message, detail, CUserPrompt::LayoutOk);
         return;
     }
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [message, path] { CUserPrompt::Current().ShowMessageDetail(message, path, CUserPrompt::LayoutOk); },
+            app, [message, detail] { CUserPrompt::Current().ShowMessageDetail(message, detail, CUserPrompt::LayoutOk); },
             Qt::QueuedConnection);
+}
+
+// The same, its detail the file's path.
+void TellAboutTheFile(int message)
+{
+    TellUser(message, CSecretStore::FilePath());
 }
 
 // The file's note that a value went into it, in clear, while the planner
@@ -406,12 +426,71 @@ bool PrepareFolder()
     return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
 }
 
+QString LastSeenPath();
+QString CallsLockPath();
+
+// The planner's files of its secrets are its user's alone, however they
+// were met (made by hand, copied from elsewhere).
 void TightenFile()
 {
-    const QByteArray path = QFile::encodeName(CSecretStore::FilePath());
-    if (QFile::exists(CSecretStore::FilePath()))
-        ::chmod(path.constData(), 0600);
+    for (const QString& path : {CSecretStore::FilePath(), LastSeenPath(), CallsLockPath()}) {
+        if (QFileInfo(path).isFile())
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+    }
 }
+
+QString CallsLockPath()
+{
+    return QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-calls.lock");
+}
+
+// The calls of one process's thread that are inside the calls' order now.
+thread_local int t_orderDepth = 0;
+
+// Storing and judging a name is ordered across processes (two planners, a
+// planner's UI thread and its worker): each call holds an exclusive lock
+// (flock) on a file beside the secrets file while it asks the keyring and
+// changes the file, so that no store reads back another's write as its
+// own refusal, and the one that ends last is the one read. A call waits for
+// it as long as for a keyring's answer (the holder may wait on a prompt),
+// and then goes on unordered, said in the log; also where it gives up. A
+// call made inside another of the same thread (from the wait's events) is
+// inside its order already.
+class COrderedCall
+{
+public:
+    COrderedCall()
+    {
+        if (t_orderDepth++ > 0 || g_fileOnly.load() || !PrepareFolder())
+            return;
+        const QByteArray path = QFile::encodeName(CallsLockPath());
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return;
+        const QDeadlineTimer deadline(kKeyringAnswerMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || GivenUp() || deadline.hasExpired()) {
+                theLog.Log("CSecretStore", __LINE__, 2,
+                           "Another call of the secret store held its order too long: this call goes on unordered");
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            ::usleep(20000);
+        }
+    }
+    ~COrderedCall()
+    {
+        --t_orderDepth;
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    COrderedCall(const COrderedCall&) = delete;
+    COrderedCall& operator=(const COrderedCall&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 // The file's sections of a name's entry, and the word by which its time
 // record names each.
@@ -464,48 +543,109 @@ bool SameValue(const QString& fingerprint, const QString& value)
            && Digest(QByteArray::fromHex(parts[0].toLatin1()), value).toHex() == parts[1].toLatin1();
 }
 
-// What the planner last saw the keyring hold for each name (a value it
-// stored there or read from it), as a salted fingerprint: a file entry
-// written later records it, so that a later change of the item that left
-// its value as it was (a label edited in a keyring manager, the same value
-// stored again) is not taken for a newer value, also by a process that
-// never read the value itself. Kept in a file of its own beside the
-// secrets file, which then holds nothing while the keyring takes every
-// value, and which older builds read as they did.
+// What the planner last knew of the keyring's items of each name, from a
+// value it stored there or read from it, or a name it found none of: how
+// many there were, when the newest last changed (on the keyring's clock),
+// and a salted fingerprint of their value ("-" for none), in one line
+// "<fingerprint> <count> <last change>". A file entry written later records
+// it, so that a later change of the item that left its value as it was (a
+// label edited in a keyring manager, the same value stored again) is not
+// taken for a newer value, also by a process that never read the value
+// itself, or one that no longer asks the keyring (after a cancelled
+// prompt). The count and time tie the fingerprint to the items it was
+// taken of: a line that does not match the items the keyring shows (a file
+// copied from another home, or left from before another program's change)
+// gives no fingerprint. Kept in a file of its own beside the secrets file,
+// which then holds nothing while the keyring takes every value.
 const char* const kLastSeenSection = "Seen";
 std::mutex g_seenMutex;
 
-CIniFile LastSeenFile()
+struct Knowledge
 {
-    return CIniFile(QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini"));
+    QString fingerprint;
+    int count = 0;
+    qint64 modified = 0;
+};
+
+std::optional<KeyringItems> Look(const QString& name);
+
+QString LastSeenPath()
+{
+    return QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini");
 }
 
-void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
+// What the file says of name; none where it says nothing usable (no file,
+// a damaged one, a line of another form, or a folder in its place).
+std::optional<Knowledge> Known(const QString& name)
 {
     const std::lock_guard<std::mutex> lock(g_seenMutex);
-    CIniFile file = LastSeenFile();
-    const std::optional<QString> known = QFile::exists(file.Path())
-                                             ? file.Read(QLatin1String(kLastSeenSection), name)
-                                             : std::nullopt;
-    if (!value) {
-        if (known)
+    if (!QFileInfo(LastSeenPath()).isFile())
+        return std::nullopt;
+    const QStringList fields =
+        CIniFile(LastSeenPath()).GetString(QLatin1String(kLastSeenSection), name).split(u' ', Qt::SkipEmptyParts);
+    if (fields.size() != 3)
+        return std::nullopt;
+    Knowledge known;
+    bool count = false, modified = false;
+    known.count = fields[1].toInt(&count);
+    known.modified = fields[2].toLongLong(&modified);
+    if (fields[0] != QLatin1String("-"))
+        known.fingerprint = fields[0];
+    if (!count || !modified || known.count < 0 || (known.count > 0) == known.fingerprint.isEmpty()
+        || (!known.fingerprint.isEmpty() && known.fingerprint.split(u':').size() != 2))
+        return std::nullopt;
+    return known;
+}
+
+// The keyring holds value for name now (none: no item of it), as this
+// process just stored, removed or read: what it shows of its items is
+// kept with it. Where it shows no times, nothing is kept, as a fingerprint
+// could then not be tied to the items.
+void SawInTheKeyring(const QString& name, const std::optional<QString>& value)
+{
+    const std::optional<KeyringItems> items = Look(name);
+    const std::optional<Knowledge> known = Known(name);
+    const std::lock_guard<std::mutex> lock(g_seenMutex);
+    CIniFile file(LastSeenPath());
+    if (!items || (items->count > 0 && (items->modified == 0 || !value)) || !PrepareFolder()) {
+        if (QFileInfo(LastSeenPath()).isFile())
             file.RemoveKey(QLatin1String(kLastSeenSection), name);
         return;
     }
-    // Written again only where the value is another.
-    if ((known && SameValue(*known, *value)) || !PrepareFolder())
-        return;
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    QString fingerprint = QStringLiteral("-");
+    if (items->count > 0) {
+        if (known && !known->fingerprint.isEmpty() && SameValue(known->fingerprint, *value)) {
+            fingerprint = known->fingerprint;
+        } else {
+            QByteArray salt(16, Qt::Uninitialized);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+            fingerprint = QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex());
+        }
+    }
     file.SetString(QLatin1String(kLastSeenSection), name,
-                   QString::fromLatin1(salt.toHex() + ':' + Digest(salt, *value).toHex()));
+                   fingerprint + u' ' + QString::number(items->count) + u' ' + QString::number(items->modified));
 }
 
-QString LastSeenInTheKeyring(const QString& name)
+// The record an entry written now carries: the keyring's items as a look
+// without a prompt shows them (look, where one was made), with the
+// fingerprint the planner knows of them; where the keyring shows no times
+// (locked since its daemon started), or was not looked at, what the
+// planner last knew of them. None where it knows nothing.
+std::optional<KeyringItems> RecordOf(const QString& name, const std::optional<KeyringItems>& look)
 {
-    const std::lock_guard<std::mutex> lock(g_seenMutex);
-    const CIniFile file = LastSeenFile();
-    return QFile::exists(file.Path()) ? file.GetString(QLatin1String(kLastSeenSection), name) : QString();
+    const std::optional<Knowledge> known = Known(name);
+    if (look && (look->modified != 0 || look->count == 0)) {
+        const bool tied = known && known->count == look->count && known->modified == look->modified;
+        return KeyringItems{look->count, look->modified, false, tied ? known->fingerprint : QString()};
+    }
+    if (look) {
+        if (known && known->count == look->count)
+            return KeyringItems{look->count, known->modified, false, known->fingerprint};
+        return KeyringItems{look->count, 0, false, QString()};
+    }
+    if (known)
+        return KeyringItems{known->count, known->modified, false, known->fingerprint};
+    return std::nullopt;
 }
 
 std::optional<KeyringItems> Look(const QString& name)
@@ -664,16 +804,12 @@ QList<CIniChange> Forgetting(const QString& name)
     return changes;
 }
 
-// The keyring's items of name now, where a keyring may be asked (without
-// a prompt): recorded with an entry the file takes in its place.
-std::optional<KeyringItems> SeenNow(const QString& name)
+// The record of an entry written now: the keyring looked at without a
+// prompt where this process may ask it (ask), else what the planner knows.
+std::optional<KeyringItems> RecordNow(const QString& name, bool ask)
 {
-    if (g_callsEnded.load() || g_fileOnly.load() || g_known.load() == kNoKeyring)
-        return std::nullopt;
-    std::optional<KeyringItems> items = Look(name);
-    if (items && items->count > 0)
-        items->fingerprint = LastSeenInTheKeyring(name);
-    return items;
+    const bool mayAsk = ask && !GivenUp() && !g_fileOnly.load() && g_known.load() != kNoKeyring;
+    return RecordOf(name, mayAsk ? Look(name) : std::nullopt);
 }
 
 // Writes the file's entry for name, stamped now: its value, or the mark
@@ -748,69 +884,155 @@ CSecretStore::Result Answer(const FileEntry& entry, QString& value)
     return entry.kind == FileEntry::Unreadable ? CSecretStore::Failed : CSecretStore::NotFound;
 }
 
-// Whether the keyring's items of the name changed after the file's entry
-// was written. Judged by what changed where the entry records the items as
-// they were then; by the times of the two otherwise, where a tie keeps the
-// file's entry (it may have been written because the keyring's change of
-// that moment did not hold), said in the log.
-bool KeyringChangedSince(const FileEntry& entry, const KeyringItems& items)
+} // namespace
+
+namespace SecretDecision {
+
+// Every case of a pending entry, one outcome each. Where the keyring cannot
+// be judged now (absent; locked with its value unknown), the entry stays
+// and is judged again at the next call; a pending value leaves the file
+// only where the keyring holds it (carried in) or took a new value after
+// what the entry records of it; a guess is told.
+Outcome Decide(Entry entry, Reach reach, Value value, Times times)
 {
-    if (entry.seen)
-        return items.count != entry.seen->count || items.modified != entry.seen->modified;
+    // [reach][value][times], times in the order Newer, Older, Unknown.
+    using O = Outcome;
+    static constexpr O kWithRecord[3][3][3] = {
+        // Reachable
+        {
+            /* value same    */ {O::CarryInTold, O::CarryIn, O::CarryIn},
+            /* value changed */ {O::TakeKeyrings, O::TakeKeyrings, O::TakeKeyrings},
+            /* value unknown */ {O::CarryInTold, O::CarryIn, O::KeepPending},
+        },
+        // Locked
+        {
+            /* value same    */ {O::KeepPending, O::KeepPending, O::KeepPending},
+            /* value changed */ {O::TakeKeyrings, O::TakeKeyrings, O::TakeKeyrings},
+            /* value unknown */ {O::KeepPending, O::KeepPending, O::KeepPending},
+        },
+        // Absent
+        {
+            {O::KeepPending, O::KeepPending, O::KeepPending},
+            {O::KeepPending, O::KeepPending, O::KeepPending},
+            {O::KeepPending, O::KeepPending, O::KeepPending},
+        },
+    };
+    // An older build's entry records nothing of the keyring: judged by the
+    // times of the two alone, whatever the value.
+    static constexpr O kWithoutRecord[3][3] = {
+        /* Reachable */ {O::TakeKeyrings, O::CarryIn, O::KeepPending},
+        /* Locked    */ {O::TakeKeyrings, O::KeepPending, O::KeepPending},
+        /* Absent    */ {O::KeepPending, O::KeepPending, O::KeepPending},
+    };
+    const int r = int(reach), v = int(value), t = int(times);
+    return entry == Entry::WithRecord ? kWithRecord[r][v][t] : kWithoutRecord[r][t];
+}
+
+} // namespace SecretDecision
+
+namespace {
+
+// Whether the keyring's items of the name changed after what the entry
+// records of them (their count, or their last change on the keyring's own
+// clock); where the entry records no time, after the entry was written, by
+// the planner's clock, where a tie keeps the file's entry (it may have been
+// written because the keyring's change of that moment did not hold), said
+// in the log.
+SecretDecision::Times TimesOf(const FileEntry& entry, const KeyringItems& items)
+{
+    using SecretDecision::Times;
+    if (entry.seen && items.count != entry.seen->count)
+        return Times::Newer;
     if (items.count == 0)
-        return false;
+        return Times::Older;
+    if (items.modified == 0)
+        return Times::Unknown;
+    if (entry.seen && entry.seen->modified != 0)
+        return items.modified > entry.seen->modified ? Times::Newer : Times::Older;
     if (items.modified == entry.writtenMs / 1000)
         theLog.Log("CSecretStore", __LINE__, 2,
                    "A secret's entry in the planner's file and its keyring item changed in the same second: the "
                    "file's entry is kept");
-    return items.modified > entry.writtenMs / 1000;
+    return items.modified > entry.writtenMs / 1000 ? Times::Newer : Times::Older;
 }
 
-// The keyring's item changed after the file's entry, but holds the value
-// it held then (its label edited in a keyring manager, the same value
-// stored again): no newer value. Known where the entry records what the
-// planner last saw the keyring hold and the keyring gives its value
-// without a prompt.
-bool ValueAsSeen(const QString& name, const FileEntry& entry, const KeyringItems& items)
+// The keyring's value against the one the entry records it held: asked
+// for only where the keyring gives it without a prompt.
+SecretDecision::Value ValueOf(const QString& name, const FileEntry& entry, const KeyringItems& items)
 {
-    if (!entry.seen || entry.seen->fingerprint.isEmpty() || !items.unlocked || items.count != entry.seen->count)
-        return false;
+    using SecretDecision::Value;
+    if (!entry.seen)
+        return Value::Unknown;
+    if (items.count == 0 || entry.seen->count == 0)
+        return items.count == entry.seen->count ? Value::Same : Value::Changed;
+    if (entry.seen->fingerprint.isEmpty() || !items.unlocked)
+        return Value::Unknown;
     QByteArray read;
-    if (Ask("read", name, QByteArray(), &read) != Outcome::Done || !SameValue(entry.seen->fingerprint, QString::fromUtf8(read)))
-        return false;
-    theLog.Log("CSecretStore", __LINE__, 1,
-               "A keyring item changed without a new value: the planner's entry in its file is the newer");
-    return true;
+    if (Ask("read", name, QByteArray(), &read) != Outcome::Done)
+        return Value::Unknown;
+    return SameValue(entry.seen->fingerprint, QString::fromUtf8(read)) ? Value::Same : Value::Changed;
 }
 
-// The file holds an entry for name and the keyring answers: the one the
-// user changed last holds. The file is a fallback, not a second home: an
-// entry the keyring's item did not change after is carried into the
-// keyring once that needs no prompt (a mark removes the item), one older
-// than the item is dropped, and either then leaves the file. Nothing where
-// the keyring's item is the newer, to be read from the keyring.
-std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value,
+// Tells the user, once in a process for each name, that the planner's entry
+// of it was used where the keyring held another value that may have been
+// the newer (the decision rested on a guess).
+void TellGuess(const QString& name)
+{
+    static std::mutex toldMutex;
+    static std::set<QString> told;
+    {
+        const std::lock_guard<std::mutex> lock(toldMutex);
+        if (!told.insert(name.toLower()).second)
+            return;
+    }
+    TellUser(CSecretStore::kGuessedMessage, name);
+}
+
+// The file holds an entry for name: the decision table says what becomes of
+// it, from what the keyring shows now (nothing where this call does not
+// ask it). The file is a fallback, not a second home: an entry carried
+// into the keyring (a mark removes the item) leaves the file, as does one
+// the keyring's newer value replaces. The entry's answer; nothing where
+// the keyring's value is the one to read.
+std::optional<CSecretStore::Result> Reconcile(const QString& name, const FileEntry& entry, QString& value, bool ask,
                                               bool* answered = nullptr)
 {
-    const std::optional<KeyringItems> items = Look(name);
+    namespace D = SecretDecision;
+    const std::optional<KeyringItems> items = ask ? Look(name) : std::nullopt;
     if (answered)
         *answered = items.has_value();
-    // Not compared: the file's entry is the last this store knows of.
-    if (!items)
+    const D::Reach reach = !items ? D::Reach::Absent : items->unlocked ? D::Reach::Reachable : D::Reach::Locked;
+    const D::Outcome outcome = D::Decide(entry.seen ? D::Entry::WithRecord : D::Entry::WithoutRecord, reach,
+                                         items ? ValueOf(name, entry, *items) : D::Value::Unknown,
+                                         items ? TimesOf(entry, *items) : D::Times::Unknown);
+    switch (outcome) {
+    case D::Outcome::KeepPending:
+        if (items)
+            theLog.Log("CSecretStore", __LINE__, 1,
+                       "A secret's entry in the planner's file stays: the keyring's item cannot be judged now");
         return Answer(entry, value);
-    if (KeyringChangedSince(entry, *items) && !ValueAsSeen(name, entry, *items)) {
+    case D::Outcome::TakeKeyrings:
+        theLog.Log("CSecretStore", __LINE__, 1,
+                   "The keyring's item took a new value after the planner's entry in its file: the entry leaves "
+                   "the file");
         FileForget(name, entry.unchanged);
         return std::nullopt;
+    case D::Outcome::CarryInTold:
+        theLog.Log("CSecretStore", __LINE__, 2,
+                   "A keyring item changed after the planner's entry in its file, and whether to a new value "
+                   "cannot be known: the planner's entry is used, and the user told");
+        TellGuess(name);
+        break;
+    case D::Outcome::CarryIn:
+        break;
     }
-    if (items->unlocked) {
-        const Outcome moved = entry.kind == FileEntry::Value ? Ask("write", name, entry.value.toUtf8())
-                              : items->count > 0             ? Ask("delete", name)
-                                                             : Outcome::NotHeld;
-        if (moved == Outcome::Done || (entry.kind == FileEntry::Removed && moved == Outcome::NotHeld)) {
-            SawInTheKeyring(name, entry.kind == FileEntry::Value ? std::optional<QString>(entry.value) : std::nullopt);
-            if (FileForget(name, entry.unchanged))
-                theLog.Log("CSecretStore", __LINE__, 1, "A secret kept in the planner's file was moved to the keyring");
-        }
+    const auto moved = entry.kind == FileEntry::Value ? Ask("write", name, entry.value.toUtf8())
+                       : items->count > 0             ? Ask("delete", name)
+                                                      : Outcome::NotHeld;
+    if (moved == Outcome::Done || (entry.kind == FileEntry::Removed && moved == Outcome::NotHeld)) {
+        SawInTheKeyring(name, entry.kind == FileEntry::Value ? std::optional<QString>(entry.value) : std::nullopt);
+        if (FileForget(name, entry.unchanged))
+            theLog.Log("CSecretStore", __LINE__, 1, "A secret kept in the planner's file was moved to the keyring");
     }
     return Answer(entry, value);
 }
@@ -839,7 +1061,7 @@ void SettleTheFile(const QString& asked)
         const FileEntry entry = ReadEntry(name);
         QString value;
         if (entry.kind == FileEntry::Value || entry.kind == FileEntry::Removed)
-            Reconcile(name, entry, value);
+            Reconcile(name, entry, value, true);
     }
     settling = false;
 }
@@ -871,9 +1093,14 @@ void CSecretStore::EndKeyringCalls()
     g_callsEnded.store(true);
 }
 
-CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
+CSecretStore::Result CSecretStore::Get(const QString& name, QString& value, const std::atomic<bool>* giveUp)
 {
+    const std::atomic<bool>* const outer = t_giveUp;
+    t_giveUp = giveUp ? giveUp : outer;
+    const auto restore = qScopeGuard([outer] { t_giveUp = outer; });
     TellWhatAnEndingKept();
+    TightenFile();
+    const COrderedCall ordered;
     const FileEntry entry = ReadEntry(name);
     if (entry.kind == FileEntry::Unreadable) {
         theLog.Log("CSecretStore", __LINE__, 2,
@@ -882,10 +1109,8 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
     }
     const Keyring keyring = KeyringForThisCall();
     if (entry.kind != FileEntry::Nothing) {
-        if (keyring != Keyring::Asked)
-            return Answer(entry, value);
         bool answered = false;
-        if (const std::optional<Result> answer = Reconcile(name, entry, value, &answered)) {
+        if (const std::optional<Result> answer = Reconcile(name, entry, value, keyring == Keyring::Asked, &answered)) {
             if (answered)
                 SettleTheFile(name);
             return *answer;
@@ -920,6 +1145,8 @@ CSecretStore::Result CSecretStore::Get(const QString& name, QString& value)
 bool CSecretStore::Set(const QString& name, const QString& value)
 {
     TellWhatAnEndingKept();
+    TightenFile();
+    const COrderedCall ordered;
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: the keyring's older value may be newer than nothing
     // the file could say, so nothing is stored.
@@ -946,17 +1173,17 @@ bool CSecretStore::Set(const QString& name, const QString& value)
             break;
         case Outcome::NotHeld:
         case Outcome::NoKeyring:
-            return FileSet(name, value, std::nullopt);
+            return FileSet(name, value, RecordNow(name, false));
         }
     } else if (keyring == Keyring::None) {
-        return FileSet(name, value, std::nullopt);
+        return FileSet(name, value, RecordNow(name, false));
     }
     // A keyring that did not take it, now or earlier in this process (a
     // prompt cancelled at a read, say): the value goes into the file in
     // clear, which the user is told. The keyring's items are looked at
     // only where it answered this call: a process that keeps to the file
-    // asks it nothing.
-    if (!FileSet(name, value, keyring == Keyring::Asked ? SeenNow(name) : std::nullopt))
+    // asks it nothing, and records what it knows of them.
+    if (!FileSet(name, value, RecordNow(name, keyring == Keyring::Asked)))
         return false;
     TellKeptInFile();
     return true;
@@ -965,13 +1192,15 @@ bool CSecretStore::Set(const QString& name, const QString& value)
 bool CSecretStore::Remove(const QString& name)
 {
     TellWhatAnEndingKept();
+    TightenFile();
+    const COrderedCall ordered;
     const Keyring keyring = KeyringForThisCall();
     // Not reached now: nothing is removed, and the caller may try again.
     if (keyring == Keyring::Unreachable)
         return false;
     if (keyring == Keyring::None)
         return FileForget(name);
-    std::optional<KeyringItems> seen;
+    bool look = false;
     if (keyring == Keyring::Asked) {
         const Outcome outcome = Ask("delete", name);
         if (outcome == Outcome::NotReached)
@@ -982,11 +1211,10 @@ bool CSecretStore::Remove(const QString& name)
             SettleTheFile(name);
             return forgotten;
         }
-        if (outcome != Outcome::NoKeyring)
-            seen = SeenNow(name);
+        look = outcome != Outcome::NoKeyring;
     }
     // What the keyring may still hold (also one that is not on the bus
     // now, and may be again) is marked removed in the file, pending until
     // the keyring no longer holds it, so that no read brings it back.
-    return FileSet(name, std::nullopt, seen);
+    return FileSet(name, std::nullopt, RecordNow(name, look));
 }

@@ -12,12 +12,17 @@
 // planner last stored there or read from it, which it keeps, from one
 // process to the next, in "keyring-seen.ini" beside the file); the
 // keyring's item is newer only where it
-// changed after that, and a change that kept its value (a label edited, the
-// same value stored again) is no change. An entry without that record (an
-// older build's, given its file's time once, when first met) is judged by
-// the times of the two. Once the keyring answers unlocked, a pending entry
-// is carried into it (a mark removes the item) and leaves the file; one the
-// keyring changed after is dropped. A damaged entry reads as failed. Values
+// took a new value after that. One table (SecretDecision.h) decides every
+// case: what cannot be judged now (a keyring absent or locked, an item
+// without times) keeps the entry, which is then the value read; an entry is
+// carried into the keyring once it answers unlocked (a mark removes the
+// item) and then leaves the file; where the item changed but whether to a
+// new value cannot be known (changed and changed back, the same value
+// stored again, a label edited), the entry is carried in and the user told.
+// An entry without that record (an older build's, given its file's time
+// once, when first met) is judged by the times of the two. Calls are
+// ordered across processes by a lock beside the file. A damaged entry
+// reads as failed. Values
 // are kept in the file as they were given (those with blanks at either end
 // in base64). "No keyring here" is what the session bus says (no Secret
 // Service and none to start), never what an error is taken for: a keyring
@@ -47,6 +52,8 @@
 // a refused prompt. Values never reach the log.
 #include <QString>
 
+#include <atomic>
+
 class CSecretStore
 {
 public:
@@ -59,6 +66,9 @@ public:
     // A value went to the file while the planner ended (its "%1" the
     // file's path): told at the next start.
     static constexpr int kKeptWhileEndingMessage = 19056;
+    // A pending entry was used where the keyring's item had changed after
+    // it, to a value that cannot be told new or not (its "%1" the name).
+    static constexpr int kGuessedMessage = 19059;
 
     // Found with the value, NotFound when no store holds the name (or the
     // newer word on it is the file's removal mark; also where no keyring is
@@ -66,7 +76,9 @@ public:
     // so that NotFound is never a reason to remove), Failed when it could
     // not be read (the keyring could not be asked, failed or did not
     // answer, and the file lacks the name; or the file cannot be read).
-    static Result Get(const QString& name, QString& value);
+    // Once giveUp is set (the user closed the wait for it) the call gives
+    // up as at a cancelled prompt.
+    static Result Get(const QString& name, QString& value, const std::atomic<bool>* giveUp = nullptr);
     // True when stored.
     static bool Set(const QString& name, const QString& value);
     // True when the name reads as not found afterwards.

@@ -4,6 +4,8 @@
 #include "common/SecretStore.h"
 #include "data/TrellaneDoc.h"
 
+#include <atomic>
+
 namespace {
 const QString kIdRow = QStringLiteral("MobileSyncID");
 const QString kPasswordName = QStringLiteral("MobileSyncPWD");
@@ -16,24 +18,34 @@ QString LoadId()
     return theDoc ? theDoc->GetUserInfo(kIdRow) : QString();
 }
 
-QString LoadPassword()
+QString LoadPassword(const StoreWaiter& waiter)
 {
-    if (theDoc) {
-        const QString legacy = theDoc->GetUserInfo(kPasswordName);
-        if (!legacy.isEmpty()) {
-            // The row is blanked only once the store holds the value.
-            if (CSecretStore::Set(kPasswordName, legacy)) {
-                theDoc->SetUserInfo(kPasswordName, QString());
-                theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1, "Sync password moved to the secret store");
-            } else {
-                theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
-                           "Sync password could not be stored in the secret store; the data file keeps it");
-            }
-            return legacy;
-        }
-    }
+    const QString legacy = theDoc ? theDoc->GetUserInfo(kPasswordName) : QString();
+    std::atomic<bool> giveUp{false};
+    bool moved = false;
     QString password;
-    const CSecretStore::Result result = CSecretStore::Get(kPasswordName, password);
+    CSecretStore::Result result = CSecretStore::Failed;
+    const auto fromTheStore = [&] {
+        if (!legacy.isEmpty())
+            moved = CSecretStore::Set(kPasswordName, legacy);
+        else
+            result = CSecretStore::Get(kPasswordName, password, &giveUp);
+    };
+    if (waiter)
+        waiter(fromTheStore, [&giveUp] { giveUp.store(true); });
+    else
+        fromTheStore();
+    if (!legacy.isEmpty()) {
+        // The row is blanked only once the store holds the value.
+        if (moved) {
+            theDoc->SetUserInfo(kPasswordName, QString());
+            theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1, "Sync password moved to the secret store");
+        } else {
+            theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
+                       "Sync password could not be stored in the secret store; the data file keeps it");
+        }
+        return legacy;
+    }
     if (result == CSecretStore::Failed) {
         theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
                    "Sync password could not be read from the secret store");

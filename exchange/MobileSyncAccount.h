@@ -6,12 +6,22 @@
 // moved to the store once and the row blanked.
 #include <QString>
 
+#include <functional>
+
 namespace MobileSyncAccount {
+
+// Runs wait, the store's part of a read, on a thread of its own while the
+// caller's windows keep answering behind the wait notice; cancel (the
+// notice closed) makes wait return soon.
+using StoreWaiter = std::function<void(const std::function<void()>& wait, const std::function<void()>& cancel)>;
 
 QString LoadId();
 // "" when none is kept, or when the store could not be read: a keyring
 // that stays locked, or is not on this session's bus, may still hold one.
-QString LoadPassword();
+// With a waiter the store is waited for behind it (the data file is read
+// and written on the calling thread alone); a read given up reads as one
+// that failed.
+QString LoadPassword(const StoreWaiter& waiter = {});
 // Stores the ID, and the password in the store ("" removes it). True when
 // both were kept.
 bool Save(const QString& id, const QString& password);

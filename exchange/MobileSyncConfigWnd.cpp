@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include "common/LogWriter.h"
 #include "exchange/MobileSyncAccount.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "ui/CommonEditCtrl.h"
+#include "ui/WaitDlg.h"
 
 CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
     : CConfigPage(parent)
@@ -45,24 +47,49 @@ void CMobileSyncConfigWnd::LoadSettings()
 {
     const QString id = MobileSyncAccount::LoadId();
     m_idEdit->setText(id);
-    m_passwordEdit->setText(MobileSyncAccount::LoadPassword());
+    m_passwordEdit->clear();
+    m_shownPassword.clear();
+    m_untickedByUser = false;
     // A kept ID means the account is being kept, password or not.
     m_savePassword->setChecked(!id.isEmpty());
     m_passwordEdit->setEnabled(m_savePassword->isChecked());
+    // Once the window is up: the keyring may take a while (a stopped one up
+    // to its bound), which the window waits out painting.
+    m_readingPassword = true;
+    QTimer::singleShot(0, this, [this] { ReadPassword(); });
+}
+
+void CMobileSyncConfigWnd::ReadPassword()
+{
+    if (!m_readingPassword)
+        return;
+    const QPointer<CMobileSyncConfigWnd> self(this);
+    const QPointer<QWidget> parent(window());
+    const QString password = MobileSyncAccount::LoadPassword(
+        [parent](const std::function<void()>& wait, const std::function<void()>& cancel) {
+            CWaitDlg::RunWhile(wait, cancel, parent);
+        });
+    if (!self)
+        return;
+    m_readingPassword = false;
+    // Shown as read; the user has changed nothing of it yet.
+    m_shownPassword = password;
+    m_passwordEdit->setText(password);
 }
 
 LRESULT CMobileSyncConfigWnd::SaveSettings()
 {
+    const QString id = m_idEdit->text();
     const bool keep = m_savePassword->isChecked();
-    // A password box shown empty and left so, still ticked, is not the
-    // user's wish to remove a password: the store may hold one it could not
-    // give (a locked keyring whose prompt was cancelled, a keyring that
-    // failed, or none on this session's bus, which reads as "not found"),
-    // and one it truly lacks needs no removal.
-    const bool leavePassword = keep && !m_passwordEdit->isModified() && m_passwordEdit->text().isEmpty();
-    const QString password = keep ? m_passwordEdit->text() : QString();
-    if (leavePassword ? MobileSyncAccount::SaveId(m_idEdit->text())
-                      : MobileSyncAccount::Save(m_idEdit->text(), password))
+    const QString typed = m_passwordEdit->text();
+    // Only the user's own act changes the password, and a removal only that
+    // of this data file's account: a password box shown (empty where the
+    // store could not give it, or disabled) and left untouched changes
+    // nothing, whatever the store holds.
+    const bool edited = keep && !m_readingPassword && typed != m_shownPassword;
+    const bool remove = !id.isEmpty() && ((!keep && m_untickedByUser) || (edited && typed.isEmpty()));
+    const bool store = edited && !typed.isEmpty();
+    if (remove || store ? MobileSyncAccount::Save(id, remove ? QString() : typed) : MobileSyncAccount::SaveId(id))
         return 1;
     // The window tells the user that this page was not stored.
     theLog.Log("CMobileSyncConfigWnd::SaveSettings", __LINE__, 3, "Mobile sync account not stored");
@@ -72,6 +99,7 @@ LRESULT CMobileSyncConfigWnd::SaveSettings()
 void CMobileSyncConfigWnd::OnSavePasswordClicked()
 {
     const bool keep = m_savePassword->isChecked();
+    m_untickedByUser = !keep && !m_idEdit->text().isEmpty();
     if (!keep)
         m_passwordEdit->clear();
     m_passwordEdit->setEnabled(keep);

@@ -172,7 +172,8 @@ BOOL CMobileSyncDlg::OnInitDialog()
             theDoc->SetUserInfo(QStringLiteral("MobileSyncProgramGUID"), m_installId);
         }
     }
-    m_saveAccount->setChecked(!m_id.isEmpty());
+    m_loadedWithId = !m_id.isEmpty();
+    m_saveAccount->setChecked(m_loadedWithId);
     // Typing stops at 12 characters; a longer stored value is shown whole
     // (and refused at the start), never cut.
     m_idEdit->setMaxLength(qMax(12, int(m_id.size())));
@@ -302,8 +303,13 @@ void CMobileSyncDlg::OnStartSync()
         CUserPrompt::Current().ShowMessage(10279, CUserPrompt::LayoutOk, this);
         return;
     }
+    // Unticked by the user where this data file's account was shown, the
+    // account is erased; a box that was never ticked (a data file without
+    // an ID) erases nothing of the stored password, which may be another
+    // data file's.
     const bool saved = m_saveAccount->isChecked() ? MobileSyncAccount::Save(m_id, m_password)
-                                                  : MobileSyncAccount::Save(QString(), QString());
+                       : m_loadedWithId            ? MobileSyncAccount::Save(QString(), QString())
+                                                   : MobileSyncAccount::SaveId(QString());
     if (!saved)
         theLog.Log("CMobileSyncDlg::OnStartSync", __LINE__, 2, "Mobile sync account not stored");
 

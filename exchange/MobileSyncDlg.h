@@ -126,6 +126,8 @@ private:
 
     QString m_id;
     QString m_password;
+    // The data file held an ID when the dialog opened (its account shown).
+    bool m_loadedWithId = false;
     QString m_installId;
     QString m_partnerId;
     uint16_t m_partnerVersion = 0;

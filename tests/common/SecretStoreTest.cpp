@@ -3,6 +3,7 @@
 // (every call answers, none ends the caller) and by a planner whose keyring
 // asks the user for a new keyring's password (the call waits on the answer
 // with the window painting, and keeps a value the keyring did not take).
+#include "common/SecretDecision.h"
 #include "common/SecretStore.h"
 #include "platform/Clock.h"
 #include "platform/FakeClock.h"
@@ -112,7 +113,20 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
     const QString started = StartWithKeptValue(session);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     enum Away { Locked, KilledMidCall, Here };
-    enum Pending { NothingPending, StoredNewer, StoredNewerInTheSameSecond, Renamed };
+    enum Pending {
+        NothingPending,
+        StoredNewer,
+        StoredNewerInTheSameSecond,
+        Renamed,
+        // The same value stored again by another program.
+        StoredAgain,
+        // The keyring's daemon restarted (a logout and login) with its
+        // keyring left locked; unlocked at the next login.
+        RestartedLocked,
+        // The item renamed, then the keyring locked again; unlocked at the
+        // next login.
+        RenamedThenLocked,
+    };
     // A file over the size a secrets file may have, marking N removed; one
     // that marks nothing.
     const QByteArray filler = ';' + QByteArray(17 * 1024 * 1024, 'x') + '\n';
@@ -145,6 +159,9 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // and their answers.
         QStringList firstAfterLogin = {};
         QStringList firstAfterLoginAnswers = {};
+        // The planner's file of what it last saw in the keyring is gone
+        // before the calls.
+        bool lastSeenGone = false;
     } rows[] = {
         {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
         {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
@@ -205,13 +222,41 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
          {"set N true told 10661"}, {}, "get N Found NEW", {}, 0, {}, NothingPending, -3600000},
         // A label edited in a keyring manager is no newer value: the value
         // read before the keyring locked itself is the one it still holds.
+        // It cannot be told from a value changed and changed back, which
+        // the user is told.
         {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
          {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
-         {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
+         {}, "get N Found FILEVAL told 19059", {}, 0, {}, Renamed},
         // The same for a process that never read the value: the planner
         // stored it in an earlier one.
         {"a value stored by an earlier process, the keyring locked, a value stored, then the keyring's item renamed",
          Locked, {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
+        // What cannot be judged now keeps the entry, read, and judged again
+        // once the keyring can be: a keyring whose daemon restarted locked
+        // shows no times; one locked again after a rename cannot give the
+        // value to compare.
+        {"a value stored, the keyring restarted locked, the value read, then unlocked", Locked, {"set", "N", "FILEVAL"},
+         {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, RestartedLocked, 0, {"get", "N"},
+         {"get N Found FILEVAL"}},
+        {"a value stored, the item renamed, the keyring locked again, the value read, then unlocked", Locked,
+         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, RenamedThenLocked, 0,
+         {"get", "N"}, {"get N Found FILEVAL"}},
+        // With no fingerprint known a rename may have been a new value: the
+        // planner's value is used, and the user told.
+        {"the file of what the planner saw gone, a value stored, then the keyring's item renamed", Locked,
+         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed, 0,
+         {"get", "N"}, {"get N Found FILEVAL told 19059"}, true},
+        // A process that keeps to the file after a cancelled prompt records
+        // what it knew of the keyring: another program's later value is
+        // known by the keyring's own clock, whatever the planner's says.
+        {"the value read, then a new one stored with the planner's clock an hour ahead, then another program's",
+         Locked, {"get", "N", "set", "N", "FILEVAL"}, {"get N Failed", "set N true told 10661"}, {}, "get N Found NEWER",
+         {}, 0, {}, StoredNewer, 3600000},
+        // The same value stored again may be a new value stored and then
+        // the old one again: the removal holds, and the user is told.
+        {"the value removed, then the same value stored again by another program", Locked, {"remove", "N"},
+         {"remove N true"}, {}, "get N NotFound", {}, 0, {}, StoredAgain, 0, {"get", "N"},
+         {"get N NotFound told 19059"}},
     };
     // The planner's entry of name as written with its clock ahead by
     // aheadMs, or, with at, at that time.
@@ -249,6 +294,9 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
             const QString stored = session.StoreByAnotherProgram(name, row.byAnotherProgramFirst);
             ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
         }
+        if (row.lastSeenGone) {
+            ASSERT_TRUE(QFile::remove(session.LastSeenFilePath()));
+        }
         QString failure;
         if (row.away == KilledMidCall) {
             session.StopKeyring();
@@ -270,19 +318,22 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         }
         if (row.pending != NothingPending) {
             // The next login, before any call of the planner's.
-            const QString relogged = session.Relogin();
+            const QString relogged = row.pending == RestartedLocked ? session.RestartLocked() : session.Relogin();
             ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-            if (row.pending == Renamed) {
+            if (row.pending == RestartedLocked) {
+                // Nothing more: the keyring stays locked.
+            } else if (row.pending == Renamed || row.pending == RenamedThenLocked) {
                 // A second later than the item's value, as the keyring
                 // counts time.
                 QThread::msleep(1100);
                 const QString renamed = session.RenameItem(name, "renamed");
                 ASSERT_TRUE(renamed.isEmpty()) << renamed.toStdString();
-            } else if (row.pending == StoredNewer) {
+                ASSERT_TRUE(row.pending != RenamedThenLocked || session.Lock());
+            } else if (row.pending == StoredNewer || row.pending == StoredAgain) {
                 // A second later than the item's value before, as the
                 // keyring counts time.
                 QThread::msleep(1100);
-                const QString stored = session.StoreByAnotherProgram(name, "NEWER");
+                const QString stored = session.StoreByAnotherProgram(name, row.pending == StoredAgain ? "OLD" : "NEWER");
                 ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
             } else {
                 // Stored early in a second, the planner's entry (written
@@ -312,6 +363,11 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
                           text(named(row.firstAfterLoginAnswers)))
                     << failure.toStdString();
             }
+            if (row.pending == RestartedLocked || row.pending == RenamedThenLocked) {
+                // Unlocked at the next login.
+                const QString relogged = session.Relogin();
+                ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
+            }
             const QString up = UpAgain(session);
             ASSERT_TRUE(up.isEmpty()) << up.toStdString();
             // The keyring answered a call of another name: the file's
@@ -336,6 +392,125 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
         EXPECT_EQ(text({session.Unlimited({"get", name})}),
                   text(named({QString(row.afterUnlock).remove(QRegularExpression(" told \\d+$"))})));
+    }
+}
+
+// Every case of an entry pending in the planner's file against what the
+// keyring shows now, with the outcome the README states for it: where the
+// keyring cannot be judged the entry stays; a pending value leaves the
+// file only where the keyring took a new value after what the entry
+// records (or once carried in); a guess is carried in and told.
+TEST(SecretDecision, EveryCaseOfAPendingEntryHasOneOutcome)
+{
+    using namespace SecretDecision;
+    constexpr Entry R = Entry::WithRecord, N = Entry::WithoutRecord;
+    constexpr Outcome Keep = Outcome::KeepPending, Carry = Outcome::CarryIn, Told = Outcome::CarryInTold,
+                      Take = Outcome::TakeKeyrings;
+    const struct {
+        Entry entry;
+        Reach reach;
+        Value value;
+        Times times;
+        Outcome outcome;
+    } rows[] = {
+        {R, Reach::Reachable, Value::Same, Times::Newer, Told},
+        {R, Reach::Reachable, Value::Same, Times::Older, Carry},
+        {R, Reach::Reachable, Value::Same, Times::Unknown, Carry},
+        {R, Reach::Reachable, Value::Changed, Times::Newer, Take},
+        {R, Reach::Reachable, Value::Changed, Times::Older, Take},
+        {R, Reach::Reachable, Value::Changed, Times::Unknown, Take},
+        {R, Reach::Reachable, Value::Unknown, Times::Newer, Told},
+        {R, Reach::Reachable, Value::Unknown, Times::Older, Carry},
+        {R, Reach::Reachable, Value::Unknown, Times::Unknown, Keep},
+        {R, Reach::Locked, Value::Same, Times::Newer, Keep},
+        {R, Reach::Locked, Value::Same, Times::Older, Keep},
+        {R, Reach::Locked, Value::Same, Times::Unknown, Keep},
+        {R, Reach::Locked, Value::Changed, Times::Newer, Take},
+        {R, Reach::Locked, Value::Changed, Times::Older, Take},
+        {R, Reach::Locked, Value::Changed, Times::Unknown, Take},
+        {R, Reach::Locked, Value::Unknown, Times::Newer, Keep},
+        {R, Reach::Locked, Value::Unknown, Times::Older, Keep},
+        {R, Reach::Locked, Value::Unknown, Times::Unknown, Keep},
+        {R, Reach::Absent, Value::Same, Times::Newer, Keep},
+        {R, Reach::Absent, Value::Same, Times::Older, Keep},
+        {R, Reach::Absent, Value::Same, Times::Unknown, Keep},
+        {R, Reach::Absent, Value::Changed, Times::Newer, Keep},
+        {R, Reach::Absent, Value::Changed, Times::Older, Keep},
+        {R, Reach::Absent, Value::Changed, Times::Unknown, Keep},
+        {R, Reach::Absent, Value::Unknown, Times::Newer, Keep},
+        {R, Reach::Absent, Value::Unknown, Times::Older, Keep},
+        {R, Reach::Absent, Value::Unknown, Times::Unknown, Keep},
+        {N, Reach::Reachable, Value::Same, Times::Newer, Take},
+        {N, Reach::Reachable, Value::Same, Times::Older, Carry},
+        {N, Reach::Reachable, Value::Same, Times::Unknown, Keep},
+        {N, Reach::Reachable, Value::Changed, Times::Newer, Take},
+        {N, Reach::Reachable, Value::Changed, Times::Older, Carry},
+        {N, Reach::Reachable, Value::Changed, Times::Unknown, Keep},
+        {N, Reach::Reachable, Value::Unknown, Times::Newer, Take},
+        {N, Reach::Reachable, Value::Unknown, Times::Older, Carry},
+        {N, Reach::Reachable, Value::Unknown, Times::Unknown, Keep},
+        {N, Reach::Locked, Value::Same, Times::Newer, Take},
+        {N, Reach::Locked, Value::Same, Times::Older, Keep},
+        {N, Reach::Locked, Value::Same, Times::Unknown, Keep},
+        {N, Reach::Locked, Value::Changed, Times::Newer, Take},
+        {N, Reach::Locked, Value::Changed, Times::Older, Keep},
+        {N, Reach::Locked, Value::Changed, Times::Unknown, Keep},
+        {N, Reach::Locked, Value::Unknown, Times::Newer, Take},
+        {N, Reach::Locked, Value::Unknown, Times::Older, Keep},
+        {N, Reach::Locked, Value::Unknown, Times::Unknown, Keep},
+        {N, Reach::Absent, Value::Same, Times::Newer, Keep},
+        {N, Reach::Absent, Value::Same, Times::Older, Keep},
+        {N, Reach::Absent, Value::Same, Times::Unknown, Keep},
+        {N, Reach::Absent, Value::Changed, Times::Newer, Keep},
+        {N, Reach::Absent, Value::Changed, Times::Older, Keep},
+        {N, Reach::Absent, Value::Changed, Times::Unknown, Keep},
+        {N, Reach::Absent, Value::Unknown, Times::Newer, Keep},
+        {N, Reach::Absent, Value::Unknown, Times::Older, Keep},
+        {N, Reach::Absent, Value::Unknown, Times::Unknown, Keep},
+    };
+    static_assert(std::size(rows) == 2 * 3 * 3 * 3, "one row for each case");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "entry " << int(row.entry) << ", reach " << int(row.reach) << ", value "
+                                        << int(row.value) << ", times " << int(row.times));
+        EXPECT_EQ(Decide(row.entry, row.reach, row.value, row.times), row.outcome);
+    }
+}
+
+// Two planners store one name at once on an unlocked keyring, six rounds:
+// each store the keyring took is told done (no message, nothing in the
+// planner's file), and the value read is that of the store that ended
+// last.
+TEST(SecretStoreKeyring, TwoPlannersStoringOneNameAtOnceAreOrdered)
+{
+    CKeyringSession session;
+    const QString started = StartWithKeptValue(session);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess callers[2];
+        for (int i = 0; i < 2; ++i) {
+            callers[i].setProcessEnvironment(session.Environment());
+            session.AsUser(callers[i]);
+        }
+        for (int i = 0; i < 2; ++i)
+            callers[i].start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller",
+                             {"set", "both", QStringLiteral("value-%1-%2").arg(round).arg(i)});
+        bool ended[2] = {false, false};
+        int last = -1;
+        const QDeadlineTimer deadline(120000);
+        while (!(ended[0] && ended[1]) && !deadline.hasExpired()) {
+            for (int i = 0; i < 2; ++i) {
+                if (!ended[i] && callers[i].waitForFinished(5)) {
+                    ended[i] = true;
+                    last = i;
+                }
+            }
+        }
+        ASSERT_TRUE(ended[0] && ended[1]) << "a store did not end";
+        for (QProcess& caller : callers)
+            EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()).trimmed(), "set both true");
+        EXPECT_EQ(session.Unlimited({"get", "both"}), QStringLiteral("get both Found value-%1-%2").arg(round).arg(last));
+        EXPECT_FALSE(session.SecretsFileText().contains("both=")) << session.SecretsFileText().toStdString();
     }
 }
 

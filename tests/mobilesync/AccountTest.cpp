@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -17,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "common/QDRegistry.h"
@@ -33,6 +38,7 @@
 #include "ui/CommonEditCtrl.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/PopupMsg.h"
+#include "ui/WaitDlg.h"
 #include "ui/ShellHooks.h"
 
 using namespace synctest;
@@ -73,19 +79,47 @@ protected:
     void TearDown() override
     {
         m_wnd.reset();
+        LeaveRealKeyring();
         ShellHooks().createMobileSyncConfigPage = nullptr;
         SetMainWindow(nullptr);
         KitFixture::TearDown();
     }
-    CMobileSyncConfigWnd& OpenPage()
+    CMobileSyncConfigWnd& OpenPage(int startPage = COstrivaneConfigWnd::PageMobileSync)
     {
         m_wnd = std::make_unique<COstrivaneConfigWnd>();
-        m_wnd->SetStartPage(COstrivaneConfigWnd::PageMobileSync);
+        m_wnd->SetStartPage(startPage);
         m_wnd->show();
         auto* page = qobject_cast<CMobileSyncConfigWnd*>(m_wnd->GetPage(COstrivaneConfigWnd::PageMobileSync));
         EXPECT_NE(page, nullptr);
+        // The password is read once the window is up.
+        const QDeadlineTimer deadline(120000);
+        while (page && page->IsReadingPassword() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return *page;
     }
+    // A real keyring (gnome-keyring on a bus of the test's own, unlocked)
+    // that the store asks until the test ends.
+    void UseRealKeyring(testsupport::CPromptSession& keyring, const QString& folder)
+    {
+        const QString started = keyring.Start(testsupport::PrivateRoot() + '/' + folder);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString unlocked = keyring.StartKeyring();
+        ASSERT_TRUE(unlocked.isEmpty()) << unlocked.toStdString();
+        m_bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_onKeyring = true;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.Address().toLatin1());
+        CSecretStore::UseFileStoreOnly(false);
+    }
+    void LeaveRealKeyring()
+    {
+        if (!m_onKeyring)
+            return;
+        m_onKeyring = false;
+        CSecretStore::UseFileStoreOnly(true);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus);
+    }
+    QByteArray m_bus;
+    bool m_onKeyring = false;
     static void Click(QWidget* widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(qMin(8, widget->width() / 2), widget->height() / 2));
@@ -103,6 +137,17 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     ASSERT_EQ(id.size(), 20);
     ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), id));
     ASSERT_TRUE(m_doc->SetUserInfo(kPasswordName, QStringLiteral("old-secret")));
+    // The file of what the planner saw in a keyring, met readable by
+    // others (made by hand, copied from elsewhere).
+    const QString seen = QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(seen).absolutePath()));
+    {
+        QFile made(seen);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("[Seen]\n");
+    }
+    const auto removeSeen = qScopeGuard([&seen] { QFile::remove(seen); });
+    ASSERT_EQ(::chmod(QFile::encodeName(seen).constData(), 0644), 0);
 
     CMobileSyncConfigWnd& page = OpenPage();
     EXPECT_EQ(page.GetIdEdit()->text(), id);
@@ -114,6 +159,8 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(CSecretStore::FilePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(seen).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file of what the planner saw in a keyring";
 
     page.GetPasswordEdit()->setText(QStringLiteral("new-secret"));
     Click(m_wnd->GetOkButton());
@@ -274,6 +321,120 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
         m_wnd.reset();
     }
+}
+
+// The stored password (one per user, standing in for the password of
+// whichever data file's account it is) changes only by the user's own act
+// on the page, and a removal only for this data file's account: with a
+// real keyring holding it, a data file without a sync ID (a new one,
+// another data folder) saved with 확인, its page opened or not, or its
+// box ticked and cleared, leaves the password in the keyring; a data file
+// with an ID whose password the user cleared removes it.
+TEST_F(AccountTest, OnlyTheUsersActOnThisFilesAccountRemovesThePassword)
+{
+    enum Act { Untouched, PageNotOpened, TickedAndCleared, Cleared };
+    const struct {
+        const char* name;
+        const char* id;
+        Act act;
+        bool kept;
+    } rows[] = {
+        {"no sync ID, the page opened, OK untouched", "", Untouched, true},
+        {"no sync ID, the page never opened, OK", "", PageNotOpened, true},
+        {"no sync ID, the box ticked and the password cleared", "", TickedAndCleared, true},
+        {"an ID, the password cleared", "someone", Cleared, false},
+    };
+    testsupport::CPromptSession keyring;
+    UseRealKeyring(keyring, QStringLiteral("keyring-own-act"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QString::fromLatin1(row.id)));
+        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+        CMobileSyncConfigWnd& page = OpenPage(row.act == PageNotOpened ? COstrivaneConfigWnd::PageGeneral
+                                                                       : COstrivaneConfigWnd::PageMobileSync);
+        EXPECT_EQ(page.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+        EXPECT_EQ(page.GetSavePasswordBox()->isChecked(), row.id[0] != 0);
+        if (row.act == TickedAndCleared)
+            Click(page.GetSavePasswordBox());
+        if (row.act == TickedAndCleared || row.act == Cleared) {
+            CCommonEditCtrl* box = page.GetPasswordEdit();
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            EXPECT_TRUE(box->text().isEmpty());
+        }
+        Click(m_wnd->GetOkButton());
+        EXPECT_EQ(m_wnd->result(), IDOK);
+        m_wnd.reset();
+        EXPECT_EQ(StoredSecret(), row.kept ? QStringLiteral("kept-secret") : QStringLiteral("<none>"));
+        // In the keyring alone.
+        QFile written(CSecretStore::FilePath());
+        EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("MobileSyncPWD"));
+    }
+}
+
+// A keyring that does not answer (its daemon stopped): the settings window
+// paints at once, the wait notice shows while the page's read waits, and
+// the password shows once the keyring answers. The bound catches the old
+// wait on the keyring (25 s); the time is printed.
+TEST_F(AccountTest, TheSettingsWindowPaintsWhileAStoppedKeyringIsRead)
+{
+    testsupport::CPromptSession keyring;
+    UseRealKeyring(keyring, QStringLiteral("keyring-stopped"));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
+    ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+    keyring.StopKeyring();
+    const auto goOn = qScopeGuard([&] { keyring.ContinueKeyring(); });
+
+    class CPaints : public QObject
+    {
+    public:
+        QElapsedTimer* since = nullptr;
+        qint64 first = -1;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && first < 0)
+                first = since->elapsed();
+            return false;
+        }
+    };
+    QElapsedTimer shown;
+    CPaints paints;
+    paints.since = &shown;
+    qint64 noticeAt = -1;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CWaitDlg*>(w) && w->isVisible() && noticeAt < 0)
+                noticeAt = shown.elapsed();
+        }
+        // The keyring answers once both are seen (or the read would give up).
+        if ((noticeAt >= 0 && paints.first >= 0) || shown.elapsed() > 20000)
+            keyring.ContinueKeyring();
+    });
+    m_wnd = std::make_unique<COstrivaneConfigWnd>();
+    m_wnd->SetStartPage(COstrivaneConfigWnd::PageMobileSync);
+    m_wnd->installEventFilter(&paints);
+    shown.start();
+    user.start();
+    m_wnd->show();
+    auto* page = qobject_cast<CMobileSyncConfigWnd*>(m_wnd->GetPage(COstrivaneConfigWnd::PageMobileSync));
+    ASSERT_NE(page, nullptr);
+    const QDeadlineTimer deadline(120000);
+    while ((page->IsReadingPassword() || paints.first < 0) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    user.stop();
+    std::printf("settings window painted after %lld ms, the wait notice after %lld ms\n",
+                static_cast<long long>(paints.first), static_cast<long long>(noticeAt));
+    EXPECT_GE(paints.first, 0);
+    EXPECT_LT(paints.first, 5000) << "the window waited on the keyring before it painted";
+    EXPECT_GE(noticeAt, 0) << "no wait notice while the read waited";
+    EXPECT_EQ(page->GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<CWaitDlg*>(w) && w->isVisible()) << "the wait notice stayed";
 }
 
 TEST_F(AccountTest, PageKeysActForTheWindow)

@@ -106,6 +106,16 @@ public:
         return StartKeyring();
     }
 
+    // The keyring ends and starts again with its login keyring locked, as
+    // after a login that did not unlock it: until unlocked it knows its
+    // items' attributes, not when they changed.
+    QString RestartLocked()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished(30000);
+        return StartKeyring(false);
+    }
+
     // Locks the login keyring, as its user may (no prompt).
     bool Lock() const
     {
@@ -261,6 +271,7 @@ public:
         QProcess::execute("chown", {"-R", QStringLiteral("%1:%2").arg(m_uid).arg(m_gid), m_dir + "/data"});
     }
     QString SecretsFilePath() const { return m_dir + "/config/DUNMARROW/secrets.ini"; }
+    QString LastSeenFilePath() const { return m_dir + "/config/DUNMARROW/keyring-seen.ini"; }
 
     // The tasks (processes and threads) the session's user has now.
     int Tasks() const
@@ -289,17 +300,20 @@ private:
         return QString::fromUtf8(gdbus.readAllStandardOutput());
     }
 
-    QString StartKeyring()
+    QString StartKeyring(bool unlocked = true)
     {
         m_keyring.setProcessEnvironment(Environment());
         AsUser(m_keyring);
-        m_keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets", "--foreground"});
+        m_keyring.start("gnome-keyring-daemon", unlocked ? QStringList{"--unlock", "--components=secrets", "--foreground"}
+                                                         : QStringList{"--components=secrets", "--foreground"});
         if (!m_keyring.waitForStarted(60000))
             return "gnome-keyring-daemon did not start";
         // Written here: nothing runs this process's event loop meanwhile.
-        m_keyring.write("keyring-password");
-        if (!m_keyring.waitForBytesWritten(60000))
-            return "gnome-keyring-daemon took no password";
+        if (unlocked) {
+            m_keyring.write("keyring-password");
+            if (!m_keyring.waitForBytesWritten(60000))
+                return "gnome-keyring-daemon took no password";
+        }
         m_keyring.closeWriteChannel();
         // On the bus before anything asks it.
         const QDeadlineTimer deadline(60000);
@@ -328,9 +342,14 @@ inline QString UpAgain(CKeyringSession& session)
 {
     const QDeadlineTimer deadline(60000);
     QString kept;
-    while ((kept = session.Unlimited({"get", "kept"})) != "get kept Found kept-value" && !deadline.hasExpired())
-        QThread::msleep(200);
-    if (kept != "get kept Found kept-value" || session.SecretsFileText().contains("kept-value"))
+    // The call may also tell what it settled of other names.
+    const auto answered = [&kept] { return kept == "get kept Found kept-value" || kept.startsWith("get kept Found kept-value told "); };
+    while (!answered() && !deadline.hasExpired()) {
+        kept = session.Unlimited({"get", "kept"});
+        if (!answered())
+            QThread::msleep(200);
+    }
+    if (!answered() || session.SecretsFileText().contains("kept-value"))
         return kept + "; " + session.KeyringOutput();
     return QString();
 }
@@ -506,6 +525,10 @@ public:
         beforeLocking();
         return Lock();
     }
+
+    // Stops the keyring where it is (it answers nothing), and lets it go on.
+    void StopKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
+    void ContinueKeyring() { ::kill(pid_t(m_keyring.processId()), SIGCONT); }
 
     // Locks the login keyring, as it may lock itself (no prompt). Empty
     // when locked; what failed otherwise.
