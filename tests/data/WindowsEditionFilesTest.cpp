@@ -854,16 +854,18 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
             EXPECT_EQ(AskedMessages(), c.shown ? QList<int>{c.shown} : QList<int>{}) << text.toStdString();
             // One Warning line, naming the cell.
             EXPECT_EQ(text.count(QStringLiteral("Warning : ")), c.shown ? c.warnings : 0) << text.toStdString();
-            if (c.shown)
+            if (c.shown) {
                 EXPECT_TRUE(text.contains(QStringLiteral("(table [") + QString::fromLatin1(c.table)
                                           + QStringLiteral("], column [") + QString::fromLatin1(c.column)
                                           + QStringLiteral("], row [")))
                     << text.toStdString();
+            }
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
-            if (c.leftByTheEdition >= 0)
+            if (c.leftByTheEdition >= 0) {
                 EXPECT_EQ(text.count(QStringLiteral("(the Windows edition's export without the weekly sheets")),
                           c.leftByTheEdition)
                     << text.toStdString();
+            }
             // A damaged copy's changed cells differ from the record.
             if (!c.record.isEmpty()) {
                 EXPECT_GT(ExpectTablesEqual(c.record, m_data, {QStringLiteral("Budget")}, QString(), c.added), 13000);
@@ -878,8 +880,9 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                                                      + QStringLiteral("%'"))
                                          : nullptr;
                 EXPECT_TRUE(rs && rs->GetRecordCount() == 1);
-                if (rs && rs->GetRecordCount() == 1)
+                if (rs && rs->GetRecordCount() == 1) {
                     EXPECT_TRUE(rs->GetString(c.column) == c.value) << rs->GetString(c.column).toStdString();
+                }
             }
             for (const StoredCell& cell : c.cells) {
                 // A body kept in the Windows folder is looked for in ours,

@@ -92,8 +92,9 @@ TEST(RepeatFirstOccurrence, Table)
         SCOPED_TRACE(c.name);
         const RepeatFirstResult r = FindFirstRepeatOccurrence(c.rule);
         EXPECT_EQ(r.status, c.status);
-        if (c.status == S::Found)
+        if (c.status == S::Found) {
             EXPECT_EQ(r.first.Format("%Y-%m-%d %H:%M:%S"), c.first.Format("%Y-%m-%d %H:%M:%S"));
+        }
     }
 }
 

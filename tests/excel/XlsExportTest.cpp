@@ -376,8 +376,9 @@ TEST_F(XlsExportTest, WorkbookPickersStartInTheDocumentsOrHomeFolder)
     const QString documents = QDir::homePath() + QStringLiteral("/Documents");
     ASSERT_FALSE(QFileInfo::exists(documents));
     for (const QString& expected : {QDir::homePath() + u'/', documents + u'/'}) {
-        if (expected.startsWith(documents))
+        if (expected.startsWith(documents)) {
             ASSERT_TRUE(QDir().mkpath(documents));
+        }
         for (const auto& p : pickers) {
             testsupport::Prompt().Reset();
             testsupport::Prompt().QueuePath(QString());

@@ -235,8 +235,9 @@ TEST(ExcelBook, PlacedTextsWriteWhatCellsWrite)
             const ExcelCell* x = sa->Cell(r, c);
             const ExcelCell* y = sb->Cell(r, c);
             ASSERT_EQ(x->Type(), y->Type()) << r << ',' << c;
-            if (x->Type() == ExcelCell::WideText)
+            if (x->Type() == ExcelCell::WideText) {
                 EXPECT_EQ(std::u16string(x->GetWideText()), std::u16string(y->GetWideText())) << r << ',' << c;
+            }
         }
 }
 

@@ -22,8 +22,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::vector<std::string> places(argv + 1, argv + argc);
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    // Read through a volatile pointer: the compiler takes a weak function's
+    // address for never null.
+    int (*volatile initialize)(int*, char***) = LLVMFuzzerInitialize;
+    if (initialize)
+        initialize(&argc, &argv);
     // Folders are read whole, those below them too, in name order.
     std::vector<std::filesystem::path> files;
     for (const std::string& place : places) {

@@ -34,7 +34,7 @@ public:
     bool ExecPrintDialog(QPrinter& printer, QWidget* parent, int minPage, int maxPage, int& fromPage,
                          int& toPage) override;
     int ExecSetupDialog(CQDSelectPrintDataWnd& dialog) override;
-    void ShowStringMessage(QWidget* parent, int id) override { messages.push_back(id); }
+    void ShowStringMessage(QWidget* /*parent*/, int id) override { messages.push_back(id); }
     bool CanCreatePreview() override { return previewAllowed; }
 
     bool printers = true;

@@ -88,8 +88,9 @@ TEST(UpdateCheck, VersionDigitsOfMarkers)
     EXPECT_EQ(ReadVersionDigits(folder + "missing"), "FoundNotVersionInfo");
     // The deliverables as built, and never a file outside the program folder.
     EXPECT_EQ(ReadVersionDigits(QStringLiteral(UPLEVANT_PATH)), "2300");
-    if (QFileInfo::exists(QStringLiteral(TRELLANE_PATH)))
+    if (QFileInfo::exists(QStringLiteral(TRELLANE_PATH))) {
         EXPECT_EQ(ReadVersionDigits(QStringLiteral(TRELLANE_PATH)), "2300");
+    }
     CUplevantApp app({}, folder, folder + "Uplevant");
     EXPECT_EQ(app.GetFileVersionDigits("a"), "1051");
     EXPECT_EQ(app.GetFileVersionDigits("../" + QFileInfo(dir.path()).fileName() + "/a"), "1051");
@@ -196,8 +197,9 @@ TEST(UpdateProgress, OverallBarArithmetic)
                 const int overall = OverallPercent(percent, index, row.n, &highest);
                 EXPECT_GE(overall, last);
                 last = overall;
-                if (row.n == 3 && index < 2)
+                if (row.n == 3 && index < 2) {
                     EXPECT_LE(overall, 33 * (index + 1));
+                }
             }
         }
         EXPECT_EQ(last, row.end);

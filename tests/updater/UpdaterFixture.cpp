@@ -186,13 +186,14 @@ void UpdaterRun::StopPlanner()
     QFile::remove(m_marker + QStringLiteral(".ignore"));
     // A planner the updater started again may not hold the lock yet; asking the
     // lock alone would miss it, and it would then refuse the next test's planner.
-    QTest::qWaitFor([&] { return CountMarker(QStringLiteral("ready")) + CountMarker(QStringLiteral("second")) >=
-                                 CountMarker(QStringLiteral("start")); },
-                    60000);
+    // A planner that never gets ready is left to the lock's loop below.
+    (void)QTest::qWaitFor([&] { return CountMarker(QStringLiteral("ready")) + CountMarker(QStringLiteral("second")) >=
+                                       CountMarker(QStringLiteral("start")); },
+                          60000);
     const QString folder = CInstanceChannel::DefaultFolder();
     for (int i = 0; i < 50 && CInstanceChannel::IsLockHeld(folder); ++i) {
         CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")), folder, 500);
-        QTest::qWaitFor([&] { return !CInstanceChannel::IsLockHeld(folder); }, 1000);
+        (void)QTest::qWaitFor([&] { return !CInstanceChannel::IsLockHeld(folder); }, 1000);
     }
 }
 

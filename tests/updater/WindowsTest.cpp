@@ -67,8 +67,9 @@ TEST(UpdaterWindows, EveryMessageShowsItsWholeText)
         int lines = 0;
         for (const QString& line : text->text().split(u'\n', Qt::SkipEmptyParts))
             lines += metrics.horizontalAdvance(line) > 800 ? 2 : 1;
-        if (lines == 1)
+        if (lines == 1) {
             EXPECT_EQ(text->heightForWidth(text->width()), metrics.height());
+        }
     }
     CMessageDlg box(157, CMessageDlg::LayoutOk);
     box.show();

@@ -164,11 +164,11 @@ struct DialogCall {
     QString slot;
     BOOL newRecord = FALSE;
     int dataType = 0;
-    COleDateTime start, end;
+    COleDateTime start{}, end{};
     BOOL single = FALSE;
     int source = 0;
     bool hasDate = false;
-    COleDateTime date;
+    COleDateTime date{};
 };
 
 class ScheduleFixture : public ::testing::Test
@@ -195,7 +195,7 @@ protected:
         auto& hooks = ShellHooks();
         hooks.runScheduleDlg = [this](QWidget*, BOOL isNew, CBaseData* record, const COleDateTime& s,
                                       const COleDateTime& e, BOOL single, BOOL* addAsTask) {
-            calls.push_back({QStringLiteral("schedule"), isNew, record->GetDataType(), s, e, single});
+            calls.push_back({.slot = QStringLiteral("schedule"), .newRecord = isNew, .dataType = record->GetDataType(), .start = s, .end = e, .single = single});
             if (addAsTask)
                 *addAsTask = FALSE;
             if (editRecord)
@@ -203,15 +203,15 @@ protected:
             return dialogAnswer;
         };
         hooks.runGoogleScheduleDlg = [this](QWidget*, CBaseData* record, const COleDateTime& s, BOOL single) {
-            calls.push_back({QStringLiteral("google"), FALSE, record->GetDataType(), s, s, single});
+            calls.push_back({.slot = QStringLiteral("google"), .newRecord = FALSE, .dataType = record->GetDataType(), .start = s, .end = s, .single = single});
             return dialogAnswer;
         };
         hooks.runRepeatChoice = [this](QWidget*, BOOL deleteMode) {
-            calls.push_back({deleteMode ? QStringLiteral("choice-delete") : QStringLiteral("choice-modify")});
+            calls.push_back({.slot = deleteMode ? QStringLiteral("choice-delete") : QStringLiteral("choice-modify")});
             return choice;
         };
         hooks.runSeriesCarryOver = [this](QWidget*, int source, CBaseData*, const COleDateTime* date) {
-            DialogCall c{QStringLiteral("carry")};
+            DialogCall c{.slot = QStringLiteral("carry")};
             c.source = source;
             c.hasDate = date != nullptr;
             if (date)

@@ -39,9 +39,9 @@ struct DialogCall {
     QString slot;
     BOOL newRecord = FALSE;
     bool hasDate = false;
-    COleDateTime date;
+    COleDateTime date{};
     int source = 0;
-    QString key; // the record's key
+    QString key{}; // the record's key
 };
 
 inline void Pump()
@@ -64,7 +64,7 @@ protected:
         auto& hooks = ShellHooks();
         hooks.runTaskDlg = [this](QWidget*, BOOL isNew, CBaseData* record, const COleDateTime* date,
                                   std::unique_ptr<CBaseData>*) {
-            DialogCall c{QStringLiteral("task"), isNew, date != nullptr, date ? *date : COleDateTime()};
+            DialogCall c{.slot = QStringLiteral("task"), .newRecord = isNew, .hasDate = date != nullptr, .date = date ? *date : COleDateTime()};
             c.key = record->GetGUIDKey();
             calls.push_back(c);
             if (editTask)
@@ -72,11 +72,11 @@ protected:
             return dialogAnswer;
         };
         hooks.runRepeatChoice = [this](QWidget*, BOOL deleteMode) {
-            calls.push_back({deleteMode ? QStringLiteral("choice-delete") : QStringLiteral("choice-modify")});
+            calls.push_back({.slot = deleteMode ? QStringLiteral("choice-delete") : QStringLiteral("choice-modify")});
             return choice;
         };
         hooks.runSeriesCarryOver = [this](QWidget*, int source, CBaseData* series, const COleDateTime* date) {
-            DialogCall c{QStringLiteral("carry")};
+            DialogCall c{.slot = QStringLiteral("carry")};
             c.source = source;
             c.hasDate = date != nullptr;
             if (date)

@@ -189,6 +189,7 @@ TEST(GridLoadTest, OnlyTheEntryPointsAreExported)
 
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(TRELLANE_EXE)});
-    if (ldd.waitForFinished(60000) && ldd.exitCode() == 0)
+    if (ldd.waitForFinished(60000) && ldd.exitCode() == 0) {
         EXPECT_FALSE(QString::fromUtf8(ldd.readAllStandardOutput()).contains(QStringLiteral("QDScheduleCtrl2")));
+    }
 }
