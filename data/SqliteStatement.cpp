@@ -5,20 +5,25 @@
 #include <cstring>
 #include <utility>
 
+#include <QStringDecoder>
+
 #include "common/TextUtil.h"
 
 namespace {
 
-// A stored text as it was stored: one that begins with U+FEFF keeps it,
-// which QString::fromUtf8 takes for a byte-order mark and drops.
+// A stored text as it was stored: one that begins with U+FEFF keeps it
+// (every one of them), where QString::fromUtf8 takes the first for a
+// byte-order mark and drops it.
 QString SqliteStoredText(const char* text, int bytes)
 {
     if (!text)
         return QString();
-    QString stored = QString::fromUtf8(text, bytes);
-    if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
-        stored.prepend(QChar(0xFEFF));
-    return stored;
+    if (bytes >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder asStored(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return asStored.decode(QByteArrayView(text, bytes));
+    }
+    return QString::fromUtf8(text, bytes);
 }
 
 } // namespace

@@ -206,6 +206,17 @@ TEST_F(DatabaseTest, ValuesAreBoundAndMatchedLiterally)
     rs = m_db.Select(QStringLiteral("Select Content From T Where GUIDKey = 'B'"));
     ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
     EXPECT_EQ(rs->GetString("Content"), QStringLiteral("\uFFFDa\uFFFD🌱"));
+
+    // A text that begins with U+FEFF (pasted with its byte-order mark) reads
+    // back whole, however many it begins with; one inside a text too.
+    for (const QString& marked : {QStringLiteral("\uFEFF홍길동"), QStringLiteral("\uFEFF\uFEFFa\uFEFF"),
+                                  QStringLiteral("\uFEFF")}) {
+        ASSERT_TRUE(m_db.QueryExecute(QStringLiteral("Delete From T Where GUIDKey = 'C'")));
+        Insert(QStringLiteral("C"), marked);
+        rs = m_db.Select(QStringLiteral("Select Content From T Where GUIDKey = 'C'"));
+        ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+        EXPECT_EQ(rs->GetString("Content"), marked);
+    }
 }
 
 TEST_F(DatabaseTest, RecordsAffectedIsThatOfTheLastStatement)
