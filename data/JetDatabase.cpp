@@ -144,6 +144,11 @@ qint64 CRowSource::GetMarkedTexts(const QString&) const
     return 0;
 }
 
+QSet<quint64> CRowSource::GetTextsReadBothWays(const QString&) const
+{
+    return {};
+}
+
 QString ForeignFault::LogText() const
 {
     QString text = detail;
@@ -274,67 +279,78 @@ enum class JetTextRead { Whole, OddLength, HalfCharacterAtEnd };
 // How a Jet 4 text's bytes were read.
 enum class JetTextForm { Utf16, Compressed };
 
+// What the bytes of a compressed text show besides the text they read as.
+struct JetCompressedRead
+{
+    // Where its characters of two bytes are (see CompressedTwoByteRuns).
+    CompressedTwoByteRuns twoByteRuns;
+    // Its bytes after FF FE are whole UTF-16 characters that read as text
+    // too (see ReadsAsUtf16AfterByteOrderMark).
+    bool readsAsUtf16 = false;
+};
+
 // Jet 4 text: UTF-16LE, or "compressed" (FF FE, then runs of one-byte
-// Latin-1 characters and two-byte units, switched by a zero byte). Text
-// that is not compressed is whole UTF-16 units, so an odd length is damage
-// (a moved column offset or long-value pointer): OddLength then, rather
-// than a text read a byte short and off by one. A compressed text whose
-// last two-byte run ends in a lone byte lost half a character (or a zero
-// byte turned the rest of a one-byte run into two-byte units): the half
-// reads as U+FFFD and HalfCharacterAtEnd tells the caller. Half a
+// characters and two-byte units, switched by a zero byte at a character's
+// start). Text that is not compressed is whole UTF-16 units, so an odd
+// length is damage (a moved column offset or long-value pointer): OddLength
+// then, rather than a text read a byte short and off by one. A compressed
+// text whose last two-byte run ends in a lone byte lost half a character (or
+// a zero byte turned the rest of a one-byte run into two-byte units): the
+// half reads as U+FFFD and HalfCharacterAtEnd tells the caller. Half a
 // surrogate pair is kept as stored: the checks of the values name it.
 //
-// A UTF-16 text that begins with U+FEFF begins with the same FF FE: it is
-// read so where the two readings tell it (see
-// ReadsAsUtf16AfterByteOrderMark), else as the compressed text that every
-// Jet reader reads there. form, where given, says which reading was taken.
-JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out, JetTextForm* form = nullptr)
+// Bytes that begin FF FE are the compressed text, as Jet and every faithful
+// reader of the format read them, whatever else they might be (a UTF-16
+// text that begins with U+FEFF has the same first bytes; compressed, where
+// given, says what else they show). form, where given, says which reading
+// was taken.
+JetTextRead JetUnicodeText(const unsigned char* p, size_t n, QString& out, JetTextForm* form = nullptr,
+                           JetCompressedRead* compressedRead = nullptr)
 {
     out = QStringLiteral("");
     if (form)
         *form = JetTextForm::Utf16;
-    const auto utf16 = [&](size_t from, QString& text) {
-        text.resize(qsizetype((n - from) / 2));
-        for (size_t i = from; i + 1 < n; i += 2)
-            text[qsizetype((i - from) / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
-    };
     if (n >= 2 && p[0] == 0xff && p[1] == 0xfe) {
+        if (form)
+            *form = JetTextForm::Compressed;
+        CompressedTwoByteRuns runs;
         out.reserve(qsizetype(n));
         bool compressed = true;
-        bool switched = false;
-        JetTextRead read = JetTextRead::Whole;
         for (size_t i = 2; i < n;) {
             if (p[i] == 0) {
                 compressed = !compressed;
-                switched = true;
+                if (!compressed)
+                    runs.append({out.size(), 0});
                 ++i;
             } else if (compressed) {
                 out.append(QChar(char16_t(p[i])));
                 ++i;
             } else if (i + 1 < n) {
                 out.append(QChar(char16_t(p[i] | p[i + 1] << 8)));
+                ++runs.last().second;
                 i += 2;
             } else {
                 out.append(QChar(QChar::ReplacementCharacter));
-                read = JetTextRead::HalfCharacterAtEnd;
-                break;
+                return JetTextRead::HalfCharacterAtEnd;
             }
         }
-        if (n % 2 == 0) {
-            QString afterMark;
-            utf16(2, afterMark);
-            if (ReadsAsUtf16AfterByteOrderMark(out, read == JetTextRead::Whole, switched, afterMark)) {
-                out = QChar(0xFEFF) + afterMark;
-                return JetTextRead::Whole;
+        if (compressedRead) {
+            compressedRead->twoByteRuns = std::move(runs);
+            compressedRead->readsAsUtf16 = false;
+            if (n % 2 == 0) {
+                QString afterMark(qsizetype((n - 2) / 2), Qt::Uninitialized);
+                for (size_t i = 2; i + 1 < n; i += 2)
+                    afterMark[qsizetype((i - 2) / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
+                compressedRead->readsAsUtf16 = ReadsAsUtf16AfterByteOrderMark(afterMark);
             }
         }
-        if (form)
-            *form = JetTextForm::Compressed;
-        return read;
+        return JetTextRead::Whole;
     }
     if (n % 2 != 0)
         return JetTextRead::OddLength;
-    utf16(0, out);
+    out.resize(qsizetype(n / 2));
+    for (size_t i = 0; i + 1 < n; i += 2)
+        out[qsizetype(i / 2)] = QChar(char16_t(p[i] | p[i + 1] << 8));
     return JetTextRead::Whole;
 }
 
@@ -366,10 +382,11 @@ QString JetCodePageText(iconv_t cd, const unsigned char* p, size_t n)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-JetTextRead JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out, JetTextForm* form)
+JetTextRead JetText(const JetReader& r, const unsigned char* p, size_t n, QString& out, JetTextForm* form,
+                    JetCompressedRead* compressedRead = nullptr)
 {
     if (!r.jet3)
-        return JetUnicodeText(p, n, out, form);
+        return JetUnicodeText(p, n, out, form, compressedRead);
     if (form)
         *form = JetTextForm::Utf16;
     out = JetCodePageText(r.codePage, p, n);
@@ -906,39 +923,24 @@ bool JetPrintableAscii(const unsigned char* p, size_t n)
     return std::all_of(p, p + n, [](unsigned char b) { return b >= 0x20 && b <= 0x7e; });
 }
 
-// Where a text's stored bytes hold the FF FE that begins a compressed text,
-// at a character's start past their own start.
-enum class JetMarkerInside {
-    None,
-    // Followed to the text's end by printable ASCII bytes: a column offset
-    // moved into a neighbouring compressed text took its marker and its
-    // first characters in ("...\uFEFF\u3931" of "19...").
-    BeforeAscii,
-    // At the text's very end: the marker alone was taken in, or a person
-    // ended the text in U+FEFF ("abc\uFEFF") or "\u00FF\u00FE"; the text
-    // stored after it tells (see JetMarkerSplitBetween).
-    AtTheEnd,
-    // Before other bytes: what a person types (a U+FEFF pasted inside a
-    // text, "\u00FF\u00FE" typed), which no damage tells from it.
-    BeforeText,
-};
-
-JetMarkerInside JetFindMarkerInside(const unsigned char* p, size_t n, JetTextForm form)
+// Whether a text's stored bytes hold the FF FE that begins a compressed
+// text, at a character's start past their own start, followed to the
+// text's end by printable ASCII bytes: a column offset moved into a
+// neighbouring compressed text took its marker and its first characters in
+// ("...\uFEFF\u3931" of "19..."). The marker elsewhere (a U+FEFF pasted
+// inside a text, "ÿþ" typed) is what people type, which no damage tells
+// from it; so is the marker at a text's end, beside a text of Chinese
+// characters whose bytes are ASCII ("Café ÿþ" beside "木村"), where an offset
+// moved by two bytes would leave the same bytes.
+bool JetMarkerBeforeAscii(const unsigned char* p, size_t n, JetTextForm form)
 {
     const auto marker = [&](size_t i) { return i + 1 < n && p[i] == 0xff && p[i + 1] == 0xfe; };
-    const auto found = [&](size_t i) {
-        return i + 2 == n                         ? JetMarkerInside::AtTheEnd
-               : JetPrintableAscii(p + i + 2, n - i - 2) ? JetMarkerInside::BeforeAscii
-                                                    : JetMarkerInside::BeforeText;
-    };
-    JetMarkerInside inside = JetMarkerInside::None;
     if (form == JetTextForm::Utf16) {
-        // A text read as UTF-16 from its own leading U+FEFF on.
-        for (size_t i = marker(0) ? 2 : 0; i + 1 < n; i += 2) {
-            if (marker(i) && inside == JetMarkerInside::None)
-                inside = found(i);
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            if (marker(i))
+                return i + 2 < n && JetPrintableAscii(p + i + 2, n - i - 2);
         }
-        return inside;
+        return false;
     }
     // A compressed text: characters of one byte, and of two after a zero
     // byte switches, as JetUnicodeText reads them.
@@ -949,38 +951,11 @@ JetMarkerInside JetFindMarkerInside(const unsigned char* p, size_t n, JetTextFor
             ++i;
             continue;
         }
-        if (marker(i) && inside == JetMarkerInside::None)
-            inside = found(i);
+        if (marker(i))
+            return i + 2 < n && JetPrintableAscii(p + i + 2, n - i - 2);
         i += compressed ? 1 : 2;
     }
-    return inside;
-}
-
-// Whether two texts stored one right after the other hold the marker of a
-// compressed text split from the text it begins, as a column offset moved
-// on by one or two bytes leaves them, on evidence no sound pair shows: the
-// second is printable ASCII bytes (the compressed text of what a person
-// types) read as UTF-16, after the marker's second byte FE where the first,
-// a compressed text, ends in its first byte FF (read as 'ÿ'), or right
-// after the whole marker where the first ends in it. A name "Croÿ" beside a
-// text of CJK or Hangul characters whose first one's low byte is FE
-// ("\u5BFE\u5FDC": FE 5B DC 5F) is no such split, nor is a text ending in
-// U+FEFF beside a compressed text (which begins with its own marker), nor
-// one beside a text stored elsewhere in the row.
-bool JetMarkerSplitBetween(const unsigned char* first, size_t firstLength, JetMarkerInside firstMarker,
-                           const unsigned char* second, size_t secondLength)
-{
-    if (secondLength < 2 || secondLength % 2 != 0)
-        return false;
-    if (firstMarker == JetMarkerInside::AtTheEnd)
-        return JetPrintableAscii(second, secondLength);
-    if (firstLength < 3 || first[0] != 0xff || first[1] != 0xfe || first[firstLength - 1] != 0xff
-        || second[0] != 0xfe || secondLength < 4 || !JetPrintableAscii(second + 1, secondLength - 1))
-        return false;
-    QString taker;
-    JetTextForm form = JetTextForm::Utf16;
-    return JetUnicodeText(first, firstLength, taker, &form) == JetTextRead::Whole && form == JetTextForm::Compressed
-           && taker.endsWith(QChar(0xff));
+    return false;
 }
 
 // Reads every row of one table onto out: its column names and kinds, each
@@ -995,10 +970,12 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
     QStringList warnings;
     // Texts read as stored with the marker inside: each one named.
     qint64 markedTexts = 0;
+    // Texts whose bytes read as a UTF-16 text beginning with U+FEFF too.
+    QList<quint64> readBothWays;
     const auto finish = [&](bool rowsWritten) {
         if (!rowsWritten)
             out << names << kinds;
-        out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings << markedTexts;
+        out << quint8(0) << (fault.kind == ForeignFault::None) << fault << warnings << markedTexts << readBothWays;
     };
     const auto damaged = [&](const QString& detail) {
         fault = ForeignFault::Make(ForeignFault::Damaged, detail, name);
@@ -1142,13 +1119,10 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             return trusted ? rowKey : QStringLiteral("row ") + QString::number(rows);
         };
         // Texts whose stored bytes show a compressed text read out of step
-        // (its marker inside them, split from its text, or changed), and
+        // (its marker inside them or changed, a zero byte put into it), and
         // why; and the row's variable-length values (a moved offset changes
         // those beside it).
         QList<std::pair<int, QString>> markedColumns;
-        // The row's texts of a declared length where they lie in the page:
-        // column, first byte, length, and where they hold the marker.
-        std::vector<std::tuple<int, int, int, JetMarkerInside>> storedTexts;
         QStringList varCells;
         for (int c = 0; c < columns; ++c) {
             MdbColumn* col = cols[size_t(c)];
@@ -1196,7 +1170,8 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
             const auto text = [&](const unsigned char* bytes, size_t n) {
                 QString t;
                 JetTextForm form = JetTextForm::Utf16;
-                const JetTextRead read = JetText(r, bytes, n, t, &form);
+                JetCompressedRead compressedRead;
+                const JetTextRead read = JetText(r, bytes, n, t, &form, &compressedRead);
                 if (read == JetTextRead::OddLength) {
                     valueFault(ForeignFault::Damaged, QStringLiteral("a text of ") + QString::number(n)
                                                           + QStringLiteral(" bytes is not whole UTF-16 characters"));
@@ -1225,16 +1200,18 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
                         valueFault(ForeignFault::Damaged, damage);
                         return false;
                     }
-                    const JetMarkerInside inside = JetFindMarkerInside(bytes, n, form);
-                    if (inside == JetMarkerInside::BeforeAscii)
+                    if (JetMarkerBeforeAscii(bytes, n, form))
                         markedColumns.append({c, QStringLiteral("a text holds the FF FE that begins a compressed text "
                                                                 "past its start, printable ASCII after it, as a moved "
                                                                 "column offset leaves it: read as stored")});
-                    else if (!col->is_fixed && bytes == p)
-                        storedTexts.emplace_back(c, start, int(n), inside);
                 }
-                if (!r.jet3) {
-                    const QString misread = CompressedTextReadTwoToACharacter(t, form == JetTextForm::Compressed);
+                // Bytes a UTF-16 text that begins with U+FEFF is stored as
+                // are not judged by what their compressed reading holds.
+                if (compressedRead.readsAsUtf16)
+                    readBothWays << CRowSource::ReadBothWaysCell(rows - 1, c);
+                else if (!r.jet3) {
+                    const QString misread = CompressedTextReadTwoToACharacter(
+                        t, form == JetTextForm::Compressed ? &compressedRead.twoByteRuns : nullptr);
                     if (!misread.isEmpty())
                         markedColumns.append({c, misread + QStringLiteral(": read as stored")});
                 }
@@ -1355,33 +1332,6 @@ void JetReadTableTo(const JetReader& r, const QString& name, QDataStream& out)
         }
         // Every one is named, and the row's other variable-length values
         // with it: a moved offset changes the values beside it too.
-        // A marker split between two texts stored one after the other.
-        for (const auto& [taker, takerStart, takerLength, takerMarker] : storedTexts) {
-            for (const auto& [loser, loserStart, loserLength, loserMarker] : storedTexts) {
-                if (loserStart != takerStart + takerLength
-                    || !JetMarkerSplitBetween(pg + takerStart, size_t(takerLength), takerMarker, pg + loserStart,
-                                              size_t(loserLength)))
-                    continue;
-                // The whole marker taken in (an offset moved by two), or
-                // its first byte (by one).
-                const bool whole = takerMarker == JetMarkerInside::AtTheEnd;
-                const QString moved = QStringLiteral(", as a column offset moved by ")
-                                      + (whole ? QStringLiteral("two bytes") : QStringLiteral("one byte"))
-                                      + QStringLiteral(" leaves them: read as stored");
-                markedColumns.append(
-                    {taker, (whole ? QStringLiteral("a text ends in the FF FE that begins a compressed text, and the "
-                                                    "text after it is printable ASCII bytes read as UTF-16")
-                                   : QStringLiteral("a text ends in the first byte (FF) of a compressed text's marker, "
-                                                    "and the text after it reads as UTF-16 from the second (FE)"))
-                                + moved});
-                markedColumns.append(
-                    {loser, (whole ? QStringLiteral("a text is printable ASCII bytes read as UTF-16, and the text "
-                                                    "before it ends in the FF FE that begins a compressed text")
-                                   : QStringLiteral("a text begins with the second byte (FE) of a compressed text's "
-                                                    "marker, and the text before it ends in the first (FF)"))
-                                + moved});
-            }
-        }
         for (const auto& [c, why] : std::as_const(markedColumns)) {
             ++markedTexts;
             warnings << ForeignFault::Make(ForeignFault::None, why, name, names.at(c), rowName(cols[size_t(c)]))
@@ -1541,7 +1491,9 @@ bool CJetDatabase::Open(const QString& path)
         }
         bool read = false;
         ForeignFault tableFault;
-        in >> read >> tableFault >> warnings >> table.markedTexts;
+        QList<quint64> readBothWays;
+        in >> read >> tableFault >> warnings >> table.markedTexts >> readBothWays;
+        table.readBothWays = QSet<quint64>(readBothWays.cbegin(), readBothWays.cend());
         if (in.status() != QDataStream::Ok || more != 0 || table.kinds.size() != table.names.size())
             return fail(badAnswer);
         logWarnings();
@@ -1597,6 +1549,11 @@ QStringList CJetDatabase::GetColumnNames(const QString& name)
 qint64 CJetDatabase::GetMarkedTexts(const QString& name) const
 {
     return m_blocks.value(name.toLower()).markedTexts;
+}
+
+QSet<quint64> CJetDatabase::GetTextsReadBothWays(const QString& name) const
+{
+    return m_blocks.value(name.toLower()).readBothWays;
 }
 
 void CJetDatabase::Close()

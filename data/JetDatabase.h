@@ -60,6 +60,7 @@ public:
     QStringList GetColumnNames(const QString& name) override;
     bool ForEachRow(const QString& name, const RowVisitor& visit) override;
     qint64 GetMarkedTexts(const QString& name) const override;
+    QSet<quint64> GetTextsReadBothWays(const QString& name) const override;
 
     // "Standard Jet DB" or "Standard ACE DB" at byte 4 of the file.
     static bool HasJetSignature(const QString& path);
@@ -82,6 +83,8 @@ private:
         // Texts read as stored whose bytes hold the compressed-text marker
         // past their start (each named in a Warning line).
         qint64 markedTexts = 0;
+        // Texts whose bytes read as a UTF-16 text beginning with U+FEFF too.
+        QSet<quint64> readBothWays;
     };
     bool m_open = false;
     QString m_path;

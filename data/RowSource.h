@@ -7,6 +7,7 @@
 // The conversion and the merges read foreign files only through this
 // interface, so they can be fed from any source that gives the same rows.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,13 @@ public:
     // their bytes hold what a damaged file also shows (the source names
     // each in a Warning line); 0 where the source cannot tell.
     virtual qint64 GetMarkedTexts(const QString& name) const;
+    // The texts of the table whose stored bytes are also those of a UTF-16
+    // text that begins with U+FEFF, which the format marks as it marks a
+    // compressed text: read as the compressed text, as Jet reads them, and
+    // not judged by what that reading holds. By ReadBothWaysCell; empty
+    // where the source cannot tell.
+    virtual QSet<quint64> GetTextsReadBothWays(const QString& name) const;
+    static quint64 ReadBothWaysCell(qint64 row, int column) { return quint64(row) << 16 | quint16(column); }
 };
 
 // Opens a Windows edition's data file for reading; null with fault set

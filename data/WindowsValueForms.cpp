@@ -150,6 +150,13 @@ bool FormsKeyIsGuid(const QString& table)
     return !FormsNamed(table, "GoogleSchedule") && !FormsNamed(table, "QDCalender");
 }
 
+// A byte of printable ASCII, or a tab or a line break: what the text
+// people type is made of.
+bool FormsAsciiByte(int byte)
+{
+    return (byte >= 0x20 && byte <= 0x7e) || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
 // Two single-byte characters read as one: both bytes printable ASCII.
 bool FormsAsciiPair(QChar ch)
 {
@@ -158,11 +165,19 @@ bool FormsAsciiPair(QChar ch)
     return high >= 0x20 && high <= 0x7e && low >= 0x20 && low <= 0x7e;
 }
 
-// Two printable one-byte characters (ASCII or Latin-1) read as one.
+// Two characters of what people type in ASCII (a tab and line breaks
+// among them) read as one.
+bool FormsTypedAsciiPair(QChar ch)
+{
+    return FormsAsciiByte(ch.unicode() >> 8) && FormsAsciiByte(ch.unicode() & 0xff);
+}
+
+// Two one-byte characters people type (ASCII, a tab or a line break, or
+// printable Latin-1) read as one.
 bool FormsOneBytePair(QChar ch)
 {
-    const auto printable = [](int byte) { return (byte >= 0x20 && byte <= 0x7e) || byte >= 0xa0; };
-    return printable(ch.unicode() >> 8) && printable(ch.unicode() & 0xff);
+    const auto typed = [](int byte) { return FormsAsciiByte(byte) || byte >= 0xa0; };
+    return typed(ch.unicode() >> 8) && typed(ch.unicode() & 0xff);
 }
 
 // Single-byte text read two bytes to a character, as a moved offset into
@@ -447,39 +462,45 @@ QString FreeTextDamage(QStringView text, qsizetype* at)
     return QString();
 }
 
-QString CompressedTextReadTwoToACharacter(QStringView text, bool readThroughMarker)
+QString CompressedTextReadTwoToACharacter(QStringView text, const CompressedTwoByteRuns* twoByteRuns)
 {
-    // One-byte characters read two at a time: each character two printable
-    // ASCII or Latin-1 bytes ("oÿ" of "Croÿ" reads U+FF6F), ASCII among them.
-    const auto readTwoAtATime = [](QStringView rest) {
-        return std::all_of(rest.begin(), rest.end(), FormsOneBytePair)
-               && std::any_of(rest.begin(), rest.end(), FormsAsciiPair);
+    // One-byte characters read two at a time: each character two of them
+    // ("oÿ" of "Croÿ" reads U+FF6F), two ASCII ones among them.
+    const auto readTwoAtATime = [](QStringView part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), FormsOneBytePair)
+               && std::any_of(part.begin(), part.end(), FormsTypedAsciiPair);
     };
-    if (readThroughMarker)
-        return readTwoAtATime(text) ? QStringLiteral("a compressed text reads as characters of two printable one-byte "
-                                                     "characters each, as a zero byte after its marker FF FE leaves it")
-                                    : QString();
+    if (twoByteRuns) {
+        for (const auto& [from, count] : *twoByteRuns) {
+            if (from >= 0 && from + count <= text.size() && readTwoAtATime(text.mid(from, count)))
+                return QStringLiteral("a compressed text switches to characters of two bytes that are each two of its "
+                                      "one-byte characters, as a zero byte put into it leaves it");
+        }
+        return QString();
+    }
     if (text.size() < 2)
         return QString();
     // The marker with one byte changed: FF and another byte, or another
-    // byte and FE. Half a surrogate pair there is named as one.
+    // byte and FE. Half a surrogate pair there is named as one. A changed
+    // byte that is printable ASCII or zero leaves the bytes of a UTF-16 text
+    // that begins with a character people write ('ÿ', 寿, 柿): taken for it.
     const char16_t first = text.front().unicode();
-    if (QChar::isSurrogate(first) || ((first & 0xff) != 0xff && (first >> 8) != 0xfe) || !readTwoAtATime(text.mid(1)))
+    const int changed = (first & 0xff) == 0xff ? first >> 8 : (first >> 8) == 0xfe ? first & 0xff : -1;
+    if (QChar::isSurrogate(first) || changed < 0 || changed == 0 || FormsAsciiByte(changed)
+        || !readTwoAtATime(text.mid(1)))
         return QString();
     return QStringLiteral("a text begins with the marker FF FE of a compressed text with one byte changed, and its "
-                          "other characters are each two printable one-byte characters: a compressed text read as "
-                          "UTF-16");
+                          "other characters are each two of a compressed text's one-byte characters: a compressed "
+                          "text read as UTF-16");
 }
 
-bool ReadsAsUtf16AfterByteOrderMark(QStringView compressedReading, bool compressedWhole, bool compressedSwitched,
-                                    QStringView utf16Reading)
+bool ReadsAsUtf16AfterByteOrderMark(QStringView utf16Reading)
 {
-    if (utf16Reading.size() < 2 || !FreeTextDamage(utf16Reading).isEmpty())
+    if (utf16Reading.isEmpty() || !FreeTextDamage(utf16Reading).isEmpty())
         return false;
-    bool hangul = true;
     for (qsizetype i = 0; i < utf16Reading.size(); ++i) {
         const QChar ch = utf16Reading.at(i);
-        if (FormsAsciiPair(ch))
+        if (FormsTypedAsciiPair(ch))
             return false;
         char32_t code = ch.unicode();
         if (ch.isHighSurrogate())
@@ -487,9 +508,8 @@ bool ReadsAsUtf16AfterByteOrderMark(QStringView compressedReading, bool compress
         const QChar::Category category = QChar::category(code);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
             return false;
-        hangul = hangul && code >= 0xAC00 && code <= 0xD7A3;
     }
-    return hangul || !compressedWhole || compressedSwitched || !FreeTextDamage(compressedReading).isEmpty();
+    return true;
 }
 
 bool IsDamagedKeyText(QStringView text)
@@ -542,6 +562,9 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
     WindowsKeys ownKeys;
     WindowsKeys& keys = pairKeys ? *pairKeys : ownKeys;
     std::vector<FormsReference> references;
+    // Texts read as Jet reads them whose bytes are a UTF-16 text beginning
+    // with U+FEFF too, by column.
+    QMap<QString, qint64> readAsCompressed;
     for (const QString& table : source.GetTableNames()) {
         const QStringList columns = source.GetColumnNames(table);
         const QList<ForeignColumnKind> kinds = source.GetColumnKinds(table);
@@ -581,6 +604,7 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
         // neighbours: a moved offset between them changes both.
         std::vector<int> place(size_t(columns.size()), -1);
         QSet<QString>& tableKeys = keys[table.toLower()];
+        const QSet<quint64> readBothWays = source.GetTextsReadBothWays(table);
         qint64 rowNumber = 0;
         bool refused = false;
         const bool read = source.ForEachRow(table, [&](const std::vector<CSqlValue>& row) {
@@ -634,6 +658,12 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
                 const QString value = row[size_t(c)].TextValue();
                 if (rule->targets[0]) {
                     references.push_back({table, columns.at(c), rowName(c), value, neighbours(c), rule});
+                    continue;
+                }
+                // Bytes of a UTF-16 text that begins with U+FEFF too: no
+                // sign of damage in what Jet's reading of them holds.
+                if (rule->form == Form::Text && readBothWays.contains(CRowSource::ReadBothWaysCell(rowNumber - 1, c))) {
+                    ++readAsCompressed[table + u'.' + columns.at(c)];
                     continue;
                 }
                 bool broken = false;
@@ -727,6 +757,13 @@ bool CheckWindowsValueForms(CRowSource& source, const QString& path, qint64& off
             left.second = reference.rule;
         }
     }
+    // What the format cannot tell apart: said in the log, one line a column.
+    for (auto it = readAsCompressed.cbegin(); it != readAsCompressed.cend(); ++it)
+        theLog.LogW(kFormsFunction, __LINE__, 1,
+                    QStringLiteral("Windows data file [") + path + QStringLiteral("]: texts of [") + it.key()
+                        + QStringLiteral("] whose bytes are also those of a UTF-16 text beginning with U+FEFF: ")
+                        + QString::number(it.value())
+                        + QStringLiteral(", brought across as the compressed text Jet reads them as"));
     // Not damage, and nothing the user could see in the Windows edition
     // either: said in the log, one line a column, brought across as they are.
     for (auto it = leftByTheEdition.cbegin(); it != leftByTheEdition.cend(); ++it) {

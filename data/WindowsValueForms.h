@@ -38,8 +38,11 @@
 // NULL and "" are left alone, and so are keys of other forms (Google's ids,
 // the labels of test writers).
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
+
+#include <utility>
 
 #include "data/RowSource.h"
 
@@ -64,32 +67,39 @@ bool IsDamagedKeyText(QStringView text);
 // given, is set to where the first such character is.
 QString FreeTextDamage(QStringView text, qsizetype* at = nullptr);
 
-// Why a Jet 4 text is a compressed text read two bytes to a character, ""
-// when it is not: every character two printable one-byte characters (ASCII
-// or Latin-1, ASCII among them), where it was
-// read through its marker FF FE (a zero byte right after the marker turns
-// the one-byte characters into two-byte ones), or read as UTF-16 behind a
-// first character that is that marker with one byte changed ("1949"
-// stored FF 80 31 39 34 39 reads "\u80FF\u3931\u3934"). No writer keeps
-// a text so: a text of two-byte characters only is not compressed, and a
-// person's text in a script whose characters are such pairs ("\u4E2D\u672C")
-// does not begin with half of the marker. readThroughMarker: its bytes
-// began with FF FE and were read as a compressed text.
-QString CompressedTextReadTwoToACharacter(QStringView text, bool readThroughMarker);
+// The characters of a compressed text read two bytes to a character, after
+// a zero byte switched to them: where each such run begins in the text read,
+// and how many characters it holds.
+using CompressedTwoByteRuns = QList<std::pair<qsizetype, qsizetype>>;
 
-// Whether the bytes of a Jet 4 text that begin with FF FE are a UTF-16 text
-// beginning with U+FEFF rather than the compressed text they read as too
-// (the format marks both the same way): where the UTF-16 reading after the
-// U+FEFF is text of one kind that no compressed text reads as (two or more
-// characters, none of them two printable ASCII bytes, none unassigned or
-// private, nothing free text does not hold), and the compressed reading is
-// no text (what free text does not hold, a zero byte's switch, half a
-// character) or the UTF-16 reading is all Hangul syllables (whose bytes
-// read as one-byte characters give a text of every other character a
-// Latin-1 symbol or capital, which nobody types). compressedWhole: the
-// compressed reading ended on a whole character.
-bool ReadsAsUtf16AfterByteOrderMark(QStringView compressedReading, bool compressedWhole, bool compressedSwitched,
-                                    QStringView utf16Reading);
+// Why a Jet 4 text is a compressed text read out of step, two bytes to a
+// character, "" when it is not: characters each of two bytes that read as
+// the compressed form's one-byte characters (printable ASCII or Latin-1,
+// tab, CR and LF), at least one of them two ASCII bytes:
+// - in a compressed text (twoByteRuns given: its runs of two-byte
+//   characters), a run of them, as a zero byte put into the text leaves
+//   it ("1949" stored FF FE 31 00 34 39 reads "1\u3934"). A run of Hangul,
+//   as the Windows edition stores a Korean text in this form, holds no
+//   character of two ASCII bytes (a syllable's high byte is no ASCII);
+// - in a text read as UTF-16 (twoByteRuns null), all but a first
+//   character that is the marker FF FE with one byte changed ("1949" stored
+//   FF 80 31 39 34 39 reads "\u80FF\u3931\u3934"). Where the changed byte
+//   is printable ASCII or zero, the bytes are those of a UTF-16 text that
+//   begins with 'ÿ' or with a character such as 寿 or 柿 (U+5BFF, U+67FF)
+//   before Chinese characters or kana whose bytes are ASCII ("寿子",
+//   "柿の木", "ÿ中"), and that text is what they are taken for.
+QString CompressedTextReadTwoToACharacter(QStringView text, const CompressedTwoByteRuns* twoByteRuns);
+
+// Whether the bytes of a Jet 4 text after its leading FF FE, read as UTF-16
+// (utf16Reading), are text as well: the bytes of a UTF-16 text that begins
+// with U+FEFF (pasted with its byte-order mark), which the format marks as
+// it marks a compressed text. Jet reads such bytes as the compressed text,
+// and so does the planner; this tells where what that reading holds (a
+// control character, "\uFEFF회의" reads "\x8CÖXÇ") is no sign of damage:
+// one or more characters free text holds, none unassigned or private, none
+// of two printable ASCII bytes (which a compressed text of what people type
+// reads as, read two bytes to a character).
+bool ReadsAsUtf16AfterByteOrderMark(QStringView utf16Reading);
 
 // The keys of the planner's tables a check found, upper case, by lower-case
 // table name.

@@ -341,6 +341,9 @@ struct StoredCell
     const char* column;
     QString value;
     bool memo = false; // a memo, kept in its row behind its header
+    // The bytes to store where not as the Jet writer stores value; value is
+    // then what they read as.
+    QByteArray stored = {};
 };
 
 // A memo kept in its row: its length with the in-row flag, eight zero
@@ -362,7 +365,8 @@ QByteArray WithStoredCells(const QString& fixture, const QList<StoredCell>& cell
     for (const StoredCell& cell : cells) {
         // Keys are kept compressed or as UTF-16, as the writer chose.
         const QString key = QString::fromLatin1(cell.key);
-        const QByteArray stored = cell.memo ? InRowMemo(JetStored(cell.value)) : JetStored(cell.value);
+        const QByteArray bytes = cell.stored.isEmpty() ? JetStored(cell.value) : cell.stored;
+        const QByteArray stored = cell.memo ? InRowMemo(bytes) : bytes;
         QByteArray changed = WithStoredText(fixture, data, cell.table, cell.column, JetStored(key), stored);
         if (changed.isEmpty())
             changed = WithStoredText(fixture, data, cell.table, cell.column, Utf16(key), stored);
@@ -480,9 +484,11 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"AddressBook", "A8391A54", "Name", QStringLiteral("김\u000B철수\u000C")},
         {"Plog", "D367A424", "Content", QStringLiteral("첫 줄\u000B둘째 줄\u000C다음 쪽\r\n끝"), true},
     };
+    // A text that begins with U+FEFF is stored FF FE and its UTF-16 bytes,
+    // which Jet reads as a compressed text ("\uFEFF홍길동" as "MÖ8®Ù³").
     const QList<StoredCell> pastedMarks = {
         {"AddressBook", "A8391A54", "Company", QStringLiteral("Caves\uFEFF d'Aÿ")},
-        {"AddressBook", "A8391A54", "NickName", QStringLiteral("\uFEFF홍길동")},
+        {"AddressBook", "A8391A54", "NickName", QStringLiteral("MÖ8®Ù³"), false, Utf16(QStringLiteral("\uFEFF홍길동"))},
     };
     // "null" (no alarm) as other writers spell it, and an alarm key of
     // another writer's form that names no alarm.
@@ -491,6 +497,64 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"QDCalender", "ko.south_korea", "GAlarm", QStringLiteral("NULL")},
         {"QDCalender", "primary", "GAlarm", QStringLiteral("my-alarm")},
     };
+    // Texts as people type them stored as the Windows edition's engine
+    // stores them, each read as that engine reads it: Latin-1 texts of
+    // compressed one-byte characters whose UTF-16 reading would be Hangul,
+    // Chinese and Japanese texts whose first character's low byte is FF, a
+    // text typed with U+FEFF before it (stored FF FE and its UTF-16 bytes,
+    // read as the compressed text), fields ending in 'ÿ' or U+FEFF beside
+    // texts of Chinese characters ("F8A000NN-…").
+    const auto soundKey = [](int table, int n) {
+        return QByteArray("F8A0000") + QByteArray::number(table) + "-0000-4000-8000-"
+               + QByteArray::number(n).rightJustified(12, '0');
+    };
+    QList<QByteArray> soundKeys;
+    const auto soundCell = [&](int table, int n, const char* column, const QString& value) {
+        static const char* const tables[] = {"", "AddressBook", "AddressBook", "Plog", "Schedule", "Primarytask"};
+        soundKeys << soundKey(table, n);
+        return StoredCell{tables[table], soundKeys.last().constData(), column, value};
+    };
+    soundKeys.reserve(64);
+    const QList<StoredCell> soundLatinCjk = {
+        soundCell(1, 1, "Name", QStringLiteral("DÉCÉDÉ")), soundCell(1, 2, "Memo", QStringLiteral("DÉCÉDÉ")),
+        soundCell(1, 3, "Company", QStringLiteral("AÉRÉ")), soundCell(1, 4, "Position", QStringLiteral("RÉPÉTÉ")),
+        soundCell(1, 5, "NickName", QStringLiteral("CÉDÉ")), soundCell(1, 6, "HomeAddress", QStringLiteral("x²y²")),
+        soundCell(1, 7, "Department", QStringLiteral("1°2°")), soundCell(1, 8, "Homepage", QStringLiteral("A·B·")),
+        soundCell(1, 9, "Name", QStringLiteral("寿子")), soundCell(1, 10, "NickName", QStringLiteral("寿夫")),
+        soundCell(1, 11, "Company", QStringLiteral("寿屋")), soundCell(1, 12, "Memo", QStringLiteral("寿司屋")),
+        soundCell(1, 13, "Department", QStringLiteral("柿の木")), soundCell(1, 14, "Position", QStringLiteral("ÿ中")),
+        soundCell(1, 17, "NickName", QStringLiteral("a")), soundCell(1, 18, "Position", QStringLiteral("@®")),
+        soundCell(1, 19, "Department", QStringLiteral("MÖ8®Ù³")),
+        soundCell(1, 22, "Memo", QStringLiteral("\u008CÖXÇ 메모")),
+        soundCell(2, 44, "Name", QStringLiteral("Croÿ")), soundCell(2, 44, "NickName", QStringLiteral("曾根")),
+        soundCell(2, 47, "Company", QStringLiteral("Caves d'Aÿ")),
+        soundCell(2, 47, "Department", QStringLiteral("対して")),
+        soundCell(2, 49, "Name", QStringLiteral("Café ÿþ")), soundCell(2, 49, "NickName", QStringLiteral("木村")),
+        soundCell(2, 50, "Name", QStringLiteral("홍길동\uFEFF")), soundCell(2, 50, "NickName", QStringLiteral("木村")),
+        soundCell(3, 54, "Content", QStringLiteral("DÉCÉDÉ")), soundCell(3, 54, "Location", QStringLiteral("DÉCÉDÉ")),
+        soundCell(3, 57, "Content", QStringLiteral("x²y²")), soundCell(3, 60, "Location", QStringLiteral("寿子")),
+        soundCell(3, 63, "Location", QStringLiteral("\u008CÖXÇ")),
+        soundCell(4, 55, "Content", QStringLiteral("DÉCÉDÉ")), soundCell(4, 61, "Content", QStringLiteral("寿子")),
+        soundCell(5, 59, "Content", QStringLiteral("x²y²")), soundCell(5, 74, "Content", QStringLiteral("寿司屋")),
+    };
+    // The compressed form's mode switches: a Korean memo stored as the
+    // engine stores it ("월세" and "이체" two bytes a character behind a
+    // zero byte, the blank one byte behind another), and a birth year
+    // "1949" whose '9' a changed byte made a zero byte, so that "49" reads
+    // as one character of two bytes.
+    const QList<StoredCell> switchedForms = {
+        {"Plog", "D367A424", "Content", QStringLiteral("월세 이체"), true,
+         QByteArray("\xff\xfe\x00\xd4\xc6\x38\xc1\x00\x20\x00\x74\xc7\xb4\xcc", 14)},
+        {"AddressBook", "A8391A54", "BirthYear", QStringLiteral("1\u3934"), false, QByteArray("\xff\xfe" "1\x00" "49", 6)},
+    };
+    // "월세" stored as above, cut inside its second syllable.
+    const QList<StoredCell> cutInASyllable = {
+        {"AddressBook", "A8391A54", "Name", QStringLiteral("월\uFFFD"), false, QByteArray("\xff\xfe\x00\xd4\xc6\x38", 6)},
+    };
+    const QByteArray memoCrlf = GunzippedFixture(QStringLiteral("typed-v2003/memo-crlf.vdb.gz"));
+    const QByteArray memoCrlfMarker = WithByte(memoCrlf, 954861, 0xFE, 0x80);
+    const QByteArray memoCrlfBytes("\xff\x80Met at the fair.\r\nCall in May.");
+    const QString memoCrlfRead(reinterpret_cast<const QChar*>(memoCrlfBytes.constData()), memoCrlfBytes.size() / 2);
     const QHash<QString, int> exportNoWeekly{{QStringLiteral("WeeklyVellicor"), -10}, {QStringLiteral("WLRole"), -8}};
     // Values the Windows edition stores: a birthday as any whole number
     // and a postal code as typed (the card dialog), and an attachment the
@@ -589,6 +653,8 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         int leftByTheEdition = -1;
         // For a pair that converts: a line the log holds too.
         const char* alsoLogged = "";
+        // What every Warning line says, where it is one kind.
+        const char* eachWarning = "";
     } cases[] = {
         {"no Schedule table", FileBytes(WindowsFixture(QStringLiteral("noschedule/KVEData.vdb"))), file,
          "(table [Schedule])", "[Schedule]"},
@@ -723,10 +789,13 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          QString(), {}, "RepeatFK", QStringLiteral("4EBCA16C-D016-C223-736C-8ECBA33A342F"), IDS_19076, "Mask",
          "B86E5F15-", {{"Schedule", "4EBCA16D", "GUIDKey", QStringLiteral("4EBCA16D-D016-C223-736C-8ECBA33A342F")}}},
         // An offset moved by a byte: the e-mail address takes in the FF of
-        // the postal code's marker, which reads as UTF-16 without it.
+        // the postal code's marker, which reads as UTF-16 without it. The
+        // bytes are those of a text ending in 'ÿ' beside one of Chinese
+        // characters ("Croÿ" beside "曾根"): brought across as they read,
+        // unnamed.
         {"a postal code read without its marker's first byte", WithByte(data2003, 958141, 0x90, 0x91), file2003, "",
-         "", QString(), {}, "HomePostalCode", QStringLiteral("㓾㤴㐹"), IDS_19076, "AddressBook", "A8391A54-",
-         {{"AddressBook", "A8391A54", "Email", QStringLiteral("user81@example.co.kr\u00FF")}}, 2},
+         "", QString(), {}, "HomePostalCode", QStringLiteral("㓾㤴㐹"), 0, "AddressBook", "A8391A54-",
+         {{"AddressBook", "A8391A54", "Email", QStringLiteral("user81@example.co.kr\u00FF")}}},
         // Each value as typed, whatever its script, and 'ÿ' where a name
         // or a place ends in it.
         {"card fields ending in '\u00FF', postal codes and birthdays as typed abroad",
@@ -789,10 +858,13 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
         {"a birth year's marker with its first byte changed", WithByte(data2003, 905949, 0xFF, 0xF6), file2003, "", "",
          QString(), {}, "BirthYear", QStringLiteral("\uFEF6\u3032\u3130"), IDS_19076, "AddressBook", "ED9ADB6C-"},
         // An offset moved by two: the address before the birth year takes
-        // in its marker, the birth year reads as UTF-16 without it.
+        // in its marker, the birth year reads as UTF-16 without it. The
+        // bytes are those of a text ending in U+FEFF beside one of Chinese
+        // characters ("홍길동\uFEFF" beside "木村"): brought across as they
+        // read, unnamed.
         {"a birth year read two bytes short", WithByte(data2003, 905669, 0xEA, 0xEC), file2003, "", "", QString(), {},
-         "BirthYear", QStringLiteral("\u3931\u3435"), IDS_19076, "AddressBook", "49C619CE-",
-         {{"AddressBook", "49C619CE", "CompanyAddress", QStringLiteral("경기도 성남시 분당구 판교역로 235\uFEFF")}}, 2},
+         "BirthYear", QStringLiteral("\u3931\u3435"), 0, "AddressBook", "49C619CE-",
+         {{"AddressBook", "49C619CE", "CompanyAddress", QStringLiteral("경기도 성남시 분당구 판교역로 235\uFEFF")}}},
         {"an exception of a Google series", googleException, file2003, "", "", v2003, {{QStringLiteral("Mask"), 1}},
          "RepeatFK", QStringLiteral("22a0c45f2a4d3808b723d5873b453379"), 0, "Mask", "6B1D2E8A-"},
         {"the Windows edition's export without the weekly sheets",
@@ -830,6 +902,26 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
          "b9dedc54"},
         {"a calendar's alarm \"null\" with one high byte changed", WithByte(data2003, 1068461, 0x00, 0xB9), file2003,
          "", "", QString(), {}, "GAlarm", QStringLiteral("n\uB975ll"), IDS_19076, "QDCalender", "ko.south_korea"},
+        // Read as the engine reads them, every one exact; named only where
+        // 'ÿþ' stands before ASCII letters inside a one-line text, the trace
+        // of two texts run together.
+        {"texts as people type them, read as the engine that stored them reads them",
+         GunzippedFixture(QStringLiteral("typed-v2003/sound-latin-cjk.vdb.gz")), file2003, "", "", v2003,
+         {{QStringLiteral("AddressBook"), 53}, {QStringLiteral("Plog"), 7}, {QStringLiteral("Schedule"), 7},
+          {QStringLiteral("Primarytask"), 7}},
+         "Company", QStringLiteral("Aÿþ Corp"), IDS_19076, "AddressBook", "F8A00001-0000-4000-8000-000000000034",
+         soundLatinCjk, 5, -1, "texts of [AddressBook.Position] whose bytes are also those of a UTF-16 text",
+         "a text holds the FF FE that begins a compressed text past its start, printable ASCII after it"},
+        {"a compressed memo with line breaks", memoCrlf, file2003, "", "", v2003, {{QStringLiteral("AddressBook"), 1}},
+         "Memo", QStringLiteral("Met at the fair.\r\nCall in May."), 0, "AddressBook", "F8B00000-"},
+        {"a compressed memo with line breaks whose marker's second byte changed", memoCrlfMarker, file2003, "", "",
+         QString(), {}, "Memo", memoCrlfRead, IDS_19076, "AddressBook", "F8B00000-"},
+        {"a Korean memo in the compressed form's two modes, and a birth year a zero byte switched",
+         WithStoredCells(v2003, switchedForms), file2003, "", "", QString(), {}, "BirthYear", QStringLiteral("1\u3934"),
+         IDS_19076, "AddressBook", "A8391A54-", switchedForms},
+        {"a Korean compressed text cut inside a syllable", WithStoredCells(v2003, cutInASyllable), file2003,
+         "a compressed text of 6 bytes ends in half a two-byte character (table [AddressBook], column [Name], row [",
+         "[AddressBook.Name, "},
     };
     // The file of the pair a table is in.
     const auto fileOf = [&](const QString& table) { return table == QStringLiteral("PlogFile") ? m_file : m_data; };
@@ -861,6 +953,9 @@ TEST_F(WindowsEditionFiles, RefusedWholeOrBroughtWhole)
                     << text.toStdString();
             }
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.alsoLogged))) << text.toStdString();
+            if (*c.eachWarning != '\0') {
+                EXPECT_EQ(text.count(QString::fromUtf8(c.eachWarning)), c.warnings) << text.toStdString();
+            }
             if (c.leftByTheEdition >= 0) {
                 EXPECT_EQ(text.count(QStringLiteral("(the Windows edition's export without the weekly sheets")),
                           c.leftByTheEdition)
@@ -1497,13 +1592,11 @@ TEST_F(WindowsEditionFiles, DamagedPairsAreRefusedWhole)
         {"a zero byte in a compressed key", Damage::ZeroByteInAnAsciiRun, IDS_19033,
          "ends in half a two-byte character (table [Schedule], column [GUIDKey], row [row 1])", "[Schedule.GUIDKey, row 1]"},
         // The position before the e-mail ends in the FF FE it took, and the
-        // e-mail reads as UTF-16 from its ASCII bytes: brought across, both
-        // named.
+        // e-mail reads as UTF-16 from its ASCII bytes: the bytes of a text
+        // ending in "ÿþ" beside one of Chinese characters ("Café ÿþ" beside
+        // "木村"), brought across as they read, unnamed.
         {"an offset two bytes late into a compressed text", Damage::EvenOffsetIntoACompressedText, 0,
-         "a text ends in the FF FE that begins a compressed text, and the text after it is printable ASCII bytes read "
-         "as UTF-16, as a column offset moved by two bytes leaves them: read as stored (table [AddressBook], column "
-         "[Position], row [",
-         "", IDS_19076, 2, 0, 2, "(table [AddressBook], column [Email], row ["},
+         "Converted the Windows data file [", ""},
         {"an offset two bytes early into the compressed text before it", Damage::OffsetIntoTheCompressedTextBefore, 0,
          "a text holds the FF FE that begins a compressed text past its start, printable ASCII after it, as a moved "
          "column offset leaves it: read as stored (table [Plog], column [Longitude], row "
