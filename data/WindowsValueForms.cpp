@@ -496,20 +496,25 @@ QString CompressedTextReadTwoToACharacter(QStringView text, const CompressedTwoB
 
 bool ReadsAsUtf16AfterByteOrderMark(QStringView utf16Reading)
 {
-    if (utf16Reading.isEmpty() || !FreeTextDamage(utf16Reading).isEmpty())
+    if (utf16Reading.isEmpty())
         return false;
+    // A compressed text of what people type meets an ASCII pair at once.
     for (qsizetype i = 0; i < utf16Reading.size(); ++i) {
         const QChar ch = utf16Reading.at(i);
         if (FormsTypedAsciiPair(ch))
             return false;
         char32_t code = ch.unicode();
-        if (ch.isHighSurrogate())
+        if (ch.isSurrogate()) {
+            // Half a pair is no text (FreeTextDamage names it).
+            if (!ch.isHighSurrogate() || i + 1 == utf16Reading.size() || !utf16Reading.at(i + 1).isLowSurrogate())
+                return false;
             code = QChar::surrogateToUcs4(ch, utf16Reading.at(++i));
+        }
         const QChar::Category category = QChar::category(code);
         if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse)
             return false;
     }
-    return true;
+    return FreeTextDamage(utf16Reading).isEmpty();
 }
 
 bool IsDamagedKeyText(QStringView text)
