@@ -486,7 +486,7 @@ QString CompressedTextReadTwoToACharacter(QStringView text, const CompressedTwoB
     // that begins with a character people write ('ÿ', 寿, 柿): taken for it.
     const char16_t first = text.front().unicode();
     const int changed = (first & 0xff) == 0xff ? first >> 8 : (first >> 8) == 0xfe ? first & 0xff : -1;
-    if (QChar::isSurrogate(first) || changed < 0 || changed == 0 || FormsAsciiByte(changed)
+    if (QChar::isSurrogate(first) || changed < 0 || changed == 0 || (changed >= 0x20 && changed <= 0x7e)
         || !readTwoAtATime(text.mid(1)))
         return QString();
     return QStringLiteral("a text begins with the marker FF FE of a compressed text with one byte changed, and its "
