@@ -20,6 +20,10 @@ public:
     // Reads the live rows of these kinds (MaskRecordType); a failed read
     // leaves every occurrence shown.
     void Load(CTrellaneDoc& doc, std::initializer_list<int> kinds);
+    // Adds the live rows of these repeating records only, whatever their
+    // number: bound keys, a few hundred a query, so that the rows of
+    // series outside the load (years of them) are never read.
+    void LoadFor(CTrellaneDoc& doc, const std::vector<const CBaseData*>& series);
 
     void LoadMasks(const CBaseData& record, std::vector<MaskSpan>& out) const override;
 
