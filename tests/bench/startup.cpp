@@ -342,6 +342,10 @@ int main(int argc, char** argv)
         yearSets = {16, 1};
     const bool canDrop = ::geteuid() == 0 && cold > 0 && DropCaches();
 
+    // This process's own documents (the data's builders) log into folders
+    // of the run, never the user's.
+    QTemporaryDir own;
+    bench::UsePrivateFolders(own);
     CXServer x;
     std::printf("X server %s, %s; caches %s\n", qPrintable(x.Display()),
                 x.WindowManager() ? "under openbox" : "without a window manager",
@@ -352,9 +356,6 @@ int main(int argc, char** argv)
         if (!root.isValid())
             Die("no temporary folder");
         const bench::PlannerFolders folders = bench::PrivatePlannerFolders(root);
-        // This process's own document logs where the planner's does.
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-            qputenv(name, folders.env.value(QLatin1String(name)).toLocal8Bit());
         if (!bench::CopyBlankDataFiles(folders.dataFolder))
             return 2;
         QElapsedTimer build;

@@ -6,29 +6,6 @@
 
 #include <algorithm>
 
-void CLoadMaskSource::Load(CTrellaneDoc& doc, std::initializer_list<int> kinds)
-{
-    QString marks;
-    CSqlParams params;
-    for (int kind : kinds) {
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        params.append(kind);
-    }
-    if (params.isEmpty())
-        return;
-    // A failed read is logged by the connection.
-    CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(
-        QStringLiteral("Select RepeatFK, DataType, StartDay, EndDay From Mask Where IsDelete = 0 And DataType In (")
-            + marks + u')',
-        params);
-    if (!rs)
-        return;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        m_rows[qMakePair(rs->GetInt("DataType"), rs->GetString("RepeatFK"))].push_back(
-            {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
-    }
-}
-
 void CLoadMaskSource::LoadFor(CTrellaneDoc& doc, const std::vector<const CBaseData*>& series)
 {
     QHash<int, QStringList> keysByKind;
