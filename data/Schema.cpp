@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "data/QDDatabase.h"
+#include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "platform/StringTable.h"
 
@@ -130,6 +131,27 @@ const SchemaTable kTables[] = {
     {"PlogFile", 5070, SchemaFileDataFile, kPlogFile},
 };
 
+// Indexes beyond each table's key index, for reads that would otherwise scan
+// their table: the journal pane counts (and the exports list) an entry's
+// attachments by its key; the month view and the day's journal read the
+// entries of a few days by their time. They change no table and no row; a file made
+// before them gets them when it is opened (EnsureSchemaIndexes).
+struct SchemaIndex {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+constexpr SchemaIndex kIndexes[] = {
+    {"IX_PlogFile_PlogGUID", "PlogFile", "PlogGUID, IsDelete, GUIDKey"},
+    {"IX_Plog_CreateTime", "Plog", "CreateTime"},
+};
+
+QString IndexStatement(const SchemaIndex& index)
+{
+    return QStringLiteral("Create Index If Not Exists ") + QLatin1StringView(index.name) + QStringLiteral(" On ")
+           + QLatin1StringView(index.table) + QStringLiteral(" (") + QLatin1StringView(index.columns) + u')';
+}
+
 } // namespace
 
 const char* const kDefaultGroupKey = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A";
@@ -174,8 +196,43 @@ BOOL CreateSchemaTable(CQDDatabase& db, const SchemaTable& table)
     // Rows are found by key (by name in UserInfo); the index is not unique
     // because merged and older files may hold a key twice.
     const QString keyColumn = QString::fromLatin1(table.columns.front().name);
-    return db.QueryExecute(QStringLiteral("Create Index IX_") + name + u'_' + keyColumn + QStringLiteral(" On ")
-                           + name + QStringLiteral(" (") + keyColumn + u')');
+    if (!db.QueryExecute(QStringLiteral("Create Index IX_") + name + u'_' + keyColumn + QStringLiteral(" On ")
+                         + name + QStringLiteral(" (") + keyColumn + u')'))
+        return FALSE;
+    for (const SchemaIndex& index : kIndexes) {
+        if (name.compare(QLatin1StringView(index.table), Qt::CaseInsensitive) == 0
+            && !db.QueryExecute(IndexStatement(index)))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL EnsureSchemaIndexes(CQDDatabase& db, SchemaFile file)
+{
+    BOOL ok = TRUE;
+    for (const SchemaIndex& index : kIndexes) {
+        const SchemaTable* table = FindSchemaTable(QString::fromLatin1(index.table));
+        if (!table || table->file != file)
+            continue;
+        // A file without the table (not the planner's) is left as it is.
+        CQDRecordsetPtr rs = db.Select(QStringLiteral("Select count(*) AS [Count] From sqlite_schema Where type = "
+                                                      "'table' And name = ? COLLATE NOCASE"),
+                                       {QString::fromLatin1(index.table)});
+        if (!rs || rs->IsEOF()) {
+            ok = FALSE;
+            continue;
+        }
+        if (rs->GetInt("Count") == 0)
+            continue;
+        rs = db.Select(QStringLiteral("Select count(*) AS [Count] From sqlite_schema Where type = 'index' And name = ? "
+                                      "COLLATE NOCASE"),
+                       {QString::fromLatin1(index.name)});
+        if (rs && !rs->IsEOF() && rs->GetInt("Count") > 0)
+            continue;
+        if (!db.QueryExecute(IndexStatement(index)))
+            ok = FALSE;
+    }
+    return ok;
 }
 
 BOOL CreateSchemaTables(CQDDatabase& db, SchemaFile file)

@@ -7,7 +7,10 @@
 //
 // The general-data file "KVEData.vdb" holds every table but PlogFile, and
 // UserInfo; the file-data file "KVEFile.vdb" holds PlogFile. Every table
-// gets a non-unique index on GUIDKey (UserInfo on VariableName).
+// gets a non-unique index on GUIDKey (UserInfo on VariableName); PlogFile
+// also one on (PlogGUID, IsDelete, GUIDKey), which answers the journal
+// pane's attachment counts without reading the table, and Plog one on
+// CreateTime, for the reads of a few days' entries.
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +47,13 @@ std::span<const SchemaTable> GetSchemaTables();
 // The table of that name (any case); null when there is none.
 const SchemaTable* FindSchemaTable(const QString& name);
 
-// Creates one table and its index on an open connection.
+// Creates one table and its indexes on an open connection.
 BOOL CreateSchemaTable(CQDDatabase& db, const SchemaTable& table);
+// Adds the indexes of the file's tables that a file made before them lacks
+// (an older build's, a restored one); tables it does not hold are left
+// alone. FALSE when one could not be added (a read-only file, say): the
+// reads then scan as before.
+BOOL EnsureSchemaIndexes(CQDDatabase& db, SchemaFile file);
 // Creates every table of one file.
 BOOL CreateSchemaTables(CQDDatabase& db, SchemaFile file);
 

@@ -589,6 +589,8 @@ private:
 
     // Opening and migration (TrellaneDocOpen.cpp, TrellaneDocMigrate.cpp).
     // Tells the user that a Windows edition's data file cannot be read.
+    // Adds the general file's indexes an older file lacks (data/Schema.h).
+    void EnsureGeneralIndexes();
     void WindowsFileMessage(const QString& reason);
     // 10244 for a read that failed, unless it failed on a general-data file
     // that the start already told the user could not be opened.

@@ -33,6 +33,7 @@
 #include "data/FileStore.h"
 #include "data/ForeignDataFile.h"
 #include "data/QDRecordset.h"
+#include "data/Schema.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -181,6 +182,10 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                         QStringLiteral("file database open failed [") + m_paths.fileDataFilePath + u']');
             Message(IDS_10243, CUserPrompt::LayoutOk);
+        } else if (!EnsureSchemaIndexes(m_fileDb, SchemaFileDataFile)) {
+            // The reads still answer, scanning the table as before.
+            theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                        QStringLiteral("index not added [") + m_paths.fileDataFilePath + u']');
         }
     }
     if (notes.Any())
@@ -191,17 +196,32 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         if (!m_db.IsOpen())
             return 0;
         const int result = DataBaseVersionCheck();
-        if (!m_db.HasSeenDamage() || recoveryTried)
+        if (!m_db.HasSeenDamage() || recoveryTried) {
+            if (result == 1)
+                EnsureGeneralIndexes();
             return result;
+        }
         // The version read or a migration step met a damaged page.
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                     QStringLiteral("database damaged [") + m_paths.dataFilePath + u']');
         m_db.Close();
         if (!RecoverAfterDamage(false))
             return 0;
-        return DataBaseVersionCheck();
+        const int recovered = DataBaseVersionCheck();
+        if (recovered == 1)
+            EnsureGeneralIndexes();
+        return recovered;
     }
     return m_db.IsOpen() && m_fileDb.IsOpen() ? 1 : 0;
+}
+
+void CTrellaneDoc::EnsureGeneralIndexes()
+{
+    // After the migration: a file of an older schema gets them on the
+    // tables as they now are. The reads still answer without them.
+    if (m_db.IsOpen() && !m_db.HasSeenDamage() && !EnsureSchemaIndexes(m_db, SchemaGeneralFile))
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                    QStringLiteral("index not added [") + m_paths.dataFilePath + u']');
 }
 
 void CTrellaneDoc::WindowsFileMessage(const QString& reason)

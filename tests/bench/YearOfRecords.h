@@ -55,7 +55,8 @@ inline QString Words(QRandomGenerator& gen, int count)
 
 // One year of records, written through the document; the attachments are
 // left out where scratch (the folder their files are made in) is empty.
-inline bool AddYear(CTrellaneDoc& doc, int year, const QString& scratch)
+// attachmentScale scales the attachments' sizes: 50-500 KB at 1.0.
+inline bool AddYear(CTrellaneDoc& doc, int year, const QString& scratch, double attachmentScale = 1.0)
 {
     QRandomGenerator gen(quint32(1000 + year));
     const double first = kFirstDay + year * 365.0;
@@ -104,7 +105,7 @@ inline bool AddYear(CTrellaneDoc& doc, int year, const QString& scratch)
         if (scratch.isEmpty() || n % (kJournal / kWithFile) != 0)
             continue;
         // Attachments are photos and documents: bytes that do not compress.
-        body.resize((50 + gen.bounded(451)) * 1024);
+        body.resize(int((50 + gen.bounded(451)) * 1024 * attachmentScale) / 4 * 4);
         gen.fillRange(reinterpret_cast<quint32*>(body.data()), body.size() / 4);
         if (!bench::AttachFile(doc, p.GetGUIDKey(), QStringLiteral("사진%1-%2.jpg").arg(year).arg(n), body, scratch,
                                COleDateTime(day)))

@@ -1,134 +1,324 @@
-// Start-up time of the planner on a large data file, against the SQLite
-// command-line tool reading the same rows. Not run by the test suite: run it
-// by hand in a build folder (the blank data files lie beside it, the planner
-// is the one this build made, and "sqlite3" must be on the PATH).
+// Start-up time of the planner on a heavy user's data, against a bare Qt
+// window (tests/bench/bare: a main window with a menu bar, a toolbar and a
+// 100-row table view, built with the planner's flags). Not run by the test
+// suite: run it by hand in a build folder (the blank data files lie beside
+// it; Xvfb must be installed, openbox is used when it is).
 //
-// Data: 50,000 records (20,000 appointments, 20,000 primary tasks, 10,000
-// journal entries) in the data file of a private data folder.
-// Measured, the two sides taking turns, median of 5 runs each:
-//   planner   the real program (offscreen), from starting the process until
-//             it reports its first painted window (TRELLANE_FIRST_PAINT on
-//             standard output, written only when TRELLANE_BENCH_FIRST_PAINT
-//             is set); it is then closed with "MAINAPP_CLOSE" over its
-//             instance channel, outside the timing
-//   sqlite3   `sqlite3 -readonly` selecting every row of the three tables,
-//             output to /dev/null, from process start to its end
-// Target: the planner within 2 times the tool.
+// Data, written through the document as the planner writes it
+// (tests/bench/YearOfRecords.h): sixteen years from 2020 (32,000
+// appointments, 4,800 of them repeating; 48,000 tasks; 16,000 journal
+// entries with 3,200 attachments; 8,000 cards; 800 goals), and one year
+// (2026, the year of the days the planner opens on). The attachments are a
+// quarter of the generator's 50-500 KB, so that the file-data file stays
+// near 220 MB and building it practical; the journal pane's counts read the
+// same rows either way.
+//
+// Both programs start on one private X server (Xvfb, under openbox when it
+// is there), taking turns, with the same private per-user folders. A start
+// is timed from starting the process to the first paint of one of its
+// windows reaching the X server: the benchmark watches the server itself
+// (every new top-level window gets a DAMAGE object at its creation, and the
+// first damage reported on a window whose _NET_WM_PID is the process is
+// the paint the user sees: the window's contents put into it, not the start
+// of a paintEvent). The planner is then closed over its instance channel,
+// the bare window by SIGTERM, outside the timing.
+//
+// Warm: the files in the system's cache (one start of each first, not
+// counted). Cold: the system's caches dropped before each start (only as
+// root; otherwise skipped and said). Median of kWarm (kCold) starts each.
+// Target: the planner within 2.0 times the bare window at sixteen years,
+// warm and cold; the one-year lines are printed beside it.
+// Usage: bench_startup [--years N]... [--warm N] [--cold N]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
-#include <sqlite3.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Guid.h"
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include "BenchUtil.h"
 #include "PlannerRun.h"
+#include "YearOfRecords.h"
+#include "data/DocPaths.h"
+#include "data/TrellaneDoc.h"
 
-using bench::Check;
-using bench::BindText;
-using bench::Median;
+// Last: Xlib's macros (None, Status, Success...) would rename the names
+// above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
-constexpr int kSchedules = 20000;
-constexpr int kTasks = 20000;
-constexpr int kPlogs = 10000;
-constexpr int kRuns = 5; // median of
 constexpr double kTarget = 2.0;
-constexpr double kFirstDay = 42005.0; // 2015-01-01
-const char* const kOtherGroup = "EECBA2FB-2DAE-4ADD-A170-3C7DA967702A"; // "기타", in the blank file
+constexpr double kAttachmentScale = 0.25;
+constexpr int kFirstYearShown = 6; // 2026
 
-sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
+// The DAMAGE extension's client calls, taken from its library at run time
+// (the headers are not part of the build's packages).
+struct DamageApi {
+    using QueryExtension = Bool (*)(Display*, int*, int*);
+    using Create = unsigned long (*)(Display*, Drawable, int);
+    using Destroy = void (*)(Display*, unsigned long);
+    QueryExtension queryExtension = nullptr;
+    Create create = nullptr;
+    Destroy destroy = nullptr;
+    int eventBase = 0;
+};
+constexpr int kReportNonEmpty = 3; // XDamageReportNonEmpty
+// XDamageNotifyEvent: the drawable is what the run needs of it.
+struct DamageNotify {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Drawable drawable;
+};
+
+int IgnoreXError(Display*, XErrorEvent*)
 {
-    sqlite3_stmt* stmt = nullptr;
-    Check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, sql);
-    return stmt;
+    // A window gone before its damage object was made, say.
+    return 0;
 }
 
-void Step(sqlite3* db, sqlite3_stmt* stmt, const char* what)
+[[noreturn]] void Die(const char* what)
 {
-    Check(sqlite3_step(stmt), db, what);
-    sqlite3_reset(stmt);
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(2);
 }
 
-// The records, written with plain SQLite over about fourteen years from
-// 2015: no alarms, and no unfinished task of the last week, so that the
-// start shows nothing but the window.
-void Fill(const QString& path)
+// A private X server with, where it is installed, openbox.
+class CXServer
 {
-    sqlite3* db = nullptr;
-    Check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-
-    sqlite3_stmt* schedule = Prepare(db, "Insert Into Schedule Values (?, ?, ?, ?, 0, ?, ?, ?, 0, ?, 2.0, 1, ?, 0, 0, "
-                                         "0, 0, 2.0, 0)");
-    for (int n = 0; n < kSchedules; ++n) {
-        const double day = kFirstDay + n / 4;
-        const double start = day + (8 + 2 * (n % 4)) / 24.0;
-        const bool weekly = n % 200 == 0; // a few open weekly series
-        BindText(schedule, 1, CreateGuidText());
-        sqlite3_bind_double(schedule, 2, day);
-        sqlite3_bind_double(schedule, 3, day);
-        BindText(schedule, 4, QStringLiteral("일정 ") + QString::number(n));
-        sqlite3_bind_double(schedule, 5, start);
-        sqlite3_bind_double(schedule, 6, start + 1 / 24.0);
-        sqlite3_bind_int(schedule, 7, weekly ? 3 : 0);
-        sqlite3_bind_double(schedule, 8, weekly ? start : 2.0);
-        sqlite3_bind_int(schedule, 9, weekly ? 2 : 0);
-        Step(db, schedule, "schedule");
+public:
+    CXServer()
+    {
+        for (int n = 140; n < 240 && m_display.isEmpty(); ++n) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                                   QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            m_xvfb.setStandardOutputFile(QProcess::nullDevice());
+            for (int wait = 0; wait < 100 && !m_dpy; ++wait) {
+                QThread::msleep(50);
+                if (m_xvfb.state() == QProcess::NotRunning)
+                    break;
+                m_dpy = XOpenDisplay(QStringLiteral(":%1").arg(n).toLatin1().constData());
+            }
+            if (m_dpy)
+                m_display = QStringLiteral(":%1").arg(n);
+            else
+                Stop(m_xvfb);
+        }
+        if (!m_dpy)
+            Die("no X server could be started (Xvfb)");
+        XSetErrorHandler(IgnoreXError);
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (!openbox.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), m_display);
+            env.insert(QStringLiteral("HOME"), m_home.path());
+            m_wm.setProcessEnvironment(env);
+            m_wm.setStandardOutputFile(QProcess::nullDevice());
+            m_wm.setStandardErrorFile(QProcess::nullDevice());
+            m_wm.start(openbox, {QStringLiteral("--sm-disable")});
+            const Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
+            for (int wait = 0; wait < 200 && !m_wmUp; ++wait) {
+                QThread::msleep(25);
+                Atom type = None;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(m_dpy, DefaultRootWindow(m_dpy), check, 0, 1, False, XA_WINDOW, &type,
+                                       &format, &items, &after, &data)
+                        == Success
+                    && items == 1)
+                    m_wmUp = true;
+                if (data)
+                    XFree(data);
+            }
+        }
+        void* lib = dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            Die("libXdamage.so.1 is missing");
+        m_damage.queryExtension = reinterpret_cast<DamageApi::QueryExtension>(dlsym(lib, "XDamageQueryExtension"));
+        m_damage.create = reinterpret_cast<DamageApi::Create>(dlsym(lib, "XDamageCreate"));
+        m_damage.destroy = reinterpret_cast<DamageApi::Destroy>(dlsym(lib, "XDamageDestroy"));
+        int errorBase = 0;
+        if (!m_damage.queryExtension || !m_damage.create || !m_damage.destroy
+            || !m_damage.queryExtension(m_dpy, &m_damage.eventBase, &errorBase))
+            Die("the X server has no DAMAGE extension");
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+        m_pidAtom = XInternAtom(m_dpy, "_NET_WM_PID", False);
     }
-    sqlite3_finalize(schedule);
 
-    sqlite3_stmt* task = Prepare(db, "Insert Into Primarytask Values (?, ?, ?, ?, ?, ?, ?, 2.0, 0, 0, 0, 2.0, 2.0, 1, "
-                                     "0, 0, 0)");
-    for (int n = 0; n < kTasks; ++n) {
-        const double day = kFirstDay + n / 10;
-        BindText(task, 1, CreateGuidText());
-        sqlite3_bind_double(task, 2, day);
-        sqlite3_bind_double(task, 3, day);
-        BindText(task, 4, QStringLiteral("할 일 ") + QString::number(n));
-        sqlite3_bind_int(task, 5, n % 7);
-        sqlite3_bind_int(task, 6, n % 10);
-        sqlite3_bind_double(task, 7, day);
-        Step(db, task, "task");
+    ~CXServer()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+        Stop(m_wm);
+        Stop(m_xvfb);
     }
-    sqlite3_finalize(task);
 
-    sqlite3_stmt* plog = Prepare(db, "Insert Into Plog Values (?, ?, ?, ?, ?, '', '', '', 0)");
-    for (int n = 0; n < kPlogs; ++n) {
-        const double time = kFirstDay + n / 2 + 0.5;
-        BindText(plog, 1, CreateGuidText());
-        sqlite3_bind_double(plog, 2, time);
-        sqlite3_bind_double(plog, 3, time);
-        BindText(plog, 4, QStringLiteral("기록 ") + QString::number(n));
-        sqlite3_bind_text(plog, 5, kOtherGroup, -1, SQLITE_STATIC);
-        Step(db, plog, "plog");
+    const QString& Display() const { return m_display; }
+    bool WindowManager() const { return m_wmUp; }
+
+    // Seconds from starting program until the first paint of a window of
+    // its process reached the server; the process is left running.
+    double TimeToPaint(QProcess& process, const QString& program, const QProcessEnvironment& env)
+    {
+        Drain();
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        std::vector<unsigned long> damages;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {});
+        const qint64 pid = process.processId();
+        if (pid <= 0)
+            Die("the program could not be started");
+        double seconds = -1;
+        while (seconds < 0) {
+            if (!XPending(m_dpy)) {
+                pollfd fd{ConnectionNumber(m_dpy), POLLIN, 0};
+                if (timer.elapsed() > 120000)
+                    Die("no window was painted within two minutes");
+                ::poll(&fd, 1, 200);
+                if (process.state() == QProcess::NotRunning)
+                    Die("the program ended before it painted a window");
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_dpy, &event);
+            if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(m_dpy)) {
+                damages.push_back(m_damage.create(m_dpy, event.xcreatewindow.window, kReportNonEmpty));
+                XFlush(m_dpy);
+            } else if (event.type == m_damage.eventBase) {
+                const Window window = reinterpret_cast<const DamageNotify&>(event).drawable;
+                if (PidOf(window) == pid)
+                    seconds = double(timer.nsecsElapsed()) / 1e9;
+            }
+        }
+        for (unsigned long damage : damages)
+            m_damage.destroy(m_dpy, damage);
+        XSync(m_dpy, False);
+        return seconds;
     }
-    sqlite3_finalize(plog);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+
+private:
+    static void Stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    void Drain()
+    {
+        XSync(m_dpy, False);
+        while (XPending(m_dpy)) {
+            XEvent event;
+            XNextEvent(m_dpy, &event);
+        }
+    }
+
+    qint64 PidOf(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        qint64 pid = -1;
+        if (XGetWindowProperty(m_dpy, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data)
+                == Success
+            && items == 1 && format == 32)
+            pid = qint64(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_xvfb;
+    QProcess m_wm;
+    ::Display* m_dpy = nullptr;
+    QString m_display;
+    bool m_wmUp = false;
+    DamageApi m_damage;
+    Atom m_pidAtom = None;
+};
+
+bool DropCaches()
+{
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
 }
 
-double TimeSqlite(const QString& path)
+// One start of the planner, closed afterwards over its channel.
+double StartPlanner(CXServer& x, const bench::PlannerFolders& folders, const QProcessEnvironment& env)
 {
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    tool.start(QStringLiteral("sqlite3"),
-               {QStringLiteral("-readonly"), path,
-                QStringLiteral("select * from Schedule; select * from Primarytask; select * from Plog;")});
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        bench::FailRun("sqlite3 failed", tool);
-    return double(timer.nsecsElapsed()) / 1e9;
+    QProcess planner;
+    const double seconds = x.TimeToPaint(planner, QStringLiteral(TRELLANE_EXE), env);
+    // The close request is answered once the start is over.
+    for (int tries = 0; !CInstanceChannel::SendRequest(CInstanceChannel::EncodeText(QStringLiteral("MAINAPP_CLOSE")),
+                                                       folders.channelFolder);
+         ++tries) {
+        if (tries > 100)
+            bench::FailRun("the close request could not be sent", planner);
+        QThread::msleep(100);
+    }
+    if (!planner.waitForFinished(120000) || planner.exitStatus() != QProcess::NormalExit)
+        bench::FailRun("the planner did not end on the close request", planner);
+    return seconds;
+}
+
+double StartBare(CXServer& x, const QProcessEnvironment& env)
+{
+    QProcess bare;
+    const double seconds = x.TimeToPaint(bare, QStringLiteral(BARE_WINDOW_EXE), env);
+    bare.terminate();
+    if (!bare.waitForFinished(30000))
+        bench::FailRun("the bare window did not end", bare);
+    return seconds;
+}
+
+struct Side {
+    std::vector<double> planner, bare;
+};
+
+void PrintLine(const char* what, int years, const Side& side)
+{
+    const double p = bench::Median(side.planner) * 1000;
+    const double b = bench::Median(side.bare) * 1000;
+    std::printf("%2d year%s %s: planner median %4.0f ms, bare window median %4.0f ms, ratio %.2f (target <= %.1f)\n",
+                years, years == 1 ? " " : "s", what, p, b, p / b, kTarget);
+    std::printf("    planner ms:");
+    for (double v : side.planner)
+        std::printf(" %.0f", v * 1000);
+    std::printf("\n    bare ms:   ");
+    for (double v : side.bare)
+        std::printf(" %.0f", v * 1000);
+    std::printf("\n");
 }
 
 } // namespace
@@ -136,37 +326,85 @@ double TimeSqlite(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir root;
-    if (!root.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 2;
+    std::vector<int> yearSets;
+    int warm = 11;
+    int cold = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--years"))
+            yearSets.push_back(args[i + 1].toInt());
+        else if (args[i] == QStringLiteral("--warm"))
+            warm = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--cold"))
+            cold = args[i + 1].toInt();
     }
-    const bench::PlannerFolders folders = bench::PrivatePlannerFolders(root);
-    const QString dataFolder = folders.dataFolder;
-    const QString dataPath = dataFolder + "KVEData.vdb";
-    if (!bench::CopyBlankDataFiles(dataFolder))
-        return 2;
-    Fill(dataPath);
+    if (yearSets.empty())
+        yearSets = {16, 1};
+    const bool canDrop = ::geteuid() == 0 && cold > 0 && DropCaches();
 
-    // One start first that is not counted: it settles the folders and
-    // settings the way every later start finds them.
-    bench::TimeToFirstPaint(QStringLiteral(TRELLANE_EXE), folders);
+    // This process's own documents (the data's builders) log into folders
+    // of the run, never the user's.
+    QTemporaryDir own;
+    bench::UsePrivateFolders(own);
+    CXServer x;
+    std::printf("X server %s, %s; caches %s\n", qPrintable(x.Display()),
+                x.WindowManager() ? "under openbox" : "without a window manager",
+                canDrop ? "dropped before each cold start" : "not droppable here: no cold starts");
+    bool pass = true;
+    for (int years : yearSets) {
+        QTemporaryDir root;
+        if (!root.isValid())
+            Die("no temporary folder");
+        const bench::PlannerFolders folders = bench::PrivatePlannerFolders(root);
+        if (!bench::CopyBlankDataFiles(folders.dataFolder))
+            return 2;
+        QElapsedTimer build;
+        build.start();
+        {
+            const QString scratch = root.filePath(QStringLiteral("scratch"));
+            QDir().mkpath(scratch);
+            CTrellaneDoc doc(CDocPaths::InFolder(folders.dataFolder));
+            const int first = years == 1 ? kFirstYearShown : 0;
+            for (int year = first; year < first + years; ++year) {
+                if (!bench::AddYear(doc, year, scratch, kAttachmentScale))
+                    return 2;
+            }
+            QDir(scratch).removeRecursively();
+        }
+        std::printf("%d year%s: KVEData.vdb %.1f MB, KVEFile.vdb %.1f MB, built in %.0f s\n", years,
+                    years == 1 ? "" : "s", QFileInfo(folders.dataFolder + QStringLiteral("KVEData.vdb")).size() / 1e6,
+                    QFileInfo(folders.dataFolder + QStringLiteral("KVEFile.vdb")).size() / 1e6,
+                    build.elapsed() / 1000.0);
+        std::fflush(stdout);
 
-    std::vector<double> planner, tool;
-    for (int run = 0; run < kRuns; ++run) {
-        planner.push_back(bench::TimeToFirstPaint(QStringLiteral(TRELLANE_EXE), folders));
-        tool.push_back(TimeSqlite(dataPath));
+        QProcessEnvironment env = folders.env;
+        env.remove(QStringLiteral("TRELLANE_BENCH_FIRST_PAINT"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x.Display());
+        // One start of each first, not counted: it settles the folders and
+        // settings the way every later start finds them, and the caches.
+        StartPlanner(x, folders, env);
+        StartBare(x, env);
+        Side warmSide, coldSide;
+        for (int run = 0; run < warm; ++run) {
+            warmSide.planner.push_back(StartPlanner(x, folders, env));
+            warmSide.bare.push_back(StartBare(x, env));
+        }
+        PrintLine("warm", years, warmSide);
+        pass = pass && (years != 16 || bench::Median(warmSide.planner) <= kTarget * bench::Median(warmSide.bare));
+        if (canDrop) {
+            for (int run = 0; run < cold; ++run) {
+                DropCaches();
+                coldSide.planner.push_back(StartPlanner(x, folders, env));
+                DropCaches();
+                coldSide.bare.push_back(StartBare(x, env));
+            }
+            PrintLine("cold", years, coldSide);
+            pass = pass && (years != 16 || bench::Median(coldSide.planner) <= kTarget * bench::Median(coldSide.bare));
+        }
+        std::fflush(stdout);
     }
-    const double p = Median(planner);
-    const double s = Median(tool);
-    std::printf("records: %d appointments, %d primary tasks, %d journal entries\n", kSchedules, kTasks, kPlogs);
-    std::printf("planner to first paint: median %.3f s of", p);
-    for (double v : planner)
-        std::printf(" %.3f", v);
-    std::printf("\nsqlite3 -readonly:      median %.3f s of", s);
-    for (double v : tool)
-        std::printf(" %.3f", v);
-    std::printf("\nratio: %.2f (target at most %.1f)\n", p / s, kTarget);
-    std::printf("goal %s\n", p / s <= kTarget ? "met" : "not met");
-    return p / s <= kTarget ? 0 : 1;
+    std::printf("load average (1 min) at end: %.2f\n", bench::LoadAverage());
+    std::printf("goal %s\n", pass ? "met" : "not met");
+    return pass ? 0 : 1;
 }

@@ -124,10 +124,17 @@ TEST(SchemaTest, TemplatesHoldEveryTableInPhysicalOrder)
             EXPECT_EQ(actual.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
         EXPECT_EQ(Shell(TemplatePath(file), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok")) << file;
     }
-    // One index on the key of every table.
+    // One index on the key of every table, and the journal's by time and by
+    // entry.
     const QString indexes = Shell(TemplatePath("KVEData.vdb"),
                                   QStringLiteral("select count(*) from sqlite_master where type = 'index'"));
-    EXPECT_EQ(indexes, QString::number(kGeneralTables.size()));
+    EXPECT_EQ(indexes, QString::number(kGeneralTables.size() + 1));
+    EXPECT_EQ(Shell(TemplatePath("KVEData.vdb"),
+                    QStringLiteral("select sql from sqlite_master where name = 'IX_Plog_CreateTime'")),
+              QStringLiteral("CREATE INDEX IX_Plog_CreateTime On Plog (CreateTime)"));
+    EXPECT_EQ(Shell(TemplatePath("KVEFile.vdb"),
+                    QStringLiteral("select name from sqlite_master where type = 'index' order by name")),
+              QStringLiteral("IX_PlogFile_GUIDKey\nIX_PlogFile_PlogGUID"));
 }
 
 TEST(SchemaTest, GeneralTemplateRows)

@@ -4,26 +4,40 @@
 #include "data/SpecialChars.h"
 #include "data/TrellaneDoc.h"
 
-void CLoadMaskSource::Load(CTrellaneDoc& doc, std::initializer_list<int> kinds)
+#include <algorithm>
+
+void CLoadMaskSource::LoadFor(CTrellaneDoc& doc, const std::vector<const CBaseData*>& series)
 {
-    QString marks;
-    CSqlParams params;
-    for (int kind : kinds) {
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        params.append(kind);
+    QHash<int, QStringList> keysByKind;
+    for (const CBaseData* record : series) {
+        const int recordType = record ? MaskRecordTypeOf(*record) : 0;
+        if (recordType != 0 && !record->GetGUIDKey().isEmpty())
+            keysByKind[recordType] << StoredKey(record->GetGUIDKey());
     }
-    if (params.isEmpty())
-        return;
-    // A failed read is logged by the connection.
-    CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(
-        QStringLiteral("Select RepeatFK, DataType, StartDay, EndDay From Mask Where IsDelete = 0 And DataType In (")
-            + marks + u')',
-        params);
-    if (!rs)
-        return;
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        m_rows[qMakePair(rs->GetInt("DataType"), rs->GetString("RepeatFK"))].push_back(
-            {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
+    constexpr qsizetype kKeysPerQuery = 400;
+    for (auto kind = keysByKind.begin(); kind != keysByKind.end(); ++kind) {
+        QStringList& keys = kind.value();
+        keys.removeDuplicates();
+        for (qsizetype first = 0; first < keys.size(); first += kKeysPerQuery) {
+            const qsizetype count = std::min(kKeysPerQuery, keys.size() - first);
+            QString sql = QStringLiteral("Select RepeatFK, StartDay, EndDay From Mask Where IsDelete = 0 And "
+                                         "DataType = ? And RepeatFK In (?");
+            CSqlParams params = {kind.key(), keys[first]};
+            for (qsizetype i = first + 1; i < first + count; ++i) {
+                sql += QStringLiteral(", ?");
+                params.append(keys[i]);
+            }
+            sql += u')';
+            // A failed read is logged by the connection; the occurrences
+            // then show.
+            CQDRecordsetPtr rs = doc.GetGeneralDatabase().Select(sql, params);
+            if (!rs)
+                continue;
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                m_rows[qMakePair(kind.key(), rs->GetString("RepeatFK"))].push_back(
+                    {rs->GetDate("StartDay"), rs->GetDate("EndDay")});
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "ui/OVDateTimeWnd.h"
 #include "ui/QDWeekCalendarWnd.h"
 #include "ui/WebBrowserDlg.h"
+#include "views/calendar/LoadMaskSource.h"
 #include "views/calendar/MonthGridNotify.h"
 #include "views/calendar/PaneEditing.h"
 #include "views/calendar/WMDateCtrl.h"
@@ -294,6 +296,11 @@ void CMonthView::LoadMonth()
     Grid->RemoveAllItems();
     CTrellaneDoc* doc = theDoc;
     if (doc) {
+        // The exception rows of the series the load expands, read for all
+        // of them at once (LoadKind), not a query a series.
+        CLoadMaskSource masks;
+        m_loadMasks = &masks;
+        const auto loaded = qScopeGuard([this] { m_loadMasks = nullptr; });
         // Each kind is read into a list of this view's own: the document's
         // shared result list may hold another caller's records.
         if (KindMask & MONTHVIEW_SCHEDULE)
@@ -326,6 +333,14 @@ void CMonthView::LoadKind(CTrellaneDoc& doc, int dataType, bool schedules)
         }
         records.TakeAll(google);
     }
+    if (m_loadMasks) {
+        std::vector<const CBaseData*> series;
+        for (const CBaseData* record : records) {
+            if (RepeatOf(record) != 0 && IsRecordVisible(record))
+                series.push_back(record);
+        }
+        m_loadMasks->LoadFor(doc, series);
+    }
     for (CBaseData* record : records)
         AddRecord(record);
 }
@@ -354,7 +369,9 @@ void CMonthView::AddRecord(CBaseData* record)
     if (!record || !IsRecordVisible(record))
         return;
     if (RepeatOf(record) != 0) {
-        if (record->GetDataType() == DT_PRIMARYTASK)
+        if (m_loadMasks)
+            ExpandRepeat(VisibleStart, VisibleEnd, record, this, *m_loadMasks);
+        else if (record->GetDataType() == DT_PRIMARYTASK)
             ExpandPrimaryTaskRepeatMonth(VisibleStart, VisibleEnd, static_cast<CPrimaryTask*>(record), this);
         else
             ExpandScheduleRepeatMonth(VisibleStart, VisibleEnd, static_cast<CSchedule*>(record), this);

@@ -19,6 +19,7 @@
 #include "views/calendar/MonthGridOwner.h"
 
 class CImageRgnButton;
+class CLoadMaskSource;
 class COVDateTimeWnd;
 class CTodayDateWnd;
 class CTrellaneDoc;
@@ -135,6 +136,8 @@ private:
     CWVCellDataItem* SelectedEntry() const;
     void RestoreFocus(QWidget* focus);
 
+    // The exception rows of the load under way (LoadMonth); null outside it.
+    CLoadMaskSource* m_loadMasks = nullptr;
     CImageRgnButton* TodayButton = nullptr;
     CImageRgnButton* TaskToggle = nullptr;
     CImageRgnButton* ScheduleToggle = nullptr;

@@ -332,17 +332,21 @@ int CScheduleView::LoadSchedules()
     }
     ExchangeSort(candidates);
 
-    // The exception rows of every series, read once the first one expands.
-    CLoadMaskSource masks;
-    bool masksLoaded = false;
+    // The exception rows of the series that expand, read for all of them
+    // at once.
+    const auto expands = [this](const CSchedule* s) {
+        return s->Repeat != 0 || PaneDayNumber(s->EndTime) < PaneDayNumber(m_rangeStart)
+               || PaneDayNumber(s->StartTime) > PaneDayNumber(m_rangeEnd);
+    };
+    std::vector<const CBaseData*> series;
     for (const auto& [minute, s] : candidates) {
-        const bool expand = s->Repeat != 0 || PaneDayNumber(s->EndTime) < PaneDayNumber(m_rangeStart)
-                            || PaneDayNumber(s->StartTime) > PaneDayNumber(m_rangeEnd);
-        if (expand) {
-            if (!masksLoaded) {
-                masks.Load(*doc, {MASK_SCHEDULE, MASK_GOOGLESCHEDULE});
-                masksLoaded = true;
-            }
+        if (expands(s))
+            series.push_back(s);
+    }
+    CLoadMaskSource masks;
+    masks.LoadFor(*doc, series);
+    for (const auto& [minute, s] : candidates) {
+        if (expands(s)) {
             ExpandRepeat(m_rangeStart, m_rangeEnd, s, this, masks);
         } else {
             AddOccurrence(s->StartTime, s->EndTime, m_rangeStart, m_rangeEnd, s);

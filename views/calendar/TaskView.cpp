@@ -303,9 +303,13 @@ int CTaskView::LoadTasks()
         }
         SortTasks(tasks);
         // The exception rows of all the series at once, not a query each.
+        std::vector<const CBaseData*> series;
+        for (const CPrimaryTask* task : tasks) {
+            if (task->Repeat != 0)
+                series.push_back(task);
+        }
         CLoadMaskSource masks;
-        if (std::any_of(tasks.begin(), tasks.end(), [](const CPrimaryTask* t) { return t->Repeat != 0; }))
-            masks.Load(*doc, {MASK_PRIMARYTASK});
+        masks.LoadFor(*doc, series);
         for (CPrimaryTask* task : tasks)
             PlaceTask(task, &masks);
     }
