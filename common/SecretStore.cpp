@@ -91,23 +91,9 @@ bool GivenUp()
     return g_callsEnded.load() || GivenUpByUser();
 }
 
-// Sets this thread's give-up flag for one call of the store's.
-class CGiveUpScope
-{
-public:
-    explicit CGiveUpScope(const std::atomic<bool>* giveUp)
-        : m_outer(t_giveUp)
-    {
-        if (giveUp)
-            t_giveUp = giveUp;
-    }
-    ~CGiveUpScope() { t_giveUp = m_outer; }
-    CGiveUpScope(const CGiveUpScope&) = delete;
-    CGiveUpScope& operator=(const CGiveUpScope&) = delete;
-
-private:
-    const std::atomic<bool>* m_outer;
-};
+using CGiveUpScope = CSecretStore::CGiveUpScope;
+// Keyring calls under way now.
+std::atomic<int> g_underWay{0};
 
 std::atomic<bool> g_noThreadLogged{false};
 std::atomic<bool> g_noAnswerLogged{false};
@@ -296,6 +282,8 @@ KeyringAnswer CallKeyring(const char* operation, const QString& name, const QByt
         answer.byUser = !g_callsEnded.load();
         return answer;
     }
+    ++g_underWay;
+    const auto over = qScopeGuard([] { --g_underWay; });
     QProcess process;
     process.setProgram(program);
     process.setArguments({QLatin1String(operation), name});
@@ -776,6 +764,23 @@ Moved MoveTheFileIn(const QString& asked)
 }
 
 } // namespace
+
+CSecretStore::CGiveUpScope::CGiveUpScope(const std::atomic<bool>* giveUp)
+    : m_outer(t_giveUp)
+{
+    if (giveUp)
+        t_giveUp = giveUp;
+}
+
+CSecretStore::CGiveUpScope::~CGiveUpScope()
+{
+    t_giveUp = m_outer;
+}
+
+int CSecretStore::CallsUnderWay()
+{
+    return g_underWay.load();
+}
 
 QString CSecretStore::FilePath()
 {

@@ -74,6 +74,23 @@ public:
     // asks the keyring. Safe from a signal handler.
     static void EndKeyringCalls();
 
+    // Keyring calls of this process under way now: a window whose work
+    // makes them shows the wait notice meanwhile.
+    static int CallsUnderWay();
+    // While it lives, the secret calls of the thread that made it give up
+    // once giveUp is set (the user cancelled the window's wait notice).
+    class CGiveUpScope
+    {
+    public:
+        explicit CGiveUpScope(const std::atomic<bool>* giveUp);
+        ~CGiveUpScope();
+        CGiveUpScope(const CGiveUpScope&) = delete;
+        CGiveUpScope& operator=(const CGiveUpScope&) = delete;
+
+    private:
+        const std::atomic<bool>* m_outer;
+    };
+
     // The file that holds secrets where no keyring is.
     static QString FilePath();
     // Tests: keep to the file, never ask a keyring; off again, the keyring

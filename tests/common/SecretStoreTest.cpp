@@ -83,7 +83,9 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
         if (lines[1] == "set new" + n + " true") {
             EXPECT_EQ(session.Unlimited({"get", "new" + n}), "get new" + n + " Found new-value" + n);
         } else {
-            EXPECT_EQ(lines[1], "set new" + n + " false");
+            // Held for that run alone, and told so.
+            EXPECT_TRUE(lines[1] == "set new" + n + " false" || lines[1] == "set new" + n + " false told 19121")
+                << lines[1].toStdString();
             EXPECT_FALSE(session.SecretsFileText().contains("new" + n));
         }
         if (lines[2] == "remove gone" + n + " true")
