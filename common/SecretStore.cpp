@@ -580,6 +580,19 @@ QList<CIniChange> Forgetting(const QString& name)
     return changes;
 }
 
+// The changes that write the file's entry for name, stamped now: its
+// value, or the mark that it was removed (value none).
+QList<CIniChange> Writing(const QString& name, const std::optional<QString>& value)
+{
+    const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
+    const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
+    QList<CIniChange> changes = Forgetting(name);
+    changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
+    changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
+                    QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
+    return changes;
+}
+
 // Writes the file's entry for name, stamped now: its value, or the mark
 // that it was removed (value none), in one change.
 bool FileSet(const QString& name, const std::optional<QString>& value)
@@ -596,13 +609,7 @@ bool FileSet(const QString& name, const std::optional<QString>& value)
         f.close();
     }
     TightenFile();
-    const EntrySection& to = !value ? kMark : Plain(*value) ? kPlain : kEncoded;
-    const QString stored = !value ? QString() : &to == &kPlain ? *value : QString::fromLatin1(value->toUtf8().toBase64());
-    QList<CIniChange> changes = Forgetting(name);
-    changes.append({CIniChange::SetValue, QLatin1String(to.section), name, stored});
-    changes.append({CIniChange::SetValue, QLatin1String(kWrittenSection), name,
-                    QString::number(QDateTime::currentMSecsSinceEpoch()) + u' ' + QLatin1String(to.word)});
-    const bool ok = SecretsFile().Apply(changes);
+    const bool ok = SecretsFile().Apply(Writing(name, value));
     TightenFile();
     return ok;
 }
@@ -920,7 +927,24 @@ bool CSecretStore::Remove(const QString& name, const std::atomic<bool>* giveUp)
 bool CSecretStore::Rename(const QString& from, const QString& to, const std::atomic<bool>* giveUp)
 {
     const CGiveUpScope scope(giveUp);
-    if (KeyringForThisCall() != Keyring::Asked)
+    switch (KeyringForThisCall()) {
+    case Keyring::Asked:
+        break;
+    case Keyring::None: {
+        // The file's entry moves in one change, while the file still holds
+        // it as read and nothing for to.
+        const std::optional<CIniSnapshot> file = ReadFile();
+        if (!file)
+            return false;
+        const FileEntry entry = EntryIn(*file, from);
+        const FileEntry target = EntryIn(*file, to);
+        if (entry.kind != FileEntry::Value || target.kind != FileEntry::Nothing)
+            return false;
+        return SecretsFile().Apply(entry.unchanged + target.unchanged + Forgetting(from) + Writing(to, entry.value));
+    }
+    case Keyring::Avoided:
+    case Keyring::Unreachable:
         return false;
+    }
     return Ask("rename", from, to.toUtf8()) == Outcome::Done;
 }

@@ -65,9 +65,10 @@ public:
     static bool Remove(const QString& name, const std::atomic<bool>* giveUp = nullptr);
     // Whether this run holds a value of name that the keyring did not take.
     static bool HeldForThisRun(const QString& name);
-    // Renames the keyring's items of from to to, where to has none: true
-    // when to holds what from held (and from nothing). False where from
-    // holds nothing, to holds an item already, or the keyring did not do it.
+    // Renames the keyring's items of from to to (where no keyring is, the
+    // file's entry), where to has none: true when to holds what from held
+    // (and from nothing). False where from holds nothing, to holds one
+    // already, or the keyring did not do it.
     static bool Rename(const QString& from, const QString& to, const std::atomic<bool>* giveUp = nullptr);
     // The planner ends (its close, a termination signal): keyring calls
     // waiting now give up at once (their programs killed), and no later call

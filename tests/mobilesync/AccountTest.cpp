@@ -191,6 +191,24 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
         EXPECT_FALSE(log.Text().contains(QLatin1StringView(secret)));
 }
 
+// Where no keyring is, the password an older build kept in the planner's
+// file for no account goes to the first account that reads one with none
+// of its own, once.
+TEST_F(AccountTest, TheFilesPasswordOfNoAccountGoesToOneAccount)
+{
+    ASSERT_TRUE(CSecretStore::Set(kPasswordRow, QStringLiteral("accountless")));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("userC")));
+    EXPECT_EQ(OpenPage().GetPasswordEdit()->text(), QStringLiteral("accountless"));
+    m_wnd.reset();
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("userD")));
+    EXPECT_EQ(OpenPage().GetPasswordEdit()->text(), QString());
+    m_wnd.reset();
+    EXPECT_EQ(StoredSecret(QStringLiteral("userC")), QStringLiteral("accountless"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userD")), QStringLiteral("<none>"));
+    QString left;
+    EXPECT_EQ(CSecretStore::Get(kPasswordRow, left), CSecretStore::NotFound);
+}
+
 // A password the store could not give shows empty; a save that leaves it
 // so keeps it stored, while an untick still removes it. So too where no
 // keyring is on this session's bus (which reads as "not found"): nothing
