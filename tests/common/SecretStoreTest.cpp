@@ -237,8 +237,12 @@ TEST(SecretStoreKeyring, EachSecretLivesInOnePlace)
                       text(named(row.answers)))
                 << failure.toStdString();
         } else if (!row.calls.isEmpty()) {
-            if (row.away == NoService)
+            if (row.away == NoService) {
+                // Stored a second later than the keyring's item, as the
+                // keyring counts time.
+                QThread::msleep(1100);
                 session.EndKeyring();
+            }
             ASSERT_TRUE(row.away != Locked || session.Lock());
             EXPECT_EQ(text(session.Call(named(row.calls), -1, 120000, &failure)), text(named(row.answers)))
                 << failure.toStdString();
@@ -250,9 +254,6 @@ TEST(SecretStoreKeyring, EachSecretLivesInOnePlace)
             EXPECT_EQ(st.st_mode & 07777, 0600u);
             ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(session.SecretsFilePath()).absolutePath()).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
-            // Stored a second later than the keyring's item, as the keyring
-            // counts time.
-            QThread::msleep(1100);
         } else if (row.fileBefore.isEmpty()) {
             // Nothing of it in the file while a keyring is on the bus.
             EXPECT_FALSE(session.SecretsFileText().contains(name)) << session.SecretsFileText().toStdString();
