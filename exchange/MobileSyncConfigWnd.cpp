@@ -42,7 +42,7 @@ CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
     m_savePassword->setGeometry(90, 105, 200, 22);
     m_passwordNote = new QLabel(this);
     m_passwordNote->setWordWrap(true);
-    m_passwordNote->setGeometry(296, 69, 200, 34);
+    m_passwordNote->setGeometry(90, 130, 290, 36);
     m_passwordNote->hide();
     setTabOrder(m_idEdit, m_passwordEdit);
     setTabOrder(m_passwordEdit, m_savePassword);
