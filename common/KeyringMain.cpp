@@ -16,6 +16,11 @@
 //       of them last changed (seconds since 1970, 0 with none), and 1 where
 //       they (with none: the default keyring) are unlocked, so that a write
 //       or removal needs no prompt. Never unlocks, never prompts.
+//   TrellaneKeyring rename NAME    gives NAME's items the name read from
+//       standard input, where that name has none (unlocking, which may
+//       prompt): 0 once the new name holds them and NAME none, 1 where
+//       NAME has none, 16 where the new name has items already or the
+//       keyring did not do it.
 //
 // An item is the planner's for name when its attributes "user" and
 // "server" are name and the planner's service, whoever stored it (another
@@ -325,6 +330,9 @@ SecretService* FreshService()
 
 int Write(SecretService* service, const char* name, const std::string& value)
 {
+    // A write of another caller's just after this one replaces it: the
+    // newest item then holds another value, changed since this write began.
+    const guint64 began = guint64(g_get_real_time() / G_USEC_PER_SEC);
     GError* error = nullptr;
     SecretValue* secret = secret_value_new(value.data(), gssize(value.size()), "text/plain");
     GHashTable* attributes = secret_attributes_build(PlannerSchema(), "user", name, "server", kService, "type",
@@ -362,10 +370,15 @@ int Write(SecretService* service, const char* name, const std::string& value)
     }
     std::string stored_value;
     const int read = ReadNewest(fresh, name, &stored_value);
+    bool replacedSince = false;
+    if (read == kDone && stored_value != value && Items(fresh, name, SECRET_SEARCH_NONE, &items)) {
+        replacedSince = items && secret_item_get_modified(SECRET_ITEM(items->data)) >= began;
+        Free(items);
+    }
     g_object_unref(fresh);
     if (read == kFailed)
         return kFailed;
-    return read == kDone && stored_value == value ? kDone : kNotDone;
+    return read == kDone && (stored_value == value || replacedSince) ? kDone : kNotDone;
 }
 
 int Delete(SecretService* service, const char* name)
@@ -394,6 +407,53 @@ int Delete(SecretService* service, const char* name)
         return failed ? kFailed : kNotDone;
     return kDone;
 }
+// Gives every item of from the name to (their other attributes kept),
+// where to has none: one item changes its attributes at a time, so no value
+// is written anywhere else meanwhile.
+int Rename(SecretService* service, const char* from, const std::string& to)
+{
+    GList* targets = nullptr;
+    if (!Items(service, to.c_str(), SECRET_SEARCH_NONE, &targets))
+        return kFailed;
+    if (targets) {
+        Free(targets);
+        return kNotDone;
+    }
+    GList* items = nullptr;
+    if (!Items(service, from, SECRET_SEARCH_UNLOCK, &items))
+        return g_promptDismissed.load() ? kNotDone : kFailed;
+    if (!items)
+        return g_promptDismissed.load() ? kNotDone : kNotHeld;
+    bool failed = false;
+    for (GList* i = items; i; i = i->next) {
+        SecretItem* item = SECRET_ITEM(i->data);
+        GHashTable* attributes = secret_item_get_attributes(item);
+        g_hash_table_replace(attributes, g_strdup("user"), g_strdup(to.c_str()));
+        GError* error = nullptr;
+        if (!secret_item_set_attributes_sync(item, nullptr, attributes, nullptr, &error))
+            failed = true;
+        if (error)
+            g_error_free(error);
+        g_hash_table_unref(attributes);
+    }
+    Free(items);
+    if (g_promptDismissed.load())
+        return kNotDone;
+    // What the keyring holds now, as it says now.
+    SecretService* fresh = FreshService();
+    if (!fresh)
+        return kFailed;
+    GList* left = nullptr;
+    GList* moved = nullptr;
+    const bool asked = Items(fresh, from, SECRET_SEARCH_NONE, &left) && Items(fresh, to.c_str(), SECRET_SEARCH_NONE, &moved);
+    const bool done = asked && !left && moved;
+    Free(left);
+    Free(moved);
+    g_object_unref(fresh);
+    if (!asked)
+        return kFailed;
+    return done ? kDone : failed ? kFailed : kNotDone;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -408,7 +468,8 @@ int main(int argc, char** argv)
     const char* operation = argv[1];
     const char* name = argv[2];
     const bool write = std::strcmp(operation, "write") == 0;
-    if (!write && std::strcmp(operation, "read") != 0 && std::strcmp(operation, "delete") != 0
+    const bool rename = std::strcmp(operation, "rename") == 0;
+    if (!write && !rename && std::strcmp(operation, "read") != 0 && std::strcmp(operation, "delete") != 0
         && std::strcmp(operation, "look") != 0)
         return kUsage;
 
@@ -430,7 +491,7 @@ int main(int argc, char** argv)
         ::raise(SIGTERM);
 
     std::string value;
-    if (write) {
+    if (write || rename) {
         char buffer[4096];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
@@ -470,6 +531,8 @@ int main(int argc, char** argv)
         status = Write(service, name, value);
     } else if (std::strcmp(operation, "delete") == 0) {
         status = Delete(service, name);
+    } else if (rename) {
+        status = value.empty() || value.find('\0') != std::string::npos ? kUsage : Rename(service, name, value);
     } else {
         status = Look(service, name);
     }

@@ -1,5 +1,8 @@
 #include "exchange/GoogleAuthDlg.h"
 
+#include "common/SecretStore.h"
+#include "ui/WaitDlg.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -241,18 +244,22 @@ void CGoogleAuthDlg::RunExchange(const QString& code)
 {
     // The exchange talks to the provider and writes the data file: off the
     // UI thread, while this window keeps answering.
+    // Its keyring calls (the client secret, the new tokens) wait behind the
+    // notice that says so, whose Cancel gives them up: nothing is stored
+    // then, and the account is not linked.
     m_busy = true;
-    QEventLoop loop;
     bool linked = false;
+    std::atomic<bool> giveUp{false};
     CGoogleCalendarSync* sync = m_sync;
     const QString redirect = m_redirectUri;
     const QString verifier = QString::fromLatin1(m_verifier);
-    std::thread worker([&, sync, code, redirect, verifier]() {
-        linked = sync->ExchangeAuthCode(code, redirect, verifier);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
+    CWaitDlg::RunWhile(
+        [&] {
+            const CSecretStore::CGiveUpScope scope(&giveUp);
+            linked = sync->ExchangeAuthCode(code, redirect, verifier);
+        },
+        [&giveUp] { giveUp.store(true); },
+        [] { return CSecretStore::CallsUnderWay() > 0 ? CSecretStore::kWaitMessage : 0; }, this);
     m_linked = linked;
     m_busy = false;
     theLog.Log("CGoogleAuthDlg::RunExchange", __LINE__, 1, linked ? "Google account linked" : "Google account not linked");

@@ -493,8 +493,13 @@ bool CGoogleCalendarSync::ExchangeAuthCode(const QString& code, const QString& r
         QString key;
         CTrellaneDoc::CreateGUIDKey(key);
         account.SetGUIDKey(key);
-        if (!CSecretStore::Set(AccessTokenName(key), account.Option1)
-            || (!account.Option2.isEmpty() && !CSecretStore::Set(RefreshTokenName(key), account.Option2))) {
+        // Tokens the keyring did not take serve this run (the user told);
+        // the next start asks for the link again.
+        const auto kept = [](const QString& name, const QString& token) {
+            return CSecretStore::Set(name, token) || CSecretStore::HeldForThisRun(name);
+        };
+        if (!kept(AccessTokenName(key), account.Option1)
+            || (!account.Option2.isEmpty() && !kept(RefreshTokenName(key), account.Option2))) {
             theLog.Log("CGoogleCalendarSync::ExchangeAuthCode", __LINE__, 2, "Tokens could not be stored");
             return false;
         }

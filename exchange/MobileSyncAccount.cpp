@@ -1,57 +1,122 @@
 #include "exchange/MobileSyncAccount.h"
 
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+
 #include "common/LogWriter.h"
 #include "common/SecretStore.h"
 #include "data/TrellaneDoc.h"
-
-#include <atomic>
+#include "platform/UserPrompt.h"
+#include "ui/WaitDlg.h"
 
 namespace {
 const QString kIdRow = QStringLiteral("MobileSyncID");
-const QString kPasswordName = QStringLiteral("MobileSyncPWD");
+// The data file's row of older versions, and the store's item of the
+// password older builds kept for no account.
+const QString kPasswordRow = QStringLiteral("MobileSyncPWD");
+const QString kAccountlessName = kPasswordRow;
+// The data file holds another password for the account than its item.
+constexpr int kRowLeftMessage = 19124;
+
+QString Row()
+{
+    return theDoc ? theDoc->GetUserInfo(kPasswordRow) : QString();
+}
+
+// Runs the store's part behind the waiter, where there is one: true when
+// the user gave it up.
+bool RunStorePart(const MobileSyncAccount::StoreWaiter& waiter,
+                  const std::function<void(const std::atomic<bool>*)>& part)
+{
+    std::atomic<bool> giveUp{false};
+    if (waiter)
+        waiter([&] { part(&giveUp); }, [&giveUp] { giveUp.store(true); });
+    else
+        part(&giveUp);
+    return giveUp.load();
+}
+
+// Tells, once in a run for each account, that its data file's row was left.
+void TellRowLeft(const QString& id)
+{
+    static std::mutex toldMutex;
+    static std::set<QString> told;
+    {
+        const std::lock_guard<std::mutex> lock(toldMutex);
+        if (!told.insert(id).second)
+            return;
+    }
+    theLog.Log("MobileSyncAccount", __LINE__, 2,
+               "The data file's sync password differs from the one kept for its account: the kept one is used, the "
+               "row left, the user told");
+    CUserPrompt::Current().ShowMessageDetail(kRowLeftMessage, id, CUserPrompt::LayoutOk);
+}
 } // namespace
 
 namespace MobileSyncAccount {
+
+StoreWaiter NoticeWaiter(QWidget* parent)
+{
+    return [parent](const std::function<void()>& wait, const std::function<void()>& cancel) {
+        CWaitDlg::RunWhile(wait, cancel, [] { return CSecretStore::kWaitMessage; }, parent);
+    };
+}
+
+QString PasswordName(const QString& id)
+{
+    return kPasswordRow + u':' + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 QString LoadId()
 {
     return theDoc ? theDoc->GetUserInfo(kIdRow) : QString();
 }
 
-QString LoadPassword(const StoreWaiter& waiter)
+Password LoadPassword(const QString& id, const StoreWaiter& waiter)
 {
-    const QString legacy = theDoc ? theDoc->GetUserInfo(kPasswordName) : QString();
-    std::atomic<bool> giveUp{false};
-    bool moved = false;
-    QString password;
+    Password password;
+    if (id.isEmpty())
+        return password;
+    const QString row = Row();
     CSecretStore::Result result = CSecretStore::Failed;
-    const auto fromTheStore = [&] {
-        if (!legacy.isEmpty())
-            moved = CSecretStore::Set(kPasswordName, legacy);
-        else
-            result = CSecretStore::Get(kPasswordName, password, &giveUp);
-    };
-    if (waiter)
-        waiter(fromTheStore, [&giveUp] { giveUp.store(true); });
-    else
-        fromTheStore();
-    if (!legacy.isEmpty()) {
-        // The row is blanked only once the store holds the value.
-        if (moved) {
-            theDoc->SetUserInfo(kPasswordName, QString());
-            theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1, "Sync password moved to the secret store");
-        } else {
-            theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
-                       "Sync password could not be stored in the secret store; the data file keeps it");
+    bool claimed = false;
+    const bool givenUp = RunStorePart(waiter, [&](const std::atomic<bool>* giveUp) {
+        result = CSecretStore::Get(PasswordName(id), password.value, giveUp);
+        // The item of no account goes to the first account that has none
+        // of its own, in a data file without a row of its own.
+        if (result == CSecretStore::NotFound && row.isEmpty()
+            && CSecretStore::Rename(kAccountlessName, PasswordName(id), giveUp)) {
+            claimed = true;
+            result = CSecretStore::Get(PasswordName(id), password.value, giveUp);
         }
-        return legacy;
+    });
+    if (claimed)
+        theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 1,
+                   "The sync password an older build kept for no account is now this data file's account's");
+    if (givenUp && result != CSecretStore::Found) {
+        password.from = Password::GivenUp;
+        password.value.clear();
+        return password;
     }
-    if (result == CSecretStore::Failed) {
-        theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2,
-                   "Sync password could not be read from the secret store");
+    switch (result) {
+    case CSecretStore::Found:
+        password.from = Password::Store;
+        if (!row.isEmpty() && row != password.value)
+            TellRowLeft(id);
+        return password;
+    case CSecretStore::NotFound:
+        password.from = row.isEmpty() ? Password::Nothing : Password::Row;
+        password.value = row;
+        return password;
+    case CSecretStore::Failed:
+        break;
     }
-    if (result != CSecretStore::Found)
-        return QString();
+    theLog.Log("MobileSyncAccount::LoadPassword", __LINE__, 2, "Sync password could not be read from the secret store");
+    password.from = Password::Unread;
+    password.value.clear();
     return password;
 }
 
@@ -60,14 +125,50 @@ bool SaveId(const QString& id)
     return theDoc && theDoc->SetUserInfo(kIdRow, id);
 }
 
-bool Save(const QString& id, const QString& password)
+bool SavePassword(const QString& id, const QString& password, const StoreWaiter& waiter, bool* givenUp,
+                  bool* heldForThisRun)
 {
-    bool kept = SaveId(id);
-    if (theDoc && !theDoc->GetUserInfo(kPasswordName).isEmpty())
-        kept = theDoc->SetUserInfo(kPasswordName, QString()) && kept;
-    kept = (password.isEmpty() ? CSecretStore::Remove(kPasswordName) : CSecretStore::Set(kPasswordName, password))
-        && kept;
-    return kept;
+    if (id.isEmpty())
+        return false;
+    bool stored = false;
+    const bool gaveUp = RunStorePart(waiter, [&](const std::atomic<bool>* giveUp) {
+        stored = password.isEmpty() ? CSecretStore::Remove(PasswordName(id), giveUp)
+                                    : CSecretStore::Set(PasswordName(id), password, giveUp);
+    });
+    if (givenUp)
+        *givenUp = gaveUp && !stored;
+    if (heldForThisRun)
+        *heldForThisRun = !stored && !password.isEmpty() && CSecretStore::HeldForThisRun(PasswordName(id));
+    // The row leaves only once the store holds the account's password.
+    if (stored && theDoc && !Row().isEmpty() && theDoc->SetUserInfo(kPasswordRow, QString()))
+        theLog.Log("MobileSyncAccount::SavePassword", __LINE__, 1, "Sync password moved out of the data file");
+    return stored;
+}
+
+bool MoveRow(const QString& id, const StoreWaiter& waiter, bool* givenUp)
+{
+    const QString row = Row();
+    if (row.isEmpty() || id.isEmpty())
+        return true;
+    CSecretStore::Result result = CSecretStore::Failed;
+    QString held;
+    bool stored = false;
+    const bool gaveUp = RunStorePart(waiter, [&](const std::atomic<bool>* giveUp) {
+        result = CSecretStore::Get(PasswordName(id), held, giveUp);
+        if (result == CSecretStore::NotFound)
+            stored = CSecretStore::Set(PasswordName(id), row, giveUp);
+    });
+    if (givenUp)
+        *givenUp = gaveUp;
+    if (result == CSecretStore::Found && held != row) {
+        TellRowLeft(id);
+        return true;
+    }
+    if ((result == CSecretStore::Found || stored) && theDoc->SetUserInfo(kPasswordRow, QString())) {
+        theLog.Log("MobileSyncAccount::MoveRow", __LINE__, 1, "Sync password moved out of the data file");
+        return true;
+    }
+    return false;
 }
 
 bool IsSendable(const QString& text)

@@ -6,11 +6,16 @@
 #include <QTimer>
 
 #include "common/LogWriter.h"
+#include "common/TextUtil.h"
 #include "exchange/MobileSyncAccount.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "ui/CommonEditCtrl.h"
-#include "ui/WaitDlg.h"
+
+namespace {
+// Said beside the password box where its read was given up.
+constexpr int kReadGivenUpNote = 19125;
+} // namespace
 
 CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
     : CConfigPage(parent)
@@ -35,6 +40,10 @@ CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
     m_savePassword = new QCheckBox(QStringLiteral("비밀번호 저장"), this);
     m_savePassword->setObjectName(QString::number(IDC_SAVE_PASSWORD));
     m_savePassword->setGeometry(90, 105, 200, 22);
+    m_passwordNote = new QLabel(this);
+    m_passwordNote->setWordWrap(true);
+    m_passwordNote->setGeometry(90, 130, 290, 36);
+    m_passwordNote->hide();
     setTabOrder(m_idEdit, m_passwordEdit);
     setTabOrder(m_passwordEdit, m_savePassword);
     connect(m_savePassword, &QCheckBox::clicked, this, [this] { OnSavePasswordClicked(); });
@@ -46,9 +55,12 @@ CMobileSyncConfigWnd::CMobileSyncConfigWnd(QWidget* parent)
 void CMobileSyncConfigWnd::LoadSettings()
 {
     const QString id = MobileSyncAccount::LoadId();
+    m_loadedId = id;
     m_idEdit->setText(id);
     m_passwordEdit->clear();
+    m_passwordNote->hide();
     m_shownPassword.clear();
+    m_shownFrom = MobileSyncAccount::Password::Nothing;
     m_untickedByUser = false;
     // A kept ID means the account is being kept, password or not.
     m_savePassword->setChecked(!id.isEmpty());
@@ -64,17 +76,19 @@ void CMobileSyncConfigWnd::ReadPassword()
     if (!m_readingPassword)
         return;
     const QPointer<CMobileSyncConfigWnd> self(this);
-    const QPointer<QWidget> parent(window());
-    const QString password = MobileSyncAccount::LoadPassword(
-        [parent](const std::function<void()>& wait, const std::function<void()>& cancel) {
-            CWaitDlg::RunWhile(wait, cancel, parent);
-        });
+    const MobileSyncAccount::Password password =
+        MobileSyncAccount::LoadPassword(m_loadedId, MobileSyncAccount::NoticeWaiter(window()));
     if (!self)
         return;
     m_readingPassword = false;
     // Shown as read; the user has changed nothing of it yet.
-    m_shownPassword = password;
-    m_passwordEdit->setText(password);
+    m_shownPassword = password.value;
+    m_shownFrom = password.from;
+    m_passwordEdit->setText(password.value);
+    if (password.from == MobileSyncAccount::Password::GivenUp) {
+        m_passwordNote->setText(GetResString(kReadGivenUpNote));
+        m_passwordNote->show();
+    }
 }
 
 LRESULT CMobileSyncConfigWnd::SaveSettings()
@@ -86,10 +100,32 @@ LRESULT CMobileSyncConfigWnd::SaveSettings()
     // of this data file's account: a password box shown (empty where the
     // store could not give it, or disabled) and left untouched changes
     // nothing, whatever the store holds.
-    const bool edited = keep && !m_readingPassword && typed != m_shownPassword;
-    const bool remove = !id.isEmpty() && ((!keep && m_untickedByUser) || (edited && typed.isEmpty()));
-    const bool store = edited && !typed.isEmpty();
-    if (remove || store ? MobileSyncAccount::Save(id, remove ? QString() : typed) : MobileSyncAccount::SaveId(id))
+    // An ID changed to another account: the box's password is the one the
+    // user gives that account; nothing of the account the page was opened
+    // with, which may be another data file's, is removed.
+    const bool sameAccount = id == m_loadedId;
+    const bool edited = keep && !m_readingPassword && (typed != m_shownPassword || !sameAccount);
+    const bool remove = sameAccount && !id.isEmpty()
+                        && ((!keep && m_untickedByUser) || (edited && typed.isEmpty()));
+    const bool store = edited && !typed.isEmpty() && !id.isEmpty();
+    const MobileSyncAccount::StoreWaiter waiter = MobileSyncAccount::NoticeWaiter(window());
+    bool givenUp = false;
+    bool held = false;
+    bool kept = true;
+    if (remove || store)
+        kept = MobileSyncAccount::SavePassword(id, remove ? QString() : typed, waiter, &givenUp, &held);
+    else if (sameAccount && m_shownFrom == MobileSyncAccount::Password::Row && keep)
+        // The data file's older row, shown and left: it moves in now.
+        kept = MobileSyncAccount::MoveRow(id, waiter, &givenUp);
+    if (givenUp) {
+        theLog.Log("CMobileSyncConfigWnd::SaveSettings", __LINE__, 1,
+                   "The wait for the keyring was cancelled: the mobile sync account was not stored");
+        return 0;
+    }
+    // Held for this run where the keyring did not take it: the user is
+    // told that by the store.
+    kept = (kept || held) && MobileSyncAccount::SaveId(id);
+    if (kept)
         return 1;
     // The window tells the user that this page was not stored.
     theLog.Log("CMobileSyncConfigWnd::SaveSettings", __LINE__, 3, "Mobile sync account not stored");

@@ -164,7 +164,14 @@ BOOL CMobileSyncDlg::OnInitDialog()
 {
     CQDDialog::OnInitDialog();
     m_id = MobileSyncAccount::LoadId();
-    m_password = MobileSyncAccount::LoadPassword();
+    // Behind the wait notice over the planner's window, which keeps
+    // painting however long the keyring takes.
+    const MobileSyncAccount::Password password =
+        MobileSyncAccount::LoadPassword(m_id, MobileSyncAccount::NoticeWaiter(parentWidget()));
+    m_password = password.value;
+    m_loadedId = m_id;
+    m_loadedPassword = password.value;
+    m_loadedFrom = password.from;
     if (theDoc) {
         m_installId = theDoc->GetUserInfo(QStringLiteral("MobileSyncProgramGUID"));
         if (m_installId.isEmpty()) {
@@ -307,10 +314,30 @@ void CMobileSyncDlg::OnStartSync()
     // account is erased; a box that was never ticked (a data file without
     // an ID) erases nothing of the stored password, which may be another
     // data file's.
-    const bool saved = m_saveAccount->isChecked() ? MobileSyncAccount::Save(m_id, m_password)
-                       : m_loadedWithId            ? MobileSyncAccount::Save(QString(), QString())
-                                                   : MobileSyncAccount::SaveId(QString());
-    if (!saved)
+    // The password is the account's own: stored for the ID sent, where it
+    // is new or another account's; the data file's older row, used as it
+    // was, moves in. A wait cancelled gives up the store alone: this
+    // session still uses what was typed.
+    const MobileSyncAccount::StoreWaiter waiter = MobileSyncAccount::NoticeWaiter(this);
+    bool givenUp = false;
+    bool held = false;
+    bool saved = true;
+    if (m_saveAccount->isChecked()) {
+        saved = MobileSyncAccount::SaveId(m_id);
+        if (m_id != m_loadedId || m_password != m_loadedPassword)
+            saved = (MobileSyncAccount::SavePassword(m_id, m_password, waiter, &givenUp, &held) || held) && saved;
+        else if (m_loadedFrom == MobileSyncAccount::Password::Row)
+            saved = MobileSyncAccount::MoveRow(m_id, waiter, &givenUp) && saved;
+    } else if (m_loadedWithId) {
+        saved = MobileSyncAccount::SavePassword(m_loadedId, QString(), waiter, &givenUp);
+        saved = MobileSyncAccount::SaveId(QString()) && saved;
+    } else {
+        saved = MobileSyncAccount::SaveId(QString());
+    }
+    if (givenUp)
+        theLog.Log("CMobileSyncDlg::OnStartSync", __LINE__, 1,
+                   "The wait for the keyring was cancelled: the mobile sync account was not stored");
+    else if (!saved)
         theLog.Log("CMobileSyncDlg::OnStartSync", __LINE__, 2, "Mobile sync account not stored");
 
     m_ended = 0;

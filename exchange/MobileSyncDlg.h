@@ -128,6 +128,11 @@ private:
     QString m_password;
     // The data file held an ID when the dialog opened (its account shown).
     bool m_loadedWithId = false;
+    // The account and password the dialog opened with (the password's
+    // origin a MobileSyncAccount::Password::From).
+    QString m_loadedId;
+    QString m_loadedPassword;
+    int m_loadedFrom = 0;
     QString m_installId;
     QString m_partnerId;
     uint16_t m_partnerVersion = 0;

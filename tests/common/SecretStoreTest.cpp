@@ -3,7 +3,6 @@
 // (every call answers, none ends the caller) and by a planner whose keyring
 // asks the user for a new keyring's password (the call waits on the answer
 // with the window painting, and keeps a value the keyring did not take).
-#include "common/SecretDecision.h"
 #include "common/SecretStore.h"
 #include "platform/Clock.h"
 #include "platform/FakeClock.h"
@@ -84,7 +83,9 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
         if (lines[1] == "set new" + n + " true") {
             EXPECT_EQ(session.Unlimited({"get", "new" + n}), "get new" + n + " Found new-value" + n);
         } else {
-            EXPECT_EQ(lines[1], "set new" + n + " false");
+            // Held for that run alone, and told so.
+            EXPECT_TRUE(lines[1] == "set new" + n + " false" || lines[1] == "set new" + n + " false told 19121")
+                << lines[1].toStdString();
             EXPECT_FALSE(session.SecretsFileText().contains("new" + n));
         }
         if (lines[2] == "remove gone" + n + " true")
@@ -97,40 +98,35 @@ TEST(SecretStoreKeyring, EveryCallAtTheProcessLimitAnswers)
     EXPECT_EQ(session.SecretsFileText(), QString());
 }
 
-// The keyring holds OLD and is away: locked (a login keyring not unlocked
-// at login, or locked by its user; its unlock prompt ends cancelled, this
-// session has no prompter), or its daemon killed during the calls (nothing
-// starts it again meanwhile). Once it is back (the next login), a new
-// process reads what the user last did, never an older value, wherever it
-// was kept: the newer of the file's entry and the keyring's item holds,
-// another program's change in the keyring too, and the file's entry then
-// leaves the file (carried into the keyring where it is the newer). A read
-// the keyring could not answer fails, never "not found"; a value it could
-// not take is kept in the file and the user told, as it was given.
-TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
+// Each secret lives in one place. The keyring holds OLD; then it is away
+// (locked, with no prompter here, so its unlock prompt ends cancelled; its
+// daemon killed during the calls; gone from the bus) or here, with what an
+// older build left in the planner's file. What a call the keyring did not
+// take was given is used by that process alone and the user is told once;
+// the file is never written while a keyring is on the bus. Once the keyring
+// is back (the next login), a new process reads the keyring's value; what
+// the file held moves in, the later stored of the two kept and the user
+// told where the other is dropped, and the file and the older builds' files
+// beside it are gone.
+TEST(SecretStoreKeyring, EachSecretLivesInOnePlace)
 {
     CKeyringSession session;
     const QString started = StartWithKeptValue(session);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    enum Away { Locked, KilledMidCall, Here };
-    enum Pending {
-        NothingPending,
-        StoredNewer,
-        StoredNewerInTheSameSecond,
-        Renamed,
-        // The same value stored again by another program.
-        StoredAgain,
-        // The keyring's daemon restarted (a logout and login) with its
-        // keyring left locked; unlocked at the next login.
-        RestartedLocked,
-        // The item renamed, then the keyring locked again; unlocked at the
-        // next login.
-        RenamedThenLocked,
-    };
-    // A file over the size a secrets file may have, marking N removed; one
-    // that marks nothing.
-    const QByteArray filler = ';' + QByteArray(17 * 1024 * 1024, 'x') + '\n';
-    const QByteArray overLimit = "[Removed]\nN=\n" + filler;
+    enum Away { Locked, KilledMidCall, NoService, Here };
+    // An older build's file, its entry (value or mark) stored this long
+    // before (negative) or after the keyring's item OLD; keyring-seen.ini and
+    // the call lock beside it as that build wrote them.
+    const QByteArray e9b = "[Secrets]\nN=FILEVAL\n[Written]\nN=@ value\n[Seen]\nN=1 0 ab12:cd34\n";
+    const QByteArray e9bSeen = "[Seen]\nN=ab12:cd34 1 0\n";
+    const QByteArray c2c = "[Secrets]\nN=FILEVAL\n[Written]\nN=@ value\n[Seen]\nN=1 0\n";
+    const QByteArray c2cSeen = "[Seen]\nN=ab12:cd34\n";
+    const QByteArray f9b = "[Secrets]\nN=FILEVAL\n[Written]\nN=@ value\n";
+    const QByteArray mark = "[Removed]\nN=\n[Written]\nN=@ removed\n[Untold]\nKeptWhileEnding=1\n";
+    const QByteArray same = "[Secrets]\nN=OLD\n[Written]\nN=@ value\n";
+    // The oldest builds wrote no time: the file's own last change stands
+    // for it.
+    const QByteArray untimed = "[Secrets]\nN=FILEVAL\n";
     const struct {
         const char* name;
         Away away;
@@ -138,164 +134,96 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
         // row's name), and their answers.
         QStringList calls;
         QStringList answers;
-        // What another program then stores in the keyring, once it is back.
-        QString byAnotherProgram;
-        // A new process's read once the keyring is back.
-        QString afterUnlock;
-        // The planner's file before the calls, if given, and how long ago
-        // it last changed.
+        // A new process's read once the keyring is back: what it tells,
+        // then what the keyring alone answers.
+        QString afterwards;
+        // An older build's file before the calls, its entry stored this
+        // many seconds after the keyring's item OLD; with its
+        // keyring-seen.ini.
         QByteArray fileBefore = {};
-        int fileAgeS = 0;
-        // What another program stores in the keyring before it is locked.
+        int fileLaterS = 0;
+        QByteArray seenBefore = {};
+        // What another program stores in the keyring before it is away.
         QString byAnotherProgramFirst = {};
-        // What another program does in the keyring while the planner's
-        // entry is in the file, at the next login, before any call of the
-        // planner's: a value stored, or the item renamed.
-        Pending pending = NothingPending;
-        // How far the planner's clock was ahead of the keyring's while it
-        // wrote its file.
-        qint64 plannerAheadMs = 0;
-        // The calls of a new process at the next login, before any other,
-        // and their answers.
-        QStringList firstAfterLogin = {};
-        QStringList firstAfterLoginAnswers = {};
-        // The planner's file of what it last saw in the keyring is gone
-        // before the calls.
-        bool lastSeenGone = false;
+        // The keyring's files deleted and a new, empty keyring made.
+        bool replaced = false;
     } rows[] = {
-        {"a new value stored", Locked, {"set", "N", "NEW"}, {"set N true told 10661"}, {}, "get N Found NEW"},
-        {"the value removed", Locked, {"remove", "N"}, {"remove N true"}, {}, "get N NotFound"},
-        {"the value read", Locked, {"get", "N"}, {"get N Failed"}, {}, "get N Found OLD"},
-        {"the value removed after a refused write", Locked, {"set", "other", "X", "remove", "N"},
-         {"set other true told 10661", "remove N true"}, {}, "get N NotFound"},
-        {"a value stored, then a newer one by another program", Locked, {"set", "N", "FILEVAL"},
-         {"set N true told 10661"}, "NEWER", "get N Found NEWER"},
-        {"the value removed, then a newer one stored by another program", Locked, {"remove", "N"}, {"remove N true"},
-         "NEWER", "get N Found NEWER"},
-        {"the value read, the keyring killed meanwhile", KilledMidCall, {"get", "N"}, {"get N Failed"}, {},
+        {"a new value stored, the unlock prompt cancelled", Locked, {"set", "N", "NEW", "get", "N"},
+         {"set N false told 19121", "get N Found NEW"}, "get N Found OLD"},
+        {"two values stored, told once", Locked, {"set", "N", "NEW", "set", "N", "NEWER", "get", "N"},
+         {"set N false told 19121", "set N false", "get N Found NEWER"}, "get N Found OLD"},
+        {"the value removed", Locked, {"remove", "N", "get", "N"}, {"remove N false", "get N NotFound"},
          "get N Found OLD"},
+        {"the value read", Locked, {"get", "N"}, {"get N Failed"}, "get N Found OLD"},
         {"a new value stored, the keyring killed meanwhile", KilledMidCall, {"set", "N", "NEW", "get", "N"},
-         {"set N true told 10661", "get N Found NEW"}, {}, "get N Found NEW"},
+         {"set N false told 19121", "get N Found NEW"}, "get N Found OLD"},
         {"the value removed, the keyring killed meanwhile", KilledMidCall, {"remove", "N", "get", "N"},
-         {"remove N true", "get N NotFound"}, {}, "get N NotFound"},
-        {"a value with a blank before it", Locked, {"set", "N", " lead", "get", "N"},
-         {"set N true told 10661", "get N Found  lead"}, {}, "get N Found  lead"},
-        {"a value with a blank after it", Locked, {"set", "N", "trail ", "get", "N"},
-         {"set N true told 10661", "get N Found trail "}, {}, "get N Found trail "},
-        {"the value removed, the file naming it twice", Locked, {"remove", "N", "get", "N"},
-         {"remove N true", "get N NotFound"}, {}, "get N NotFound", "[Secrets]\nN=FILE1\nN=FILE2\n"},
-        {"a file over its size limit marking the value removed", Here, {"get", "N"}, {"get N Failed"}, {},
-         "get N Failed", overLimit},
-        // What the keyring was given it holds, whatever the file cannot say.
-        {"a file over its size limit, a value stored and removed", Here, {"set", "N", "NEW", "remove", "N"},
-         {"set N true", "remove N true"}, {}, "get N Failed", filler},
-        {"a damaged encoded entry", Here, {"get", "N"}, {"get N Failed"}, {}, "get N Failed",
-         "[Encoded]\nN=%%not-base64%%\n"},
-        // Kept in the file while the planner ends, told by the next process.
-        {"a value stored while the planner ends", Here, {"end", "N", "set", "N", "NEW"}, {"end N", "set N true"}, {},
-         "get N Found NEW told 19056"},
-        // A read whose unlock prompt ended cancelled: the value stored after
-        // it goes to the file, which the user is told.
-        {"the value read, then a new one stored", Locked, {"get", "N", "set", "N", "NEW"},
-         {"get N Failed", "set N true told 10661"}, {}, "get N Found NEW"},
-        // An older build's entries carry no time of their own: a later
-        // change of the file (another name's entry) does not make them new.
-        {"an older build's value, then another program's, then another name kept in the file", Locked,
-         {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n", 7200,
-         "NEWER"},
-        {"an older build's removal mark, then another program's value, then another name kept in the file", Locked,
-         {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Removed]\nN=\n", 7200, "NEWER"},
-        // Whichever name is read first.
-        {"an older build's value, then another program's, then another name kept in the file, the value read first",
-         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
-         7200, "NEWER", NothingPending, 0, {"get", "N"}, {"get N Found NEWER"}},
-        {"an older build's value, then another program's, then another name kept in the file, that name read first",
-         Locked, {"set", "N.b", "B"}, {"set N.b true told 10661"}, {}, "get N Found NEWER", "[Secrets]\nN=FILE_A\n",
-         7200, "NEWER", NothingPending, 0, {"get", "N.b", "get", "N"}, {"get N.b Found B", "get N Found NEWER"}},
-        // The keyring changed after the planner's entry, or did not: known
-        // by what changed, whatever the clocks say.
-        {"a value stored, then another program's in the same second", Locked, {"set", "N", "FILEVAL"},
-         {"set N true told 10661"}, {}, "get N Found NEWER", {}, 0, {}, StoredNewerInTheSameSecond},
-        {"a value stored with the planner's clock an hour ahead, then another program's", Locked,
-         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found NEWER", {}, 0, {}, StoredNewer, 3600000},
-        {"a value stored with the planner's clock an hour behind the keyring's", Locked, {"set", "N", "NEW"},
-         {"set N true told 10661"}, {}, "get N Found NEW", {}, 0, {}, NothingPending, -3600000},
-        // A label edited in a keyring manager is no newer value: the value
-        // read before the keyring locked itself is the one it still holds.
-        // It cannot be told from a value changed and changed back, which
-        // the user is told.
-        {"the value read, the keyring locked, a value stored, then the keyring's item renamed", Here,
-         {"get", "N", "lock", "N", "set", "N", "FILEVAL"}, {"get N Found OLD", "lock N true", "set N true told 10661"},
-         {}, "get N Found FILEVAL told 19059", {}, 0, {}, Renamed},
-        // The same for a process that never read the value: the planner
-        // stored it in an earlier one.
-        {"a value stored by an earlier process, the keyring locked, a value stored, then the keyring's item renamed",
-         Locked, {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed},
-        // What cannot be judged now keeps the entry, read, and judged again
-        // once the keyring can be: a keyring whose daemon restarted locked
-        // shows no times; one locked again after a rename cannot give the
-        // value to compare.
-        {"a value stored, the keyring restarted locked, the value read, then unlocked", Locked, {"set", "N", "FILEVAL"},
-         {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, RestartedLocked, 0, {"get", "N"},
-         {"get N Found FILEVAL"}},
-        {"a value stored, the item renamed, the keyring locked again, the value read, then unlocked", Locked,
-         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, RenamedThenLocked, 0,
-         {"get", "N"}, {"get N Found FILEVAL"}},
-        // With no fingerprint known a rename may have been a new value: the
-        // planner's value is used, and the user told.
-        {"the file of what the planner saw gone, a value stored, then the keyring's item renamed", Locked,
-         {"set", "N", "FILEVAL"}, {"set N true told 10661"}, {}, "get N Found FILEVAL", {}, 0, {}, Renamed, 0,
-         {"get", "N"}, {"get N Found FILEVAL told 19059"}, true},
-        // A process that keeps to the file after a cancelled prompt records
-        // what it knew of the keyring: another program's later value is
-        // known by the keyring's own clock, whatever the planner's says.
-        {"the value read, then a new one stored with the planner's clock an hour ahead, then another program's",
-         Locked, {"get", "N", "set", "N", "FILEVAL"}, {"get N Failed", "set N true told 10661"}, {}, "get N Found NEWER",
-         {}, 0, {}, StoredNewer, 3600000},
-        // The same value stored again may be a new value stored and then
-        // the old one again: the removal holds, and the user is told.
-        {"the value removed, then the same value stored again by another program", Locked, {"remove", "N"},
-         {"remove N true"}, {}, "get N NotFound", {}, 0, {}, StoredAgain, 0, {"get", "N"},
-         {"get N NotFound told 19059"}},
-    };
-    // The planner's entry of name as written with its clock ahead by
-    // aheadMs, or, with at, at that time.
-    const auto setWritten = [&](const QString& name, qint64 aheadMs, qint64 at = 0) {
-        QStringList lines = session.SecretsFileText().split('\n');
-        bool written = false;
-        for (QString& line : lines) {
-            if (line.startsWith('['))
-                written = line == "[Written]";
-            const QRegularExpressionMatch entry =
-                QRegularExpression('^' + QRegularExpression::escape(name) + "=(\\d+) (\\w+)$").match(line);
-            if (written && entry.hasMatch())
-                line = name + '=' + QString::number(at ? at : entry.captured(1).toLongLong() + aheadMs) + ' '
-                       + entry.captured(2);
-        }
-        return session.WriteSecretsFile(lines.join('\n').toUtf8());
+         {"remove N false", "get N NotFound"}, "get N Found OLD"},
+        {"a value stored while the planner ends", Here, {"end", "N", "set", "N", "NEW"}, {"end N", "set N false"},
+         "get N Found OLD"},
+        // Another program's value after the planner's read; the keyring
+        // locked, a read cancelled and a value stored: the other's is read,
+        // the planner's told as not saved when it was stored.
+        {"another program's value, the keyring locked, a read cancelled, a value stored", Locked,
+         {"get", "N", "set", "N", "FILEVAL"}, {"get N Failed", "set N false told 19121"}, "get N Found NEWER", {}, 0,
+         {}, "NEWER"},
+        // The keyring replaced by a new, empty one: nothing of the user's
+        // is used or removed without a word (the value was told as not
+        // saved when it was typed).
+        {"a value stored, then the keyring replaced by an empty one", Locked, {"set", "N", "NEW"},
+         {"set N false told 19121"}, "get N NotFound", {}, 0, {}, {}, true},
+        // Without a Secret Service the file is the store, as before; the
+        // keyring met later takes its values, the later stored kept.
+        {"no keyring on the bus: blanks, quotes, Korean and emoji kept in the file", NoService,
+         {"set", "N", " 한글 =#\"'😀 end ", "get", "N", "remove", "N.b", "get", "N.b"},
+         {"set N true", "get N Found  한글 =#\"'😀 end ", "remove N.b true", "get N.b NotFound"},
+         "get N Found  한글 =#\"'😀 end  told 19122"},
+        // Upgrades: what older builds left in the file moves in.
+        {"e9b863f's value stored later than the keyring's", Here, {}, {}, "get N Found FILEVAL told 19122", e9b, 120,
+         e9bSeen},
+        {"e9b863f's value stored earlier than the keyring's", Here, {}, {}, "get N Found OLD told 19123", e9b, -3600,
+         e9bSeen},
+        {"c2c23a9's value stored later than the keyring's", Here, {}, {}, "get N Found FILEVAL told 19122", c2c, 120,
+         c2cSeen},
+        {"c2c23a9's value stored earlier than the keyring's", Here, {}, {}, "get N Found OLD told 19123", c2c, -3600,
+         c2cSeen},
+        {"9f6c89b's value stored later than the keyring's", Here, {}, {}, "get N Found FILEVAL told 19122", f9b, 120},
+        {"9f6c89b's value stored earlier than the keyring's", Here, {}, {}, "get N Found OLD told 19123", f9b, -3600},
+        {"an older build's removal mark", Here, {}, {}, "get N NotFound", mark, 120, e9bSeen},
+        {"an older build's entry of the keyring's own value", Here, {}, {}, "get N Found OLD", same, -3600},
+        {"the oldest builds' entry without a time, its file older than the keyring's item", Here, {}, {},
+         "get N Found OLD told 19123", untimed, -7200},
     };
     // Compared as text, so that a failure says which.
     const auto text = [](const QStringList& lines) { return lines.join(" | ").toStdString(); };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const QString name = QStringLiteral("away%1").arg(&row - rows);
+        const QString name = QStringLiteral("place%1").arg(&row - rows);
         const auto named = [&](QStringList list) { return list.replaceInStrings(QRegularExpression("\\bN\\b"), name); };
         ASSERT_EQ(session.Unlimited({"set", name, "OLD"}), "set " + name + " true");
         ASSERT_FALSE(session.SecretsFileText().contains(name));
         if (!row.fileBefore.isEmpty()) {
-            ASSERT_TRUE(session.WriteSecretsFile(QByteArray(row.fileBefore).replace("N=", name.toUtf8() + "=")));
+            const qint64 at = (QDateTime::currentSecsSinceEpoch() + row.fileLaterS) * 1000;
+            ASSERT_TRUE(write(session.CallsLockFilePath(), QByteArray()));
+            ASSERT_TRUE(row.seenBefore.isEmpty()
+                        || write(session.LastSeenFilePath(), QByteArray(row.seenBefore).replace("N=", name.toUtf8() + "=")));
+            ASSERT_TRUE(session.WriteSecretsFile(QByteArray(row.fileBefore)
+                                                     .replace("N=", name.toUtf8() + "=")
+                                                     .replace("@", QByteArray::number(at))));
             QFile file(session.SecretsFilePath());
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-row.fileAgeS), QFileDevice::FileModificationTime);
+            file.setFileTime(QDateTime::fromMSecsSinceEpoch(at), QFileDevice::FileModificationTime);
         }
         if (!row.byAnotherProgramFirst.isEmpty()) {
             // A second later than the planner's, as the keyring counts time.
             QThread::msleep(1100);
             const QString stored = session.StoreByAnotherProgram(name, row.byAnotherProgramFirst);
             ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
-        }
-        if (row.lastSeenGone) {
-            ASSERT_TRUE(QFile::remove(session.LastSeenFilePath()));
         }
         QString failure;
         if (row.away == KilledMidCall) {
@@ -308,179 +236,52 @@ TEST(SecretStoreKeyring, ALockedKeyringNeverBringsBackWhatTheUserChanged)
                                         })),
                       text(named(row.answers)))
                 << failure.toStdString();
-        } else {
+        } else if (!row.calls.isEmpty()) {
+            if (row.away == NoService) {
+                // Stored a second later than the keyring's item, as the
+                // keyring counts time.
+                QThread::msleep(1100);
+                session.EndKeyring();
+            }
             ASSERT_TRUE(row.away != Locked || session.Lock());
             EXPECT_EQ(text(session.Call(named(row.calls), -1, 120000, &failure)), text(named(row.answers)))
                 << failure.toStdString();
         }
-        if (row.plannerAheadMs != 0) {
-            ASSERT_TRUE(setWritten(name, row.plannerAheadMs));
-        }
-        if (row.pending != NothingPending) {
-            // The next login, before any call of the planner's.
-            const QString relogged = row.pending == RestartedLocked ? session.RestartLocked() : session.Relogin();
-            ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-            if (row.pending == RestartedLocked) {
-                // Nothing more: the keyring stays locked.
-            } else if (row.pending == Renamed || row.pending == RenamedThenLocked) {
-                // A second later than the item's value, as the keyring
-                // counts time.
-                QThread::msleep(1100);
-                const QString renamed = session.RenameItem(name, "renamed");
-                ASSERT_TRUE(renamed.isEmpty()) << renamed.toStdString();
-                ASSERT_TRUE(row.pending != RenamedThenLocked || session.Lock());
-            } else if (row.pending == StoredNewer || row.pending == StoredAgain) {
-                // A second later than the item's value before, as the
-                // keyring counts time.
-                QThread::msleep(1100);
-                const QString stored = session.StoreByAnotherProgram(name, row.pending == StoredAgain ? "OLD" : "NEWER");
-                ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
-            } else {
-                // Stored early in a second, the planner's entry (written
-                // before it) taken to be of that second: as the keyring
-                // counts time, the two are of one second.
-                bool sameSecond = false;
-                for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-                    QThread::msleep(1000 - QDateTime::currentMSecsSinceEpoch() % 1000 + 20);
-                    const qint64 before = QDateTime::currentMSecsSinceEpoch();
-                    const QString stored = session.StoreByAnotherProgram(name, "NEWER");
-                    ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
-                    sameSecond = QDateTime::currentMSecsSinceEpoch() / 1000 == before / 1000;
-                    if (sameSecond) {
-                        ASSERT_TRUE(setWritten(name, 0, before / 1000 * 1000));
-                    }
-                }
-                ASSERT_TRUE(sameSecond) << "no store within one second";
-            }
+        if (row.away == NoService) {
+            // Its user's alone.
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(session.SecretsFilePath()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(session.SecretsFilePath()).absolutePath()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else if (row.fileBefore.isEmpty()) {
+            // Nothing of it in the file while a keyring is on the bus.
+            EXPECT_FALSE(session.SecretsFileText().contains(name)) << session.SecretsFileText().toStdString();
         }
         if (row.away != Here) {
-            if (row.pending == NothingPending) {
-                const QString relogged = session.Relogin();
-                ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-            }
-            if (!row.firstAfterLogin.isEmpty()) {
-                EXPECT_EQ(text(session.Call(named(row.firstAfterLogin), -1, 120000, &failure)),
-                          text(named(row.firstAfterLoginAnswers)))
-                    << failure.toStdString();
-            }
-            if (row.pending == RestartedLocked || row.pending == RenamedThenLocked) {
-                // Unlocked at the next login.
-                const QString relogged = session.Relogin();
-                ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
-            }
-            const QString up = UpAgain(session);
-            ASSERT_TRUE(up.isEmpty()) << up.toStdString();
-            // The keyring answered a call of another name: the file's
-            // entry of this one has gone (into the keyring where it was
-            // the newer).
-            EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
+            const QString relogged = row.replaced ? session.ReplaceKeyring() : session.Relogin();
+            ASSERT_TRUE(relogged.isEmpty()) << relogged.toStdString();
         }
-        if (!row.byAnotherProgram.isEmpty()) {
-            // Its change a second later than the file's entry, as the
-            // keyring counts time.
-            QThread::msleep(1100);
-            const QString stored = session.StoreByAnotherProgram(name, row.byAnotherProgram);
-            ASSERT_TRUE(stored.isEmpty()) << stored.toStdString();
-        }
-        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterUnlock})));
-        // What the file holds and cannot be read stays there.
-        if (row.afterUnlock.endsWith("Failed")) {
-            session.RemoveSecretsFile();
-            continue;
-        }
-        // The keyring alone answers the same (what the user was told, once).
-        EXPECT_FALSE(session.SecretsFileText().contains(name + '=')) << session.SecretsFileText().toStdString();
+        EXPECT_EQ(text({session.Unlimited({"get", name})}), text(named({row.afterwards})));
+        // Moved in: the file and the older builds' files are gone, and the
+        // keyring alone answers the same.
+        EXPECT_FALSE(QFile::exists(session.SecretsFilePath())) << session.SecretsFileText().toStdString();
+        EXPECT_FALSE(QFile::exists(session.LastSeenFilePath()));
+        EXPECT_FALSE(QFile::exists(session.CallsLockFilePath()));
         EXPECT_EQ(text({session.Unlimited({"get", name})}),
-                  text(named({QString(row.afterUnlock).remove(QRegularExpression(" told \\d+$"))})));
-    }
-}
-
-// Every case of an entry pending in the planner's file against what the
-// keyring shows now, with the outcome the README states for it: where the
-// keyring cannot be judged the entry stays; a pending value leaves the
-// file only where the keyring took a new value after what the entry
-// records (or once carried in); a guess is carried in and told.
-TEST(SecretDecision, EveryCaseOfAPendingEntryHasOneOutcome)
-{
-    using namespace SecretDecision;
-    constexpr Entry R = Entry::WithRecord, N = Entry::WithoutRecord;
-    constexpr Outcome Keep = Outcome::KeepPending, Carry = Outcome::CarryIn, Told = Outcome::CarryInTold,
-                      Take = Outcome::TakeKeyrings;
-    const struct {
-        Entry entry;
-        Reach reach;
-        Value value;
-        Times times;
-        Outcome outcome;
-    } rows[] = {
-        {R, Reach::Reachable, Value::Same, Times::Newer, Told},
-        {R, Reach::Reachable, Value::Same, Times::Older, Carry},
-        {R, Reach::Reachable, Value::Same, Times::Unknown, Carry},
-        {R, Reach::Reachable, Value::Changed, Times::Newer, Take},
-        {R, Reach::Reachable, Value::Changed, Times::Older, Take},
-        {R, Reach::Reachable, Value::Changed, Times::Unknown, Take},
-        {R, Reach::Reachable, Value::Unknown, Times::Newer, Told},
-        {R, Reach::Reachable, Value::Unknown, Times::Older, Carry},
-        {R, Reach::Reachable, Value::Unknown, Times::Unknown, Keep},
-        {R, Reach::Locked, Value::Same, Times::Newer, Keep},
-        {R, Reach::Locked, Value::Same, Times::Older, Keep},
-        {R, Reach::Locked, Value::Same, Times::Unknown, Keep},
-        {R, Reach::Locked, Value::Changed, Times::Newer, Take},
-        {R, Reach::Locked, Value::Changed, Times::Older, Take},
-        {R, Reach::Locked, Value::Changed, Times::Unknown, Take},
-        {R, Reach::Locked, Value::Unknown, Times::Newer, Keep},
-        {R, Reach::Locked, Value::Unknown, Times::Older, Keep},
-        {R, Reach::Locked, Value::Unknown, Times::Unknown, Keep},
-        {R, Reach::Absent, Value::Same, Times::Newer, Keep},
-        {R, Reach::Absent, Value::Same, Times::Older, Keep},
-        {R, Reach::Absent, Value::Same, Times::Unknown, Keep},
-        {R, Reach::Absent, Value::Changed, Times::Newer, Keep},
-        {R, Reach::Absent, Value::Changed, Times::Older, Keep},
-        {R, Reach::Absent, Value::Changed, Times::Unknown, Keep},
-        {R, Reach::Absent, Value::Unknown, Times::Newer, Keep},
-        {R, Reach::Absent, Value::Unknown, Times::Older, Keep},
-        {R, Reach::Absent, Value::Unknown, Times::Unknown, Keep},
-        {N, Reach::Reachable, Value::Same, Times::Newer, Take},
-        {N, Reach::Reachable, Value::Same, Times::Older, Carry},
-        {N, Reach::Reachable, Value::Same, Times::Unknown, Keep},
-        {N, Reach::Reachable, Value::Changed, Times::Newer, Take},
-        {N, Reach::Reachable, Value::Changed, Times::Older, Carry},
-        {N, Reach::Reachable, Value::Changed, Times::Unknown, Keep},
-        {N, Reach::Reachable, Value::Unknown, Times::Newer, Take},
-        {N, Reach::Reachable, Value::Unknown, Times::Older, Carry},
-        {N, Reach::Reachable, Value::Unknown, Times::Unknown, Keep},
-        {N, Reach::Locked, Value::Same, Times::Newer, Take},
-        {N, Reach::Locked, Value::Same, Times::Older, Keep},
-        {N, Reach::Locked, Value::Same, Times::Unknown, Keep},
-        {N, Reach::Locked, Value::Changed, Times::Newer, Take},
-        {N, Reach::Locked, Value::Changed, Times::Older, Keep},
-        {N, Reach::Locked, Value::Changed, Times::Unknown, Keep},
-        {N, Reach::Locked, Value::Unknown, Times::Newer, Take},
-        {N, Reach::Locked, Value::Unknown, Times::Older, Keep},
-        {N, Reach::Locked, Value::Unknown, Times::Unknown, Keep},
-        {N, Reach::Absent, Value::Same, Times::Newer, Keep},
-        {N, Reach::Absent, Value::Same, Times::Older, Keep},
-        {N, Reach::Absent, Value::Same, Times::Unknown, Keep},
-        {N, Reach::Absent, Value::Changed, Times::Newer, Keep},
-        {N, Reach::Absent, Value::Changed, Times::Older, Keep},
-        {N, Reach::Absent, Value::Changed, Times::Unknown, Keep},
-        {N, Reach::Absent, Value::Unknown, Times::Newer, Keep},
-        {N, Reach::Absent, Value::Unknown, Times::Older, Keep},
-        {N, Reach::Absent, Value::Unknown, Times::Unknown, Keep},
-    };
-    static_assert(std::size(rows) == 2 * 3 * 3 * 3, "one row for each case");
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << "entry " << int(row.entry) << ", reach " << int(row.reach) << ", value "
-                                        << int(row.value) << ", times " << int(row.times));
-        EXPECT_EQ(Decide(row.entry, row.reach, row.value, row.times), row.outcome);
+                  text(named({QString(row.afterwards).remove(QRegularExpression(" told \\d+$"))})));
+        if (row.replaced) {
+            // The keyring's "kept" went with the old keyring.
+            ASSERT_EQ(session.Unlimited({"set", "kept", "kept-value"}), "set kept true");
+        }
     }
 }
 
 // Two planners store one name at once on an unlocked keyring, six rounds:
 // each store the keyring took is told done (no message, nothing in the
-// planner's file), and the value read is that of the store that ended
-// last.
-TEST(SecretStoreKeyring, TwoPlannersStoringOneNameAtOnceAreOrdered)
+// planner's file; a store that another replaced at once was still done),
+// and the value read is one of the two.
+TEST(SecretStoreKeyring, TwoPlannersStoringOneNameAtOnceBothStore)
 {
     CKeyringSession session;
     const QString started = StartWithKeptValue(session);
@@ -496,20 +297,20 @@ TEST(SecretStoreKeyring, TwoPlannersStoringOneNameAtOnceAreOrdered)
             callers[i].start(QCoreApplication::applicationDirPath() + "/trellane_secret_caller",
                              {"set", "both", QStringLiteral("value-%1-%2").arg(round).arg(i)});
         bool ended[2] = {false, false};
-        int last = -1;
         const QDeadlineTimer deadline(120000);
         while (!(ended[0] && ended[1]) && !deadline.hasExpired()) {
             for (int i = 0; i < 2; ++i) {
-                if (!ended[i] && callers[i].waitForFinished(5)) {
+                if (!ended[i] && callers[i].waitForFinished(5))
                     ended[i] = true;
-                    last = i;
-                }
             }
         }
         ASSERT_TRUE(ended[0] && ended[1]) << "a store did not end";
         for (QProcess& caller : callers)
             EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()).trimmed(), "set both true");
-        EXPECT_EQ(session.Unlimited({"get", "both"}), QStringLiteral("get both Found value-%1-%2").arg(round).arg(last));
+        const QString read = session.Unlimited({"get", "both"});
+        EXPECT_TRUE(read == QStringLiteral("get both Found value-%1-0").arg(round)
+                    || read == QStringLiteral("get both Found value-%1-1").arg(round))
+            << read.toStdString();
         EXPECT_FALSE(session.SecretsFileText().contains("both=")) << session.SecretsFileText().toStdString();
     }
 }
@@ -519,8 +320,8 @@ TEST(SecretStoreKeyring, TwoPlannersStoringOneNameAtOnceAreOrdered)
 // the window paints and goes on answering (a request on the planner's
 // channel, which its UI thread takes and refuses, as this process is
 // another user's), the start ends ("Main window created"), and SIGTERM 3 s
-// into the start ends the planner, the tokens kept in the planner's file as
-// where the keyring refused them. The bounds here only catch a wait on the
+// into the start ends the planner, the tokens left in the data file (not
+// moved, nothing written to the planner's file of secrets). The bounds here only catch a wait on the
 // keyring (25 s and more); bench_keyring_start measures how soon.
 TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOnSigterm)
 {
@@ -573,7 +374,10 @@ TEST(SecretStoreKeyring, AStartOnAKeyringThatNeverAnswersShowsItsWindowAndEndsOn
     EXPECT_EQ(planner.exitCode(), 0);
     const QByteArray logged = logText();
     EXPECT_TRUE(logged.contains("Terminate requested")) << logged.toStdString();
-    EXPECT_TRUE(session.SecretsFileText().contains("old-access-token")) << logged.toStdString();
+    EXPECT_FALSE(session.SecretsFileText().contains("old-access-token")) << logged.toStdString();
+    QFile dataFile(data + "KVEData.vdb");
+    ASSERT_TRUE(dataFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(dataFile.readAll().contains("old-access-token"));
 }
 
 namespace {
@@ -609,8 +413,8 @@ protected:
 // the window keeps painting (the test answers from the window's own event
 // loop, on an installed clock that it moves, driving the real keyring and
 // its real prompter on a display of its own); it is not given up while the
-// prompt is open, and a value the keyring did not take is kept in the
-// planner's file, as where no keyring runs, and the user told so.
+// prompt is open, and a value the keyring did not take is used for this
+// run alone, never written to the planner's file, and the user told so.
 TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
 {
     enum Answer { TypedAfter40s, UnlockTyped, LeftUnanswered, CancelledAtTheWait, CancelledAtThePrompt, PlannerClosed };
@@ -745,8 +549,8 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         if (row.twoFromAWorker) {
             QEventLoop loop;
             std::thread worker([&] {
-                stored = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"))
-                         && CSecretStore::Set(QStringLiteral("asked-2"), QStringLiteral("asked-value-2"));
+                const bool first = CSecretStore::Set(QStringLiteral("asked"), QStringLiteral("asked-value"));
+                stored = CSecretStore::Set(QStringLiteral("asked-2"), QStringLiteral("asked-value-2")) && first;
                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
             });
             loop.exec();
@@ -764,7 +568,7 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
         const int paintsAfterTheWait = window.paints;
         QCoreApplication::processEvents();
 
-        EXPECT_TRUE(stored);
+        EXPECT_EQ(stored, row.answer == TypedAfter40s || row.answer == UnlockTyped);
         EXPECT_TRUE(waitShown) << "no wait was shown while the keyring's prompt was open";
         EXPECT_TRUE(answered) << "the keyring's prompt was never on the display: " << session.Output().toStdString();
         EXPECT_GT(paintsAfterTheWait, paintsWhenShown) << "the window did not paint while the prompt was open";
@@ -778,17 +582,17 @@ TEST(SecretStoreKeyring, ANewKeyringsPromptIsWaitedForWithTheWindowPainting)
             EXPECT_FALSE(inFile.contains("asked-value")) << inFile.toStdString();
             EXPECT_TRUE(dialogs.told.isEmpty()) << dialogs.told.size();
         } else {
-            // As where no keyring runs: in the planner's file, readable by
-            // its owner alone, and the user told where.
-            EXPECT_TRUE(inFile.contains("asked-value"));
-            if (row.twoFromAWorker) {
-                EXPECT_TRUE(inFile.contains("asked-value-2")) << "the second value is kept without a second wait";
-            }
-            EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            // Used by this run alone: nothing in the planner's file, and
+            // the user told once that it was not saved.
+            EXPECT_FALSE(inFile.contains("asked-value")) << inFile.toStdString();
             EXPECT_EQ(dialogs.told.size(), row.answer == PlannerClosed ? 0 : 1);
             if (!dialogs.told.isEmpty()) {
-                EXPECT_EQ(dialogs.told[0].first, CSecretStore::kKeptInFileMessage);
-                EXPECT_EQ(dialogs.told[0].second, CSecretStore::FilePath());
+                EXPECT_EQ(dialogs.told[0].first, CSecretStore::kNotSavedMessage);
+            }
+            if (row.twoFromAWorker) {
+                EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked-2"), value), CSecretStore::Found)
+                    << "the second value is held without a second wait";
+                EXPECT_EQ(value, "asked-value-2");
             }
             EXPECT_EQ(CSecretStore::Get(QStringLiteral("asked"), value), CSecretStore::Found);
             EXPECT_EQ(value, "asked-value");

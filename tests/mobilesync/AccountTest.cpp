@@ -26,6 +26,7 @@
 
 #include "common/QDRegistry.h"
 #include "common/SecretStore.h"
+#include "exchange/MobileSyncAccount.h"
 #include "exchange/MobileSyncConfigWnd.h"
 #include "exchange/MobileSyncDlg.h"
 #include "platform/gui/SkinContext.h"
@@ -35,6 +36,9 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
 #include "support/WhenShown.h"
+#include "platform/StringTable.h"
+#include "ui/DialogPrompt.h"
+#include "ui/MessageDlg.h"
 #include "ui/CommonEditCtrl.h"
 #include "ui/ImageRgnButton.h"
 #include "ui/PopupMsg.h"
@@ -55,12 +59,17 @@ public slots:
 
 namespace {
 
-const QString kPasswordName = QStringLiteral("MobileSyncPWD");
+// The data file's row of older versions, and the store's item older
+// builds kept for no account.
+const QString kPasswordRow = QStringLiteral("MobileSyncPWD");
 
-QString StoredSecret()
+// The password the store keeps for account id.
+QString StoredSecret(const QString& id)
 {
     QString value;
-    return CSecretStore::Get(kPasswordName, value) == CSecretStore::Found ? value : QStringLiteral("<none>");
+    return CSecretStore::Get(MobileSyncAccount::PasswordName(id), value) == CSecretStore::Found
+               ? value
+               : QStringLiteral("<none>");
 }
 
 class AccountTest : public KitFixture
@@ -69,7 +78,7 @@ protected:
     void SetUp() override
     {
         KitFixture::SetUp();
-        CSecretStore::Remove(kPasswordName);
+        QFile::remove(CSecretStore::FilePath());
         SetMainWindow(&m_frame);
         GetBGColorIndex(TRUE);
         ShellHooks().createMobileSyncConfigPage = [](QWidget* parent) -> QWidget* {
@@ -136,36 +145,31 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     const QString id = QStringLiteral("twenty-characters-id");
     ASSERT_EQ(id.size(), 20);
     ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), id));
-    ASSERT_TRUE(m_doc->SetUserInfo(kPasswordName, QStringLiteral("old-secret")));
-    // The file of what the planner saw in a keyring, met readable by
-    // others (made by hand, copied from elsewhere).
-    const QString seen = QFileInfo(CSecretStore::FilePath()).absolutePath() + QStringLiteral("/keyring-seen.ini");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(seen).absolutePath()));
-    {
-        QFile made(seen);
-        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-        made.write("[Seen]\n");
-    }
-    const auto removeSeen = qScopeGuard([&seen] { QFile::remove(seen); });
-    ASSERT_EQ(::chmod(QFile::encodeName(seen).constData(), 0644), 0);
+    ASSERT_TRUE(m_doc->SetUserInfo(kPasswordRow, QStringLiteral("old-secret")));
 
+    // Shown, and moved by nothing but a save.
     CMobileSyncConfigWnd& page = OpenPage();
     EXPECT_EQ(page.GetIdEdit()->text(), id);
     EXPECT_EQ(page.GetPasswordEdit()->text(), QStringLiteral("old-secret"));
     EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
+    Click(m_wnd->GetCancelButton());
+    EXPECT_EQ(StoredSecret(id), QStringLiteral("<none>"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordRow), QStringLiteral("old-secret"));
+    OpenPage();
+    Click(m_wnd->GetOkButton());
+    EXPECT_EQ(m_wnd->result(), IDOK);
     // Moved once: the store has it, the row is blank.
-    EXPECT_EQ(StoredSecret(), QStringLiteral("old-secret"));
-    EXPECT_EQ(m_doc->GetUserInfo(kPasswordName), QString());
+    EXPECT_EQ(StoredSecret(id), QStringLiteral("old-secret"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordRow), QString());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(CSecretStore::FilePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(seen).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file of what the planner saw in a keyring";
 
-    page.GetPasswordEdit()->setText(QStringLiteral("new-secret"));
+    CMobileSyncConfigWnd& typed = OpenPage();
+    typed.GetPasswordEdit()->setText(QStringLiteral("new-secret"));
     Click(m_wnd->GetOkButton());
     EXPECT_EQ(m_wnd->result(), IDOK);
-    EXPECT_EQ(StoredSecret(), QStringLiteral("new-secret"));
+    EXPECT_EQ(StoredSecret(id), QStringLiteral("new-secret"));
 
     // Unticking empties the password and applying removes it; the ID stays
     // and still ticks the box on the next load.
@@ -174,7 +178,7 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
     EXPECT_TRUE(again.GetPasswordEdit()->text().isEmpty());
     EXPECT_FALSE(again.GetPasswordEdit()->isEnabled());
     Click(m_wnd->GetOkButton());
-    EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
+    EXPECT_EQ(StoredSecret(id), QStringLiteral("<none>"));
     CMobileSyncConfigWnd& third = OpenPage();
     EXPECT_TRUE(third.GetSavePasswordBox()->isChecked());
     EXPECT_EQ(third.GetIdEdit()->text(), id);
@@ -185,6 +189,24 @@ TEST_F(AccountTest, ThePageKeepsThePasswordOutOfTheDataFile)
               QString());
     for (const char* secret : {"old-secret", "new-secret"})
         EXPECT_FALSE(log.Text().contains(QLatin1StringView(secret)));
+}
+
+// Where no keyring is, the password an older build kept in the planner's
+// file for no account goes to the first account that reads one with none
+// of its own, once.
+TEST_F(AccountTest, TheFilesPasswordOfNoAccountGoesToOneAccount)
+{
+    ASSERT_TRUE(CSecretStore::Set(kPasswordRow, QStringLiteral("accountless")));
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("userC")));
+    EXPECT_EQ(OpenPage().GetPasswordEdit()->text(), QStringLiteral("accountless"));
+    m_wnd.reset();
+    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("userD")));
+    EXPECT_EQ(OpenPage().GetPasswordEdit()->text(), QString());
+    m_wnd.reset();
+    EXPECT_EQ(StoredSecret(QStringLiteral("userC")), QStringLiteral("accountless"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userD")), QStringLiteral("<none>"));
+    QString left;
+    EXPECT_EQ(CSecretStore::Get(kPasswordRow, left), CSecretStore::NotFound);
 }
 
 // A password the store could not give shows empty; a save that leaves it
@@ -234,7 +256,8 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             qputenv("DBUS_SESSION_BUS_ADDRESS", keyring->Address().toLatin1());
             CSecretStore::UseFileStoreOnly(false);
         }
-        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+        ASSERT_TRUE(CSecretStore::Set(MobileSyncAccount::PasswordName(QStringLiteral("someone")),
+                                      QStringLiteral("kept-secret")));
         const QString file = CSecretStore::FilePath();
         if (row.unread == FileUnreadable) {
             // The store cannot be read while a folder stands at its
@@ -255,7 +278,6 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         CMobileSyncConfigWnd& page = OpenPage();
         EXPECT_EQ(page.GetPasswordEdit()->text(), row.unread == LockedAtTheSave ? "kept-secret" : QString());
         EXPECT_TRUE(page.GetSavePasswordBox()->isChecked());
-        page.GetIdEdit()->setText(QStringLiteral("someone-else"));
         std::atomic<bool> promptShown{false};
         std::thread user;
         const auto joinUser = qScopeGuard([&] {
@@ -289,7 +311,7 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
             EXPECT_TRUE(promptShown) << "no unlock prompt: " << keyring->Output().toStdString();
         }
         for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
-            EXPECT_NE(call.id, CSecretStore::kKeptInFileMessage) << "told the password is kept in the planner's file";
+            EXPECT_NE(call.id, CSecretStore::kNotSavedMessage) << "told the password was not saved";
         if (row.unread == FileUnreadable) {
             ASSERT_TRUE(QDir().rmdir(file));
         } else {
@@ -311,25 +333,24 @@ TEST_F(AccountTest, APasswordTheStoreCouldNotGiveIsKeptByASave)
         }
         // Read from the keyring where it is in the keyring alone.
         const QString kept = row.unread == LockedAtTheSave ? "new-secret" : "kept-secret";
-        EXPECT_EQ(StoredSecret(), kept);
-        EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone-else"));
+        EXPECT_EQ(StoredSecret(QStringLiteral("someone")), kept);
+        EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QStringLiteral("someone"));
 
         CMobileSyncConfigWnd& again = OpenPage();
         EXPECT_EQ(again.GetPasswordEdit()->text(), kept);
         Click(again.GetSavePasswordBox());
         Click(m_wnd->GetOkButton());
-        EXPECT_EQ(StoredSecret(), QStringLiteral("<none>"));
+        EXPECT_EQ(StoredSecret(QStringLiteral("someone")), QStringLiteral("<none>"));
         m_wnd.reset();
     }
 }
 
-// The stored password (one per user, standing in for the password of
-// whichever data file's account it is) changes only by the user's own act
-// on the page, and a removal only for this data file's account: with a
-// real keyring holding it, a data file without a sync ID (a new one,
-// another data folder) saved with 확인, its page opened or not, or its
-// box ticked and cleared, leaves the password in the keyring; a data file
-// with an ID whose password the user cleared removes it.
+// The stored password changes only by the user's own act on the page, and
+// a removal only for this data file's account: with a real keyring holding
+// the account's password, a data file without a sync ID (a new one,
+// another data folder) saved with 확인, its page opened or not, or its box
+// ticked and cleared, leaves it in the keyring; a data file with that ID
+// whose password the user cleared removes it.
 TEST_F(AccountTest, OnlyTheUsersActOnThisFilesAccountRemovesThePassword)
 {
     enum Act { Untouched, PageNotOpened, TickedAndCleared, Cleared };
@@ -346,13 +367,15 @@ TEST_F(AccountTest, OnlyTheUsersActOnThisFilesAccountRemovesThePassword)
     };
     testsupport::CPromptSession keyring;
     UseRealKeyring(keyring, QStringLiteral("keyring-own-act"));
+    const QString account = QStringLiteral("someone");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QString::fromLatin1(row.id)));
-        ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
+        ASSERT_TRUE(CSecretStore::Set(MobileSyncAccount::PasswordName(account), QStringLiteral("kept-secret")));
         CMobileSyncConfigWnd& page = OpenPage(row.act == PageNotOpened ? COstrivaneConfigWnd::PageGeneral
                                                                        : COstrivaneConfigWnd::PageMobileSync);
-        EXPECT_EQ(page.GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
+        // A data file without an ID has no account whose password it shows.
+        EXPECT_EQ(page.GetPasswordEdit()->text(), row.id[0] ? QStringLiteral("kept-secret") : QString());
         EXPECT_EQ(page.GetSavePasswordBox()->isChecked(), row.id[0] != 0);
         if (row.act == TickedAndCleared)
             Click(page.GetSavePasswordBox());
@@ -366,75 +389,271 @@ TEST_F(AccountTest, OnlyTheUsersActOnThisFilesAccountRemovesThePassword)
         Click(m_wnd->GetOkButton());
         EXPECT_EQ(m_wnd->result(), IDOK);
         m_wnd.reset();
-        EXPECT_EQ(StoredSecret(), row.kept ? QStringLiteral("kept-secret") : QStringLiteral("<none>"));
+        EXPECT_EQ(StoredSecret(account), row.kept ? QStringLiteral("kept-secret") : QStringLiteral("<none>"));
         // In the keyring alone.
-        QFile written(CSecretStore::FilePath());
-        EXPECT_FALSE(written.open(QIODevice::ReadOnly) && written.readAll().contains("MobileSyncPWD"));
+        EXPECT_FALSE(QFile::exists(CSecretStore::FilePath()));
     }
 }
 
-// A keyring that does not answer (its daemon stopped): the settings window
-// paints at once, the wait notice shows while the page's read waits, and
-// the password shows once the keyring answers. The bound catches the old
-// wait on the keyring (25 s); the time is printed.
-TEST_F(AccountTest, TheSettingsWindowPaintsWhileAStoppedKeyringIsRead)
+// Each data file's sync account keeps its own password (a real keyring):
+// two data files with the accounts userA and userB, each page storing its
+// own, each page shows its own after a restart and a save on one leaves
+// the other's item as it was. A data file whose UserInfo still holds a
+// password row for its own account: its page shows it, and opened and
+// cancelled changes no keyring item; saved, the row moves into its
+// account's item. The item older builds kept for no account goes to the
+// first account that reads its password with none of its own, once.
+TEST_F(AccountTest, EachDataFilesAccountKeepsItsOwnPassword)
 {
     testsupport::CPromptSession keyring;
-    UseRealKeyring(keyring, QStringLiteral("keyring-stopped"));
-    ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
-    ASSERT_TRUE(CSecretStore::Set(kPasswordName, QStringLiteral("kept-secret")));
-    keyring.StopKeyring();
-    const auto goOn = qScopeGuard([&] { keyring.ContinueKeyring(); });
-
-    class CPaints : public QObject
-    {
-    public:
-        QElapsedTimer* since = nullptr;
-        qint64 first = -1;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && first < 0)
-                first = since->elapsed();
-            return false;
-        }
+    UseRealKeyring(keyring, QStringLiteral("keyring-accounts"));
+    // Another data file: this fixture's one, its account set as that file's.
+    const auto useDataFile = [&](const char* id, const QString& row = QString()) {
+        EXPECT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QString::fromLatin1(id)));
+        EXPECT_TRUE(m_doc->SetUserInfo(kPasswordRow, row));
     };
-    QElapsedTimer shown;
-    CPaints paints;
-    paints.since = &shown;
-    qint64 noticeAt = -1;
-    QTimer user;
-    user.setInterval(50);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<CWaitDlg*>(w) && w->isVisible() && noticeAt < 0)
-                noticeAt = shown.elapsed();
+    const auto typeOnPage = [&](const QString& password) {
+        CMobileSyncConfigWnd& page = OpenPage();
+        CCommonEditCtrl* box = page.GetPasswordEdit();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, password);
+        Click(m_wnd->GetOkButton());
+        EXPECT_EQ(m_wnd->result(), IDOK);
+        m_wnd.reset();
+    };
+    const auto shown = [&] {
+        const QString text = OpenPage().GetPasswordEdit()->text();
+        Click(m_wnd->GetCancelButton());
+        m_wnd.reset();
+        return text;
+    };
+    useDataFile("userA");
+    typeOnPage(QStringLiteral("pwA1"));
+    useDataFile("userB");
+    typeOnPage(QStringLiteral("twelve-chars"));
+    // A restart: nothing of the last run held.
+    CSecretStore::UseFileStoreOnly(false);
+    useDataFile("userA");
+    EXPECT_EQ(shown(), QStringLiteral("pwA1"));
+    useDataFile("userB");
+    EXPECT_EQ(shown(), QStringLiteral("twelve-chars"));
+    typeOnPage(QStringLiteral("pwB2"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userA")), QStringLiteral("pwA1"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userB")), QStringLiteral("pwB2"));
+
+    // A file converted from the Windows edition: its row is its account's.
+    useDataFile("userY", QStringLiteral("pwY-row"));
+    EXPECT_EQ(shown(), QStringLiteral("pwY-row"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userY")), QStringLiteral("<none>"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userA")), QStringLiteral("pwA1"));
+    EXPECT_EQ(StoredSecret(QStringLiteral("userB")), QStringLiteral("pwB2"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordRow), QStringLiteral("pwY-row"));
+    OpenPage();
+    Click(m_wnd->GetOkButton());
+    m_wnd.reset();
+    EXPECT_EQ(StoredSecret(QStringLiteral("userY")), QStringLiteral("pwY-row"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordRow), QString());
+    // A row beside an item of another value is left, and the user told.
+    testsupport::Prompt().Reset();
+    Expect(19124);
+    useDataFile("userA", QStringLiteral("pwA0-row"));
+    EXPECT_EQ(shown(), QStringLiteral("pwA1"));
+    EXPECT_EQ(m_doc->GetUserInfo(kPasswordRow), QStringLiteral("pwA0-row"));
+    QList<int> told;
+    for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+        told.append(call.id);
+    EXPECT_EQ(told, QList<int>{19124});
+
+    // The item of no account: to the first account without one of its own.
+    useDataFile("userC");
+    ASSERT_TRUE(CSecretStore::Set(kPasswordRow, QStringLiteral("accountless")));
+    EXPECT_EQ(shown(), QStringLiteral("accountless"));
+    useDataFile("userD");
+    EXPECT_EQ(shown(), QString());
+    EXPECT_EQ(StoredSecret(QStringLiteral("userC")), QStringLiteral("accountless"));
+    QString left;
+    EXPECT_EQ(CSecretStore::Get(kPasswordRow, left), CSecretStore::NotFound);
+    EXPECT_EQ(StoredSecret(QStringLiteral("userA")), QStringLiteral("pwA1"));
+}
+
+namespace {
+// The planner's own dialogs: its wait notice is real; messages are
+// recorded and answered.
+class CRealWaits : public CDialogPrompt
+{
+public:
+    int ShowMessageDetail(int stringId, const QString&, int, QObject*) override
+    {
+        told.append(stringId);
+        return IDOK;
+    }
+    int ShowMessage(int stringId, int, QObject*) override
+    {
+        told.append(stringId);
+        return IDOK;
+    }
+    QList<int> told;
+};
+
+// Counts a widget's paintings.
+class CPaints : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+// A keyring that does not answer (its daemon stopped with SIGSTOP): the
+// page's read, the page's store at 확인 and the sync dialog's read each
+// wait behind the notice that says it waits for the keyring, with its
+// Cancel button, while the window keeps painting. The keyring answering
+// ends the wait with its answer; 취소 (or Escape) ends it at once, storing
+// or removing nothing, and a page whose read was given up says so beside
+// its box. The bound catches a window that waits on the keyring (25 s);
+// the times are printed.
+TEST_F(AccountTest, NoWindowWaitsOnAStoppedKeyring)
+{
+    enum Call { PageRead, PageStore, DialogRead };
+    enum End { KeyringAnswers, Cancelled, Escaped };
+    const struct {
+        const char* name;
+        Call call;
+        End end;
+    } rows[] = {
+        {"the page's read, the keyring answering", PageRead, KeyringAnswers},
+        {"the page's read, cancelled", PageRead, Cancelled},
+        {"the page's read, Escape", PageRead, Escaped},
+        {"the page's store at OK, the keyring answering", PageStore, KeyringAnswers},
+        {"the page's store at OK, cancelled", PageStore, Cancelled},
+        {"the sync dialog's read, the keyring answering", DialogRead, KeyringAnswers},
+        {"the sync dialog's read, cancelled", DialogRead, Cancelled},
+    };
+    CUserPrompt* const scripted = CUserPrompt::Installed();
+    const auto restorePrompt = qScopeGuard([&] { CUserPrompt::Install(scripted); });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::CPromptSession keyring;
+        UseRealKeyring(keyring, QStringLiteral("keyring-stopped-%1").arg(&row - rows));
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("someone")));
+        ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("SyncNoticeNotAgainMsg"), QStringLiteral("1")));
+        ASSERT_TRUE(CSecretStore::Set(MobileSyncAccount::PasswordName(QStringLiteral("someone")),
+                                      QStringLiteral("kept-secret")));
+        CMobileSyncConfigWnd* page = nullptr;
+        if (row.call == PageStore) {
+            page = &OpenPage();
+            page->GetPasswordEdit()->setText(QStringLiteral("new-secret"));
         }
-        // The keyring answers once both are seen (or the read would give up).
-        if ((noticeAt >= 0 && paints.first >= 0) || shown.elapsed() > 20000)
+        CRealWaits dialogs;
+        CUserPrompt::Install(&dialogs);
+        keyring.StopKeyring();
+        bool continued = false;
+        const auto goOn = qScopeGuard([&] {
+            if (!continued)
+                keyring.ContinueKeyring();
+        });
+        CPaints paints;
+        m_frame.resize(300, 200);
+        m_frame.show();
+        m_frame.installEventFilter(&paints);
+        QElapsedTimer since;
+        qint64 noticeAt = -1;
+        int paintsAtNotice = 0;
+        bool ended = false;
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            m_frame.update();
+            auto* notice = qobject_cast<CMessageDlg*>(QApplication::activeModalWidget());
+            if (!notice || notice->GetText() != StringTableText(CSecretStore::kWaitMessage) || ended)
+                return;
+            if (noticeAt < 0) {
+                noticeAt = since.elapsed();
+                paintsAtNotice = paints.count;
+                testsupport::SaveShot(notice, QStringLiteral("keyring-call-wait"));
+                return;
+            }
+            // Once the window painted behind the notice.
+            if (paints.count <= paintsAtNotice)
+                return;
+            ended = true;
+            if (row.end == KeyringAnswers) {
+                continued = true;
+                keyring.ContinueKeyring();
+            } else if (row.end == Cancelled) {
+                QTest::mouseClick(notice->GetCancelButton(), Qt::LeftButton, {},
+                                  QPoint(8, notice->GetCancelButton()->height() / 2));
+            } else {
+                QTest::keyClick(notice, Qt::Key_Escape);
+            }
+        });
+        since.start();
+        user.start();
+        QString shownPassword;
+        std::unique_ptr<CMobileSyncDlg> dialog;
+        if (row.call == PageRead) {
+            m_wnd = std::make_unique<COstrivaneConfigWnd>();
+            m_wnd->SetStartPage(COstrivaneConfigWnd::PageMobileSync);
+            m_wnd->show();
+            page = qobject_cast<CMobileSyncConfigWnd*>(m_wnd->GetPage(COstrivaneConfigWnd::PageMobileSync));
+            ASSERT_NE(page, nullptr);
+            const QDeadlineTimer deadline(120000);
+            while (page->IsReadingPassword() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            shownPassword = page->GetPasswordEdit()->text();
+        } else if (row.call == PageStore) {
+            Click(m_wnd->GetOkButton());
+        } else {
+            dialog = std::make_unique<CMobileSyncDlg>(&m_frame);
+            dialog->show();
+            shownPassword = dialog->GetPasswordEdit()->text();
+        }
+        user.stop();
+        const qint64 took = since.elapsed();
+        m_frame.removeEventFilter(&paints);
+        std::printf("%s: the notice after %lld ms, the call ended after %lld ms\n", row.name,
+                    static_cast<long long>(noticeAt), static_cast<long long>(took));
+        EXPECT_GE(noticeAt, 0) << "no notice that the window waits for the keyring";
+        EXPECT_TRUE(ended) << "the window never painted behind the notice";
+        EXPECT_LT(took, 20000) << "the call waited on the keyring past the user's act";
+        if (!continued) {
             keyring.ContinueKeyring();
-    });
-    m_wnd = std::make_unique<COstrivaneConfigWnd>();
-    m_wnd->SetStartPage(COstrivaneConfigWnd::PageMobileSync);
-    m_wnd->installEventFilter(&paints);
-    shown.start();
-    user.start();
-    m_wnd->show();
-    auto* page = qobject_cast<CMobileSyncConfigWnd*>(m_wnd->GetPage(COstrivaneConfigWnd::PageMobileSync));
-    ASSERT_NE(page, nullptr);
-    const QDeadlineTimer deadline(120000);
-    while ((page->IsReadingPassword() || paints.first < 0) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    user.stop();
-    std::printf("settings window painted after %lld ms, the wait notice after %lld ms\n",
-                static_cast<long long>(paints.first), static_cast<long long>(noticeAt));
-    EXPECT_GE(paints.first, 0);
-    EXPECT_LT(paints.first, 5000) << "the window waited on the keyring before it painted";
-    EXPECT_GE(noticeAt, 0) << "no wait notice while the read waited";
-    EXPECT_EQ(page->GetPasswordEdit()->text(), QStringLiteral("kept-secret"));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<CWaitDlg*>(w) && w->isVisible()) << "the wait notice stayed";
+            continued = true;
+        }
+        const bool answered = row.end == KeyringAnswers;
+        if (row.call == PageRead) {
+            EXPECT_EQ(shownPassword, answered ? QStringLiteral("kept-secret") : QString());
+            EXPECT_EQ(page->GetPasswordNote()->isVisible(), !answered);
+            if (!answered) {
+                EXPECT_EQ(page->GetPasswordNote()->text(), StringTableText(19125));
+                testsupport::SaveShot(m_wnd.get(), QStringLiteral("keyring-read-given-up"));
+            }
+        } else if (row.call == PageStore) {
+            // Given up: the window stays, the page not stored.
+            EXPECT_EQ(m_wnd->isVisible(), !answered);
+            if (!answered) {
+                EXPECT_EQ(dialogs.told, QList<int>{10312});
+            }
+        } else {
+            EXPECT_EQ(shownPassword, answered ? QStringLiteral("kept-secret") : QString());
+        }
+        CUserPrompt::Install(scripted);
+        m_wnd.reset();
+        dialog.reset();
+        // Nothing stored or removed by a call given up.
+        const QString kept = answered && row.call == PageStore ? "new-secret" : "kept-secret";
+        EXPECT_EQ(StoredSecret(QStringLiteral("someone")), kept);
+        EXPECT_FALSE(QFile::exists(CSecretStore::FilePath()));
+        LeaveRealKeyring();
+    }
 }
 
 TEST_F(AccountTest, PageKeysActForTheWindow)

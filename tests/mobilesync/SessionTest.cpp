@@ -9,6 +9,7 @@
 
 #include "common/QDRegistry.h"
 #include "common/SecretStore.h"
+#include "exchange/MobileSyncAccount.h"
 #include "data/Schedule.h"
 #include "exchange/MobileSyncDlg.h"
 #include "platform/Ids.h"
@@ -363,7 +364,7 @@ TEST_F(SessionTest, PortsAndServerAddress)
 TEST_F(SessionTest, AnUntickedAccountIsForgottenButUsedOnce)
 {
     ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), QStringLiteral("kept01")));
-    ASSERT_TRUE(CSecretStore::Set(QStringLiteral("MobileSyncPWD"), QStringLiteral("kept-pw")));
+    ASSERT_TRUE(CSecretStore::Set(MobileSyncAccount::PasswordName(QStringLiteral("kept01")), QStringLiteral("kept-pw")));
     Open();
     ASSERT_TRUE(m_dialog->GetSaveAccountBox()->isChecked());
     QTest::mouseClick(m_dialog->GetSaveAccountBox(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -377,7 +378,7 @@ TEST_F(SessionTest, AnUntickedAccountIsForgottenButUsedOnce)
                      .arg(QLatin1StringView(kKeyHex), QLatin1StringView(kIvHex))));
     EXPECT_EQ(m_doc->GetUserInfo(QStringLiteral("MobileSyncID")), QString());
     QString password;
-    EXPECT_EQ(CSecretStore::Get(QStringLiteral("MobileSyncPWD"), password), CSecretStore::NotFound);
+    EXPECT_EQ(CSecretStore::Get(MobileSyncAccount::PasswordName(QStringLiteral("kept01")), password), CSecretStore::NotFound);
 }
 
 TEST_F(SessionTest, OnlyFittingAccountsAreSent)
@@ -398,9 +399,9 @@ TEST_F(SessionTest, OnlyFittingAccountsAreSent)
         testsupport::Prompt().Reset();
         // Stored values are refused as typed ones are, never cut.
         ASSERT_TRUE(m_doc->SetUserInfo(QStringLiteral("MobileSyncID"), c.id));
-        ASSERT_TRUE(CSecretStore::Set(QStringLiteral("MobileSyncPWD"), c.password) || c.password.isEmpty());
+        ASSERT_TRUE(CSecretStore::Set(MobileSyncAccount::PasswordName(c.id), c.password) || c.password.isEmpty());
         if (c.password.isEmpty())
-            CSecretStore::Remove(QStringLiteral("MobileSyncPWD"));
+            CSecretStore::Remove(MobileSyncAccount::PasswordName(c.id));
         Expect(c.message);
         Open();
         EXPECT_EQ(m_dialog->GetIdEdit()->text(), c.id);

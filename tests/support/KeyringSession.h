@@ -116,6 +116,24 @@ public:
         return StartKeyring(false);
     }
 
+    // The keyring's files deleted and a new, empty login keyring made, as
+    // users do when its password no longer matches theirs.
+    QString ReplaceKeyring()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished(30000);
+        QDir(m_dir + "/data/keyrings").removeRecursively();
+        return StartKeyring();
+    }
+
+    // The keyring ends and nothing starts it (the bus has no services to
+    // start): a session without a Secret Service, until Relogin.
+    void EndKeyring()
+    {
+        m_keyring.terminate();
+        m_keyring.waitForFinished(30000);
+    }
+
     // Locks the login keyring, as its user may (no prompt).
     bool Lock() const
     {
@@ -272,6 +290,7 @@ public:
     }
     QString SecretsFilePath() const { return m_dir + "/config/DUNMARROW/secrets.ini"; }
     QString LastSeenFilePath() const { return m_dir + "/config/DUNMARROW/keyring-seen.ini"; }
+    QString CallsLockFilePath() const { return m_dir + "/config/DUNMARROW/keyring-calls.lock"; }
 
     // The tasks (processes and threads) the session's user has now.
     int Tasks() const
