@@ -1,5 +1,7 @@
 #include "common/QDRegistry.h"
 
+#include "common/LogWriter.h"
+#include "platform/FileReplace.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/RegistryValue.h"
@@ -12,6 +14,16 @@ bool HasLineBreak(const QString& s)
 }
 
 } // namespace
+
+void CQDRegistry::LogWriteFault(const char* function, const QString& name) const
+{
+    // Many values are written by the planner itself (the window's place, the
+    // values at the close): the log is where their loss is told.
+    const CWriteFault fault = LastWriteFault();
+    theLog.LogW(function, __LINE__, 3,
+                QStringLiteral("Value not stored [") + m_key + u'\\' + name + QStringLiteral("] ErrorMsg [")
+                    + (fault.IsSet() ? fault.LogText() : QStringLiteral("the store cannot be written")) + u']');
+}
 
 CQDRegistry::CQDRegistry() = default;
 
@@ -58,7 +70,11 @@ LONG CQDRegistry::SetString(const QString& name, const QString& value)
     const std::optional<QString> key = RegistryValueKey(name);
     if (!key)
         return ERROR_INVALID_PARAMETER;
-    return m_store->SetString(m_key, *key, EncodeRegistryValue(value)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    ClearWriteFault();
+    if (m_store->SetString(m_key, *key, EncodeRegistryValue(value)))
+        return ERROR_SUCCESS;
+    LogWriteFault("CQDRegistry::SetString", name);
+    return ERROR_WRITE_FAULT;
 }
 
 LONG CQDRegistry::DeleteValue(const QString& name)
@@ -68,7 +84,11 @@ LONG CQDRegistry::DeleteValue(const QString& name)
     const std::optional<QString> key = RegistryValueKey(name);
     if (!key)
         return ERROR_INVALID_PARAMETER;
-    return m_store->RemoveKey(m_key, *key) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    ClearWriteFault();
+    if (m_store->RemoveKey(m_key, *key))
+        return ERROR_SUCCESS;
+    LogWriteFault("CQDRegistry::DeleteValue", name);
+    return ERROR_WRITE_FAULT;
 }
 
 BOOL CQDRegistry::GetInt(const QString& name, int& value) const

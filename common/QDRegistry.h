@@ -51,6 +51,8 @@ public:
     LONG SetInt(const QString& name, int value);
 
 private:
+    void LogWriteFault(const char* function, const QString& name) const;
+
     QString m_key;
     std::unique_ptr<CIniFile> m_store;
 };

@@ -238,6 +238,7 @@ DataFileBackup BackUpDataFile(const QString& sourcePath, const QString& targetPa
     CQDDatabase source;
     source.OpenFile(sourcePath, QString());
     const auto copyFailed = [&] {
+        result.failed = true;
         theLog.Log(logFunction, __LINE__, 4, "backup db [%s] [%s]",
                    QFileInfo(sourcePath).absolutePath().toUtf8().constData(), targetPath.toUtf8().constData());
     };

@@ -73,6 +73,10 @@ struct DataFileBackup {
     QString keptAs;
     // Whether a new backup is in place.
     bool written = false;
+    // The copy was to be made and could not be (the file not opened, the
+    // copy not written or not put in place): the previous backup stays the
+    // newest.
+    bool failed = false;
     // How long the full check took.
     double checkMs = 0;
 };

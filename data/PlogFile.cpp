@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "common/LogWriter.h"
 #include "common/SystemUtil.h"
@@ -13,6 +12,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/Clock.h"
 #include "platform/DataFolderWriteGate.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -252,11 +252,11 @@ int CPlogFile::OutputFile(QString& target, BOOL overwrite)
     } else {
         return 0;
     }
-    // Written beside the target and renamed over it at the end, so a failed
-    // write never leaves a partial file.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        theLog.LogW("CPlogFile::OutputFile", __LINE__, 3, QStringLiteral("Msg [") + out.errorString() + u']');
+    // Replaced whole or not at all: a failed write never leaves a partial
+    // or empty file in place of the user's.
+    CWriteFault fault;
+    if (!ReplaceFileWhole(target, bytes, std::nullopt, &fault)) {
+        theLog.LogW("CPlogFile::OutputFile", __LINE__, 3, QStringLiteral("Msg [") + fault.LogText() + u']');
         CUserPrompt::Current().ShowMessage(IDS_10071, CUserPrompt::LayoutOk);
         return 0;
     }

@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
@@ -220,14 +220,7 @@ bool SaveIni(const QString& path, const IniText& ini)
     for (const QString& line : std::as_const(ini.lines))
         bytes += (line + eol).toUtf8();
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return ReplaceFileWhole(path, bytes, 0600);
 }
 
 // A section name the file can hold on its header line.

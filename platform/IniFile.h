@@ -11,8 +11,9 @@
 //    and their order.
 // The file is read again on every call, since other processes write it too.
 // A write takes an exclusive lock on "<path>.lock" (waiting at most 5 s),
-// re-reads the file, changes it and replaces it atomically (QSaveFile) with
-// mode 0600. A failed write returns false and leaves the old file whole.
+// re-reads the file, changes it and replaces it whole (ReplaceFileWhole)
+// with mode 0600. A failed write returns false, leaves the old file byte for
+// byte and keeps its cause in LastWriteFault().
 #include <QString>
 
 #include <QList>

@@ -167,7 +167,7 @@ BOOL COstrivaneConfigDBLocation::IsDBFileValidityCheck(const QString& path, BOOL
     return valid;
 }
 
-bool COstrivaneConfigDBLocation::CopyAcrossFileSystems(const QString& from, const QString& to)
+bool COstrivaneConfigDBLocation::CopyAcrossFileSystems(const QString& from, const QString& to, bool removeSource)
 {
     const QFileInfo target(to);
     const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.'
@@ -181,19 +181,24 @@ bool COstrivaneConfigDBLocation::CopyAcrossFileSystems(const QString& from, cons
         QFile::remove(temp);
         return false;
     }
-    if (!QFile::remove(from))
+    if (removeSource && !QFile::remove(from))
         theLog.LogW("COstrivaneConfigDBLocation::CopyAcrossFileSystems", __LINE__, 2,
                     QStringLiteral("source not removed [") + from + u']');
     return true;
 }
 
-bool COstrivaneConfigDBLocation::MoveDataFile(const QString& from, const QString& to)
+bool COstrivaneConfigDBLocation::MoveDataFile(const QString& from, const QString& to, bool* copied)
 {
+    if (copied)
+        *copied = false;
     if (RenameNoReplace(from, to))
         return true;
     if (errno != EXDEV)
         return false;
-    return CopyAcrossFileSystems(from, to);
+    const bool done = CopyAcrossFileSystems(from, to, copied == nullptr);
+    if (copied)
+        *copied = done;
+    return done;
 }
 
 void COstrivaneConfigDBLocation::OnBrowse(BOOL isFileData)
@@ -257,6 +262,7 @@ struct DBLocationStep {
     QString to;
     bool move = false;
     bool moved = false;
+    bool copied = false; // moved as a copy: the source stays until the end
     QString storedBefore;
     bool stored = false;
 };
@@ -365,7 +371,7 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
     bool ok = true;
     for (DBLocationStep& step : steps) {
         if (step.move) {
-            step.moved = MoveDataFile(step.from, step.to);
+            step.moved = MoveDataFile(step.from, step.to, &step.copied);
             if (!step.moved)
                 theLog.LogW(where, __LINE__, 3,
                             QStringLiteral("Data file not moved [") + step.from + QStringLiteral("] Target [")
@@ -380,6 +386,7 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
         if (!ok)
             break;
     }
+    bool notStored = false;
     for (DBLocationStep& step : steps) {
         if (!ok)
             break;
@@ -389,6 +396,7 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
         if (!step.stored) {
             theLog.LogW(where, __LINE__, 3, QStringLiteral("setting not stored [") + name + u']');
             ok = false;
+            notStored = true;
         }
     }
     if (!ok) {
@@ -397,7 +405,11 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
             if (step->stored && theDoc->SetRegString(DBLocationValueName(step->isFileData), step->storedBefore) != 0)
                 theLog.LogW(where, __LINE__, 3,
                             QStringLiteral("setting not restored [") + DBLocationValueName(step->isFileData) + u']');
-            if (step->moved && !MoveDataFile(step->to, step->from)) {
+            if (step->copied) {
+                // The source was never removed: only the copy goes.
+                if (!QFile::remove(step->to))
+                    theLog.LogW(where, __LINE__, 3, QStringLiteral("copy not removed [") + step->to + u']');
+            } else if (step->moved && !MoveDataFile(step->to, step->from)) {
                 // The file could not go back: it is used where it is now, for
                 // this run at least.
                 theLog.LogW(where, __LINE__, 3, QStringLiteral("file not moved back [") + step->to + u']');
@@ -405,8 +417,12 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
             }
         }
     } else {
-        for (const DBLocationStep& step : steps)
+        // The new places are stored: only now may an old file go.
+        for (const DBLocationStep& step : steps) {
             SetPathInForce(step.isFileData, step.to);
+            if (step.copied && !QFile::remove(step.from))
+                theLog.LogW(where, __LINE__, 2, QStringLiteral("source not removed [") + step.from + u']');
+        }
     }
     lock.Hold(kept, {PathInForce(FALSE), PathInForce(TRUE)});
     // Open again, at the new paths or at those still in force.
@@ -416,7 +432,10 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
     if (const auto outcome = lock.Hold(kept, {PathInForce(FALSE), PathInForce(TRUE)}); outcome != CDataFolderLock::Held)
         theLog.LogW(where, __LINE__, 3, QStringLiteral("Data claim not taken again ") + lock.Problem());
     if (!ok) {
-        Ask(IDS_10583, CUserPrompt::LayoutOk, this);
+        // A place that could not be stored is told by the settings' own
+        // message, with its cause; the files are back where they were.
+        if (!notStored)
+            Ask(IDS_10583, CUserPrompt::LayoutOk, this);
         return FALSE;
     }
     if (std::any_of(steps.begin(), steps.end(), [](const DBLocationStep& step) { return !step.isFileData; }))

@@ -43,12 +43,14 @@ public:
     // folder's canonical form (or the cleaned absolute one) with its name.
     static QString CanonicalPath(const QString& path);
     // Moves a file to a path that must not exist: a rename, or across file
-    // systems CopyAcrossFileSystems.
-    static bool MoveDataFile(const QString& from, const QString& to);
+    // systems CopyAcrossFileSystems. With copied given, a copy keeps its
+    // source (the caller removes it once the move is settled) and says so.
+    static bool MoveDataFile(const QString& from, const QString& to, bool* copied = nullptr);
     // Copies into a temporary file in the target's folder, syncs it,
     // renames it to the target (never replacing one) and then removes the
-    // source. On failure the temporary file is removed and the source stays.
-    static bool CopyAcrossFileSystems(const QString& from, const QString& to);
+    // source, unless told to keep it. On failure the temporary file is
+    // removed and the source stays.
+    static bool CopyAcrossFileSystems(const QString& from, const QString& to, bool removeSource = true);
 
     QString GetChosenPath(BOOL isFileData) const { return isFileData ? m_fileChosen : m_dataChosen; }
     QLineEdit* GetEdit(BOOL isFileData) const { return isFileData ? m_fileEdit : m_dataEdit; }

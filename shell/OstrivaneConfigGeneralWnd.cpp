@@ -160,13 +160,15 @@ BOOL COstrivaneConfigGeneralWnd::SaveSettings()
         m_dayOfWeek = qMax(0, m_dayOfWeekCombo->currentIndex());
         m_colorIndex = qMax(0, m_colorCombo->currentIndex());
     }
-    m_config.SetStartWindow(m_startView + 1);
-    m_config.SetTransparentLevel(m_transparency);
-    m_config.SetDayOfTheWeek(m_dayOfWeek + 1);
-    m_config.SetBGColor(m_colorIndex);
-    // Later readers in this run see the new colour.
+    // Each value is stored whole or not at all; the first that cannot be
+    // stored ends the save, and the window says so. Where this process has
+    // no settings file of its own (its data is another's place now), there
+    // is nothing to store, as before.
+    const BOOL stored = m_config.SetStartWindow(m_startView + 1) && m_config.SetTransparentLevel(m_transparency)
+                        && m_config.SetDayOfTheWeek(m_dayOfWeek + 1) && m_config.SetBGColor(m_colorIndex);
+    // Later readers in this run see the colour stored.
     GetBGColorIndex(TRUE);
-    return TRUE;
+    return stored || m_config.PathNow().isEmpty();
 }
 
 BOOL COstrivaneConfigGeneralWnd::DestroyWindow()
@@ -186,8 +188,7 @@ LRESULT COstrivaneConfigGeneralWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lP
         ShowSettings();
         return 1;
     case UM_CONFIG_APPLY:
-        SaveSettings();
-        return 1;
+        return SaveSettings() ? 1 : 0;
     }
     return CConfigPage::OnMessage(msg, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPainter>
 
+#include "platform/FileReplace.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/StringTable.h"
@@ -230,6 +231,8 @@ void COstrivaneConfigWnd::OnSelchangePageList()
 
 int COstrivaneConfigWnd::ApplyPages(int page)
 {
+    // A page's write that did not reach the disk leaves its cause here.
+    ClearWriteFault();
     int failed = -1;
     if (page >= 0) {
         if (GetPage(page) && SendMessage(GetPage(page), UM_CONFIG_APPLY) == 0)
@@ -242,8 +245,15 @@ int COstrivaneConfigWnd::ApplyPages(int page)
                 failed = i;
         }
     }
-    if (failed >= 0)
-        CUserPrompt::Current().ShowMessage(IDS_10312, CUserPrompt::LayoutOk, this);
+    if (failed >= 0) {
+        // The user learns why, where a file could not be written: the disk is
+        // full, or the file cannot be written.
+        const CWriteFault fault = LastWriteFault();
+        if (fault.IsSet())
+            CUserPrompt::Current().ShowMessageDetail(IDS_19081, fault.UserText(), CUserPrompt::LayoutOk, this);
+        else
+            CUserPrompt::Current().ShowMessage(IDS_10312, CUserPrompt::LayoutOk, this);
+    }
     if (m_applyDisplaySettings)
         m_applyDisplaySettings();
     return failed;

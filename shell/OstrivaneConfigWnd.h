@@ -62,7 +62,8 @@ public:
     CImageRgnButton* GetCancelButton() const { return m_cancel; }
 
     // Sends UM_CONFIG_APPLY to one page, or to all in index order (-1)
-    // until one fails; then 10312, and in every case the frame is asked to
+    // until one fails; then 10312 (19081 with the cause where a file could
+    // not be written), and in every case the frame is asked to
     // take over the settings. The index of the page that failed, or -1.
     int ApplyPages(int page);
 

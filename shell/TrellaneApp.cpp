@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <signal.h>
@@ -29,6 +30,7 @@
 #include "data/TrellaneDoc.h"
 #include "platform/ClaimRecord.h"
 #include "platform/DataFolderLock.h"
+#include "platform/FileReplace.h"
 #include "platform/Ids.h"
 #include "platform/Isolation.h"
 #include "platform/Message.h"
@@ -301,6 +303,7 @@ BOOL CTrellaneApp::InitInstance()
     if (!m_claimsTakenOver.isEmpty() && !m_terminating)
         CUserPrompt::Current().ShowMessageDetail(IDS_19041, m_claimsTakenOver.join(QStringLiteral(", ")),
                                                  CUserPrompt::LayoutOk);
+    TellWhatCannotBeSaved();
     if (m_terminating)
         return EndTerminatedStart();
     if (m_doc->MergeOtherEditionDB(0) != 0 && !m_terminating)
@@ -692,6 +695,29 @@ void CTrellaneApp::SettleHeldLog()
     theLog.ReleaseLines(m_claimHeld);
 }
 
+void CTrellaneApp::TellWhatCannotBeSaved()
+{
+    if (m_terminating)
+        return;
+    // The last close's backup could not be made: the previous one is still
+    // the newest. Told once; the next backup made clears it anyway.
+    const QString name = QLatin1String(CTrellaneFrame::kBackupNotMadeValue);
+    QString notMade;
+    if (GetRegString(name, notMade) && !notMade.isEmpty()) {
+        CUserPrompt::Current().ShowMessageDetail(IDS_19086, notMade, CUserPrompt::LayoutOk);
+        SetRegString(name, QString());
+    }
+    // A data folder this user cannot write (a read-only mount, a folder
+    // given to another user): said once here, not at every save.
+    const QByteArray folder = QFile::encodeName(m_strDataDir);
+    if (!m_strDataDir.isEmpty() && ::access(folder.constData(), W_OK) != 0 && (errno == EROFS || errno == EACCES)) {
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3,
+                    QStringLiteral("Data folder cannot be written [") + m_strDataDir + u']');
+        if (!m_terminating)
+            CUserPrompt::Current().ShowMessageDetail(IDS_19085, QDir::cleanPath(m_strDataDir), CUserPrompt::LayoutOk);
+    }
+}
+
 BOOL CTrellaneApp::RefuseStart()
 {
     const CDataFolderLock::Outcome outcome = m_claimOutcome;
@@ -711,8 +737,24 @@ BOOL CTrellaneApp::RefuseStart()
                         + (computer.isEmpty() ? QString() : QStringLiteral(" Computer [") + computer + u']'));
     else
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3, QStringLiteral("Data claim not taken ") + problem);
+    // A claim that could not be written on a full disk is no sign of
+    // another planner: the user is told which folder's disk is full.
+    QString fullFolder;
+    if (outcome != CDataFolderLock::InUse) {
+        for (const QString& folder : {m_strDataDir, QFileInfo(m_strDatabasePath).absolutePath(),
+                                      QFileInfo(m_strFileDatabasePath).absolutePath(), LogFolder()}) {
+            if (!folder.isEmpty() && FolderDiskIsFull(folder)) {
+                fullFolder = QDir::cleanPath(folder);
+                break;
+            }
+        }
+    }
+    if (!fullFolder.isEmpty())
+        theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3, QStringLiteral("Disk full [") + fullFolder + u']');
     if (!m_terminating) {
-        if (outcome != CDataFolderLock::InUse)
+        if (!fullFolder.isEmpty())
+            CUserPrompt::Current().ShowMessageDetail(IDS_19084, fullFolder, CUserPrompt::LayoutOk);
+        else if (outcome != CDataFolderLock::InUse)
             CUserPrompt::Current().ShowMessageDetail(IDS_19042, problem, CUserPrompt::LayoutOk);
         else if (!computer.isEmpty())
             CUserPrompt::Current().ShowMessageDetail(IDS_19040, computer, CUserPrompt::LayoutOk);

@@ -131,6 +131,9 @@ private:
     CDataFolderLock::Outcome HoldDataClaim();
     // A refused claim: the reason logged and shown; exit status 1.
     BOOL RefuseStart();
+    // What this start must say cannot be (or was not) saved: a backup the
+    // last close could not make, a data folder that cannot be written.
+    void TellWhatCannotBeSaved();
     // The claim was found taken over by another planner while this one
     // ran (it was frozen, suspended or cut off past the lapse time): the
     // user is told once, naming that planner's computer, and the planner

@@ -615,6 +615,19 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent, bool displayThere)
     return false;
 }
 
+// A close whose backup could not be made is told at the next start (the
+// user may have left already): the backup's name is kept until a later close
+// makes one.
+void NoteBackupNotMade(const DataFileBackup& done, const QString& target)
+{
+    const QString name = QLatin1String(CTrellaneFrame::kBackupNotMadeValue);
+    QString noted;
+    if (done.failed)
+        WriteReg(name, target);
+    else if (done.written && ReadReg(name, noted) && !noted.isEmpty())
+        WriteReg(name, QString());
+}
+
 // What the close's backup found that the user must know.
 void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget* parent)
 {
@@ -697,9 +710,11 @@ void CTrellaneFrame::BackupInAppDataFolder(bool displayThere)
     // connection) and nobody is there to be told.
     if (!displayThere) {
         backUp();
+        NoteBackupNotMade(done, target);
         return;
     }
     RunShowingWait(backUp, IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
+    NoteBackupNotMade(done, target);
     TellOfTheBackup(done, source, this);
 }
 

@@ -36,6 +36,9 @@ class CTrellaneFrame : public QWidget, public CMessageTarget
 public:
     // The skinned border around the client area: left, caption, right, bottom.
     static constexpr QMargins kBorder{7, 27, 7, 22};
+    // The registry value naming the backup a close could not make, told
+    // at the next start.
+    static constexpr const char* kBackupNotMadeValue = "BackupNotMade";
     static constexpr int kMinWidth = 850;
     static constexpr int kMinHeight = 480;
     static constexpr int kDefaultWidth = 900;

@@ -2,9 +2,11 @@
 // files, and what is left after each failure.
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -15,9 +17,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "common/SecretStore.h"
+#include "data/PlogFile.h"
 #include "data/QDDatabase.h"
 #include "data/TrellaneDoc.h"
 #include "platform/DataFolderLock.h"
+#include "platform/FileReplace.h"
+#include "platform/IniFile.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/StringTable.h"
@@ -342,11 +348,13 @@ TEST_F(DBLocationTest, FailedMoveKeepsPathAndReopensThere)
         testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
         Browse(FALSE);
         QDir(m_elsewhere + "missing").removeRecursively();
-        const int cause = c.registryBroken ? IDS_10583 : IDS_19044;
-        testsupport::Prompt().QueueAnswer(IDOK, cause);
+        // A place that cannot be stored is told once, by the settings' message.
+        if (!c.registryBroken)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19044);
         testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
         ClickOk();
-        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, cause, IDS_10312}));
+        EXPECT_EQ(AskedMessages(), c.registryBroken ? (QList<int>{IDS_10584, IDS_10312})
+                                                    : (QList<int>{IDS_10584, IDS_19044, IDS_10312}));
         EXPECT_TRUE(m_wnd->isVisible());
         EXPECT_TRUE(QFileInfo(m_data).isFile());
         EXPECT_FALSE(QFileInfo::exists(target));
@@ -473,7 +481,7 @@ TEST_F(DBLocationTest, BothFilesAreCheckedBeforeEitherMovesAndPutBackWhenALaterS
         {"a file where the general-data folder should be", Spoil::FileInItsPlace, false, IDS_19044},
         {"general-data folder read-only", Spoil::ReadOnly, false, IDS_19045},
         {"file-data folder removed", Spoil::Removed, true, IDS_19044},
-        {"settings not writable after both moved", Spoil::Settings, false, IDS_10583},
+        {"settings not writable after both moved", Spoil::Settings, false, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -496,10 +504,13 @@ TEST_F(DBLocationTest, BothFilesAreCheckedBeforeEitherMovesAndPutBackWhenALaterS
             continue;
         }
         const testsupport::LogTail log = LogFromHere();
-        testsupport::Prompt().QueueAnswer(IDOK, c.cause);
+        // A place that cannot be stored is told once, by the settings' message.
+        if (c.cause != 0)
+            testsupport::Prompt().QueueAnswer(IDOK, c.cause);
         testsupport::Prompt().QueueAnswer(IDOK, IDS_10312);
         ClickOk();
-        EXPECT_EQ(AskedMessages(), (QList<int>{IDS_10584, IDS_10584, c.cause, IDS_10312}));
+        EXPECT_EQ(AskedMessages(), c.cause != 0 ? (QList<int>{IDS_10584, IDS_10584, c.cause, IDS_10312})
+                                                : (QList<int>{IDS_10584, IDS_10584, IDS_10312}));
         if (c.how == Spoil::Settings) {
             EXPECT_TRUE(log.Text().contains("setting not stored ["));
             QDir(GetRegistryStorePath()).removeRecursively();
@@ -520,6 +531,120 @@ TEST_F(DBLocationTest, BothFilesAreCheckedBeforeEitherMovesAndPutBackWhenALaterS
         EXPECT_EQ(m_frame.refreshes, 0);
         Unspoil(data);
     }
+}
+
+// Every file the planner replaces whole, on a disk that fails as a full or
+// failing one does (the file layer made to fail its write, sync or close):
+// the call reports failure, the file holds its old bytes, no temporary file
+// is left beside it, and the user is told.
+TEST_F(DBLocationTest, EveryFileReplacedWholeKeepsItsOldBytesOnAFullOrFailingDisk)
+{
+    using filereplace_test::Step;
+    const struct {
+        const char* name;
+        Step step;
+        int error;
+    } faults[] = {
+        {"disk full at the write", Step::Write, ENOSPC},
+        {"failing disk at the sync", Step::Sync, EIO},
+        {"quota at the close", Step::Close, EDQUOT},
+    };
+    const auto leftovers = [](const QString& file) {
+        return QDir(QFileInfo(file).absolutePath())
+            .entryList({u'.' + QFileInfo(file).fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    };
+    const QString kve = m_folders.DataFolder() + "KVE.ini";
+    const QString saveOut = m_elsewhere + "kept.bin";
+    struct Writer {
+        const char* name;
+        QString target;
+        std::function<bool()> write;
+        QList<int> told; // the messages the user sees
+    };
+    const std::vector<Writer> writers = {
+        {"ini file", kve, [&] { return CIniFile(kve).SetString("Configure", "BGColor", "7"); }, {}},
+        {"secrets file", CSecretStore::FilePath(),
+         [] { return CSecretStore::Set(QStringLiteral("name-a"), QStringLiteral("new value")); }, {}},
+        {"attachment saved out", saveOut,
+         [&] {
+             CPlogFile file;
+             file.FileName = QStringLiteral("kept.bin");
+             file.FileStream = QByteArray(300, 'n');
+             file.FileLength = 300;
+             QString target = saveOut;
+             testsupport::Prompt().QueueAnswer(IDOK, IDS_10071);
+             return file.OutputFile(target, TRUE) != 0;
+         },
+         {IDS_10071}},
+        {"data file moved", GetRegistryStorePath(),
+         [&] {
+             Open();
+             testsupport::Prompt().QueuePath(m_elsewhere + "Moved.vdb");
+             testsupport::Prompt().QueueAnswer(IDOK, IDS_10584);
+             Browse(FALSE);
+             testsupport::Prompt().QueueAnswer(IDOK, IDS_19081);
+             ClickOk();
+             const bool closed = !m_wnd->isVisible();
+             m_wnd.reset();
+             return closed;
+         },
+         {IDS_10584, IDS_19081}},
+    };
+    // Each target holds something of its own first.
+    ASSERT_TRUE(CIniFile(kve).SetString("Configure", "BGColor", "3"));
+    ASSERT_TRUE(CIniFile(kve).SetString("Configure", "DayOfTheWeek", "2"));
+    ASSERT_TRUE(CSecretStore::Set(QStringLiteral("name-a"), QStringLiteral("old value")));
+    ASSERT_TRUE(CSecretStore::Set(QStringLiteral("name-b"), QStringLiteral("another")));
+    {
+        QFile file(saveOut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(1024, 'o')), 1024);
+    }
+    ASSERT_EQ(m_doc->SetRegString(QStringLiteral("SomeValue"), QStringLiteral("kept")), 0);
+    // The settings' other pages store what they show: once stored, they
+    // have nothing to write, so the move is the only write of its row.
+    Open();
+    ClickOk();
+    m_wnd.reset();
+    const auto restore = qScopeGuard([] { filereplace_test::FailStep(Step::Write, 0); });
+    for (const auto& fault : faults) {
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(fault.name) + ", " + writer.name);
+            testsupport::Prompt().Reset();
+            QFile target(writer.target);
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+            const QByteArray before = target.readAll();
+            target.close();
+            ASSERT_FALSE(before.isEmpty());
+            const testsupport::LogTail log = LogFromHere();
+            filereplace_test::FailStep(fault.step, fault.error);
+            const bool done = writer.write();
+            filereplace_test::FailStep(fault.step, 0);
+            EXPECT_FALSE(done);
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+            EXPECT_EQ(target.readAll(), before);
+            target.close();
+            EXPECT_EQ(leftovers(writer.target), QStringList());
+            EXPECT_EQ(AskedMessages(), writer.told);
+            if (writer.told.contains(IDS_19081)) {
+                // The cause, by the folder of the disk that is full, or the file.
+                const CWriteFault told{fault.error, GetRegistryStorePath()};
+                EXPECT_EQ(DetailOf(IDS_19081), told.UserText());
+                // The move undone: the data file where it was, and working.
+                EXPECT_TRUE(QFileInfo(m_data).isFile());
+                EXPECT_FALSE(QFileInfo::exists(m_elsewhere + "Moved.vdb"));
+                EXPECT_EQ(m_doc->GetPaths().dataFilePath, m_data);
+                EXPECT_TRUE(DocWorks());
+                EXPECT_TRUE(log.Text().contains("Value not stored ["));
+            }
+        }
+    }
+    // Nothing was lost on the way.
+    EXPECT_EQ(CIniFile(kve).GetString("Configure", "DayOfTheWeek"), "2");
+    QString value;
+    EXPECT_EQ(CSecretStore::Get(QStringLiteral("name-b"), value), CSecretStore::Found);
+    EXPECT_EQ(value, "another");
+    EXPECT_EQ(Reg("SomeValue"), "kept");
 }
 
 TEST_F(DBLocationTest, AMoveTargetNeedsRoomForWhatIsCopiedThere)

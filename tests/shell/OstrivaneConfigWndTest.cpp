@@ -629,6 +629,67 @@ TEST_F(ConfigWndTest, InItsOwnMountNamespaceThePickerRefusesAFullFolder)
     EXPECT_EQ(edit->text(), before);
 }
 
+// The settings on a full disk: the folder that holds the settings file is a
+// small file system of the test's own, filled to the last block (ctest entry
+// shell_full_folder). Two settings changed and OK pressed: the window says the
+// disk is full and which folder, stays open, and the file keeps every byte;
+// once there is room again the earlier settings are read.
+TEST_F(ConfigWndTest, InItsOwnMountNamespaceSettingsOnAFullDiskAreToldAndKeptWhole)
+{
+    if (!testsupport::InOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry shell_full_folder)";
+    const QString folder = m_folders.DataFolder();
+    m_doc.reset();
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4m"), 0) << strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(folder)};
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+        ASSERT_FALSE(shelltest::CopyTemplate(name, folder).isEmpty());
+    m_doc = std::make_unique<CTrellaneDoc>(folder + "KVEData.vdb", folder + "KVEFile.vdb");
+    COstrivaneConfig config;
+    ASSERT_TRUE(config.SetStartWindow(1) && config.SetTransparentLevel(100) && config.SetDayOfTheWeek(1)
+                && config.SetBGColor(0));
+    WriteIni("EnableTransparentLevel", "1");
+    const QString kve = config.GetPath();
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(kve);
+    ASSERT_FALSE(before.isEmpty());
+
+    COstrivaneConfigWnd& wnd = Open();
+    auto* general = Page<COstrivaneConfigGeneralWnd>(0);
+    ASSERT_NE(general, nullptr);
+    {
+        QFile filler(folder + "filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    Click(general->GetStartViewGroup()->button(3));
+    QTest::keyClick(general->GetDayOfWeekCombo(), Qt::Key_Down);
+    ASSERT_EQ(general->GetDayOfWeekCombo()->currentIndex(), 1);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19081);
+    ClickOk();
+    EXPECT_EQ(OstrivaneConfigWndAskedMessages(), QList<int>{IDS_19081});
+    EXPECT_EQ(LastDetail(), StringTableText(IDS_19082).arg(QFileInfo(kve).absolutePath()));
+    EXPECT_TRUE(wnd.isVisible());
+    EXPECT_EQ(bytesOf(kve), before);
+    EXPECT_EQ(QDir(folder).entryList({".KVE.ini.*"}, QDir::Files | QDir::Hidden), QStringList());
+    m_wnd.reset();
+
+    // Room again: the settings read are the earlier ones.
+    ASSERT_TRUE(QFile::remove(folder + "filler"));
+    EXPECT_EQ(COstrivaneConfig().GetStartWindow(), 1);
+    EXPECT_EQ(COstrivaneConfig().GetDayOfTheWeek(), 1);
+    m_doc.reset();
+    QFile::remove(kve);
+}
+
 TEST_F(ConfigWndTest, CarryOverBoxRoundTrips)
 {
     for (const char* before : {"1", "0"}) {

@@ -1,10 +1,16 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/mount.h>
 
 #include "common/QDRegistry.h"
 #include "data/MainTask.h"
@@ -12,6 +18,7 @@
 #include "platform/ClaimRecord.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
+#include "platform/Paths.h"
 #include "platform/gui/ScreenList.h"
 #include "shell/TrellaneFrame.h"
 #include "ui/ShellHooks.h"
@@ -21,6 +28,8 @@
 #include "shell/TrellaneApp.h"
 #include "support/ExclusiveHold.h"
 #include "support/ScriptedPrompt.h"
+#include "support/TestSupport.h"
+#include "platform/gui/WindowUtil.h"
 
 using shelltest::CountIn;
 using shelltest::CUserFolders;
@@ -221,6 +230,159 @@ void StartAndQuit(const std::function<void()>& meanwhile = {})
 }
 
 } // namespace
+
+// The data folder on a small file system of the test's own (ctest entry
+// shell_full_folder): a close that cannot make its backup on the full disk
+// is told at the next start, the previous backup kept; a start on the full
+// disk names the disk and its folder, not another planner; a start on the
+// folder mounted read-only says once that nothing can be saved.
+TEST(TrellaneApp, InItsOwnMountNamespaceAFullOrReadOnlyDataDiskIsToldAtTheStart)
+{
+    if (!testsupport::InOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry shell_full_folder)";
+    StartScope scope;
+    CUserFolders folders;
+    const QString data = FreshDataFolder(folders);
+    const QByteArray mountPoint = QFile::encodeName(data);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=8m"), 0) << strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const auto fill = [&] {
+        QFile filler(data + "filler");
+        if (!filler.open(QIODevice::Append))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    };
+    const auto messages = [] {
+        QList<int> ids;
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+            ids << call.id;
+        return ids;
+    };
+    const auto detailOf = [](int id) {
+        for (const CScriptedPrompt::Call& call : testsupport::Prompt().Calls())
+            if (call.id == id)
+                return call.text;
+        return QString();
+    };
+    // A first run leaves the data and its backup.
+    StartAndQuit();
+    const QString backup = data + "KVEBack.bvdb";
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const QByteArray backupBefore = [&] {
+        QFile file(backup);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // The disk fills while the planner runs: its close cannot make the backup.
+    testsupport::Prompt().Reset();
+    StartAndQuit([&] {
+        EXPECT_TRUE(fill());
+        SendMessage(GetMainWindow(), WM_COMMAND, ID_TRAY_EXIT);
+    });
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), backupBefore);
+    kept.close();
+
+    // A start on the full disk (what the close gave back filled too): the
+    // disk is named by the data folder.
+    ASSERT_TRUE(fill());
+    testsupport::Prompt().Reset();
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19084);
+    {
+        CTrellaneApp app({});
+        EXPECT_FALSE(app.InitInstance());
+        app.ExitInstance(0);
+    }
+    EXPECT_EQ(messages(), QList<int>{IDS_19084});
+    EXPECT_EQ(detailOf(IDS_19084), QDir::cleanPath(data));
+
+    // Room again: the start says the last close made no backup, once.
+    ASSERT_TRUE(QFile::remove(data + "filler"));
+    testsupport::Prompt().Reset();
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19086);
+    StartAndQuit();
+    EXPECT_EQ(messages(), QList<int>{IDS_19086});
+    EXPECT_EQ(detailOf(IDS_19086), backup);
+    testsupport::Prompt().Reset();
+    StartAndQuit();
+    EXPECT_EQ(messages(), QList<int>{});
+
+    // The folder read-only: the start says so once, and the planner runs.
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << strerror(errno);
+    testsupport::Prompt().Reset();
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19085);
+    StartAndQuit();
+    EXPECT_EQ(messages(), QList<int>{IDS_19085});
+    EXPECT_EQ(detailOf(IDS_19085), QDir::cleanPath(data));
+}
+
+// The settings folder on a small file system of the test's own, full at the
+// close (ctest entry shell_full_folder): the window's place is not stored,
+// which the log says with its cause, and the registry file keeps every byte,
+// so the next start opens the data where the user keeps it.
+TEST(TrellaneApp, InItsOwnMountNamespaceAFullSettingsDiskAtTheCloseKeepsTheDataPlace)
+{
+    if (!testsupport::InOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own (ctest entry shell_full_folder)";
+    StartScope scope;
+    CUserFolders folders;
+    const QString data = FreshDataFolder(folders);
+    const QString registry = GetRegistryStorePath();
+    const QString settings = QFileInfo(registry).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(settings));
+    const QByteArray mountPoint = QFile::encodeName(settings);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    // The user's data lives in a folder of its own.
+    const QString own = folders.Path("home") + "/Planner/";
+    ASSERT_TRUE(QDir().mkpath(own));
+    for (const char* name : {"KVEData.vdb", "KVEFile.vdb"})
+        ASSERT_FALSE(shelltest::CopyTemplate(name, own).isEmpty());
+    {
+        CQDRegistry reg;
+        ASSERT_EQ(reg.Open(QStringLiteral("SOFTWARE\\DUNMARROW\\KV")), ERROR_SUCCESS);
+        ASSERT_EQ(reg.SetString("DatabaseLocation", own + "KVEData.vdb"), ERROR_SUCCESS);
+        ASSERT_EQ(reg.SetString("FileDatabaseLocation", own + "KVEFile.vdb"), ERROR_SUCCESS);
+    }
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray before;
+    const qsizetype logStart = shelltest::ProcessLogText().size();
+    StartAndQuit([&] {
+        EXPECT_EQ(theDoc->GetPaths().dataFilePath, own + "KVEData.vdb");
+        // Moved, so the close has a new place to store; then the disk fills.
+        GetMainWindow()->move(GetMainWindow()->pos() + QPoint(13, 7));
+        before = bytesOf(registry);
+        QFile filler(QFileInfo(registry).absolutePath() + "/filler");
+        EXPECT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        SendMessage(GetMainWindow(), WM_COMMAND, ID_TRAY_EXIT);
+    });
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(bytesOf(registry), before);
+    const QString log = shelltest::ProcessLogText().mid(logStart);
+    EXPECT_TRUE(log.contains("Value not stored [SOFTWARE\\DUNMARROW\\KV\\MainFrm")) << log.toStdString();
+    EXPECT_TRUE(log.contains("No space left on device [" + registry + "]")) << log.toStdString();
+
+    // Room again: the data is where the user keeps it, nothing made in its stead.
+    ASSERT_TRUE(QFile::remove(settings + "/filler"));
+    testsupport::Prompt().Reset();
+    StartAndQuit([&] {
+        EXPECT_EQ(theDoc->GetPaths().dataFilePath, own + "KVEData.vdb");
+        SendMessage(GetMainWindow(), WM_COMMAND, ID_TRAY_EXIT);
+    });
+    EXPECT_EQ(testsupport::Prompt().Calls().size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(data + "KVEData.vdb"));
+}
 
 // A data folder whose general-data file is gone while its backup holds the
 // data: one start recovers it from the backup (and says so), and the quit
