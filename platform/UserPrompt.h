@@ -25,6 +25,10 @@ public:
         LayoutYesNo = 4,    // the same two buttons, for yes/no questions
         LayoutCancel = 7,   // Cancel only
     };
+    // Added to a wait's layout: the wait stays above every other window,
+    // another program's included (a notice about another planner, which
+    // the user may click on).
+    static constexpr int LayoutAboveOtherWindows = 0x100;
 
     virtual ~CUserPrompt();
 
