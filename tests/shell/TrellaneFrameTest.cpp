@@ -766,9 +766,10 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
              ASSERT_FALSE(CopyTemplate("KVEData.vdb", QFileInfo(path).absolutePath()).isEmpty());
          },
          "damaged data file not copied [", 0},
+        // The close's wait promised a backup: the user is told it was not made.
         {"no data file",
          [](CTrellaneDoc&, const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
-         "backup db [", 0},
+         "backup db [", IDS_19098},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
