@@ -565,6 +565,27 @@ bool CQDDatabase::HoldExclusiveLock()
     return true;
 }
 
+void CQDDatabase::WaitForLocks(bool wait)
+{
+    m_waitForLocks = wait;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, wait ? kBusyTimeoutMs : 0);
+}
+
+void CQDDatabase::SetStopFlag(const std::atomic<bool>* stop)
+{
+    m_stopFlag = stop;
+    if (!m_db)
+        return;
+    // Asked every thousand virtual machine steps: a page copy of a large
+    // file ends within moments.
+    constexpr int kStepsBetweenAsks = 1000;
+    sqlite3_progress_handler(
+        m_db, stop ? kStepsBetweenAsks : 0,
+        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop));
+}
+
 bool CQDDatabase::IsValidName(const QString& name)
 {
     if (name.isEmpty())
@@ -742,9 +763,10 @@ int CQDDatabase::OpenAt(const QString& place)
     int rc = place.isEmpty() ? SQLITE_CANTOPEN
                               : sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     QString message;
+    const int busyTimeoutMs = m_waitForLocks ? kBusyTimeoutMs : 0;
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, busyTimeoutMs);
         if (m_mode == ReadOnlyUntrusted)
             ApplyUntrustedOptions(db);
         // Reading the schema once makes a file that is not a database fail
@@ -754,7 +776,7 @@ int CQDDatabase::OpenAt(const QString& place)
             rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK && m_mode != ReadOnlyUntrusted) {
             RemoveDeadJournal(db);
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            sqlite3_busy_timeout(db, busyTimeoutMs);
         }
     }
     if (rc != SQLITE_OK) {
@@ -776,6 +798,8 @@ int CQDDatabase::OpenAt(const QString& place)
 
     NoteOpenFile(db, place);
     m_db = db;
+    if (m_stopFlag)
+        SetStopFlag(m_stopFlag);
     m_openPath = place;
     m_isOpen = 1;
     m_savepointDepth = 0;

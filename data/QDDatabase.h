@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -188,6 +189,14 @@ public:
     // meanwhile. False, and the connection closed, when another connection
     // holds any lock on it (or the file cannot be opened).
     bool HoldExclusiveLock();
+    // Whether statements wait out another connection's lock (the default)
+    // or fail at once with SQLITE_BUSY: for a read that is to be answered
+    // now or not at all.
+    void WaitForLocks(bool wait);
+    // Every statement of this connection ends at once (SQLITE_INTERRUPT)
+    // once *stop is set: long work (a whole-file copy) stops at its next
+    // step when its run is called off. Null: never.
+    void SetStopFlag(const std::atomic<bool>* stop);
 
     // Counts opens, so a savepoint begun on an earlier connection is never
     // released on a later one.
@@ -228,6 +237,8 @@ private:
     QList<QPair<QString, QString>> m_attached; // (schema, path) of AttachPlaced
     OpenMode m_mode = ReadWrite;
     sqlite3* m_db = nullptr;
+    const std::atomic<bool>* m_stopFlag = nullptr;
+    bool m_waitForLocks = true;
     CQDRecordsetPtr m_recordset;
     int m_isOpen = 0;
     int m_recordCount = 0;

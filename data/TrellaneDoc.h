@@ -454,6 +454,10 @@ public:
     BOOL SetUserInfo(const QString& name, const QString& content);
     // The setting's text; "" when there is none or the read fails.
     QString GetUserInfo(const QString& name);
+    // The same read answered now or not at all: false, content empty, where
+    // another connection's lock (work that holds the files) or a failure
+    // keeps it from being read at once.
+    bool ReadUserInfoNow(const QString& name, QString& content);
     // The setting's text through db ("" when there is none); false when
     // the read failed.
     static bool ReadUserInfo(CQDDatabase& db, const QString& name, QString& content);

@@ -26,6 +26,14 @@ QString CTrellaneDoc::GetUserInfo(const QString& name)
     return content;
 }
 
+bool CTrellaneDoc::ReadUserInfoNow(const QString& name, QString& content)
+{
+    m_db.WaitForLocks(false);
+    const bool read = ReadUserInfo(m_db, name, content);
+    m_db.WaitForLocks(true);
+    return read;
+}
+
 bool CTrellaneDoc::ReadUserInfo(CQDDatabase& db, const QString& name, QString& content)
 {
     content.clear();

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <system_error>
+
 #include "common/LogWriter.h"
 #include "common/SecretStore.h"
 #include "common/URLStringCrypt.h"
@@ -23,6 +25,7 @@
 #include "exchange/GoogleDateTime.h"
 #include "exchange/GoogleEventMapping.h"
 #include "exchange/GoogleJson.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/Ids.h"
 #include "platform/MessageTarget.h"
 #include "platform/UserPrompt.h"
@@ -164,10 +167,30 @@ void CGoogleCalendarSync::OnTimer()
     if (m_worker.joinable())
         m_worker.join();
     m_running.store(true);
-    m_worker = std::thread([this]() {
-        SyncOnce();
+    const int counted = CountedWorker();
+    try {
+        m_worker = std::thread([this, counted]() {
+            SyncOnce();
+            m_running.store(false);
+            ArmTimer(kPassIntervalMs);
+            WorkOnWorkerEnded(counted);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the pass is tried again at the next tick.
         m_running.store(false);
+        WorkOnWorkerEnded(counted);
         ArmTimer(kPassIntervalMs);
+    }
+}
+
+int CGoogleCalendarSync::CountedWorker()
+{
+    // Counted among the work on workers: at the end of the session (the
+    // display gone) it is told to stop, as the frame's stop tells it, and
+    // waited for before the process lets its claim go.
+    return WorkOnWorkerBegins([this] {
+        m_stop.store(true);
+        CSecretStore::EndKeyringCalls();
     });
 }
 
@@ -338,15 +361,22 @@ void CGoogleCalendarSync::StartTokenMove()
     // The keyring may wait (a prompt, a keyring that never answers): on a
     // worker, ahead of every pass, which waits for its outcome.
     m_moving.store(true);
-    m_mover = std::thread([this]() {
-        {
-            std::lock_guard pass(m_passMutex);
-            if (!m_stop.load() && OpenDatabase())
-                MoveStoredTokens();
-            CloseDatabase();
-        }
+    const int counted = CountedWorker();
+    try {
+        m_mover = std::thread([this, counted]() {
+            {
+                std::lock_guard pass(m_passMutex);
+                if (!m_stop.load() && OpenDatabase())
+                    MoveStoredTokens();
+                CloseDatabase();
+            }
+            m_moving.store(false);
+            WorkOnWorkerEnded(counted);
+        });
+    } catch (const std::system_error&) {
         m_moving.store(false);
-    });
+        WorkOnWorkerEnded(counted);
+    }
 }
 
 void CGoogleCalendarSync::MoveStoredTokens()

@@ -119,6 +119,9 @@ private:
     void MoveStoredTokens();
     void PublishCalendars();
     void ArmTimer(unsigned ms);
+    // A worker of the synchronisation counted from now on (WorkOnWorkerBegins),
+    // stopped as RequestStop stops it.
+    int CountedWorker();
     CGoogleReply Authorised(int verb, const QString& url, const QByteArray& body, CGoogleInfo& account,
                             bool json, const std::function<bool(const CGoogleReply&)>& acceptable);
     bool StorePage(const QJsonObject& page, const CQDCalender& calendar);

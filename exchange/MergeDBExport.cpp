@@ -11,15 +11,18 @@
 #include "exchange/MergeDB.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,9 +48,10 @@ const char* const kPartialSuffix = ".part";
 // Removes what killed exports to target left beside it: files of our own
 // pattern ("<target>.XXXXXX.part", and "<target>.tmp" of earlier versions)
 // that no running export holds locked. Anything that is not a plain file of
-// ours stays.
-void RemoveStalePartials(const QString& target)
+// ours stays. True when none of ours is left there (none is being written).
+bool RemoveStalePartials(const QString& target)
 {
+    bool cleared = true;
     const QFileInfo info(target);
     QDir folder = info.absoluteDir();
     const QString name = info.fileName();
@@ -67,9 +71,83 @@ void RemoveStalePartials(const QString& target)
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlink(stale.constData());
             theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("Stale partial archive removed [") + entry + u']');
+        } else {
+            cleared = false;
         }
         ::close(fd);
     }
+    return cleared;
+}
+
+// The targets of exports begun and not yet ended, one a line, in the
+// per-user settings folder: a part file that a killed export left beside
+// its target (a name of that day, a folder chosen once) is found by the
+// next export, whatever its own target.
+std::mutex g_underWayLock;
+
+QString ExportsUnderWayPath()
+{
+    return QFileInfo(GetRegistryStorePath()).absolutePath() + QStringLiteral("/exports-under-way");
+}
+
+QStringList ReadExportsUnderWay()
+{
+    QFile file(ExportsUnderWayPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList targets;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString target = QString::fromUtf8(line);
+        if (QDir::isAbsolutePath(target) && !targets.contains(target))
+            targets << target;
+    }
+    return targets;
+}
+
+void WriteExportsUnderWay(const QStringList& targets)
+{
+    const QString path = ExportsUnderWayPath();
+    if (targets.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    MakePrivateFolder(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("Cannot note the exports under way [") + path + u']');
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write((targets.join(u'\n') + u'\n').toUtf8());
+    if (!file.commit())
+        theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("Cannot note the exports under way [") + path + u']');
+}
+
+// What killed exports left, wherever their targets were; the targets whose
+// part files are gone are no longer noted.
+void RemovePartialsOfKilledExports()
+{
+    const std::lock_guard lock(g_underWayLock);
+    const QStringList noted = ReadExportsUnderWay();
+    QStringList left;
+    for (const QString& target : noted) {
+        if (!RemoveStalePartials(target))
+            left << target;
+    }
+    if (left != noted)
+        WriteExportsUnderWay(left);
+}
+
+void NoteExportUnderWay(const QString& target, bool underWay)
+{
+    const std::lock_guard lock(g_underWayLock);
+    QStringList targets = ReadExportsUnderWay();
+    const QStringList before = targets;
+    targets.removeAll(target);
+    if (underWay)
+        targets << target;
+    if (targets != before)
+        WriteExportsUnderWay(targets);
 }
 
 bool Run(CQDDatabase& db, const QString& sql, const CSqlParams& params = {})
@@ -217,6 +295,7 @@ bool CMergeDB::PrepareAttachments(CQDDatabase& liveFiles, CQDDatabase& a, const 
         return false;
     }
     CQDDatabase b;
+    b.SetStopFlag(m_cancel);
     if (!b.OpenFile(pathB, QString::fromLatin1(CTrellaneDoc::kDatabasePassword)))
         return false;
 
@@ -300,8 +379,12 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
 
     // The archive is made under a name of its own beside the target, held
     // locked while it is written, so that what a killed export left can be
-    // told from one still running and removed.
+    // told from one still running and removed: here, and beside the target
+    // of any export killed before (noted until it ends).
+    RemovePartialsOfKilledExports();
     RemoveStalePartials(path);
+    NoteExportUnderWay(path, true);
+    const auto ended = qScopeGuard([&path] { NoteExportUnderWay(path, false); });
     QByteArray partialName = QFile::encodeName(path + QStringLiteral(".XXXXXX") + QLatin1StringView(kPartialSuffix));
     const int fd = ::mkostemps(partialName.data(), int(std::strlen(kPartialSuffix)), O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -334,7 +417,11 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
     m_zipper->SetProgress([this](qint64 bytes) { Step(bytes); });
 
     const CDocPaths& paths = m_doc.GetPaths();
+    // Every connection of the run ends its statement at once when the run
+    // is called off (the user's cancel, the end of the session): a whole
+    // file's copy would otherwise run to its end first.
     CQDDatabase live;
+    live.SetStopFlag(m_cancel);
     if (!m_doc.OpenHeldConnection(live, paths.dataFilePath) || !Run(live, QStringLiteral("VACUUM INTO ?"), {pathA}))
         return fail();
     live.Close();
@@ -343,12 +430,14 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
     QList<QPair<QString, QString>> members;
     {
         CQDDatabase a;
+        a.SetStopFlag(m_cancel);
         if (!a.OpenFile(pathA, password) || !Run(a, QStringLiteral("Drop Table If Exists Holiday"))
             || !a.DeleteWhere(QStringLiteral("Primarytask"), QStringLiteral("IsDelete = 1"))
             || !PruneCopy(a, mask, firstDay, raisedLast))
             return fail();
         if (IsMaskBit(mask, 3)) {
             CQDDatabase liveFiles;
+            liveFiles.SetStopFlag(m_cancel);
             if (!m_doc.OpenHeldConnection(liveFiles, paths.fileDataFilePath)
                 || !PrepareAttachments(liveFiles, a, pathB, firstDay != 0, members))
                 return fail();
@@ -364,6 +453,7 @@ int CMergeDB::Export(int mask, const QString& path, int firstDay, int lastDay)
         if (copy == pathB && !IsMaskBit(mask, 3))
             continue;
         CQDDatabase db;
+        db.SetStopFlag(m_cancel);
         if (!db.OpenFile(copy, password))
             return fail();
         if (CCompackDatabase::IsWorthCompacting(copy, 0.0) && !Run(db, QStringLiteral("VACUUM")))

@@ -10,6 +10,8 @@
 // it lacks giving the member's default.
 #include "exchange/MergeDB.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -125,9 +127,11 @@ QString OldText(CQDRecordset* rs, const char* column)
 BOOL CMergeDB::AskFilePassword(const QString& path, BOOL showFindButton)
 {
     // Unanswered (nobody can be asked any more): no password given.
-    BOOL answer = FALSE;
-    CUserPrompt::AskOnUiThread([&] { answer = CallCheckProgramPassword(path, showFindButton); });
-    return answer;
+    // The answer lands in shared state: the prompt may end after this
+    // thread has given up waiting for it.
+    const auto answer = std::make_shared<BOOL>(FALSE);
+    CUserPrompt::AskOnUiThread([answer, path, showFindButton] { *answer = CallCheckProgramPassword(path, showFindButton); });
+    return *answer;
 }
 
 bool CMergeDB::IsJetFile(const QString& path)

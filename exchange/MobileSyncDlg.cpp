@@ -18,6 +18,7 @@
 #include "data/TrellaneDoc.h"
 #include "exchange/MergeDB.h"
 #include "exchange/MobileSyncAccount.h"
+#include "platform/ResponsiveWork.h"
 #include "platform/DataFolderLock.h"
 #include "platform/DataFolderWriteGate.h"
 #include "platform/Ids.h"
@@ -594,11 +595,21 @@ void CMobileSyncDlg::StartWorker(std::unique_ptr<QThread>& thread, std::atomic<i
     if (thread)
         thread->wait();
     running = 1;
-    thread.reset(QThread::create([work = std::move(work), &running] {
+    // Counted among the work on workers: at the end of the session (the
+    // display gone) it is told to stop at its next safe point (its running
+    // flag) and waited for before the process lets its claim go.
+    const int counted = WorkOnWorkerBegins([&running] { running = 0; });
+    thread.reset(QThread::create([work = std::move(work), &running, counted] {
         work();
         running = 0;
+        WorkOnWorkerEnded(counted);
     }));
     thread->start(QThread::NormalPriority);
+    // A process at its limit of threads gets none: nothing runs.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        running = 0;
+        WorkOnWorkerEnded(counted);
+    }
 }
 
 void CMobileSyncDlg::StartReceiving()

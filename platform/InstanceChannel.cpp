@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -21,6 +22,9 @@
 namespace {
 const char kLockName[] = "planner.lock";
 const char kSocketName[] = "planner.sock";
+// Written by a planner once it closes, naming its process: a start learns
+// that it closes even while it cannot answer (stopped in its close's backup).
+const char kClosingName[] = "planner.closing";
 const char kPayloadProperty[] = "trellanePayload";
 const char kDoneProperty[] = "trellaneDone";
 } // namespace
@@ -55,8 +59,11 @@ bool CInstanceChannel::TryLock(const QString& folder)
     m_lock = std::make_unique<QLockFile>(m_folder + kLockName);
     // Stale only when its owner has died, never because it is old.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0)) {
+        // What the planner before this one said of its close is over.
+        QFile::remove(m_folder + kClosingName);
         return true;
+    }
     m_lock.reset();
     return false;
 }
@@ -87,7 +94,43 @@ bool CInstanceChannel::IsListening() const
 
 void CInstanceChannel::AnswerClosing()
 {
+    if (m_closing)
+        return;
     m_closing = true;
+    if (!m_lock)
+        return;
+    // Said on disk too, under a name of its own and then renamed into
+    // place, so a start reads the whole number or nothing.
+    const QString marker = m_folder + kClosingName;
+    QFile written(marker + QStringLiteral(".new"));
+    if (written.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && written.write(QByteArray::number(qint64(::getpid()))) > 0 && written.flush()) {
+        written.close();
+        ::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(marker).constData());
+    } else {
+        written.remove();
+    }
+}
+
+bool CInstanceChannel::IsMarkedClosing(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString withSlash = folder.endsWith('/') ? folder : folder + '/';
+    QFile marker(withSlash + kClosingName);
+    if (!marker.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const qint64 closing = marker.read(32).trimmed().toLongLong(&number);
+    if (!number || closing <= 0)
+        return false;
+    // Only the planner that holds the lock now: a marker left by one that
+    // ended says nothing of the next.
+    QLockFile lock(withSlash + kLockName);
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    return lock.getLockInfo(&holder, &host, &application) && holder == closing && IsLockHeld(folder);
 }
 
 bool CInstanceChannel::Listen()
@@ -265,16 +308,24 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
                                                   const std::function<void(Peer)>& told, const QString& folder)
 {
     constexpr int kStepMs = 100;
-    // An older planner reads a request and drops the connection without an
-    // answer; one that ends drops it too, and its lock is free soon after.
-    constexpr int kEndSeenWithinMs = 300;
+    // A planner of this build answers every connection before anything
+    // else. One that drops a connection unanswered is either ending (its
+    // channel closes, then its lock goes) or an older planner, which reads
+    // a request and drops it: only one whose channel takes and drops
+    // requests again, its lock held all the while, is such a planner.
+    constexpr int kDropsOfAnOlderPlanner = 2;
     const QString path = (folder.endsWith('/') ? folder : folder + '/') + kSocketName;
     Peer known = Peer::Unknown;
     // Since the planner was last heard (or the hand-over began): Closing is
-    // known from its answer, silence only once it had time to answer.
+    // known from its answer or its marker, silence and an unreachable
+    // channel only once it had time to answer.
     QElapsedTimer quiet;
     quiet.start();
     const auto learn = [&](Peer peer) {
+        // A planner stopped inside its close cannot answer, but has said
+        // that it closes.
+        if (peer != Peer::Closing && IsMarkedClosing(folder))
+            peer = Peer::Closing;
         if (peer == Peer::Closing)
             quiet.restart();
         if (peer == known || (peer != Peer::Closing && quiet.elapsed() < kAnswerWaitMs))
@@ -283,6 +334,7 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
         if (told)
             told(peer);
     };
+    int unansweredDrops = 0;
     std::unique_ptr<QLocalSocket> socket;
     while (!stop.load()) {
         if (TryLock(folder))
@@ -293,6 +345,7 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
             if (!connecting->waitForConnected(kStepMs)) {
                 // A channel whose queue of connections is full is not taking them.
                 learn(connecting->error() == QLocalSocket::SocketTimeoutError ? Peer::Silent : Peer::Unreachable);
+                unansweredDrops = 0;
                 QThread::msleep(kStepMs);
                 continue;
             }
@@ -303,6 +356,7 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
         if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(kStepMs)) {
             char answer = 0;
             socket->getChar(&answer);
+            unansweredDrops = 0;
             if (answer == kAnswerTaken) {
                 // The rest of the request, then the end that lets it be read.
                 while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(500)) {
@@ -311,9 +365,11 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
                 return Peer::Taken;
             }
             // Closing: asked again from time to time, as another planner may
-            // hold the lock next.
+            // hold the lock next. Any other byte comes from something that
+            // is no planner listening in the channel's place: the planner
+            // that holds the lock cannot be reached there.
             socket.reset();
-            learn(Peer::Closing);
+            learn(answer == kAnswerClosing ? Peer::Closing : Peer::Unreachable);
             for (int i = 0; i < 5 && !stop.load() && IsLockHeld(folder); ++i)
                 QThread::msleep(kStepMs);
             continue;
@@ -322,13 +378,11 @@ CInstanceChannel::Peer CInstanceChannel::HandOver(const QByteArray& payload, con
             learn(Peer::Silent);
             continue;
         }
+        // Dropped without an answer.
         socket.reset();
-        QElapsedTimer gone;
-        gone.start();
-        while (IsLockHeld(folder) && gone.elapsed() < kEndSeenWithinMs)
-            QThread::msleep(20);
-        if (IsLockHeld(folder))
+        if (IsLockHeld(folder) && ++unansweredDrops >= kDropsOfAnOlderPlanner)
             return Peer::Taken;
+        QThread::msleep(kStepMs);
     }
     return known;
 }

@@ -41,8 +41,11 @@ public:
     static constexpr char kAnswerTaken = 'T';
     static constexpr char kAnswerClosing = 'C';
     // How long a start gives the planner holding the lock to answer before
-    // it counts as not answering.
-    static constexpr int kAnswerWaitMs = 1000;
+    // it counts as not answering (or its channel as out of reach: a planner
+    // that has just taken the lock listens a moment later). Short: the
+    // start's notice must come within moments of the start, and a planner
+    // that answers later still takes the request then.
+    static constexpr int kAnswerWaitMs = 500;
 
     enum Request { RequestNone = 0, RequestShow, RequestClose };
 
@@ -50,9 +53,10 @@ public:
     enum class Peer {
         Unknown,     // nothing yet
         Taken,       // it answered and takes the request
-        Closing,     // it answered that it is closing
+        Closing,     // it answered that it is closing, or its marker says so
         Silent,      // its channel took the connection, but it does not answer
-        Unreachable, // its channel cannot be reached (no socket, refused)
+        Unreachable, // its channel cannot be reached (no socket, refused, or
+                     // something else answers in its place)
         Ended,       // it has ended: this channel now holds the lock
     };
 
@@ -75,8 +79,14 @@ public:
     bool IsListening() const;
     // From now on every request is answered kAnswerClosing and not carried
     // out; the lock stays held until the process ends. A planner that closes
-    // does so: a later start learns that it is to wait for the lock.
+    // does so: a later start learns that it is to wait for the lock. It is
+    // also marked on disk beside the lock ("planner.closing", this process's
+    // id), so a start learns it of a planner that cannot answer (stopped in
+    // its close); the next planner to take the lock removes the marker.
     void AnswerClosing();
+    // Whether the planner that holds the lock in folder has marked itself
+    // closing.
+    static bool IsMarkedClosing(const QString& folder = DefaultFolder());
     QString SocketPath() const;
 
     // Sends one request to the running planner, retrying the connection for
@@ -86,8 +96,10 @@ public:
     // A start's hand-over: sends payload to the planner holding the lock in
     // folder and waits for its answer. Taken once it takes the request (an
     // older planner, which does not answer, takes it by reading it and
-    // closing the connection); Ended once the lock is free and this channel
-    // has taken it. Meanwhile what is learnt (Closing, Silent, Unreachable,
+    // closing the connection: known as such once its channel has done so
+    // twice in a row with its lock held throughout, since a planner that
+    // ends drops waiting connections too); Ended once the lock is free and
+    // this channel has taken it. Meanwhile what is learnt (Closing, Silent, Unreachable,
     // the last of them after kAnswerWaitMs) is told, on this thread, as it
     // changes; the request stays with a planner that does not answer, which
     // may still take it. Returns what was learnt last once stop is set.

@@ -1,5 +1,7 @@
 #include "platform/UserPrompt.h"
 
+#include <QScopeGuard>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -34,13 +36,16 @@ public:
 // Runs call on the UI thread (the application object's thread) and returns
 // its result; directly when already there or when there is no application.
 // fallback is the answer when the call cannot be delivered.
+// call owns what it reads (it is run by the UI thread, which may still run
+// it after the waiting thread has given up and gone), and its answer lands
+// in state shared with the waiter, never in the waiter's own.
 template <typename Call, typename Result = std::invoke_result_t<Call>>
 Result OnUiThread(Call call, Result fallback = Result())
 {
-    Result result = fallback;
-    if (!CUserPrompt::AskOnUiThread([&] { result = call(); }))
+    const auto answer = std::make_shared<Result>(fallback);
+    if (!CUserPrompt::AskOnUiThread([answer, call] { *answer = call(); }))
         return fallback;
-    return result;
+    return *answer;
 }
 
 // Current(): hands each call to the installed prompt on the UI thread.
@@ -55,7 +60,7 @@ public:
 
     int ShowMessageDetail(int stringId, const QString& detail, int layout, QObject* parent) override
     {
-        return OnUiThread([&] { return Target().ShowMessageDetail(stringId, detail, layout, parent); },
+        return OnUiThread([=] { return Target().ShowMessageDetail(stringId, detail, layout, parent); },
                           UnaskedAnswer(layout));
     }
 
@@ -63,23 +68,29 @@ public:
                              QObject* parent) override
     {
         checked = false;
-        return OnUiThread(
-            [&] { return Target().ShowMessageWithCheck(stringId, layout, checkStringId, checked, parent); },
-            UnaskedAnswer(layout));
+        const std::pair<int, bool> answer = OnUiThread(
+            [=] {
+                bool ticked = false;
+                const int result = Target().ShowMessageWithCheck(stringId, layout, checkStringId, ticked, parent);
+                return std::pair<int, bool>(result, ticked);
+            },
+            std::pair<int, bool>(UnaskedAnswer(layout), false));
+        checked = answer.second;
+        return answer.first;
     }
 
     QString GetOpenFileName(const QString& title, const QString& startPath,
                             const QString& filter, QObject* parent) override
     {
         return OnUiThread(
-            [&] { return Target().GetOpenFileName(title, startPath, filter, parent); });
+            [=] { return Target().GetOpenFileName(title, startPath, filter, parent); });
     }
 
     QString GetSaveFileName(const QString& title, const QString& startPath, const QString& filter,
                             const QString& defaultSuffix, bool promptOverwrite,
                             QObject* parent) override
     {
-        return OnUiThread([&] {
+        return OnUiThread([=] {
             return Target().GetSaveFileName(title, startPath, filter, defaultSuffix,
                                             promptOverwrite, parent);
         });
@@ -87,24 +98,41 @@ public:
 
     QString GetFolder(const QString& title, const QString& startFolder, QObject* parent) override
     {
-        return OnUiThread([&] { return Target().GetFolder(title, startFolder, parent); });
+        return OnUiThread([=] { return Target().GetFolder(title, startFolder, parent); });
     }
 
     QStringList GetOpenFilesOrFolder(const QString& title, const QString& startFolder, const QString& filter,
                                      QObject* parent) override
     {
-        return OnUiThread([&] { return Target().GetOpenFilesOrFolder(title, startFolder, filter, parent); });
+        return OnUiThread([=] { return Target().GetOpenFilesOrFolder(title, startFolder, filter, parent); });
     }
 
     int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent, int layout) override
     {
-        return OnUiThread([&] { return Target().ShowWait(stringId, done, parent, layout); }, int(IDCANCEL));
+        // done is the waiting thread's: once that thread has gone on (it
+        // gave up waiting), the wait asks it no more.
+        struct Waiter {
+            std::mutex lock;
+            bool gone = false;
+            std::function<bool()> done;
+        };
+        const auto waiter = std::make_shared<Waiter>();
+        waiter->done = done;
+        const auto gone = qScopeGuard([waiter] {
+            const std::lock_guard lock(waiter->lock);
+            waiter->gone = true;
+        });
+        const auto stillAsked = [waiter] {
+            const std::lock_guard lock(waiter->lock);
+            return waiter->gone || waiter->done();
+        };
+        return OnUiThread([=] { return Target().ShowWait(stringId, stillAsked, parent, layout); }, int(IDCANCEL));
     }
 
     void ShowAlarmNotice(const QString& text, int showCommand) override
     {
         // A void call: deliver it and wait, so it is shown when this returns.
-        OnUiThread([&] {
+        OnUiThread([=] {
             Target().ShowAlarmNotice(text, showCommand);
             return 0;
         });
@@ -176,7 +204,7 @@ void CUserPrompt::EndAsking()
     g_askingEnded = true;
 }
 
-bool CUserPrompt::AskOnUiThread(const std::function<void()>& ask)
+bool CUserPrompt::AskOnUiThread(std::function<void()> ask)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -192,9 +220,11 @@ bool CUserPrompt::AskOnUiThread(const std::function<void()>& ask)
         bool done = false;
     };
     const auto asked = std::make_shared<Asked>();
+    // ask goes with the call (its own copy): the UI thread may run it after
+    // this thread has given up and gone.
     const bool posted = QMetaObject::invokeMethod(
         app,
-        [asked, &ask] {
+        [asked, ask = std::move(ask)] {
             {
                 const std::lock_guard lock(asked->lock);
                 if (asked->givenUp)

@@ -25,6 +25,10 @@ public:
         LayoutYesNo = 4,    // the same two buttons, for yes/no questions
         LayoutCancel = 7,   // Cancel only
     };
+    // Added to a wait's layout: the wait stays above every other window,
+    // another program's included (a notice about another planner, which
+    // the user may click on).
+    static constexpr int LayoutAboveOtherWindows = 0x100;
 
     virtual ~CUserPrompt();
 
@@ -67,7 +71,7 @@ public:
     // and answering. done is asked every 100 ms, on the UI thread; the wait
     // ends with IDOK once it answers true, with IDCANCEL when the user
     // presses the button. The default shows nothing and sleeps between the
-    // askings.
+    // askings. layout may carry LayoutAboveOtherWindows.
     virtual int ShowWait(int stringId, const std::function<bool()>& done, QObject* parent = nullptr,
                          int layout = LayoutCancel);
 
@@ -91,6 +95,9 @@ public:
     static void EndAsking();
     // Runs ask on the UI thread and waits until it has run (directly when
     // already there). False, ask not run or never to return here, where the
-    // call cannot be delivered or asking has ended.
-    static bool AskOnUiThread(const std::function<void()>& ask);
+    // call cannot be delivered or asking has ended. ask is run from a copy
+    // that the call keeps, and may still run after this returned false (a
+    // question already open when asking ended): it must own what it reads
+    // and writes (copies, shared state), never refer to the caller's stack.
+    static bool AskOnUiThread(std::function<void()> ask);
 };

@@ -465,13 +465,15 @@ bool CTrellaneApp::HandOverToRunningPlanner(const QString& folder)
     // the front (with the token the launcher gave this start, so the
     // desktop lets it take the focus), and this start ends. Where it cannot
     // take the request, the user is told what this start waits for:
-    //   it is closing                  -> 19057, this start goes on once it has ended
-    //   it does not answer (a hang),
-    //   or its channel cannot be reached -> 19058, the same; should it answer,
+    //   it is closing (it answered so,
+    //   or marked so before it stopped) -> 19057, this start goes on once it has ended
+    //   it does not answer (a hang)      -> 19058, the same; should it answer,
     //                                      it comes to the front instead
-    //   the user cancels               -> this start ends
-    // Nothing of this start is open yet; a signal ends it as it ends any
-    // process.
+    //   its channel cannot be reached    -> 19097, the same
+    //   the user cancels                 -> this start ends
+    // The notice stays above the other planner's windows: a click there
+    // must not hide what this start waits for. Nothing of this start is
+    // open yet; a signal ends it as it ends any process.
     std::atomic<bool> stop{false};
     std::atomic<int> says{0};
     CInstanceChannel::Peer outcome = CInstanceChannel::Peer::Unknown;
@@ -486,10 +488,10 @@ bool CTrellaneApp::HandOverToRunningPlanner(const QString& folder)
         theLog.Log("CTrellaneApp::InitInstance", __LINE__, 2, "%s; this start waits for it to answer or end",
                    peer == Peer::Silent ? "Planner already running but does not answer"
                                         : "Planner already running but its channel cannot be reached");
-        says = IDS_19058;
+        says = peer == Peer::Silent ? IDS_19058 : IDS_19097;
     };
     CWaitDlg::RunWhile([&] { outcome = m_channel->HandOver(request, stop, told, folder); }, [&stop] { stop = true; },
-                       [&says] { return says.load(); });
+                       [&says] { return says.load(); }, nullptr, CUserPrompt::LayoutAboveOtherWindows);
     switch (outcome) {
     case CInstanceChannel::Peer::Taken:
         theLog.Log("CTrellaneApp::InitInstance", __LINE__, 1, "Planner already running; asked it to show");

@@ -656,6 +656,14 @@ void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget*
     // the user is told where, to look for what is missing.
     if (done.check == IndexCheck::Mended && !done.keptAs.isEmpty())
         CUserPrompt::Current().ShowMessageDetail(IDS_19049, done.keptAs, CUserPrompt::LayoutOk, parent);
+    // The close's wait said a backup was being made: one that could not be
+    // made (the folder or the file out of reach, the copy not written) is
+    // not left for the user to assume.
+    if (!done.written && !CDataFolderWriteGate::Lost() && !(theApp && theApp->IsTerminating())) {
+        theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                    QStringLiteral("Backup not made, the user told [") + source + u']');
+        CUserPrompt::Current().ShowMessageDetail(IDS_19098, source, CUserPrompt::LayoutOk, parent);
+    }
 }
 
 } // namespace
@@ -801,14 +809,38 @@ void CTrellaneFrame::ShowGuarded(const QString& activationToken)
     // A window shown again in the middle of the close would vanish with it.
     if (m_showPromptOpen || m_closeRequested || m_shutDown)
         return;
-    // Whether the lock asks first is read from the store: while work holds
-    // it, the window comes back once that work has ended.
-    if (theDoc && theDoc->DeferWhileHeld("show the window", [frame = QPointer(this), activationToken] {
-            if (frame)
-                frame->ShowGuarded(activationToken);
-        }))
+    // The dialog left open stays on top of the window it belongs to, and
+    // the focus goes to it.
+    const auto workDialog = [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal == this ? nullptr : modal;
+    };
+    // Whether the lock asks first is read from the store. While work holds
+    // it (a restore, a merge), that read is answered at once or not at all,
+    // and the window comes at once with the work's progress dialog on top;
+    // where the store cannot say now, or the password guards the way back
+    // (its prompt reads the store), the work's dialog alone comes forward
+    // (it shows no records), and the window follows once the work has ended.
+    QString trayLock;
+    if (theDoc && theDoc->IsHeldByWork()
+        && (!theDoc->ReadUserInfoNow(QStringLiteral("TrayLock"), trayLock) || trayLock == QLatin1String("1"))
+        && theDoc->DeferWhileHeld("show the window", [frame = QPointer(this), activationToken] {
+               if (frame)
+                   frame->ShowGuarded(activationToken);
+           })) {
+        if (QWidget* modal = workDialog()) {
+            theLog.Log("CTrellaneFrame::ShowGuarded", __LINE__, 1, "Show the dialog of the work that holds the data");
+            if (modal->isMinimized())
+                modal->showNormal();
+            modal->show();
+            modal->raise();
+            ActivateWindowWith(modal, activationToken);
+        }
         return;
-    if (theDoc && theDoc->GetUserInfo(QStringLiteral("TrayLock")) == QLatin1String("1")) {
+    }
+    if (theDoc && !theDoc->IsHeldByWork())
+        trayLock = theDoc->GetUserInfo(QStringLiteral("TrayLock"));
+    if (trayLock == QLatin1String("1")) {
         m_showPromptOpen = true;
         const BOOL accepted = CallCheckProgramPassword(QString(), FALSE);
         m_showPromptOpen = false;
@@ -821,11 +853,7 @@ void CTrellaneFrame::ShowGuarded(const QString& activationToken)
         showMaximized();
     else
         showNormal();
-    // A dialog left open stays on top of the window it belongs to, and the
-    // focus goes to it.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == this)
-        modal = nullptr;
+    QWidget* modal = workDialog();
     if (modal && modal->isMinimized())
         modal->showNormal();
     raise();

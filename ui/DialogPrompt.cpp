@@ -77,6 +77,9 @@ int CDialogPrompt::ShowWait(int stringId, const std::function<bool()>& done, QOb
     // Over the dialog that is waiting, where one is.
     QWidget* over = parent ? ParentWidget(parent) : QApplication::activeModalWidget();
     CMessageDlg dialog(over ? over : ParentWidget(nullptr));
+    if (layout & LayoutAboveOtherWindows)
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    layout &= ~LayoutAboveOtherWindows;
     dialog.SetMessage(UINT(stringId), layout == LayoutOk ? CMessageDlg::LayoutOk : CMessageDlg::LayoutCancel);
     dialog.SetBusyAnimation();
     bool ended = false;

@@ -42,7 +42,7 @@ void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<v
 }
 
 void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
-                        const std::function<int()>& says, QWidget* parent)
+                        const std::function<int()>& says, QWidget* parent, int layout)
 {
     if (!qApp || QThread::currentThread() != qApp->thread()) {
         wait();
@@ -78,7 +78,7 @@ void CWaitDlg::RunWhile(const std::function<void()>& wait, const std::function<v
             // Shown until the wait ends or has something else to say.
             ask.stop();
             const int answer = CUserPrompt::Current().ShowWait(
-                said, [&] { return done.load() || says() != said; }, parent, CUserPrompt::LayoutCancel);
+                said, [&] { return done.load() || says() != said; }, parent, CUserPrompt::LayoutCancel | layout);
             if (answer == IDCANCEL && !done)
                 cancelOnce();
             else

@@ -27,8 +27,9 @@ public:
     // asked every 100 ms on this thread as the wait learns more. The notice
     // is the planner's wait message (CUserPrompt::ShowWait) with its Cancel
     // button, which calls cancel.
+    // layout: added to the notice's (CUserPrompt::LayoutAboveOtherWindows).
     static void RunWhile(const std::function<void()>& wait, const std::function<void()>& cancel,
-                         const std::function<int()>& says, QWidget* parent = nullptr);
+                         const std::function<int()>& says, QWidget* parent = nullptr, int layout = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -71,6 +71,9 @@ const char* const kKilledDir = "TRELLANE_KILLED_DIR";
 const char* const kKilledSource = "TRELLANE_KILLED_SOURCE";
 const char* const kKilledTemp = "TRELLANE_KILLED_TMP";
 const char* const kKilledAt = "TRELLANE_KILLED_AT";
+// The settings folder the killed run shares with the next run, as a
+// planner's runs share the user's.
+const char* const kKilledConfig = "TRELLANE_KILLED_CONFIG";
 
 constexpr int kRecords = 30;
 constexpr int kFilesPerRecord = 2;
@@ -204,6 +207,7 @@ protected:
         env.insert(QLatin1String(kKilledDir), folder);
         env.insert(QLatin1String(kKilledSource), op == QLatin1String("merge") ? m_oldPath : m_archive);
         env.insert(QLatin1String(kKilledTemp), m_temp);
+        env.insert(QLatin1String(kKilledConfig), qEnvironmentVariable("XDG_CONFIG_HOME"));
         if (!m_killAt.isEmpty())
             env.insert(QLatin1String(kKilledAt), m_killAt);
         p->setProcessEnvironment(env);
@@ -356,8 +360,16 @@ protected:
             EXPECT_EQ(temps.join(u','), QString()) << "left in the temporary folder";
 
             if (op == QLatin1String("export")) {
-                // The next export to the same name succeeds and leaves its archive alone.
+                // The next export, to another name in another folder (the
+                // default name is the day's), removes what the killed one
+                // left beside its target; the next export to the same name
+                // succeeds and leaves its archive alone.
                 CMergeDB merge(doc);
+                ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/elsewhere")));
+                EXPECT_EQ(merge.Export(kAllCategories, folder + QStringLiteral("/elsewhere/y.mbk"), 0, 0), 1);
+                const QStringList killedLeft = FilesIn(folder + QStringLiteral("/out"));
+                EXPECT_TRUE(killedLeft.isEmpty() || killedLeft == QStringList{QStringLiteral("x.mbk")})
+                    << killedLeft.join(u',').toStdString();
                 EXPECT_EQ(merge.Export(kAllCategories, folder + QStringLiteral("/out/x.mbk"), 0, 0), 1);
                 EXPECT_EQ(FilesIn(folder + QStringLiteral("/out")).join(u','), QStringLiteral("x.mbk"));
             }
@@ -539,6 +551,7 @@ TEST_F(KilledRun, DISABLED_Close)
     const QString folder = qEnvironmentVariable(kKilledDir);
     ASSERT_FALSE(folder.isEmpty());
     qputenv("TMPDIR", qgetenv(kKilledTemp));
+    qputenv("XDG_CONFIG_HOME", qgetenv(kKilledConfig));
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
     CTrellaneDoc doc(folder + QStringLiteral("/KVEData.vdb"), folder + QStringLiteral("/KVEFile.vdb"));
     ASSERT_TRUE(doc.GetGeneralDatabase().IsOpen() && doc.GetFileDatabase().IsOpen());
@@ -552,6 +565,7 @@ TEST_F(KilledRun, DISABLED_Recover)
     const QString folder = qEnvironmentVariable(kKilledDir);
     ASSERT_FALSE(folder.isEmpty());
     qputenv("TMPDIR", qgetenv(kKilledTemp));
+    qputenv("XDG_CONFIG_HOME", qgetenv(kKilledConfig));
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
     g_killAtPlacingTheCopy = !qEnvironmentVariableIsEmpty(kKilledAt);
     const bool missing = !QFileInfo::exists(folder + QStringLiteral("/KVEData.vdb"));
@@ -600,6 +614,7 @@ TEST_F(KilledRun, DISABLED_Run)
     ASSERT_FALSE(op.isEmpty() || folder.isEmpty());
     // Its work folders go where the next start looks for them.
     qputenv("TMPDIR", qgetenv(kKilledTemp));
+    qputenv("XDG_CONFIG_HOME", qgetenv(kKilledConfig));
     ASSERT_TRUE(WriteBytes(folder + QStringLiteral("/root"), testsupport::PrivateRoot().toUtf8()));
     if (op == QLatin1String("convert")) {
         // The start itself: the document converts the pair it finds, and

@@ -219,3 +219,66 @@ TEST(UserPrompt, AtTheEndWithoutTheUiAWaitingWorkerIsLeftUnaskedAndAWriterStops)
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+// A worker that gave up waiting (asking ended while its question was open
+// on the UI thread) is gone: the UI thread's late answer lands in nothing of
+// the worker's.
+TEST(UserPrompt, AnAnswerThatComesAfterTheWorkerGaveUpLandsNowhere)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        class CLatePrompt : public CUserPrompt
+        {
+        public:
+            int ShowMessage(int, int, QObject*) override { return IDOK; }
+            int ShowMessageWithCheck(int, int, int, bool& checked, QObject*) override
+            {
+                entered = true;
+                while (!release)
+                    QThread::msleep(5);
+                checked = true;
+                return IDOK;
+            }
+            std::atomic<bool> entered{false};
+            std::atomic<bool> release{false};
+        };
+        static CLatePrompt late;
+        CUserPrompt::Install(&late);
+        // What the worker handed over to be written: still there after it
+        // went on (here, so that a late write shows).
+        struct {
+            bool checked = false;
+        } handedOver;
+        std::atomic<bool> gaveUp{false};
+        std::thread worker([&] {
+            CUserPrompt::Current().ShowMessageWithCheck(10036, CUserPrompt::LayoutOkCancel, 10036,
+                                                        handedOver.checked);
+            gaveUp = true;
+        });
+        std::thread ending([&] {
+            while (!late.entered)
+                QThread::msleep(5);
+            CUserPrompt::EndAsking();
+            while (!gaveUp)
+                QThread::msleep(5);
+            late.release = true;
+        });
+        // The UI thread takes the question and answers once the worker has gone.
+        while (!late.release || !gaveUp)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        worker.join();
+        ending.join();
+        ::_exit(handedOver.checked ? 1 : 0);
+    }
+    int status = 0;
+    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        QThread::msleep(10);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the question never ended";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

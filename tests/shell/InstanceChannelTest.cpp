@@ -177,7 +177,16 @@ TEST(InstanceChannel, StaleLockOfADeadProcessIsTakenOver)
 TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
 {
     using Peer = CInstanceChannel::Peer;
-    enum Holder { Answering, Closing, StoppedThenAnswering, SocketRemoved, OlderPlanner };
+    enum Holder {
+        Answering,
+        Closing,
+        StoppedThenAnswering,
+        SocketRemoved,
+        OlderPlanner,
+        StoppedInItsClose,
+        ForeignListener,
+        DropsAsItEnds,
+    };
     const struct {
         const char* name;
         Holder holder;
@@ -189,6 +198,14 @@ TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
         {"a planner whose loop is stopped, then runs again", StoppedThenAnswering, Peer::Silent, Peer::Taken},
         {"a planner whose channel's socket is gone, which then ends", SocketRemoved, Peer::Unreachable, Peer::Ended},
         {"an older planner, which reads without answering", OlderPlanner, Peer::Unknown, Peer::Taken},
+        // Stopped once its close began: it cannot answer, its marker says.
+        {"a planner stopped inside its close, which then ends", StoppedInItsClose, Peer::Closing, Peer::Ended},
+        {"something else answering another byte in the channel's place", ForeignListener, Peer::Unreachable,
+         Peer::Ended},
+        // Its channel closes as it ends, dropping the waiting request
+        // unanswered; its lock goes only a while later (a slow end under
+        // load): no planner took the request.
+        {"a planner that drops the request as it ends", DropsAsItEnds, Peer::Unreachable, Peer::Ended},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -198,27 +215,45 @@ TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
         ASSERT_TRUE(holder->TryLock(folder));
         QSignalSpy shows(holder.get(), &CInstanceChannel::showRequested);
         std::thread older;
-        if (row.holder == OlderPlanner) {
-            // Reads the request and drops the connection, as planners did
-            // before they answered.
-            const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        std::atomic<bool> olderEnds{false};
+        if (row.holder == OlderPlanner || row.holder == ForeignListener || row.holder == DropsAsItEnds) {
+            // A listener of its own in the channel's place. An older planner
+            // reads each request and drops the connection, as planners did
+            // before they answered; a foreign one answers a byte of its
+            // own; one that ends drops the first and closes its channel.
+            const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
             sockaddr_un address = {};
             address.sun_family = AF_UNIX;
             const QByteArray path = QFile::encodeName(folder + "planner.sock");
             std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
             ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
             ASSERT_EQ(::listen(server, 5), 0);
-            older = std::thread([server] {
-                const int client = ::accept(server, nullptr, nullptr);
-                char bytes[64];
-                [[maybe_unused]] const auto got = ::read(client, bytes, sizeof bytes);
-                ::close(client);
+            const Holder kind = row.holder;
+            older = std::thread([server, kind, &olderEnds, path] {
+                while (!olderEnds.load()) {
+                    const int client = ::accept(server, nullptr, nullptr);
+                    if (client < 0) {
+                        QThread::msleep(10);
+                        continue;
+                    }
+                    if (kind == ForeignListener)
+                        [[maybe_unused]] const auto sent = ::send(client, "X", 1, MSG_NOSIGNAL);
+                    char bytes[64];
+                    if (kind == OlderPlanner) {
+                        QThread::msleep(50);
+                        [[maybe_unused]] const auto got = ::recv(client, bytes, sizeof bytes, MSG_DONTWAIT);
+                    }
+                    ::close(client);
+                    if (kind == DropsAsItEnds)
+                        break;
+                }
                 ::close(server);
+                ::unlink(path.constData());
             });
         } else {
             ASSERT_TRUE(holder->Listen());
         }
-        if (row.holder == Closing)
+        if (row.holder == Closing || row.holder == StoppedInItsClose)
             holder->AnswerClosing();
         if (row.holder == SocketRemoved) {
             ASSERT_TRUE(QFile::remove(holder->SocketPath()));
@@ -252,7 +287,7 @@ TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
             // A stopped holder's loop does not turn until that was learnt.
             const QDeadlineTimer deadline(30000);
             while (!toldNow().contains(row.learnt) && !deadline.hasExpired() && !handedOver) {
-                if (row.holder != StoppedThenAnswering)
+                if (row.holder != StoppedThenAnswering && row.holder != StoppedInItsClose)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                 QThread::msleep(10);
             }
@@ -270,6 +305,7 @@ TEST(InstanceChannel, AStartLearnsWhetherTheRunningPlannerTakesItsRequest)
             holder.reset();
         }
         starting.join();
+        olderEnds = true;
         if (older.joinable())
             older.join();
         EXPECT_EQ(outcome, row.outcome);

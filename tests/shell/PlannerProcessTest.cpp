@@ -24,6 +24,7 @@
 #include "common/QDRegistry.h"
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
+#include "support/PrivateDisplay.h"
 #include "support/ProcessState.h"
 
 using shelltest::CUserFolders;
@@ -1366,39 +1367,17 @@ TEST(PlannerProcess, AStartAfterAStoppedRestoreShowsItsWindowAtOnce)
 
 namespace {
 
-// An X server of the test's own (Xvfb), ended as a log-out ends it.
-class CPrivateDisplay
+// The test's own X server, on which it starts planners.
+class CPrivateDisplay : public testsupport::CPrivateDisplay
 {
 public:
-    ~CPrivateDisplay() { End(); }
+    using testsupport::CPrivateDisplay::On;
 
-    // Empty when the server is up; why not otherwise.
-    QString Start()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return "Xvfb missing: scripts/deps.sh installs it";
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!WaitFor([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }, 60000)
-            || !m_server.canReadLine())
-            return "Xvfb did not start: " + QString::fromLocal8Bit(m_server.readAllStandardError());
-        m_name = ':' + QString::fromLatin1(m_server.readLine().trimmed());
-        return QString();
-    }
-
-    // The planner's environment on this display: no offscreen platform, and
-    // a session bus that is not there (none is started on the display's behalf).
+    // The planner's environment on this display.
     QProcessEnvironment On(const CUserFolders& folders) const
     {
-        QProcessEnvironment env = folders.Environment();
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("WAYLAND_DISPLAY");
-        env.insert("DISPLAY", m_name);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folders.Path("runtime") + "/no-bus");
-        return env;
+        return On(folders.Environment(), folders.Path("runtime"));
     }
-
-    QString Name() const { return m_name; }
 
     // Starts the planner on this display.
     bool StartPlanner(QProcess& planner, const CUserFolders& folders,
@@ -1417,46 +1396,11 @@ public:
         return StartPlanner(planner, folders)
                && WaitFor([&] { return folders.LogText().mid(logBefore).contains("Main window created"); }, 120000);
     }
-
-    // xdotool on this display; true when it ended well. What it printed
-    // goes to *output.
-    bool XDoTool(const QStringList& arguments, QByteArray* output = nullptr) const
-    {
-        QProcess xdotool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_name);
-        xdotool.setProcessEnvironment(env);
-        xdotool.start("xdotool", arguments);
-        const bool ran = xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit
-                         && xdotool.exitCode() == 0;
-        if (output)
-            *output = xdotool.readAllStandardOutput();
-        return ran;
-    }
-
-    void End()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(60000)) {
-            m_server.kill();
-            m_server.waitForFinished(60000);
-        }
-    }
-
-private:
-    QProcess m_server;
-    QString m_name;
 };
 
-// The windows a process shows on the display, as xdotool finds them by the
-// process id Qt puts on each.
 QStringList VisibleWindowsOf(const CPrivateDisplay& display, qint64 pid)
 {
-    QByteArray found;
-    display.XDoTool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &found);
-    return QString::fromLatin1(found).split('\n', Qt::SkipEmptyParts);
+    return display.VisibleWindowsOf(pid);
 }
 
 // The planner started and closed once on the offscreen platform, which
@@ -1620,7 +1564,7 @@ TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
         Other other;
         const char* told; // the start's log line of why it waits
     } rows[] = {
-        {"A stopped in its close's backup, then resumed", StoppedInItsClose, "does not answer"},
+        {"A stopped in its close's backup, then resumed", StoppedInItsClose, "Planner closing"},
         {"A running and stopped, then resumed", StoppedWhileRunning, "does not answer"},
         {"A running, its channel's socket gone, then ended", ChannelGone, "its channel cannot be reached"},
     };
@@ -1660,12 +1604,9 @@ TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
         QProcess second;
         PlannerKiller secondKiller{second};
         ASSERT_TRUE(display.StartPlanner(second, folders, QProcess::SeparateChannels));
-        QElapsedTimer sinceSecond;
-        sinceSecond.start();
+        // How soon is the benchmark's (start_notice); here only that it comes.
         ASSERT_TRUE(WaitFor([&] { return !VisibleWindowsOf(display, second.processId()).isEmpty(); }, 120000))
             << second.readAllStandardError().toStdString();
-        // Generous: the notice itself comes after a second.
-        EXPECT_LT(sinceSecond.elapsed(), 10000);
         EXPECT_EQ(second.state(), QProcess::Running);
         EXPECT_EQ(thisRun().count("Main window created"), 1);
 

@@ -2,6 +2,7 @@
 // close paths, timers and placement. Hooks are recording fakes; messages are
 // scripted; time is a fake clock.
 #include <QAction>
+#include <QDialog>
 #include <QTextBrowser>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -38,6 +40,7 @@
 #include "exchange/MergeDB.h"
 #include "exchange/Unzipper.h"
 #include "platform/DataFolderLock.h"
+#include "support/ExclusiveHold.h"
 #include "platform/Ids.h"
 #include "platform/IniFile.h"
 #include "platform/Message.h"
@@ -763,9 +766,10 @@ TEST_F(FrameTest, FailedBackupKeepsThePreviousCopy)
              ASSERT_FALSE(CopyTemplate("KVEData.vdb", QFileInfo(path).absolutePath()).isEmpty());
          },
          "damaged data file not copied [", 0},
+        // The close's wait promised a backup: the user is told it was not made.
         {"no data file",
          [](CTrellaneDoc&, const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
-         "backup db [", 0},
+         "backup db [", IDS_19098},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1736,6 +1740,60 @@ TEST_F(FrameTest, TrayLockAsksThePasswordOnEveryShowPath)
     m_frame->ShowGuarded();
     EXPECT_EQ(m_passwordAsks, 3);
     EXPECT_TRUE(m_frame->isVisible());
+}
+
+// A second start's request while work holds the data files (a restore, a
+// merge, each behind its progress dialog) is shown at once: the window with
+// the work's dialog on top where the store says at once that no password
+// guards the way back; else the work's dialog alone (it shows no records),
+// and the window once the work has ended, through the lock as ever.
+TEST_F(FrameTest, AShowAskedWhileWorkHoldsTheDataComesAtOnce)
+{
+    const struct {
+        const char* name;
+        const char* lock;
+        bool writerHoldsTheFile; // the store cannot be read now
+        bool windowAtOnce;
+        int asksAfterTheWork;
+    } rows[] = {
+        {"no lock, the store readable", "0", false, true, 0},
+        {"no lock, the store held by the writer", "0", true, false, 0},
+        {"the lock set, the store readable", "1", false, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_doc->SetUserInfo("TrayLock", row.lock));
+        m_passwordAsks = 0;
+        m_passwordAnswer = TRUE;
+        MakeFrame();
+        // The work's progress dialog, as a restore runs it.
+        auto* progress = new QDialog(m_frame);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeModalWidget(), progress);
+        // The window put away, its dialog iconified with it.
+        m_frame->hide();
+        progress->showMinimized();
+        std::optional<testsupport::CExclusiveHold> writer;
+        {
+            const CTrellaneDoc::CHoldingWork holding(*m_doc);
+            if (row.writerHoldsTheFile) {
+                writer.emplace(m_dataPath);
+                ASSERT_TRUE(writer->IsHeld());
+            }
+            m_frame->ShowGuarded();
+            EXPECT_TRUE(progress->isVisible() && !progress->isMinimized());
+            EXPECT_EQ(m_frame->isVisible(), row.windowAtOnce);
+            EXPECT_EQ(m_passwordAsks, 0);
+            writer.reset();
+        }
+        // The work has ended: the window comes, through the lock.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_frame->isVisible());
+        EXPECT_EQ(m_passwordAsks, row.asksAfterTheWork);
+        delete m_frame.data();
+    }
 }
 
 // Linux trays report a single click as the activation (Trigger); it takes
