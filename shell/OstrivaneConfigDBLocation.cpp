@@ -177,8 +177,19 @@ bool COstrivaneConfigDBLocation::CopyAcrossFileSystems(const QString& from, cons
         QFile::remove(temp);
         return false;
     }
-    if (!RenameNoReplace(temp, to)) {
+    // The copy goes into place, and the source goes, only while this
+    // planner may still write both: another planner that took the source's
+    // folder over meanwhile has its live data file there, which stays as
+    // it is. The copy is then taken back, and the claim's loss is told.
+    const auto refused = [](const QString& path) {
+        return LastStepRefused(path, "COstrivaneConfigDBLocation::CopyAcrossFileSystems", QStringLiteral("Moved data file"));
+    };
+    if (refused(to) || refused(from) || !RenameNoReplace(temp, to)) {
         QFile::remove(temp);
+        return false;
+    }
+    if (refused(from)) {
+        QFile::remove(to);
         return false;
     }
     if (!QFile::remove(from))
