@@ -1716,6 +1716,8 @@ TEST(PlannerProcess, APulledDriveKeepsTheTypedAppointmentUntilItIsBack)
 
     // The drive pulled, then 저장.
     ASSERT_EQ(QProcess::execute("nsenter", {"-t", pid, "-m", "umount", "-l", folder}), 0);
+    QElapsedTimer sinceSave;
+    sinceSave.start();
     ASSERT_TRUE(display.XDoTool({"key", "ctrl+s"}));
     QByteArray err;
     const QByteArray told = ("Data folder out of reach, nothing written until it answers [" + QDir::cleanPath(folder)).toUtf8();
@@ -1726,6 +1728,7 @@ TEST(PlannerProcess, APulledDriveKeepsTheTypedAppointmentUntilItIsBack)
     // One notice above the dialog, which stays: nothing else is said.
     QStringList notice;
     EXPECT_TRUE(WaitFor([&] { return !(notice = newWindows(windows + dialog)).isEmpty(); }, 60000));
+    std::printf("the notice shown %lld ms after the save\n", static_cast<long long>(sinceSave.elapsed()));
     QThread::msleep(1000);
     EXPECT_EQ(newWindows(windows + dialog), notice);
     EXPECT_EQ(newWindows(windows), dialog + notice);
