@@ -3,6 +3,7 @@
 #include "common/LogWriter.h"
 #include "common/QDRegistry.h"
 #include "common/SystemUtil.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -353,6 +354,13 @@ QString CQDCrypto::File(const QString& inputPath, BOOL encrypt, BOOL replace, co
     }
     if (::close(out) != 0 && ok) {
         logError(__LINE__, GetLastErrorText(), writePath);
+        ok = false;
+    }
+    // Put in place only while this planner may write there (the exchange
+    // file lies in the data folder, which another planner may have taken
+    // over: its file stays as it is).
+    if (ok && writePath != resultPath && !CDataFolderWriteGate::MayWrite(resultPath)) {
+        logError(__LINE__, QStringLiteral("not put in place, the data is another planner's now"), resultPath);
         ok = false;
     }
     if (ok && writePath != resultPath

@@ -13,6 +13,7 @@
 
 #include "common/LogWriter.h"
 #include "data/DataBackup.h"
+#include "data/FileStore.h"
 #include "data/QDDatabase.h"
 
 namespace {
@@ -58,7 +59,9 @@ BOOL CCompackDatabase::CompackDatabase(const QString& path, const QString& passw
     // to remove.
     const QByteArray staleTemp = QFile::encodeName(path.left(slash) + QStringLiteral("/QDdata.tmp"));
     struct stat st {};
-    if (::lstat(staleTemp.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(staleTemp.constData()) != 0)
+    if (::lstat(staleTemp.constData(), &st) == 0 && !S_ISDIR(st.st_mode)
+        && !LastStepRefused(QFile::decodeName(staleTemp), kFunction, QStringLiteral("Removal of a stale copy"))
+        && ::unlink(staleTemp.constData()) != 0)
         LogSystemError(__LINE__, "remove stale QDdata.tmp", errno);
 
     // The file itself where path is a link: its journal lies beside it.

@@ -17,6 +17,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "common/LogWriter.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Guid.h"
 #include "platform/Paths.h"
 
@@ -283,6 +285,15 @@ bool CopyToNewFile(const QString& sourcePath, const QString& targetPath)
     if (fd < 0)
         return false;
     return Fill(fd, targetPath, [&sourcePath](int out) { return CopyInto(out, sourcePath); });
+}
+
+bool LastStepRefused(const QString& path, const char* function, const QString& what)
+{
+    if (CDataFolderWriteGate::MayWrite(path))
+        return false;
+    theLog.LogW(function, __LINE__, 3,
+                what + QStringLiteral(" not put in place, the data is another planner's now [") + path + u']');
+    return true;
 }
 
 bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write)

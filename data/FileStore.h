@@ -131,6 +131,13 @@ bool FlushPlacedFile(const QString& path, quint64 inode);
 bool FlushFolder(const QString& folder);
 // Copies sourcePath into a new file at targetPath, which must not exist.
 bool CopyToNewFile(const QString& sourcePath, const QString& targetPath);
+// Asked right before the last step of a write of many into a folder (the
+// rename of a finished copy over path, the removal of what path names):
+// whether the write gate refuses it now (another planner took the folder
+// over). Refused, it logs "<what> not put in place, the data is another
+// planner's now [path]" under function; the claim's own message tells the
+// user, and the caller leaves path as it is.
+bool LastStepRefused(const QString& path, const char* function, const QString& what);
 // Writes a body into a new file at targetPath, which must not exist; not
 // flushed (a file of passage). False, with nothing left, on a failure.
 bool WriteBodyToNewFile(const QString& targetPath, const BodyWriter& write);

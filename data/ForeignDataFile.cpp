@@ -260,8 +260,12 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason, ForeignNotes* n
     const QString staged = StageWindowsDataFile(path, reason, &noted);
     if (staged.isEmpty())
         return false;
+    // The file is replaced, and the original removed, only while this
+    // planner may write there: a file in a folder another planner took
+    // over is that planner's, and stays as it is.
+    const auto refused = [&path] { return LastStepRefused(path, "ReplaceWithSqliteCopy", QStringLiteral("Copy")); };
     const QString aside = CopyTempPath(path);
-    if (!QFile::rename(path, aside)) {
+    if (refused() || !QFile::rename(path, aside)) {
         QFile::remove(staged);
         reason = ForeignFaultMessage(ForeignFault::Make(ForeignFault::Damaged, QString()));
         return false;
@@ -274,6 +278,12 @@ bool ReplaceWithSqliteCopy(const QString& path, QString& reason, ForeignNotes* n
         return false;
     }
     QFile::remove(staged);
+    if (refused()) {
+        // The original goes back over the copy.
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData());
+        reason = ForeignFaultMessage(ForeignFault::Make(ForeignFault::Damaged, QString()));
+        return false;
+    }
     QFile::remove(aside);
     if (notes)
         *notes += noted;
@@ -642,6 +652,17 @@ void ForeignSyncFolder(const QString& path)
 QString ForeignPutInPlace(ForeignConversion& conversion)
 {
     const QByteArray path = QFile::encodeName(conversion.path);
+    // The copy takes the Jet file's place only while this planner may
+    // write there, asked before each step: another planner that took the
+    // folder over has its data there, left as it is.
+    const auto refused = [&conversion] {
+        if (!LastStepRefused(conversion.path, kForeignFunction, QStringLiteral("Converted copy")))
+            return false;
+        errno = EACCES;
+        return true;
+    };
+    if (refused())
+        return QString();
     QString aside;
     for (int n = 1;; ++n) {
         aside = n == 1 ? conversion.path + QStringLiteral(".jet")
@@ -658,6 +679,8 @@ QString ForeignPutInPlace(ForeignConversion& conversion)
         if (errno != EEXIST)
             return QString();
     }
+    if (refused())
+        return QString();
     if (::rename(QFile::encodeName(conversion.temp).constData(), path.constData()) != 0)
         return QString();
     conversion.temp.clear();

@@ -532,18 +532,24 @@ void CQDDatabase::RemoveDeadJournalOf(const QString& path)
 
 QString CQDDatabase::FindWriterTrace(const QString& path)
 {
-    for (const char* suffix : {"-journal", "-wal"}) {
-        const QString trace = path + QLatin1StringView(suffix);
+    // Another login's journal or super-journal emptied in a folder with the
+    // sticky bit, where it may not be removed, holds nothing of anyone's
+    // and stays: no writer's trace. A write-ahead log is one however long.
+    const auto trace = [](const QString& name, bool emptiedIsNone) {
         struct stat st {};
-        // Another login's journal emptied in a folder with the sticky bit,
-        // where it may not be removed, holds nothing of anyone's and stays.
-        const QByteArray native = QFile::encodeName(trace);
-        if (::lstat(native.constData(), &st) == 0
-            && !(suffix[1] == 'j' && st.st_size == 0 && KeptByTheStickyBit(native.constData())))
-            return trace;
+        const QByteArray native = QFile::encodeName(name);
+        return ::lstat(native.constData(), &st) == 0
+               && !(emptiedIsNone && st.st_size == 0 && KeptByTheStickyBit(native.constData()));
+    };
+    for (const auto& [suffix, emptiedIsNone] : {std::pair{"-journal", true}, std::pair{"-wal", false}}) {
+        if (const QString name = path + QLatin1StringView(suffix); trace(name, emptiedIsNone))
+            return name;
     }
-    const QStringList supers = SuperJournalsOf(QFileInfo(path));
-    return supers.isEmpty() ? QString() : supers.first();
+    for (const QString& super : SuperJournalsOf(QFileInfo(path))) {
+        if (trace(super, true))
+            return super;
+    }
+    return QString();
 }
 
 bool CQDDatabase::HoldExclusiveLock()

@@ -180,6 +180,15 @@ QString CTrellaneDoc::PlaceToReopen(const QString& path)
                         + QStringLiteral("] Held now at [") + now + u']');
         return now;
     }
+    // Its folder out of reach for now (a pulled drive, a share that does
+    // not answer) or gone with it: nothing is opened by its path, and the
+    // planner's notice of the folder (or the claim's own message) tells.
+    if (!CDataFolderWriteGate::ConfirmDataFiles()
+        && (CDataFolderWriteGate::Lost() || !CDataFolderWriteGate::OutOfReach().isEmpty())) {
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                    QStringLiteral("Data file not opened, its folder is out of reach or gone [") + path + u']');
+        return QString();
+    }
     // Deleted, or replaced with nothing left of it to open: nothing is
     // opened by its path, which is not this planner's data any more.
     theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
@@ -451,7 +460,8 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
 {
     theLog.Log(function, __LINE__, 3, "Fail");
     // A claim another planner took over refuses every write from then on:
-    // the user is told that once, by the claim's own message.
+    // the user is told that once, by the claim's own message; a data folder
+    // out of reach by the planner's notice of it.
     if (CDataFolderWriteGate::Lost())
         return;
     if (m_deferredMode) {
@@ -460,11 +470,11 @@ void CTrellaneDoc::ReportFailure(const char* function, int kind, const CBaseData
             std::make_unique<DeferredChange>(kind, record ? ::CreateDataCopy(record->GetDataType(), record) : nullptr));
         return;
     }
-    Message(messageId, CUserPrompt::LayoutOk);
+    TellWriteFailed(messageId);
 }
 
 void CTrellaneDoc::TellWriteFailed(int messageId)
 {
-    if (!CDataFolderWriteGate::Lost())
+    if (!CDataFolderWriteGate::Lost() && CDataFolderWriteGate::OutOfReach().isEmpty())
         Message(messageId, CUserPrompt::LayoutOk);
 }

@@ -84,7 +84,7 @@ int CTrellaneDoc::DataBaseVersionCheck()
     const QString backup = m_paths.BackupPath();
     if (QFileInfo::exists(backup)) {
         const QString kept = m_paths.InDataFolder(u'(' + QString::number(version) + QStringLiteral(")KVEBack.bvdb"));
-        if (!RenameNoReplace(backup, kept))
+        if (!LastStepRefused(backup, kFunction, QStringLiteral("Old version's backup")) && !RenameNoReplace(backup, kept))
             theLog.LogW(kFunction, __LINE__, 2, QStringLiteral("Backup not renamed [") + kept + u']');
     }
 

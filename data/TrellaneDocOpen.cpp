@@ -34,6 +34,7 @@
 #include "data/ForeignDataFile.h"
 #include "data/QDRecordset.h"
 #include "data/Schema.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
@@ -226,6 +227,9 @@ void CTrellaneDoc::EnsureGeneralIndexes()
 
 void CTrellaneDoc::WindowsFileMessage(const QString& reason)
 {
+    // A conversion the gate refused: the claim's own message tells.
+    if (CDataFolderWriteGate::Lost())
+        return;
     MessageDetail(IDS_19025, reason, CUserPrompt::LayoutOk);
 }
 
@@ -238,6 +242,9 @@ bool CTrellaneDoc::RecoverAfterDamage(bool missing)
     m_restoredFromBackup = m_restoredFromBackup || recovered;
     if (recovered)
         return true;
+    // Refused by the gate: the claim's own message tells.
+    if (CDataFolderWriteGate::Lost())
+        return false;
     if (!missing || fault.isEmpty()) {
         Message(IDS_10242, CUserPrompt::LayoutOk);
         return false;
@@ -387,8 +394,19 @@ int CTrellaneDoc::RecoverGeneralFile(QString& fault)
 
     // 2. The damaged file kept under a second, time-stamped name; its path
     //    stays taken, so a run killed from here on finds it again and
-    //    recovers again, never a folder without a data file.
+    //    recovers again, never a folder without a data file. Here and
+    //    before the rename the gate is asked: a folder another planner took
+    //    over meanwhile holds that planner's file and journal, left as they
+    //    are.
     const QString journal = dataPath + QStringLiteral("-journal");
+    const auto refused = [&] {
+        if (!LastStepRefused(dataPath, "CTrellaneDoc::InItDB", QStringLiteral("Backup copy")))
+            return false;
+        QFile::remove(temp);
+        return true;
+    };
+    if (refused())
+        return NotRecovered;
     if (present) {
         const QString aside = LinkAsideDated(dataPath, Now());
         if (aside.isEmpty()) {
@@ -406,6 +424,8 @@ int CTrellaneDoc::RecoverGeneralFile(QString& fault)
     }
 
     // 3. The copy renamed over the data file's path in one step.
+    if (refused())
+        return NotRecovered;
     const bool placed = present ? ::rename(QFile::encodeName(temp).constData(), dataName.constData()) == 0
                                 : RenameNoReplace(temp, dataPath);
     if (!placed) {

@@ -1,9 +1,14 @@
 #include "dialogs/RecordSettingDlg.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include "common/LogWriter.h"
 #include "dialogs/CfgPane.h"
 #include "dialogs/DialogKeyFilter.h"
 #include "dialogs/RecordTabCtrl.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/Ids.h"
 #include "platform/StringTable.h"
 #include "platform/gui/SkinContext.h"
@@ -120,8 +125,29 @@ void CRecordSettingDlg::ShowTab(int index)
 
 void CRecordSettingDlg::OnOK()
 {
-    if (SaveRecord())
+    // A data folder out of reach (a pulled drive, a share that does not
+    // answer) keeps the dialog, and what was typed, until it answers.
+    if (SaveRecord() && CDataFolderWriteGate::MaySave())
         CQDDialog::OnOK();
+}
+
+QString CRecordSettingDlg::TypedRecordSummary() const
+{
+    QStringList typed;
+    for (const QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (!edit->text().trimmed().isEmpty())
+            typed << edit->text().trimmed();
+    }
+    for (const QTextEdit* edit : findChildren<QTextEdit*>()) {
+        if (!edit->toPlainText().trimmed().isEmpty())
+            typed << edit->toPlainText().trimmed().left(200);
+    }
+    for (const QPlainTextEdit* edit : findChildren<QPlainTextEdit*>()) {
+        if (!edit->toPlainText().trimmed().isEmpty())
+            typed << edit->toPlainText().trimmed().left(200);
+    }
+    typed.removeDuplicates();
+    return windowTitle() + QStringLiteral(": ") + typed.join(QStringLiteral(" / "));
 }
 
 int CRecordSettingDlg::NextTab(int current) const

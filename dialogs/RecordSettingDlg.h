@@ -56,6 +56,9 @@ public:
     int ControlIdOf(const QWidget* w) const;
     // Tab / Shift+Tab while the focus is on the dialog's own controls.
     void HostTabKey(bool backward, QWidget* focus);
+    // What was typed into the dialog, for a user told it could not be saved
+    // before the planner ends: its title and the texts of its fields.
+    Q_INVOKABLE QString TypedRecordSummary() const;
 
 protected:
     // A record saved as it was keeps its modification time, and with it the

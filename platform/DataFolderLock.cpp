@@ -416,6 +416,8 @@ void CDataFolderLock::Release()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lost = false;
     m_loss = Loss();
+    m_unreached.clear();
+    m_unreachedSeen = false;
 }
 
 void CDataFolderLock::RemoveRecords(const QMap<QString, Record>& records) const
@@ -466,6 +468,7 @@ void CDataFolderLock::Renew()
     Loss loss;
     switch (Renewal(loss)) {
     case Confirmation::Mine:
+    case Confirmation::Unreached:
         m_renewedAt = began;
         break;
     case Confirmation::Lost:
@@ -481,15 +484,26 @@ bool CDataFolderLock::RenewedLately() const
     return BootNanoseconds() - m_renewedAt < qint64(claimrecord::kReadBackSeconds) * 1000000000;
 }
 
-bool CDataFolderLock::Reachable(const QString& key, int fd) const
+CDataFolderLock::Reach CDataFolderLock::ReachOf(const QString& key, int fd) const
 {
+    // The one table of what a look at a held folder tells:
+    // - its file system is gone: gone (the descriptor answers ENOTCONN or
+    //   ENODEV: a FUSE daemon or a network share's server gone for good);
+    // - removed: gone (a link count of 0 through the descriptor);
+    // - a path it was claimed under, or the place its descriptor names now
+    //   (renamed aside), reaches the same folder: reached;
+    // - anything else is not known: a permission on the way, a timeout, an
+    //   I/O error, a path that names something else for now (a drive
+    //   pulled or unmounted, which may come back at the same place), a
+    //   descriptor that cannot be asked. The claim is kept and nothing is
+    //   written until the folder answers again.
+    // Another planner's record in the folder (ReadBack) is the other proof
+    // of a loss.
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        // A file system whose server or daemon is gone; any other failure
-        // does not tell.
-        return errno != ENOTCONN && errno != ENODEV;
+        return errno == ENOTCONN || errno == ENODEV ? Reach::Gone : Reach::Unknown;
     if (st.st_nlink == 0)
-        return false;
+        return Reach::Gone;
     QStringList names;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -498,31 +512,32 @@ bool CDataFolderLock::Reachable(const QString& key, int fd) const
     for (const QString& name : std::as_const(names)) {
         struct stat at {};
         if (::stat(QFile::encodeName(name).constData(), &at) == 0 && KeyOf(at) == key)
-            return true;
+            return Reach::Reached;
     }
-    // Renamed aside, it is where its descriptor is now. Where the process's
-    // descriptors cannot be looked up, nothing tells it is gone.
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[8];
-    if (::readlink(link, target, sizeof target) < 0)
-        return true;
-    return !WhereNowOf(key, fd).isEmpty();
+    return WhereNowOf(key, fd).isEmpty() ? Reach::Unknown : Reach::Reached;
 }
 
 CDataFolderLock::Confirmation CDataFolderLock::ReadBack(Loss& loss)
 {
     Confirmation confirmation = Confirmation::Mine;
+    QString unreached;
     for (auto record = m_records.begin(); record != m_records.end(); ++record) {
         const int folder = record->folder;
-        // A folder no path reaches any more (removed, its file system
-        // detached: a pulled drive, a lost share) still shows its record
-        // through the descriptor: nothing more can be written there.
-        if (!Reachable(record.key(), folder)) {
+        // A folder removed or whose file system is gone still shows its
+        // record through the descriptor: nothing more can be written
+        // there. One no path reaches for now (a pulled drive, a share out
+        // of reach) may come back: nothing is written by a path until it
+        // does, and the claim stays.
+        const Reach reach = ReachOf(record.key(), folder);
+        if (reach == Reach::Gone) {
             loss = Loss();
             std::lock_guard<std::mutex> lock(m_mutex);
             loss.goneFolder = m_names.value(record.key()).value(0);
             return Confirmation::Lost;
+        }
+        if (reach == Reach::Unknown && unreached.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            unreached = m_names.value(record.key()).value(0);
         }
         const RecordLook look = LookAt(folder);
         if (look.state == RecordLook::Bad) {
@@ -547,7 +562,8 @@ CDataFolderLock::Confirmation CDataFolderLock::ReadBack(Loss& loss)
         std::lock_guard<std::mutex> stamps(m_stampsMutex);
         record->written = look.st;
     }
-    return confirmation;
+    NoteReach(unreached);
+    return unreached.isEmpty() ? confirmation : Confirmation::Unreached;
 }
 
 void CDataFolderLock::Rewrite()
@@ -574,8 +590,10 @@ void CDataFolderLock::Rewrite()
 
 CDataFolderLock::Confirmation CDataFolderLock::Renewal(Loss& loss)
 {
+    // A folder out of reach by its paths still has its record renewed
+    // through its descriptor: the claim is kept while it is away.
     const Confirmation before = ReadBack(loss);
-    if (before != Confirmation::Mine)
+    if (before != Confirmation::Mine && before != Confirmation::Unreached)
         return before;
     Rewrite();
     return ReadBack(loss);
@@ -590,6 +608,46 @@ bool CDataFolderLock::RecordsAsWritten() const
             return false;
     }
     return true;
+}
+
+void CDataFolderLock::NoteReach(const QString& unreached)
+{
+    std::function<void(const QString&)> onReach;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_unreached == unreached)
+            return;
+        m_unreached = unreached;
+        m_unreachedSeen = !unreached.isEmpty();
+        onReach = m_onReach;
+    }
+    if (onReach)
+        onReach(unreached);
+}
+
+QString CDataFolderLock::Unreached() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unreached;
+}
+
+void CDataFolderLock::SetOnReach(std::function<void(const QString&)> onReach)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onReach = std::move(onReach);
+}
+
+void CDataFolderLock::TellUnreached()
+{
+    std::function<void(const QString&)> onReach;
+    QString unreached;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        onReach = m_onReach;
+        unreached = m_unreached;
+    }
+    if (onReach && !unreached.isEmpty())
+        onReach(unreached);
 }
 
 void CDataFolderLock::NoteLost(const Loss& loss)
@@ -649,7 +707,7 @@ bool CDataFolderLock::ConfirmHeld()
         // are renewed, which also keeps them from lapsing from now on.
         lately = RenewedLately();
         confirmation = lately ? ReadBack(loss) : Renewal(loss);
-        if (confirmation == Confirmation::Mine && !lately)
+        if ((confirmation == Confirmation::Mine || confirmation == Confirmation::Unreached) && !lately)
             m_renewedAt = began;
     }
     if (confirmation == Confirmation::Lost)
@@ -665,7 +723,11 @@ bool CDataFolderLock::LookHeld()
 {
     if (m_lost)
         return false;
-    return !m_recording || ((!m_lookBeforeEachWrite || RecordsAsWritten()) && RenewedLately()) || ConfirmHeld();
+    // A folder found out of reach is looked at again before each write:
+    // its record, read through the descriptor, is as it was all along.
+    return !m_recording
+           || (!m_unreachedSeen && (!m_lookBeforeEachWrite || RecordsAsWritten()) && RenewedLately())
+           || ConfirmHeld();
 }
 
 void CDataFolderLock::WaitWhileUnchanged(int folder, const struct stat& looked, qint64 seconds)

@@ -40,10 +40,15 @@
 //   for good: nothing more is written, and the holder is told once
 //   (SetOnLost). A record gone with its folder is told as the folder's
 //   removal (GoneFolder).
-// - A folder that can no longer be reached by any path (removed, its file
-//   system unmounted or detached, a network share gone) loses the claim as
-//   a removal does (GoneFolder), whatever its link count says: the
-//   descriptor that holds it still reaches it, nothing else does.
+// - A folder is gone only on proof: removed (a link count of 0), or its
+//   file system gone (ENOTCONN, ENODEV on its descriptor). That loses the
+//   claim as a removal (GoneFolder). A folder no path reaches for now (a
+//   permission on the way, a timeout, an I/O error, a drive unmounted or
+//   pulled that may come back at the same place) is out of reach: the
+//   claim is kept, its records renewed through their descriptors, nothing
+//   of its data is written, and writing goes on by itself once a path
+//   reaches the folder again with this claim's record in it (Unreached,
+//   SetOnReach).
 // Looking never writes a record; only the renewal (and a confirmation that
 // finds the last renewal old) rewrites one.
 //
@@ -153,6 +158,17 @@ public:
     // Called once, on whichever thread finds the claim lost; it must not
     // wait for the claim.
     void SetOnLost(std::function<void()> onLost);
+    // The folder (as claimed) that no path reached at the last read-back of
+    // the records, while its record was still this claim's; empty while
+    // every folder is reached. Nothing of the data is written meanwhile.
+    QString Unreached() const;
+    // Called on whichever thread reads the records back when Unreached
+    // changes (the folder, or empty once it answers again); it must not
+    // wait for the claim.
+    void SetOnReach(std::function<void(const QString&)> onReach);
+    // Tells the folder out of reach again, as on a change (a save refused
+    // for it says so once more).
+    void TellUnreached();
     // How a Hold waits when a record cannot be judged yet (one of this
     // computer from before its start, just renewed: a clone's renews again,
     // a dead one does not): wait runs until it can, cancel makes it return
@@ -231,7 +247,9 @@ private:
         QString computer;
         QString goneFolder;
     };
-    enum class Confirmation { Mine, Lost, Unknown };
+    // Unreached: every record is this claim's, but a folder is out of
+    // reach by its paths (ReachOf): nothing is written there for now.
+    enum class Confirmation { Mine, Lost, Unknown, Unreached };
     // Each with m_recordsMutex held. Looking and rewriting are apart:
     // ReadBack only reads the records, Rewrite only writes them.
     // Reads each record back whole: Mine while each is this claim's.
@@ -250,6 +268,8 @@ private:
     // when to read back).
     bool RenewedLately() const;
     void NoteLost(const Loss& loss);
+    // Notes the folder out of reach (empty: none), told on a change.
+    void NoteReach(const QString& unreached);
 
     // The "device:inode" of what was taken under path (and its locked
     // descriptor); empty when nothing was.
@@ -288,9 +308,11 @@ private:
     void GiveBack(const Taking& taking) const;
     // The claim becomes what was taken: the rest of the old one goes.
     void KeepOnly(const Taking& taking, qint64 began);
-    // Whether the folder held through fd (key) is still reached by a path:
-    // false once it was removed or its file system detached or gone.
-    bool Reachable(const QString& key, int fd) const;
+    // What a look at the folder held through fd (key) tells: reached by a
+    // path, gone (removed, its file system gone) or not known (Reach's
+    // table, in ReachOf).
+    enum class Reach { Reached, Unknown, Gone };
+    Reach ReachOf(const QString& key, int fd) const;
     // Asked from any thread (the log writer, a reopen on a worker). The
     // mutex guards the two maps below and the loss and callbacks further
     // down, never a wait on the file system; a fork waits for it to be
@@ -333,5 +355,8 @@ private:
     std::atomic<bool> m_lookBeforeEachWrite{true};
     Loss m_loss;
     std::function<void()> m_onLost;
+    QString m_unreached;
+    std::atomic<bool> m_unreachedSeen{false};
+    std::function<void(const QString&)> m_onReach;
     Waiter m_waiter;
 };

@@ -43,6 +43,14 @@ bool InAPlannersFolder(const QString& path)
     return false;
 }
 
+// Whether path lies at or below a name the claim took a folder under:
+// where the claim's data is, or was before its folder went out of reach.
+bool UnderAHeldName(const CDataFolderLock& claim, const QStringList& up)
+{
+    const QStringList names = claim.HeldNames();
+    return std::any_of(up.cbegin(), up.cend(), [&names](const QString& folder) { return names.contains(folder); });
+}
+
 } // namespace
 
 bool CDataFolderWriteGate::MayWrite(const QString& path)
@@ -50,8 +58,18 @@ bool CDataFolderWriteGate::MayWrite(const QString& path)
     CDataFolderLock& claim = CDataFolderLock::Process();
     if (!claim.Lost()) {
         const QStringList up = FromPathUp(path);
-        if (std::none_of(up.cbegin(), up.cend(), [&claim](const QString& folder) { return claim.IsHeld(folder); }))
-            return true;
+        if (std::none_of(up.cbegin(), up.cend(), [&claim](const QString& folder) { return claim.IsHeld(folder); })) {
+            // A held name that no longer reaches what the claim holds: a
+            // folder renamed aside, or one out of reach for now (a pulled
+            // drive, a share that does not answer), where whatever is at
+            // the path now is not this planner's. The claim looks; out of
+            // reach, nothing is written there until it answers again.
+            if (!UnderAHeldName(claim, up))
+                return true;
+            if (claim.ConfirmHeld() || !claim.Lost())
+                return claim.Unreached().isEmpty();
+            return !InAPlannersFolder(path);
+        }
         // Into what the claim holds (or below it): only while the claim is
         // confirmed, as a data file's write. A loss found now shuts the
         // gate; a claim that cannot be confirmed now lets nothing of its
@@ -76,7 +94,16 @@ bool CDataFolderWriteGate::ConfirmDataFiles()
 
 bool CDataFolderWriteGate::MayLogInto(const QString& folder)
 {
-    return !CDataFolderLock::Process().Lost() || !InAPlannersFolder(folder);
+    const CDataFolderLock& claim = CDataFolderLock::Process();
+    if (claim.Lost())
+        return !InAPlannersFolder(folder);
+    // Out of reach, a line would go to whatever is at the path for now.
+    return claim.Unreached().isEmpty() || !UnderAHeldName(claim, FromPathUp(folder));
+}
+
+QString CDataFolderWriteGate::OutOfReach()
+{
+    return CDataFolderLock::Process().Unreached();
 }
 
 QString CDataFolderWriteGate::PlaceOf(const QString& folder)
@@ -90,4 +117,17 @@ QString CDataFolderWriteGate::PlaceOf(const QString& folder)
 bool CDataFolderWriteGate::Lost()
 {
     return CDataFolderLock::Process().Lost();
+}
+
+bool CDataFolderWriteGate::MaySave()
+{
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    if (claim.ConfirmHeld())
+        return true;
+    if (claim.Lost())
+        return false;
+    if (claim.Unreached().isEmpty())
+        return true;
+    claim.TellUnreached();
+    return false;
 }

@@ -8,8 +8,29 @@
 // finished copy over its target, a removal). Writers ask nothing else: the
 // gate asks the claim (DataFolderLock.h).
 //
+// Its callers, each right before its step: the SQLite file layer
+// (data/QDDatabase.cpp: pages, truncation, journals, dead and super
+// journals), the document (data/TrellaneDoc.cpp, data/TrellaneDocFiles.cpp:
+// writes, the close's backup and compaction, attachments), the last step of
+// a write of many through LastStepRefused (data/FileStore.h): the data
+// file's move across file systems (shell/OstrivaneConfigDBLocation.cpp), a
+// Windows file's SQLite copy put in its place and the conversion's rename
+// (data/ForeignDataFile.cpp), the recovery from the backup
+// (data/TrellaneDocOpen.cpp), the old version's backup set aside
+// (data/TrellaneDocMigrate.cpp), a stale compaction copy's removal
+// (data/CompackDatabase.cpp); the backup's copy (data/DataBackup.cpp), the
+// attachment records (data/PlogFile.cpp), the settings file
+// (common/OstrivaneConfig.cpp), the log (common/LogWriter.cpp), an
+// enciphered exchange file put in place (common/QDCrypto.cpp), the restore,
+// the export and the mobile exchange (exchange/MergeDBRestore.cpp,
+// MergeDBExport.cpp, MergeDBSync.cpp, MobileSyncDlg.cpp), the data folder's
+// path (platform/Paths.cpp) and the frame's reopen and close
+// (shell/TrellaneFrame.cpp). Nothing else renames or removes in the data
+// folder: the claim's own records (DataFolderLock.cpp) are its own.
+//
 // While the claim is this process's own, a write into a folder it holds is
-// let through once the claim is confirmed (a claim not renewed lately is
+// let through once the claim is confirmed, and none while a folder of it is
+// out of reach (OutOfReach) (a claim not renewed lately is
 // looked at first, so a rare write finds a loss before it writes rather
 // than after). Once the claim is lost (Lost) it stays lost, and from then
 // on no folder that holds a planner's claim record is written: the folders
@@ -54,4 +75,16 @@ public:
     // of it is gone): the gate is shut for good, and a write that failed
     // then is not told on its own.
     static bool Lost();
+    // The data folder (as claimed) that no path reaches for now, while the
+    // claim is kept; empty while every folder is reached. Nothing is
+    // written into it meanwhile; writing goes on by itself once it answers
+    // with this planner's record (the claim's next look finds that). A
+    // write that failed meanwhile is told by the planner's one notice.
+    static QString OutOfReach();
+    // Asked by a save before its dialog ends: whether its record may be
+    // written now, the claim looked at afresh. Not while a data folder is
+    // out of reach (the planner's notice of it is shown again) nor once the
+    // claim is lost (its own message tells): the dialog stays, with what
+    // was typed.
+    static bool MaySave();
 };

@@ -177,11 +177,26 @@ bool COstrivaneConfigDBLocation::CopyAcrossFileSystems(const QString& from, cons
         QFile::remove(temp);
         return false;
     }
-    if (!RenameNoReplace(temp, to)) {
+    // The copy goes into place, and the source goes, only while this
+    // planner may still write both: another planner that took the source's
+    // folder over meanwhile has its live data file there, which stays as
+    // it is. The copy is then taken back, and the claim's loss is told.
+    const auto refused = [](const QString& path) {
+        return LastStepRefused(path, "COstrivaneConfigDBLocation::CopyAcrossFileSystems", QStringLiteral("Moved data file"));
+    };
+    if (refused(to) || refused(from) || !RenameNoReplace(temp, to)) {
         QFile::remove(temp);
         return false;
     }
-    if (removeSource && !QFile::remove(from))
+    // A caller that stores the new place first removes the source itself,
+    // once it is stored.
+    if (!removeSource)
+        return true;
+    if (refused(from)) {
+        QFile::remove(to);
+        return false;
+    }
+    if (!QFile::remove(from))
         theLog.LogW("COstrivaneConfigDBLocation::CopyAcrossFileSystems", __LINE__, 2,
                     QStringLiteral("source not removed [") + from + u']');
     return true;
@@ -420,7 +435,10 @@ BOOL COstrivaneConfigDBLocation::SaveSettings()
         // The new places are stored: only now may an old file go.
         for (const DBLocationStep& step : steps) {
             SetPathInForce(step.isFileData, step.to);
-            if (step.copied && !QFile::remove(step.from))
+            // Another planner that took the old folder over meanwhile has
+            // its live data file there, which stays as it is.
+            if (step.copied && !LastStepRefused(step.from, where, QStringLiteral("Removal of the moved data file"))
+                && !QFile::remove(step.from))
                 theLog.LogW(where, __LINE__, 2, QStringLiteral("source not removed [") + step.from + u']');
         }
     }

@@ -165,6 +165,7 @@ CTrellaneApp::~CTrellaneApp()
     DefaultEndSignals();
     qApp->removeEventFilter(this);
     CDataFolderLock::Process().SetOnLost({});
+    CDataFolderLock::Process().SetOnReach({});
     CDataFolderLock::Process().SetWaiter({});
     delete m_mainWindow.data();
     m_doc.reset();
@@ -645,6 +646,11 @@ bool CTrellaneApp::InitDataFolders()
             QMetaObject::invokeMethod(
                 core, [app] { if (app) app->OnDataClaimLost(); }, Qt::QueuedConnection);
     });
+    CDataFolderLock::Process().SetOnReach([app = QPointer<CTrellaneApp>(this)](const QString& unreached) {
+        if (QCoreApplication* core = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                core, [app, unreached] { if (app) app->OnDataFolderReach(unreached); }, Qt::QueuedConnection);
+    });
     theLog.ReleaseLines(true);
     for (const QString& unchecked : CDataFolderLock::Process().Unchecked())
         theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 2, QStringLiteral("Data not claimed, not writable [") + unchecked + u']');
@@ -767,6 +773,54 @@ BOOL CTrellaneApp::RefuseStart()
     return FALSE;
 }
 
+void CTrellaneApp::OnDataFolderReach(const QString& unreached)
+{
+    // Said on standard error too: the log's own folder may be the one.
+    const auto say = [](const QString& line) {
+        theLog.LogW("CTrellaneApp::OnDataFolderReach", __LINE__, 2, line);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    };
+    if (unreached.isEmpty()) {
+        // Writing goes on by itself: each write looks at the claim first.
+        if (!m_unreachedSaid.isEmpty())
+            say(QStringLiteral("Data folder answers again, writing goes on [") + m_unreachedSaid + u']');
+        m_unreachedSaid.clear();
+        return;
+    }
+    if (m_unreachedSaid != unreached)
+        say(QStringLiteral("Data folder out of reach, nothing written until it answers [") + unreached + u']');
+    m_unreachedSaid = unreached;
+    // One notice at a time; a save refused meanwhile is told by it.
+    if (m_unreachedNoticeOpen || m_claimLostTold || m_terminating)
+        return;
+    m_unreachedNoticeOpen = true;
+    const int answer = CUserPrompt::Current().ShowMessageDetail(
+        IDS_19050, unreached + u'\n' + StringTableText(IDS_19091), CUserPrompt::LayoutOkCancel);
+    m_unreachedNoticeOpen = false;
+    if (answer != IDCANCEL || m_claimLostTold || m_terminating)
+        return;
+    say(QStringLiteral("Planner ended by the user while its data folder was out of reach [") + unreached + u']');
+    TellUnsavedRecords();
+    QuitOnce();
+}
+
+void CTrellaneApp::TellUnsavedRecords()
+{
+    // Every record dialog still open holds what was typed and not saved.
+    QStringList unsaved;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QString typed;
+        if (window->isVisible()
+            && QMetaObject::invokeMethod(window, "TypedRecordSummary", Qt::DirectConnection, Q_RETURN_ARG(QString, typed)))
+            unsaved << typed;
+    }
+    if (unsaved.isEmpty() || m_terminating)
+        return;
+    theLog.LogW("CTrellaneApp::TellUnsavedRecords", __LINE__, 2,
+                QStringLiteral("Typed record not saved [") + unsaved.join(QStringLiteral("] [")) + u']');
+    CUserPrompt::Current().ShowMessageDetail(IDS_19092, unsaved.join(u'\n'), CUserPrompt::LayoutOk);
+}
+
 void CTrellaneApp::OnDataClaimLost()
 {
     if (m_claimLostTold)
@@ -780,7 +834,9 @@ void CTrellaneApp::OnDataClaimLost()
         // The log's own folder may have gone with it.
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         if (!m_terminating)
-            CUserPrompt::Current().ShowMessageDetail(IDS_19050, gone, CUserPrompt::LayoutOk);
+            CUserPrompt::Current().ShowMessageDetail(IDS_19050, gone + u'\n' + StringTableText(IDS_19090),
+                                                     CUserPrompt::LayoutOk);
+        TellUnsavedRecords();
         QuitOnce();
         return;
     }
@@ -797,6 +853,7 @@ void CTrellaneApp::OnDataClaimLost()
         else
             CUserPrompt::Current().ShowMessageDetail(IDS_19052, computer, CUserPrompt::LayoutOk);
     }
+    TellUnsavedRecords();
     QuitOnce();
 }
 

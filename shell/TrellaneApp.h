@@ -139,6 +139,14 @@ private:
     // user is told once, naming that planner's computer, and the planner
     // ends, writing nothing more.
     void OnDataClaimLost();
+    // A data folder out of reach (unreached, the folder) or answering again
+    // (empty): said in the log, and told by one notice that nothing is lost
+    // and that writing goes on once it answers; the user may end the
+    // planner from it.
+    void OnDataFolderReach(const QString& unreached);
+    // Before the planner ends for its data: each record dialog still open
+    // is named, with what was typed into it and not saved.
+    void TellUnsavedRecords();
     // Lines logged while no claim was held go to the log only when its
     // folder can be claimed, else to stderr.
     void SettleHeldLog();
@@ -163,6 +171,10 @@ private:
     // lapsed unrenewed and was taken over at this start: the user is told.
     QStringList m_claimsTakenOver;
     bool m_claimLostTold = false;
+    // The data folder last said to be out of reach, and whether its notice
+    // is open.
+    QString m_unreachedSaid;
+    bool m_unreachedNoticeOpen = false;
     bool m_terminating = false;
     bool m_signalled = false;
     bool m_closeEndsSession = true;

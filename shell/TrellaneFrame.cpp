@@ -604,6 +604,20 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent, bool displayThere)
         if (path.isEmpty() || claim.StillNames(path))
             continue;
         const QString now = claim.WhereNow(path);
+        // Out of reach (a pulled drive) or gone with its folder, rather than
+        // another file in its place: said as that, the gone one by the
+        // claim's own message.
+        const QString away = now.isEmpty() && !CDataFolderWriteGate::ConfirmDataFiles()
+                                 ? (CDataFolderWriteGate::Lost() ? claim.GoneFolder() : CDataFolderWriteGate::OutOfReach())
+                                 : QString();
+        if (!away.isEmpty()) {
+            theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
+                        QStringLiteral("Backup skipped, the data folder is gone or out of reach [") + away + u']');
+            if (displayThere && !CDataFolderWriteGate::Lost())
+                CUserPrompt::Current().ShowMessageDetail(IDS_19050, away + u'\n' + StringTableText(IDS_19093),
+                                                         CUserPrompt::LayoutOk, parent);
+            return true;
+        }
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup skipped, not the data this planner holds [") + path
                         + QStringLiteral("] Held now at [") + now + u']');

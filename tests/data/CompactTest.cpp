@@ -13,6 +13,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -358,6 +359,45 @@ TEST_F(CompactTest, AFileWithAJournalOrALockIsLeftAsItIs)
     ASSERT_TRUE(reader.QueryExecute(QStringLiteral("COMMIT")));
     reader.Close();
     EXPECT_TRUE(CCompackDatabase::CompackDatabase(m_data, QString()));
+}
+
+// In a folder two logins share with the sticky bit, a journal or a
+// super-journal of the other login that may not be removed is emptied
+// instead: emptied, it is no writer's trace; with anything in it, it is.
+TEST_F(CompactTest, AnotherLoginsEmptiedJournalIsNoWritersTrace)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to stand for two logins";
+    QTemporaryDir shared(QStringLiteral("/tmp/trellane-sticky-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString data = shared.filePath(QStringLiteral("KVEData.vdb"));
+    ASSERT_TRUE(QFile::copy(m_data, data));
+    for (const char* trace : {"-journal", "-mj0A1B2C3D9"}) {
+        for (const bool emptied : {true, false}) {
+            SCOPED_TRACE(std::string(trace) + (emptied ? ", emptied" : ", with its content"));
+            const QString path = data + QLatin1StringView(trace);
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                if (!emptied) {
+                    ASSERT_EQ(f.write("journal"), 7);
+                }
+            }
+            // Asked as another login, which may not remove root's file.
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setgid(61304) != 0 || ::setuid(61204) != 0)
+                    ::_exit(2);
+                ::_exit(CQDDatabase::FindWriterTrace(data).isEmpty() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), emptied ? 0 : 1);
+            QFile::remove(path);
+        }
+    }
 }
 
 // The file is compacted where it is: a link to it stays a link to the same

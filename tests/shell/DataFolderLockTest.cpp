@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -946,6 +948,67 @@ TEST_F(ClaimCase, WhatAnotherLoginLeftInAGroupFolderNeverKeepsThisOneOut)
         EXPECT_EQ(again.Ask("write 5 A"), 5);
         ASSERT_EQ(again.Ask("quit"), 1);
         EXPECT_EQ(SqlAnswer(file, "select count(*) from R").toInt(), 15);
+    }
+}
+
+// A held folder out of reach for a moment (its parent not traversable, what
+// an expired network ticket or a soft-mounted share's timeout does) is not
+// given up: nothing is written meanwhile, the claim is kept, and writing
+// goes on once the path answers. Only proof (the folder removed) loses it.
+TEST_F(ClaimCase, AFolderOutOfReachForAMomentIsNotGivenUp)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder no ordinary user can pass";
+    const uid_t user = 61203;
+    const gid_t group = 61303;
+    ::chmod(QFile::encodeName(testsupport::PrivateRoot()).constData(), 0711);
+    ::chmod(QFile::encodeName(root.path()).constData(), 0711);
+    enum Befalls { ParentUntraversable, Removed };
+    const struct {
+        const char* name;
+        Befalls befalls;
+    } cases[] = {
+        {"its parent untraversable for a second", ParentUntraversable},
+        {"removed", Removed},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString parent = root.path() + QStringLiteral("/share-%1").arg(++row);
+        const QString folder = parent + "/data";
+        const QString file = folder + "/KVEData.vdb";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        sqlite3* make = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &make,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(make, "create table R (Who text, N int)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(make);
+        for (const QString& path : {parent, folder, file})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0);
+        const QByteArray parentName = QFile::encodeName(parent);
+        ASSERT_EQ(::chmod(parentName.constData(), 0700), 0);
+        const auto restore = qScopeGuard([&parentName] { ::chmod(parentName.constData(), 0700); });
+
+        CPlannerStandIn planner(folder, file, nullptr, QString(), user, group);
+        ASSERT_EQ(planner.Ask("hold"), CDataFolderLock::Held);
+        ASSERT_EQ(planner.Ask("write 3 A"), 3);
+        if (c.befalls == Removed) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            EXPECT_EQ(planner.Ask("write 1 A"), 0);
+            EXPECT_EQ(planner.Ask("lost"), 1);
+            continue;
+        }
+        ASSERT_EQ(::chmod(parentName.constData(), 0), 0);
+        EXPECT_EQ(planner.Ask("write 1 A"), 0);
+        EXPECT_EQ(planner.Ask("lost"), 0);
+        QThread::msleep(1000);
+        ASSERT_EQ(::chmod(parentName.constData(), 0700), 0);
+        EXPECT_EQ(planner.Ask("write 5 A"), 5);
+        EXPECT_EQ(planner.Ask("lost"), 0);
+        ASSERT_EQ(planner.Ask("quit"), 1);
+        EXPECT_EQ(SqlAnswer(file, "pragma integrity_check").toStdString(), "ok");
+        EXPECT_EQ(SqlAnswer(file, "select count(*) from R").toInt(), 8);
     }
 }
 

@@ -1139,98 +1139,43 @@ TEST(PlannerProcess, ADataFolderMovedAwayWhileRunningIsLeftAloneAtTheClose)
 // stays whole.
 TEST(PlannerProcess, ADataFolderRemovedWhileRunningIsToldGone)
 {
-    enum Gone { Removed, UnmountedLazily };
-    for (const Gone gone : {Removed, UnmountedLazily}) {
-        SCOPED_TRACE(gone == Removed ? "removed" : "its file system unmounted lazily");
-        if (gone == UnmountedLazily && ::getuid() != 0) {
-            ADD_FAILURE() << "needs root to mount an image";
-            continue;
+    CUserFolders folders;
+    const QString folder = folders.DataFolder();
+    QProcess planner;
+    PlannerKiller kill{planner};
+    StartAs(planner, folders.Environment());
+    ASSERT_TRUE(planner.waitForStarted(60000));
+    const auto logText = [&] { return QString::fromUtf8(ReadFile(folder + "TolvaranPlannerForMobile.log")); };
+    ASSERT_TRUE(WaitFor([&] { return logText().contains("Main window created"); }, 60000));
+    // Every file of the test's folders, with its size and time.
+    const auto listing = [&] {
+        QStringList seen;
+        QDirIterator it(folders.Path(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (!info.isDir())
+                seen << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+                            info.lastModified().toMSecsSinceEpoch());
         }
-        CUserFolders folders;
-        const QString folder = folders.DataFolder();
-        // The image, its loop device, and the planner's mount namespace.
-        const QString image = folders.Path("tmp") + "/drive.img";
-        QString device;
-        const auto detach = qScopeGuard([&device] {
-            if (!device.isEmpty())
-                QProcess::execute("losetup", {"-d", device});
-        });
-        QProcess planner;
-        PlannerKiller kill{planner};
-        if (gone == UnmountedLazily) {
-            ASSERT_EQ(QProcess::execute("truncate", {"-s", "64M", image}), 0);
-            ASSERT_EQ(QProcess::execute("mkfs.ext4", {"-q", image}), 0);
-            QProcess losetup;
-            losetup.start("losetup", {"--find", "--show", image});
-            ASSERT_TRUE(losetup.waitForFinished(60000));
-            device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-            ASSERT_TRUE(device.startsWith("/dev/loop")) << device.toStdString();
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QByteArray from = QFile::encodeName(device);
-            const QByteArray to = QFile::encodeName(folder);
-            planner.setChildProcessModifier([from, to] {
-                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                    || ::mount(from.constData(), to.constData(), "ext4", 0, nullptr) != 0)
-                    ::_exit(127);
-            });
-        }
-        StartAs(planner, folders.Environment());
-        ASSERT_TRUE(planner.waitForStarted(60000));
-        // The folder as the planner sees it.
-        const QString seen = gone == Removed ? folder : QStringLiteral("/proc/%1/root%2").arg(planner.processId()).arg(folder);
-        const auto logText = [&] { return QString::fromUtf8(ReadFile(seen + "TolvaranPlannerForMobile.log")); };
-        ASSERT_TRUE(WaitFor([&] { return logText().contains("Main window created"); }, 60000));
-        // Every file of the test's folders but the removed one's, with its
-        // size and time.
-        const auto listing = [&] {
-            QStringList seen;
-            QDirIterator it(folders.Path(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QFileInfo info(it.next());
-                if (!info.isDir() && info.filePath() != image)
-                    seen << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
-                                info.lastModified().toMSecsSinceEpoch());
-            }
-            seen.sort();
-            return seen;
-        };
-        QByteArray saved;
-        if (gone == Removed) {
-            ASSERT_TRUE(QDir(folder).removeRecursively());
-        } else {
-            QThread::msleep(500);
-            saved = ReadFile(seen + "KVEData.vdb");
-            ASSERT_FALSE(saved.isEmpty());
-            ASSERT_EQ(QProcess::execute("nsenter", {"-t", QString::number(planner.processId()), "-m", "umount", "-l", folder}), 0);
-        }
-        const QStringList before = listing();
-        QByteArray err;
-        const QString told = "Data folder removed while in use, nothing more written [" + QDir::cleanPath(folder);
-        QElapsedTimer waited;
-        waited.start();
-        EXPECT_TRUE(WaitFor([&] {
-            err += planner.readAllStandardError();
-            return err.contains(told.toUtf8());
-        }, 60000)) << err.toStdString();
-        EXPECT_LT(waited.elapsed(), 60000);
-        EXPECT_FALSE(err.contains("taken over")) << err.toStdString();
-        EXPECT_EQ(listing(), before);
-        // It ends at its message.
-        planner.terminate();
-        EXPECT_TRUE(planner.waitForFinished(60000));
-        EXPECT_EQ(planner.exitCode(), 0);
-        if (gone == Removed) {
-            EXPECT_FALSE(QFileInfo::exists(folder));
-            continue;
-        }
-        // The drive put back: the data file as the planner had saved it.
-        EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-        const QString copy = folders.Path("tmp") + "/KVEData.vdb";
-        ASSERT_EQ(QProcess::execute("unshare", {"-m", "sh", "-c", "mount --make-rprivate / && mount -o ro \"$0\" \"$1\" && cp \"$1/KVEData.vdb\" \"$2\"",
-                                                device, folder, copy}), 0);
-        EXPECT_TRUE(ReadFile(copy) == saved);
-    }
+        seen.sort();
+        return seen;
+    };
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QStringList before = listing();
+    QByteArray err;
+    const QString told = "Data folder removed while in use, nothing more written [" + QDir::cleanPath(folder);
+    EXPECT_TRUE(WaitFor([&] {
+        err += planner.readAllStandardError();
+        return err.contains(told.toUtf8());
+    }, 60000)) << err.toStdString();
+    EXPECT_FALSE(err.contains("taken over")) << err.toStdString();
+    EXPECT_EQ(listing(), before);
+    // It ends at its message.
+    planner.terminate();
+    EXPECT_TRUE(planner.waitForFinished(60000));
+    EXPECT_EQ(planner.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 // A restore stopped after placing 300 attachments into a folder whose
@@ -1642,4 +1587,117 @@ TEST(PlannerProcess, AStartThatCannotHandOverShowsItsOwnNoticeAndGoesOn)
         EXPECT_EQ(shelltest::CountIn(data, "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(shelltest::CountIn(data, "Select count(*) From Plog"), recordsBefore);
     }
+}
+
+// The data folder on a drive (a loop ext4 mounted in the planner's own mount
+// namespace) pulled while an appointment is being typed: 저장 keeps the
+// dialog and what was typed, and one notice names the folder as out of
+// reach; once the drive is back at its place, 저장 stores the appointment.
+TEST(PlannerProcess, APulledDriveKeepsTheTypedAppointmentUntilItIsBack)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to mount an image";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool missing: scripts/deps.sh installs it";
+    CUserFolders folders;
+    const QString folder = folders.DataFolder();
+    const QString image = folders.Path("tmp") + "/drive.img";
+    QString device;
+    const auto detach = qScopeGuard([&device] {
+        if (!device.isEmpty())
+            QProcess::execute("losetup", {"-d", device});
+    });
+    ASSERT_EQ(QProcess::execute("truncate", {"-s", "64M", image}), 0);
+    ASSERT_EQ(QProcess::execute("mkfs.ext4", {"-q", image}), 0);
+    QProcess losetup;
+    losetup.start("losetup", {"--find", "--show", image});
+    ASSERT_TRUE(losetup.waitForFinished(60000));
+    device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(device.startsWith("/dev/loop")) << device.toStdString();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CPrivateDisplay display;
+    const QString why = display.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+
+    QProcess planner;
+    PlannerKiller kill{planner};
+    const QByteArray from = QFile::encodeName(device);
+    const QByteArray to = QFile::encodeName(folder);
+    planner.setChildProcessModifier([from, to] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(from.constData(), to.constData(), "ext4", 0, nullptr) != 0)
+            ::_exit(127);
+    });
+    ASSERT_TRUE(display.StartPlanner(planner, folders, QProcess::SeparateChannels));
+    const QString pid = QString::number(planner.processId());
+    const QString seen = QStringLiteral("/proc/%1/root%2").arg(pid, folder);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(seen + "TolvaranPlannerForMobile.log").contains("Main window created"); },
+                        120000));
+    QStringList windows;
+    ASSERT_TRUE(WaitFor([&] { return !(windows = VisibleWindowsOf(display, planner.processId())).isEmpty(); }, 60000));
+    // The windows shown since those of before: the newest last.
+    const auto newWindows = [&](const QStringList& before) {
+        QStringList shown = VisibleWindowsOf(display, planner.processId());
+        for (const QString& window : before)
+            shown.removeAll(window);
+        return shown;
+    };
+    // 예정일정 추가 by its key, the pointer on the main window (the display
+    // has no window manager: the keys go where it points).
+    ASSERT_TRUE(display.XDoTool({"mousemove", "--window", windows.first(), "400", "300"}));
+    QStringList dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        display.XDoTool({"key", "alt+s"});
+        return !(dialog = newWindows(windows)).isEmpty();
+    }, 60000));
+    ASSERT_TRUE(display.XDoTool({"mousemove", "--window", dialog.first(), "5", "5"}));
+    const QString typed = "pulled drive note";
+    ASSERT_TRUE(display.XDoTool({"type", "--delay", "20", typed}));
+
+    // The drive pulled, then 저장.
+    ASSERT_EQ(QProcess::execute("nsenter", {"-t", pid, "-m", "umount", "-l", folder}), 0);
+    QElapsedTimer sinceSave;
+    sinceSave.start();
+    ASSERT_TRUE(display.XDoTool({"key", "ctrl+s"}));
+    QByteArray err;
+    const QByteArray told = ("Data folder out of reach, nothing written until it answers [" + QDir::cleanPath(folder)).toUtf8();
+    EXPECT_TRUE(WaitFor([&] {
+        err += planner.readAllStandardError();
+        return err.contains(told);
+    }, 60000)) << err.toStdString();
+    // One notice above the dialog, which stays: nothing else is said.
+    QStringList notice;
+    EXPECT_TRUE(WaitFor([&] { return !(notice = newWindows(windows + dialog)).isEmpty(); }, 60000));
+    std::printf("the notice shown %lld ms after the save\n", static_cast<long long>(sinceSave.elapsed()));
+    QThread::msleep(1000);
+    EXPECT_EQ(newWindows(windows + dialog), notice);
+    EXPECT_EQ(newWindows(windows), dialog + notice);
+    EXPECT_FALSE(err.contains("removed while in use")) << err.toStdString();
+    EXPECT_EQ(planner.state(), QProcess::Running);
+
+    // The drive back at its place; the notice's 확인 (wait), then 저장.
+    ASSERT_EQ(QProcess::execute("nsenter", {"-t", pid, "-m", "mount", device, folder}), 0);
+    ASSERT_FALSE(notice.isEmpty());
+    ASSERT_TRUE(display.XDoTool({"mousemove", "--window", notice.first(), "5", "5"}));
+    ASSERT_TRUE(display.XDoTool({"key", "Return"}));
+    ASSERT_TRUE(WaitFor([&] { return newWindows(windows) == dialog; }, 60000));
+    ASSERT_TRUE(display.XDoTool({"mousemove", "--window", dialog.first(), "5", "5"}));
+    ASSERT_TRUE(display.XDoTool({"key", "ctrl+s"}));
+    EXPECT_TRUE(WaitFor([&] { return newWindows(windows).isEmpty(); }, 60000));
+    ASSERT_TRUE(Send(folders, "MAINAPP_CLOSE"));
+    ASSERT_TRUE(planner.waitForFinished(300000));
+    EXPECT_EQ(planner.exitCode(), 0);
+    err += planner.readAllStandardError();
+    // Said once, however many times the folder was looked at meanwhile.
+    const QList<QByteArray> lines = err.split('\n');
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(), [&told](const QByteArray& line) { return line.startsWith(told); }), 1)
+        << err.toStdString();
+
+    // The appointment is in the data file on the drive.
+    const QString copy = folders.Path("tmp") + "/KVEData.vdb";
+    ASSERT_EQ(QProcess::execute("unshare", {"-m", "sh", "-c", "mount --make-rprivate / && mount -o ro \"$0\" \"$1\" && cp \"$1/KVEData.vdb\" \"$2\"",
+                                            device, folder, copy}), 0);
+    EXPECT_EQ(shelltest::CountIn(copy, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(shelltest::CountIn(copy, "Select count(*) From Schedule Where Content = 'pulled drive note'"), "1");
 }

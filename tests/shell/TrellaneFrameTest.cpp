@@ -31,6 +31,7 @@
 #include "common/QDCrypto.h"
 #include "data/DataBackup.h"
 #include "data/DocMerge.h"
+#include "data/ForeignDataFile.h"
 #include "data/MainTask.h"
 #include "data/PlogFile.h"
 #include "data/PrimaryTask.h"
@@ -1198,27 +1199,48 @@ TEST_F(FrameTest, AClaimTakenOverWhileAwayLeavesTheDataAloneAtTheClose)
 namespace {
 
 // A file layer put over the process's own that runs a step as a database
-// file whose name holds a given part is opened to be read only: a copy
-// written whole, opened for its check, before whatever comes next.
+// file whose name holds a given part is opened to be read only (a copy
+// written whole, opened for its check), or once such a file written is
+// closed (a copy made whole): before whatever comes next.
 namespace atcheck {
 
 sqlite3_vfs* g_below = nullptr;
 sqlite3_vfs g_vfs;
 QByteArray g_part;
 std::function<void()> g_step;
+bool g_atClose = false;
+const sqlite3_io_methods* g_belowMethods = nullptr;
+sqlite3_io_methods g_methods;
+
+int Close(sqlite3_file* file)
+{
+    const int rc = g_belowMethods->xClose(file);
+    if (g_step)
+        std::exchange(g_step, nullptr)();
+    return rc;
+}
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
-    if (g_step && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READONLY) && name
-        && QByteArray(name).contains(g_part))
+    const bool named = g_step && (flags & SQLITE_OPEN_MAIN_DB) && name && QByteArray(name).contains(g_part);
+    if (named && !g_atClose && (flags & SQLITE_OPEN_READONLY))
         std::exchange(g_step, nullptr)();
-    return g_below->xOpen(g_below, name, file, flags, outFlags);
+    const int rc = g_below->xOpen(g_below, name, file, flags, outFlags);
+    if (named && g_atClose && file->pMethods) {
+        g_belowMethods = file->pMethods;
+        g_methods = *file->pMethods;
+        g_methods.xClose = Close;
+        file->pMethods = &g_methods;
+    }
+    return rc;
 }
 
 // Installed until the object goes.
 struct Layer {
-    Layer(const QByteArray& part, std::function<void()> step)
+    enum When { AtReadOnlyOpen, AtClose };
+    Layer(const QByteArray& part, std::function<void()> step, When when = AtReadOnlyOpen)
     {
+        g_atClose = when == AtClose;
         g_below = sqlite3_vfs_find(nullptr);
         g_vfs = *g_below;
         g_vfs.pNext = nullptr;
@@ -1243,29 +1265,87 @@ struct Layer {
 // Another planner takes the data over at the last step of a write of many:
 // the close's backup between its copy's last page and its rename over the
 // last backup (at the copy's check), an export into the data folder between
-// its archive's last byte and its rename over the file there. The other
-// planner's file stays as it is, and the copy is removed.
+// its archive's last byte and its rename over the file there, the data
+// file's move to another folder before its source goes, a Windows file's
+// SQLite copy made whole before it takes the file's place (the restore's,
+// and the start's conversion), the recovery from the backup between the
+// backup's checked copy and its rename over the damaged file. The other
+// planner's files stay as they are, the step is refused (the user is told
+// of the claim's loss, and nothing of this planner goes into that folder's
+// log any more) and the copy is removed.
 TEST_F(FrameTest, AClaimLostBeforeACopysRenameLeavesTheOtherPlannersFileAlone)
 {
-    enum Copy { TheBackup, AnExport };
-    for (const Copy copy : {TheBackup, AnExport}) {
-        SCOPED_TRACE(copy == TheBackup ? "the close's backup" : "an export into the data folder");
+    enum Copy { TheBackup, AnExport, TheMove, TheRestoresPlacement, TheConversion, TheRecovery };
+    const struct {
+        const char* name;
+        Copy copy;
+    } rows[] = {
+        {"the close's backup", TheBackup},
+        {"an export into the data folder", AnExport},
+        {"the data file's move to another file system", TheMove},
+        {"a Windows file's copy put in its place, as a restore does", TheRestoresPlacement},
+        {"the start's conversion of a Windows file", TheConversion},
+        {"the recovery from the backup", TheRecovery},
+    };
+    for (const auto& row : rows) {
+        const Copy copy = row.copy;
+        SCOPED_TRACE(row.name);
         const QString folder = m_folders.DataFolder();
         const auto release = qScopeGuard([] { CDataFolderLock::Process().Release(); });
         HoldFreshDataFolder(folder);
         CMainTask task;
         task.Content = "this run";
         ASSERT_EQ(m_doc->NewData(&task), 0);
-        const QString target = folder + (copy == TheBackup ? "KVEBack.bvdb" : "exported.mbk");
-        {
-            QFile others(target);
-            ASSERT_TRUE(others.open(QIODevice::WriteOnly) && others.write("the other planner's") == 19);
+        const QString target = folder
+                               + (copy == TheBackup ? "KVEBack.bvdb"
+                                  : copy == AnExport ? "exported.mbk"
+                                  : copy == TheRestoresPlacement ? "restored.vdb"
+                                                                 : "KVEData.vdb");
+        QByteArray others = "the other planner's";
+        if (copy == TheRestoresPlacement || copy == TheConversion) {
+            QFile jet(QStringLiteral(TRELLANE_JET_SAMPLES "/windows/v2000/KVEData.vdb"));
+            ASSERT_TRUE(jet.open(QIODevice::ReadOnly));
+            others = jet.readAll();
+        }
+        if (copy != TheMove) {
+            // Written over the file in place: the document's connection
+            // keeps its descriptor, its locks and the claim on the file.
+            if (copy == TheConversion || copy == TheRecovery)
+                m_doc.reset();
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(others) == others.size());
+        }
+        if (copy == TheMove) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            others = file.readAll();
+        }
+        if (copy == TheRecovery) {
+            ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEData.vdb", folder + "KVEBack.bvdb"));
         }
         const auto takenOver = [&folder] {
             QFile::remove(folder + claimrecord::kName);
             testsupport::PutClaimRecord(folder, claimrecord::Text(testsupport::Elsewhere()));
         };
-        if (copy == TheBackup) {
+        const QString elsewhere = m_folders.Path("tmp") + "/moved/";
+        if (copy == TheMove) {
+            ASSERT_TRUE(QDir().mkpath(elsewhere));
+            takenOver();
+            EXPECT_FALSE(COstrivaneConfigDBLocation::CopyAcrossFileSystems(target, elsewhere + "KVEData.vdb"));
+            EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList());
+        } else if (copy == TheRestoresPlacement) {
+            const atcheck::Layer layer("windows.db.", takenOver, atcheck::Layer::AtClose);
+            QString reason;
+            EXPECT_FALSE(ReplaceWithSqliteCopy(target, reason));
+        } else if (copy == TheConversion) {
+            const atcheck::Layer layer("KVEData.vdb.", takenOver, atcheck::Layer::AtClose);
+            QString reason;
+            EXPECT_EQ(ConvertWindowsDataFiles(target, QString(), reason), JetConversion::Failed);
+        } else if (copy == TheRecovery) {
+            const atcheck::Layer layer("KVEData.vdb.", takenOver);
+            CTrellaneDoc doc(target, folder + "KVEFile.vdb");
+            doc.InItDB(TRUE);
+        } else if (copy == TheBackup) {
             const atcheck::Layer layer("KVEBack", takenOver);
             const DataFileBackup done =
                 BackUpDataFile(m_dataPath, target, false, m_doc->Now(), "FrameTest::ClaimLostBeforeRename");
@@ -1283,9 +1363,9 @@ TEST_F(FrameTest, AClaimLostBeforeACopysRenameLeavesTheOtherPlannersFileAlone)
             EXPECT_TRUE(put);
         }
         EXPECT_TRUE(CDataFolderLock::Process().Lost());
-        QFile others(target);
-        EXPECT_TRUE(others.open(QIODevice::ReadOnly));
-        EXPECT_EQ(others.readAll(), QByteArray("the other planner's"));
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == others);
         // Nothing of the copy is left beside it.
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QFileInfo(target).fileName()),
                   QStringList{QFileInfo(target).fileName()});
