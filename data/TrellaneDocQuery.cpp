@@ -20,6 +20,7 @@
 #include "data/SpecialChars.h"
 #include "data/WLLink.h"
 #include "data/WeeklyVellicor.h"
+#include "platform/DataFolderWriteGate.h"
 #include "platform/StringTable.h"
 #include "platform/UserPrompt.h"
 
@@ -537,8 +538,11 @@ void CTrellaneDoc::ReadFailureMessage(const CQDDatabase& source)
     // of it would only say so again.
     if (m_generalFileReported && &source == &m_db && !m_db.IsOpen())
         return;
-    // Nor of a file gone while the planner ran, which the user was told of.
-    if (m_heldFileGoneSaid && !source.IsOpen())
+    // Nor of a file gone while the planner ran, which the user was told of,
+    // nor of one whose folder is gone or out of reach (the claim's message,
+    // or the planner's notice of the folder, tells).
+    if (!source.IsOpen()
+        && (m_heldFileGoneSaid || CDataFolderWriteGate::Lost() || !CDataFolderWriteGate::OutOfReach().isEmpty()))
         return;
     Message(IDS_10244, CUserPrompt::LayoutOk);
 }

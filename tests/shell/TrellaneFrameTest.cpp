@@ -1398,9 +1398,10 @@ bool OpenInThisProcess(const QString& path)
 // planner may start (rightly let in: the first holds the folder it renamed).
 // The first planner's next write goes into the file it holds, where that is
 // now, never into the copy, and it keeps no connection on the copy for the
-// second to come in beside. Where the held file is gone, the write is
-// refused and the user told, also by a window left shown (its connections
-// open on the moved file).
+// second to come in beside. Where the moved folder is gone, the claim is
+// lost as its removal and the write refused: the claim's own message tells
+// (the folder gone), nothing says the file was replaced, also for a window
+// left shown (its connections open on the moved file).
 TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
 {
     enum Hide { ToTheTray, Minimised, StaysShown };
@@ -1450,11 +1451,6 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
             StartSecondPlanner(second);
         const QMap<QString, QByteArray> copies = FolderBytes(folder);
 
-        // What the record dialogs do with what the user typed.
-        if (c.second == HeldFilesRemoved) {
-            testsupport::Prompt().QueueAnswer(IDOK, IDS_19071);
-            testsupport::Prompt().QueueAnswer(IDOK, IDS_10187);
-        }
         CMainTask entry;
         entry.Content = "this run";
         EXPECT_EQ(m_doc->NewData(&entry) == 0, c.second != HeldFilesRemoved);
@@ -1470,12 +1466,12 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         }
         EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
         if (c.second == HeldFilesRemoved) {
-            EXPECT_EQ(Messages(), (QList<int>{IDS_19071, IDS_10187}));
-            EXPECT_EQ(testsupport::Prompt().Calls().value(0).text, m_dataPath);
-            // The reads that find no file say nothing more.
+            EXPECT_TRUE(CDataFolderLock::Process().Lost());
+            EXPECT_EQ(CDataFolderLock::Process().GoneFolder(), QDir::cleanPath(folder));
+            // The reads that find no file say nothing either.
             CRecordPtrList tasks;
             EXPECT_EQ(m_doc->GetData(DT_MAINTASK, tasks), -1);
-            EXPECT_EQ(Messages().size(), 2);
+            EXPECT_EQ(Messages(), QList<int>());
         } else {
             EXPECT_TRUE(Messages().isEmpty());
             EXPECT_EQ(Shell(aside + "KVEData.vdb",
@@ -1484,11 +1480,12 @@ TEST_F(FrameTest, AfterAMoveWhileHiddenTheDataOpensOnlyWhereThePlannerHoldsIt)
         }
 
         testsupport::Prompt().Reset();
-        testsupport::Prompt().QueueAnswer(IDOK, c.second == HeldFilesRemoved ? IDS_19071 : IDS_19070);
+        if (c.second != HeldFilesRemoved)
+            testsupport::Prompt().QueueAnswer(IDOK, IDS_19070);
         SendMessage(m_frame, WM_COMMAND, ID_TRAY_EXIT);
         delete m_frame.data();
         m_doc.reset();
-        EXPECT_EQ(Messages(), QList<int>{c.second == HeldFilesRemoved ? IDS_19071 : IDS_19070});
+        EXPECT_EQ(Messages(), c.second == HeldFilesRemoved ? QList<int>() : QList<int>{IDS_19070});
         EXPECT_EQ(Shell(folder + "KVEData.vdb", "select count(*) from MainTask where Content = 'this run'"), "0");
         if (c.second == BeforeTheWrite || c.second == AfterTheWrite) {
             second.terminate();
