@@ -179,6 +179,21 @@ TEST(UserPrompt, ALongWorkShowsAWaitThatLetsTheUserGoNotTheWork)
     }
 }
 
+// The forked child that checks a case at the end of the process: it must
+// end by itself within 30 s, with 0.
+static void ExpectChildEndsWell(pid_t child, const char* stuck)
+{
+    int status = 0;
+    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+        QThread::msleep(10);
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << stuck;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // The process ends where the UI thread's loop cannot turn again (the display
 // is gone): a worker that waits for an answer gets the unasked one once
 // asking has ended, and a worker counted as writing is asked to stop at its
@@ -209,15 +224,7 @@ TEST(UserPrompt, AtTheEndWithoutTheUiAWaitingWorkerIsLeftUnaskedAndAWriterStops)
         writer.join();
         ::_exit(waited && stopped && answer == IDCANCEL && prompt.Calls().isEmpty() ? 0 : 1);
     }
-    int status = 0;
-    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
-        QThread::msleep(10);
-    if (::waitpid(child, &status, WNOHANG) == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "a worker still waits for the UI thread";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectChildEndsWell(child, "a worker still waits for the UI thread");
 }
 
 // A worker that gave up waiting (asking ended while its question was open
@@ -272,13 +279,5 @@ TEST(UserPrompt, AnAnswerThatComesAfterTheWorkerGaveUpLandsNowhere)
         ending.join();
         ::_exit(handedOver.checked ? 1 : 0);
     }
-    int status = 0;
-    for (int i = 0; i < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
-        QThread::msleep(10);
-    if (::waitpid(child, &status, WNOHANG) == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the question never ended";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectChildEndsWell(child, "the question never ended");
 }
