@@ -629,21 +629,23 @@ bool DataTakenAway(const CDocPaths& paths, QWidget* parent, bool displayThere)
     return false;
 }
 
-// A close whose backup could not be made is told at the next start (the
-// user may have left already): the backup's name is kept until a later close
-// makes one.
-void NoteBackupNotMade(const DataFileBackup& done, const QString& target)
+// A close whose backup could not be made and that nobody was told of (the
+// session ended, the display was gone) is told at the next start: the
+// backup's name is kept until a later close makes one or tells it. A user
+// told at the close is not told again.
+void NoteBackupNotMade(const DataFileBackup& done, const QString& target, bool toldNow)
 {
     const QString name = QLatin1String(CTrellaneFrame::kBackupNotMadeValue);
     QString noted;
-    if (done.failed)
+    if (done.failed && !toldNow)
         WriteReg(name, target);
-    else if (done.written && ReadReg(name, noted) && !noted.isEmpty())
+    else if ((done.written || toldNow) && ReadReg(name, noted) && !noted.isEmpty())
         WriteReg(name, QString());
 }
 
-// What the close's backup found that the user must know.
-void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget* parent)
+// What the close's backup found that the user must know. True where the
+// user was told that no backup was made.
+bool TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget* parent)
 {
     // Damage the planner cannot mend keeps every later close from replacing
     // the last good backup: the user is told once, not at every close, until
@@ -659,7 +661,7 @@ void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget*
             if (!(theApp && theApp->IsTerminating()))
                 WriteReg(toldName, note);
         }
-        return;
+        return false;
     }
     if (done.check == IndexCheck::Sound || done.check == IndexCheck::Mended) {
         QString told;
@@ -677,7 +679,9 @@ void TellOfTheBackup(const DataFileBackup& done, const QString& source, QWidget*
         theLog.LogW("CTrellaneFrame::BackupInAppDataFolder", __LINE__, 3,
                     QStringLiteral("Backup not made, the user told [") + source + u']');
         CUserPrompt::Current().ShowMessageDetail(IDS_19098, source, CUserPrompt::LayoutOk, parent);
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -732,12 +736,11 @@ void CTrellaneFrame::BackupInAppDataFolder(bool displayThere)
     // connection) and nobody is there to be told.
     if (!displayThere) {
         backUp();
-        NoteBackupNotMade(done, target);
+        NoteBackupNotMade(done, target, false);
         return;
     }
     RunShowingWait(backUp, IDS_19054, kCloseWaitShownAfterMs, [this] { hide(); }, CUserPrompt::LayoutOk);
-    NoteBackupNotMade(done, target);
-    TellOfTheBackup(done, source, this);
+    NoteBackupNotMade(done, target, TellOfTheBackup(done, source, this));
 }
 
 // ---- tray ------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -276,15 +277,37 @@ TEST(TrellaneApp, InItsOwnMountNamespaceAFullOrReadOnlyDataDiskIsToldAtTheStart)
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
-    // The disk fills while the planner runs: its close cannot make the backup.
+    // The disk fills while the planner runs: its close cannot make the
+    // backup. A user who quits is told there, and not again at the next start.
     testsupport::Prompt().Reset();
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19098);
     StartAndQuit([&] {
         EXPECT_TRUE(fill());
         SendMessage(GetMainWindow(), WM_COMMAND, ID_TRAY_EXIT);
     });
+    EXPECT_EQ(messages(), QList<int>{IDS_19098});
     QFile kept(backup);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), backupBefore);
+    kept.close();
+    ASSERT_TRUE(QFile::remove(data + "filler"));
+    testsupport::Prompt().Reset();
+    StartAndQuit();
+    EXPECT_EQ(messages(), QList<int>{});
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray backupNow = kept.readAll();
+    kept.close();
+
+    // A close at the session's end, where nobody is there to be told: the
+    // next start tells.
+    testsupport::Prompt().Reset();
+    StartAndQuit([&] {
+        EXPECT_TRUE(fill());
+        ::raise(SIGTERM);
+    });
+    EXPECT_EQ(messages(), QList<int>{});
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), backupNow);
     kept.close();
 
     // A start on the full disk (what the close gave back filled too): the
@@ -311,13 +334,15 @@ TEST(TrellaneApp, InItsOwnMountNamespaceAFullOrReadOnlyDataDiskIsToldAtTheStart)
     StartAndQuit();
     EXPECT_EQ(messages(), QList<int>{});
 
-    // The folder read-only: the start says so once, and the planner runs.
+    // The folder read-only: the start says so once, and the planner runs;
+    // its close says that it could make no backup there either.
     ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
         << strerror(errno);
     testsupport::Prompt().Reset();
     testsupport::Prompt().QueueAnswer(IDOK, IDS_19085);
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_19098);
     StartAndQuit();
-    EXPECT_EQ(messages(), QList<int>{IDS_19085});
+    EXPECT_EQ(messages(), (QList<int>{IDS_19085, IDS_19098}));
     EXPECT_EQ(detailOf(IDS_19085), QDir::cleanPath(data));
 }
 
