@@ -134,22 +134,36 @@ const SchemaTable kTables[] = {
 // Indexes beyond each table's key index, for reads that would otherwise scan
 // their table: the journal pane counts (and the exports list) an entry's
 // attachments by its key; the month view and the day's journal read the
-// entries of a few days by their time. They change no table and no row; a file made
-// before them gets them when it is opened (EnsureSchemaIndexes).
+// entries of a few days by their time; the date-range reads of appointments
+// and tasks find the rows of the range by their start (an appointment's
+// start bounded by the longest span, the index on that span answering its
+// maximum) and the series by their first date (the index holds series
+// only). They change no table and no row; a file made before them gets them
+// when it is opened (EnsureSchemaIndexes).
 struct SchemaIndex {
     const char* name;
     const char* table;
     const char* columns;
+    const char* where = nullptr; // a partial index's rows
 };
 constexpr SchemaIndex kIndexes[] = {
     {"IX_PlogFile_PlogGUID", "PlogFile", "PlogGUID, IsDelete, GUIDKey"},
     {"IX_Plog_CreateTime", "Plog", "CreateTime"},
+    {"IX_Schedule_StartTime", "Schedule", "StartTime"},
+    {"IX_Schedule_Span", "Schedule", kScheduleSpanExpression},
+    {"IX_Schedule_RepeatStartDate", "Schedule", "RepeatStartDate", "Repeat <> 0"},
+    {"IX_Primarytask_TaskDate", "Primarytask", "TaskDate"},
+    {"IX_Primarytask_RepeatStartDate", "Primarytask", "RepeatStartDate", "Repeat <> 0"},
 };
 
 QString IndexStatement(const SchemaIndex& index)
 {
-    return QStringLiteral("Create Index If Not Exists ") + QLatin1StringView(index.name) + QStringLiteral(" On ")
-           + QLatin1StringView(index.table) + QStringLiteral(" (") + QLatin1StringView(index.columns) + u')';
+    QString sql = QStringLiteral("Create Index If Not Exists ") + QLatin1StringView(index.name)
+                  + QStringLiteral(" On ") + QLatin1StringView(index.table) + QStringLiteral(" (")
+                  + QLatin1StringView(index.columns) + u')';
+    if (index.where)
+        sql += QStringLiteral(" Where ") + QLatin1StringView(index.where);
+    return sql;
 }
 
 } // namespace

@@ -9,8 +9,9 @@
 // UserInfo; the file-data file "KVEFile.vdb" holds PlogFile. Every table
 // gets a non-unique index on GUIDKey (UserInfo on VariableName); PlogFile
 // also one on (PlogGUID, IsDelete, GUIDKey), which answers the journal
-// pane's attachment counts without reading the table, and Plog one on
-// CreateTime, for the reads of a few days' entries.
+// pane's attachment counts without reading the table, Plog one on
+// CreateTime, for the reads of a few days' entries, and Schedule and
+// Primarytask ones for their date-range reads (see kIndexes).
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ struct SchemaTable
 
 // Every table, general-data file first, in a fixed order.
 std::span<const SchemaTable> GetSchemaTables();
+// An appointment's span in days, as indexed (IX_Schedule_Span) and as the
+// range reads ask for its maximum: the statement must use this text for the
+// index to answer. An end that is no number counts as endless.
+inline constexpr const char* kScheduleSpanExpression =
+    "(Case When typeof(EndTime) In ('integer', 'real', 'null') Then EndTime - StartTime Else 1e9 End)";
+
 // The table of that name (any case); null when there is none.
 const SchemaTable* FindSchemaTable(const QString& name);
 

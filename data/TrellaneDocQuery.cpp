@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 #include "common/LogWriter.h"
 #include "common/TextUtil.h"
 #include "common/DateUtil.h"
@@ -17,6 +19,7 @@
 #include "data/QDRecordset.h"
 #include "data/QDTransaction.h"
 #include "data/RecordFactory.h"
+#include "data/Schema.h"
 #include "data/SpecialChars.h"
 #include "data/WLLink.h"
 #include "data/WeeklyVellicor.h"
@@ -200,7 +203,28 @@ QString Reversed(const QString& order)
 }
 
 // The WHERE and ORDER part of a read outside search mode.
-QString PlainCondition(int dataType, const CQueryCondition& cond, const QString& where, CSqlParams& params)
+// The longest span (EndTime less StartTime, in days) of any appointment, read
+// through its own index; none when it cannot be read or there are no rows.
+// A non-numeric end counts as endless, so it never narrows the bound.
+std::optional<double> LongestScheduleSpan(CQDDatabase& db)
+{
+    CQDRecordsetPtr rs = db.Select(QStringLiteral("Select Max") + QLatin1StringView(kScheduleSpanExpression)
+                                   + QStringLiteral(" AS [Span] From Schedule"));
+    if (!rs || rs->IsEOF())
+        return std::nullopt;
+    const CSqlValue span = rs->GetValue("Span");
+    if (span.IsNull())
+        return std::nullopt;
+    return span.ToDouble();
+}
+
+// The WHERE and ORDER part of a read outside search mode. longestSpan (the
+// appointments' longest, when known) bounds an overlapping appointment's
+// start from below, so that the read goes through the index on StartTime
+// instead of every row: a row that ends at or after the range's start began
+// at most the longest span before it (a day more against rounding).
+QString PlainCondition(int dataType, const CQueryCondition& cond, const QString& where, CSqlParams& params,
+                       const std::optional<double>& longestSpan = std::nullopt)
 {
     QString range;
     if (cond.HasRange()) {
@@ -213,6 +237,15 @@ QString PlainCondition(int dataType, const CQueryCondition& cond, const QString&
             break;
         case DT_SCHEDULE:
         case DT_GOOGLESCHEDULE:
+            if (dataType == DT_SCHEDULE && longestSpan) {
+                const CSqlValue start(cond.rangeStart);
+                range = QStringLiteral(
+                    " And ((StartTime <= ? And StartTime >= ? And EndTime >= ?) or ((Repeat <> 0) And "
+                    "(RepeatStartDate <= ? And (IsSetRepeatEndDate = 0 or RepeatEndDate >= ?))))");
+                params = {cond.rangeEnd, start.IsNull() ? CSqlValue() : CSqlValue(start.ToDouble() - *longestSpan - 1.0),
+                          cond.rangeStart, cond.rangeEnd, cond.rangeStart};
+                break;
+            }
             range = QStringLiteral(
                 " And ((StartTime <= ? And EndTime >= ?) or ((Repeat <> 0) And (RepeatStartDate <= ? And "
                 "(IsSetRepeatEndDate = 0 or RepeatEndDate >= ?))))");
@@ -333,7 +366,7 @@ QString SearchCondition(int dataType, const CQueryCondition& cond, const QString
 
 // The whole read of a kind (not the weekly sheet) under the conditions;
 // false for a kind without a read.
-bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
+bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan, CQDDatabase* source = nullptr)
 {
     const QString table = GetTableName(dataType);
     const QString prefix = Prefix(dataType);
@@ -350,7 +383,10 @@ bool PlanRead(int dataType, const CQueryCondition& cond, ReadPlan& plan)
         CQueryCondition plain = cond;
         if (cond.searchMode) // search mode ignores the range
             plain.rangeStart = plain.rangeEnd = COleDateTime(0.0);
-        condition = PlainCondition(dataType, plain, where, params);
+        std::optional<double> longestSpan;
+        if (source && dataType == DT_SCHEDULE && plain.HasRange())
+            longestSpan = LongestScheduleSpan(*source);
+        condition = PlainCondition(dataType, plain, where, params, longestSpan);
     }
 
     if (dataType == DT_GOOGLESCHEDULE && cond.googleSync) {
@@ -511,7 +547,7 @@ int CTrellaneDoc::ForEachData(int dataType, const CQueryCondition& condition,
     constexpr int kBatchRows = 256;
     ReadPlan plan;
     const bool batched = dataType != DT_WEEKLYVELLICOR && dataType != DT_GOAL && dataType != DT_WLLINK
-                         && PlanRead(dataType, condition, plan) && plan.skip <= 0 && plan.cap < 0;
+                         && PlanRead(dataType, condition, plan, &Connection(dataType, nullptr)) && plan.skip <= 0 && plan.cap < 0;
     if (!batched) {
         CRecordPtrList records;
         if (GetData(dataType, records, nullptr, condition) != 0)
@@ -556,7 +592,7 @@ int CTrellaneDoc::GetData(int dataType, CRecordPtrList& out, CQDDatabase* db, co
         result = ReadWeekly(out, source, condition, where);
     } else {
         ReadPlan plan;
-        if (!PlanRead(dataType, condition, plan)) {
+        if (!PlanRead(dataType, condition, plan, &source)) {
             theLog.Log("CTrellaneDoc::GetData", __LINE__, 3, "DataType [%d] has no read", dataType);
         } else {
             where = plan.condition;

@@ -186,6 +186,9 @@ TEST_F(DocReadTest, ARangeReadFindsOverlapsAndRunningSeriesAndTheNextReadHasNoRa
     const COleDateTime to = At(2025, 3, 16, 23, 59, 59);
     Schedule(QStringLiteral("inside"), At(2025, 3, 12, 9), At(2025, 3, 12, 10));
     Schedule(QStringLiteral("overlapping"), At(2025, 3, 9, 9), At(2025, 3, 10, 10));
+    // Begun more than a year before the range: the read bounds a start by
+    // the longest appointment, and this is it.
+    Schedule(QStringLiteral("long"), At(2024, 2, 1, 9), At(2025, 3, 11, 10));
     Schedule(QStringLiteral("before"), At(2025, 3, 1, 9), At(2025, 3, 1, 10));
     Schedule(QStringLiteral("after"), At(2025, 3, 17, 9), At(2025, 3, 17, 10));
     Schedule(QStringLiteral("open-series"), At(2024, 1, 1, 9), At(2024, 1, 1, 10), 1);
@@ -197,11 +200,11 @@ TEST_F(DocReadTest, ARangeReadFindsOverlapsAndRunningSeriesAndTheNextReadHasNoRa
     m_doc->SetQueryEndDate(to);
     CRecordPtrList ranged;
     ASSERT_EQ(m_doc->GetData(DT_SCHEDULE, ranged), 0);
-    EXPECT_EQ(Keys(ranged), (QStringList{"inside", "open-series", "overlapping", "running-series"}));
+    EXPECT_EQ(Keys(ranged), (QStringList{"inside", "long", "open-series", "overlapping", "running-series"}));
 
     CRecordPtrList all;
     ASSERT_EQ(m_doc->GetData(DT_SCHEDULE, all), 0);
-    EXPECT_EQ(all.GetCount(), 7);
+    EXPECT_EQ(all.GetCount(), 8);
 }
 
 TEST_F(DocReadTest, MiddleStepReadsIncludeDeletedSteps)

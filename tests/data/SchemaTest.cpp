@@ -128,10 +128,25 @@ TEST(SchemaTest, TemplatesHoldEveryTableInPhysicalOrder)
     // entry.
     const QString indexes = Shell(TemplatePath("KVEData.vdb"),
                                   QStringLiteral("select count(*) from sqlite_master where type = 'index'"));
-    EXPECT_EQ(indexes, QString::number(kGeneralTables.size() + 1));
-    EXPECT_EQ(Shell(TemplatePath("KVEData.vdb"),
-                    QStringLiteral("select sql from sqlite_master where name = 'IX_Plog_CreateTime'")),
-              QStringLiteral("CREATE INDEX IX_Plog_CreateTime On Plog (CreateTime)"));
+    EXPECT_EQ(indexes, QString::number(kGeneralTables.size() + 6));
+    const struct {
+        const char* name;
+        const char* sql;
+    } extra[] = {
+        {"IX_Plog_CreateTime", "CREATE INDEX IX_Plog_CreateTime On Plog (CreateTime)"},
+        {"IX_Schedule_StartTime", "CREATE INDEX IX_Schedule_StartTime On Schedule (StartTime)"},
+        {"IX_Schedule_Span", "CREATE INDEX IX_Schedule_Span On Schedule ((Case When typeof(EndTime) In ('integer', "
+                             "'real', 'null') Then EndTime - StartTime Else 1e9 End))"},
+        {"IX_Schedule_RepeatStartDate",
+         "CREATE INDEX IX_Schedule_RepeatStartDate On Schedule (RepeatStartDate) Where Repeat <> 0"},
+        {"IX_Primarytask_TaskDate", "CREATE INDEX IX_Primarytask_TaskDate On Primarytask (TaskDate)"},
+        {"IX_Primarytask_RepeatStartDate",
+         "CREATE INDEX IX_Primarytask_RepeatStartDate On Primarytask (RepeatStartDate) Where Repeat <> 0"},
+    };
+    for (const auto& index : extra)
+        EXPECT_EQ(Shell(TemplatePath("KVEData.vdb"),
+                        QStringLiteral("select sql from sqlite_master where name = '%1'").arg(index.name)),
+                  QString::fromLatin1(index.sql));
     EXPECT_EQ(Shell(TemplatePath("KVEFile.vdb"),
                     QStringLiteral("select name from sqlite_master where type = 'index' order by name")),
               QStringLiteral("IX_PlogFile_GUIDKey\nIX_PlogFile_PlogGUID"));
