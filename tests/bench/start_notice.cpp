@@ -17,11 +17,18 @@
 //    display's end until the planner has exited (it stops the export at its
 //    next safe point, removes the part file and waits for it). Goal: at most
 //    1.0 s in every run, exit 0, no part file left.
-// 3 runs each; every time is printed.
+// 3. A second start during a long restore (a million daily records, begun
+//    from 자료 교환 > 가져오기), the first planner's windows iconified under
+//    openbox: from the second start's exec until the first window the user
+//    sees (the running planner's, or the start's own notice) is mapped; the
+//    restore's transaction still open then. Goal: at most 2.0 s in every run.
+// 3 runs each; every time is printed. With the argument "restore", part 3
+// alone.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,6 +45,7 @@
 #include "BenchUtil.h"
 #include "PlannerRun.h"
 #include "../support/PrivateDisplay.h"
+#include "../support/RestoreArchive.h"
 
 namespace {
 
@@ -264,6 +272,78 @@ bool ExportStopRuns(bool& met)
     return true;
 }
 
+bool RestoreRuns(bool& met)
+{
+    constexpr int kRows = 1000000;
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        QTemporaryDir root;
+        const bench::PlannerFolders folders = bench::PrivatePlannerFolders(root);
+        // A start and close on the blank files makes them the planner's.
+        if (!bench::CopyBlankDataFiles(folders.dataFolder) || bench::TimeToFirstPaint(TRELLANE_EXE, folders) < 0)
+            return Fail("the data files cannot be made");
+        const QString data = folders.dataFolder + "KVEData.vdb";
+        const QString archive = root.filePath("home") + "/long.mbk";
+        if (!testsupport::MakeRestoreArchive(data, root.filePath("archive-work"), archive, kRows))
+            return Fail("the archive cannot be made");
+        CDisplay display;
+        if (!display.Start().isEmpty() || !display.StartWindowManager())
+            return Fail("Xvfb with openbox did not start");
+        QProcessEnvironment env = display.On(folders.env, root.filePath("runtime"));
+        env.remove("TRELLANE_BENCH_FIRST_PAINT");
+        Planner first;
+        if (!first.Start(env)
+            || !WaitFor([&] { return !display.VisibleWindowsOf(first.process.processId()).isEmpty(); }, 120000))
+            return Fail("the planner showed no window");
+        QThread::msleep(500);
+        const QString journal = data + "-journal";
+        if (!testsupport::RestoreFromItsDialog(display, first.process.processId(), archive)
+            || !WaitFor([&] { return QFileInfo::exists(journal); }, 120000))
+            return Fail("the restore did not begin");
+        if (!WaitFor(
+                [&] {
+                    const QStringList shown = display.VisibleWindowsOf(first.process.processId());
+                    for (const QString& window : shown)
+                        display.XDoTool({"windowminimize", window});
+                    return shown.isEmpty();
+                },
+                60000))
+            return Fail("the planner's windows cannot be put away");
+        double seconds = -1;
+        bool stillRestoring = false;
+        {
+            const CLoad load;
+            Planner second;
+            QElapsedTimer timer;
+            timer.start();
+            if (!second.Start(env))
+                return Fail("the second start did not start");
+            if (WaitFor(
+                    [&] {
+                        return !display.VisibleWindowsOf(first.process.processId()).isEmpty()
+                               || !display.VisibleWindowsOf(second.process.processId()).isEmpty();
+                    },
+                    120000, 10))
+                seconds = double(timer.nsecsElapsed()) / 1e9;
+            stillRestoring = QFileInfo::exists(journal);
+        }
+        if (seconds < 0)
+            return Fail("nothing was shown");
+        std::printf("  run %d: %s\n", run + 1, stillRestoring ? "during the restore" : "the restore had ended");
+        met = met && stillRestoring;
+        times.push_back(seconds);
+        display.End();
+        first.process.waitForFinished(300000);
+    }
+    std::printf("exec to the first window seen, a second start during a restore, at load:");
+    for (double t : times) {
+        std::printf(" %.3f s", t);
+        met = met && t <= kNoticeGoalS;
+    }
+    std::printf(" (goal at most %.1f s)\n", kNoticeGoalS);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,9 +353,16 @@ int main(int argc, char** argv)
         return Fail("Xvfb and xdotool are needed"), 2;
     std::printf("cores this run may use: %d\n", QThread::idealThreadCount());
     bool met = true;
+    const bool restoreAlone = argc > 1 && qstrcmp(argv[1], "restore") == 0;
+    if (restoreAlone) {
+        if (!RestoreRuns(met))
+            return 2;
+        std::printf("load average (1 min) at end: %.2f\ngoal %s\n", bench::LoadAverage(), met ? "met" : "not met");
+        return met ? 0 : 1;
+    }
     if (!NoticeRuns("beside a stopped planner", false, met) || !NoticeRuns("beside a planner stopped in its close", true, met))
         return 2;
-    if (!ExportStopRuns(met))
+    if (!ExportStopRuns(met) || !RestoreRuns(met))
         return 2;
     std::printf("load average (1 min) at end: %.2f\ngoal %s\n", bench::LoadAverage(), met ? "met" : "not met");
     return met ? 0 : 1;

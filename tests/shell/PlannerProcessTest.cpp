@@ -25,6 +25,7 @@
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
 #include "support/PrivateDisplay.h"
+#include "support/RestoreArchive.h"
 #include "support/ProcessState.h"
 
 using shelltest::CUserFolders;
@@ -1700,4 +1701,87 @@ TEST(PlannerProcess, APulledDriveKeepsTheTypedAppointmentUntilItIsBack)
                                             device, folder, copy}), 0);
     EXPECT_EQ(shelltest::CountIn(copy, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(shelltest::CountIn(copy, "Select count(*) From Schedule Where Content = 'pulled drive note'"), "1");
+}
+
+// A second start while a long restore holds the data files, the planner's
+// windows put away (iconified): the user sees a window of the planner that
+// runs (its main window, with the restore's progress on top) while the
+// restore still runs, not only once it has ended.
+TEST(PlannerProcess, AStartDuringALongRestoreShowsTheRunningPlannerAtOnce)
+{
+    // Enough rows to keep the restore going well over ten seconds here.
+    constexpr int kRows = 1000000;
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool missing: scripts/deps.sh installs it";
+    CUserFolders folders;
+    MakeDataWithABackup(folders);
+    if (HasFatalFailure())
+        return;
+    const QString archive = folders.Path("home") + "/long.mbk";
+    ASSERT_TRUE(testsupport::MakeRestoreArchive(folders.DataFolder() + "KVEData.vdb", folders.Path("home") + "/archive-work",
+                                                archive, kRows));
+    CPrivateDisplay display;
+    const QString why = display.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    if (!display.StartWindowManager())
+        GTEST_SKIP() << "openbox and xprop are needed: scripts/deps.sh installs them";
+    const qsizetype logBefore = folders.LogText().size();
+    const auto thisRun = [&] { return folders.LogText().mid(logBefore); };
+    // The restore's transaction holds the data files: its journal is there
+    // from its first row written until it commits.
+    const QString data = folders.DataFolder() + "KVEData.vdb";
+    const QString restoring = data + "-journal";
+
+    QProcess first;
+    PlannerKiller firstKiller{first};
+    ASSERT_TRUE(display.StartPlannerToItsWindow(first, folders, logBefore));
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindowsOf(display, first.processId()).isEmpty(); }, 60000));
+    ASSERT_TRUE(testsupport::RestoreFromItsDialog(display, first.processId(), archive));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(restoring) || thisRun().contains("OnImportFinished"); }, 120000));
+    ASSERT_TRUE(QFileInfo::exists(restoring)) << thisRun().toStdString();
+    QElapsedTimer restoreTook;
+    restoreTook.start();
+    // Every window of the planner put away, as the user does to wait.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QStringList shown = VisibleWindowsOf(display, first.processId());
+            for (const QString& window : shown)
+                display.XDoTool({"windowminimize", window});
+            return shown.isEmpty();
+        },
+        60000));
+    ASSERT_TRUE(QFileInfo::exists(restoring)) << "the restore ended before the second start: more rows are needed";
+
+    QProcess second;
+    PlannerKiller secondKiller{second};
+    ASSERT_TRUE(display.StartPlanner(second, folders, QProcess::SeparateChannels));
+    // The journal looked at once a window is seen: still there, the window
+    // came before the restore's commit.
+    bool restoreRan = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (VisibleWindowsOf(display, first.processId()).isEmpty()
+                && VisibleWindowsOf(display, second.processId()).isEmpty())
+                return false;
+            restoreRan = QFileInfo::exists(restoring) && !thisRun().contains("OnImportFinished");
+            return true;
+        },
+        300000))
+        << thisRun().toStdString();
+    EXPECT_TRUE(restoreRan) << "nothing was shown until the restore had ended";
+    EXPECT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(120000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    // The restore goes on to its end, and the data is whole.
+    ASSERT_TRUE(WaitFor([&] { return thisRun().contains("CImportDataDlg::OnImportFinished"); }, 300000))
+        << thisRun().toStdString();
+    std::printf("restore: %s, %.1f s\n", thisRun().contains("Success") ? "done" : "not done",
+                double(restoreTook.elapsed()) / 1000);
+    EXPECT_TRUE(thisRun().contains("Success")) << thisRun().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folders.DataFolder() + "KVERestore.placed"));
+    EXPECT_EQ(shelltest::CountIn(data, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(shelltest::CountIn(data, "Select count(*) From Plog Where GUIDKey Like 'R%'"),
+              QString::number(kRows));
+    display.End();
+    EXPECT_TRUE(first.waitForFinished(120000));
 }

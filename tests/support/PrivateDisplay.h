@@ -7,7 +7,10 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -49,6 +52,33 @@ public:
 
     QString Name() const { return m_name; }
 
+    // The openbox window manager on this display (what lets a user put a
+    // window away, iconified); true once it manages the screen.
+    bool StartWindowManager()
+    {
+        if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xprop").isEmpty())
+            return false;
+        m_wmHome = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_name);
+        env.insert("HOME", m_wmHome->path());
+        m_wm.setProcessEnvironment(env);
+        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.start("openbox", {"--sm-disable"});
+        QElapsedTimer waited;
+        waited.start();
+        while (m_wm.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+            QProcess xprop;
+            xprop.setProcessEnvironment(env);
+            xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            if (xprop.waitForFinished(60000) && xprop.readAllStandardOutput().contains("window id"))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     // xdotool on this display; true when it ended well. What it printed
     // goes to *output.
     bool XDoTool(const QStringList& arguments, QByteArray* output = nullptr) const
@@ -76,6 +106,13 @@ public:
 
     void End()
     {
+        if (m_wm.state() != QProcess::NotRunning) {
+            m_wm.terminate();
+            if (!m_wm.waitForFinished(60000)) {
+                m_wm.kill();
+                m_wm.waitForFinished(60000);
+            }
+        }
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.terminate();
@@ -87,7 +124,38 @@ public:
 
 private:
     QProcess m_server;
+    QProcess m_wm;
+    std::unique_ptr<QTemporaryDir> m_wmHome;
     QString m_name;
 };
+
+// 자료 교환 > 가져오기 as a user chooses it in the planner of pid that shows
+// its main window: the archive's path typed, "전체" ticked, Enter. True once
+// the keys are sent.
+inline bool RestoreFromItsDialog(const CPrivateDisplay& display, qint64 pid, const QString& archive)
+{
+    const QStringList before = display.VisibleWindowsOf(pid);
+    if (before.isEmpty() || !display.XDoTool({"mousemove", "--window", before.first(), "177", "15", "click", "1"}))
+        return false;
+    QStringList dialog;
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog.isEmpty()) {
+        if (waited.elapsed() > 60000)
+            return false;
+        display.XDoTool({"key", "i"});
+        QThread::msleep(200);
+        dialog = display.VisibleWindowsOf(pid);
+        for (const QString& window : before)
+            dialog.removeAll(window);
+    }
+    // The path's field, emptied and typed into; then "전체"; then Enter with
+    // the pointer on the dialog (the keys go where the focus is).
+    return display.XDoTool({"mousemove", "--window", dialog.first(), "40", "175", "click", "1"})
+           && display.XDoTool({"key", "ctrl+a", "BackSpace"}) && display.XDoTool({"type", "--delay", "5", archive})
+           && display.XDoTool({"mousemove", "--window", dialog.first(), "32", "65", "click", "1"})
+           && display.XDoTool({"mousemove", "--window", dialog.first(), "30", "30"})
+           && display.XDoTool({"key", "Return"});
+}
 
 } // namespace testsupport
