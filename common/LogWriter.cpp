@@ -2,6 +2,7 @@
 
 #include "platform/DataFolderLock.h"
 #include "platform/DataFolderWriteGate.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include "platform/Clock.h"
@@ -46,17 +47,7 @@ locale_t CLocale()
 
 bool WriteAll(int fd, const char* data, std::size_t length)
 {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= std::size_t(n);
-    }
-    return true;
+    return WriteAllToFd(fd, data, qsizetype(length)) == 0;
 }
 
 // Copies text into out (at most room bytes), with line breaks turned into

@@ -19,6 +19,7 @@
 
 #include "common/LogWriter.h"
 #include "platform/DataFolderWriteGate.h"
+#include "platform/FileReplace.h"
 #include "platform/Guid.h"
 #include "platform/Paths.h"
 
@@ -26,15 +27,9 @@ namespace {
 
 bool WriteAll(int fd, const char* data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 20)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
+    if (const int error = WriteAllToFd(fd, data, size)) {
+        errno = error;
+        return false;
     }
     return true;
 }

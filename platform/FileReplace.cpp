@@ -30,34 +30,19 @@ int InjectedError(filereplace_test::Step step)
     return error != 0 && g_failStep.load() == int(step) ? error : 0;
 }
 
-bool WriteEvery(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 bool WriteAll(int fd, const char* data, qsizetype size)
 {
     if (const int error = InjectedError(filereplace_test::Step::Write)) {
         // As a disk that fills part way: some bytes go out first.
-        WriteEvery(fd, data, size / 2);
+        WriteAllToFd(fd, data, size / 2);
         errno = error;
         return false;
     }
-    return WriteEvery(fd, data, size);
+    if (const int error = WriteAllToFd(fd, data, size)) {
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 bool Fail(const QString& path, int error, CWriteFault* fault)
@@ -69,6 +54,24 @@ bool Fail(const QString& path, int error, CWriteFault* fault)
 }
 
 } // namespace
+
+int WriteAllToFd(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // Nothing written and no error: the file takes no more.
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
 
 bool CWriteFault::IsFull() const
 {

@@ -32,6 +32,10 @@ struct CWriteFault
     QString LogText() const;
 };
 
+// Writes every byte of data to fd, going on after interrupted and short
+// writes: 0 once all is written, else the errno of the write that failed.
+int WriteAllToFd(int fd, const char* data, qsizetype size);
+
 // Replaces the content of path with bytes. mode gives the file's
 // permissions; without one an existing file keeps its own and a new one gets
 // 0666 less the umask. A symbolic link at path is followed and its target

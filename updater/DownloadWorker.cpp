@@ -13,7 +13,7 @@
 
 #include "common/HttpsRequest.h"
 #include "common/LogWriter.h"
-#include "updater/FileIo.h"
+#include "platform/FileReplace.h"
 
 namespace uplevant {
 

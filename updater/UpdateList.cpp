@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "updater/FileIo.h"
+#include "platform/FileReplace.h"
 #include "updater/UpdaterSettings.h"
 
 namespace uplevant {
