@@ -26,4 +26,8 @@ public:
     CClock* clock = nullptr;
     // Makes the merge object of one call.
     DocMergeFactory mergeFactory;
+    // The planner's own start: the open's whole-file check of the
+    // general-data file runs beside the rest of the start instead of before
+    // it, and is settled by SettleDataFileCheck (a write waits for it).
+    bool checkBesideStart = false;
 };

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <fcntl.h>
@@ -592,6 +593,65 @@ void CQDDatabase::SetStopFlag(const std::atomic<bool>* stop)
         const_cast<std::atomic<bool>*>(stop));
 }
 
+void CQDDatabase::SetWriteCheck(WriteCheck check)
+{
+    m_writeCheck = std::move(check);
+    InstallWriteCheck();
+}
+
+void CQDDatabase::InstallWriteCheck()
+{
+    if (m_db)
+        sqlite3_set_authorizer(m_db, m_writeCheck ? &CQDDatabase::AuthorizeWrite : nullptr, this);
+}
+
+int CQDDatabase::AuthorizeWrite(void* self, int action, const char* first, const char* second, const char* schema,
+                                const char* trigger)
+{
+    Q_UNUSED(trigger);
+    auto* db = static_cast<CQDDatabase*>(self);
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    // Tables and views of the connection's own, never in the file.
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        // A pragma that is read, or one of the connection's own settings.
+        if (!second || !first || std::strcmp(first, "mmap_size") == 0 || std::strcmp(first, "cache_size") == 0
+            || std::strcmp(first, "busy_timeout") == 0)
+            return SQLITE_OK;
+        break;
+    default:
+        break;
+    }
+    if (schema && std::strcmp(schema, "temp") == 0)
+        return SQLITE_OK;
+    if (!db->m_writeCheck)
+        return SQLITE_OK;
+    // A copy: the answer may end the check it comes from.
+    const WriteCheck check = db->m_writeCheck;
+    if (check()) {
+        db->m_writeCheck = nullptr;
+        return SQLITE_OK;
+    }
+    db->m_damageSeen = true;
+    return SQLITE_DENY;
+}
+
 bool CQDDatabase::IsValidName(const QString& name)
 {
     if (name.isEmpty())
@@ -806,6 +866,7 @@ int CQDDatabase::OpenAt(const QString& place)
     m_db = db;
     if (m_stopFlag)
         SetStopFlag(m_stopFlag);
+    InstallWriteCheck();
     m_openPath = place;
     m_isOpen = 1;
     m_savepointDepth = 0;

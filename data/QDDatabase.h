@@ -198,6 +198,16 @@ public:
     // step when its run is called off. Null: never.
     void SetStopFlag(const std::atomic<bool>* stop);
 
+    // Asked before the first statement that would write the file is
+    // prepared on this connection (from now on, and after every reopen):
+    // true lets that statement and every later one go on; false refuses the
+    // statement (SQLITE_AUTH) and counts as damage seen, and the next write
+    // asks again. For a check of the whole file that runs beside the start
+    // (CDataFileCheck): reads go on meanwhile, a write waits for its answer.
+    // Null: nothing is asked.
+    using WriteCheck = std::function<bool()>;
+    void SetWriteCheck(WriteCheck check);
+
     // Counts opens, so a savepoint begun on an earlier connection is never
     // released on a later one.
     quint64 GetOpenSerial() const { return m_openSerial; }
@@ -230,6 +240,9 @@ private:
     void SettleAfterCommit(int depth, bool kept);
     void NoteDamage(int code);
     int Refuse(const QString& sql, const QString& message);
+    void InstallWriteCheck();
+    static int AuthorizeWrite(void* self, int action, const char* first, const char* second, const char* schema,
+                              const char* trigger);
 
     QString m_path;
     QString m_openPath;
@@ -238,6 +251,7 @@ private:
     OpenMode m_mode = ReadWrite;
     sqlite3* m_db = nullptr;
     const std::atomic<bool>* m_stopFlag = nullptr;
+    WriteCheck m_writeCheck;
     bool m_waitForLocks = true;
     CQDRecordsetPtr m_recordset;
     int m_isOpen = 0;

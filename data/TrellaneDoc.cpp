@@ -75,7 +75,8 @@ CTrellaneDoc::CTrellaneDoc(const CDocPaths& paths, const CDocContext& context)
       m_prompt(context.prompt),
       m_mainWindow(context.mainWindow),
       m_clock(context.clock),
-      m_mergeFactory(context.mergeFactory)
+      m_mergeFactory(context.mergeFactory),
+      m_checkBesideStart(context.checkBesideStart)
 {
     if (!m_registry) {
         m_ownRegistry = std::make_unique<CKeyRegistry>();
@@ -118,6 +119,7 @@ CTrellaneDoc::~CTrellaneDoc()
     // before the document is: the end of the process would cut that thread
     // off (and the next start only do it again).
     WaitForWorkBeside();
+    DropDataFileCheck();
     ClearClipboardData();
     m_deferredList.clear();
     CloseDatabase();
@@ -155,6 +157,9 @@ CTrellaneDoc::~CTrellaneDoc()
 int CTrellaneDoc::OpenHeldConnection(CQDDatabase& db, const QString& path)
 {
     db.SetReopenPlace([this](const QString& place) { return PlaceToReopen(place); });
+    // A write waits for the start's check of the general-data file.
+    if (path == m_paths.dataFilePath)
+        db.SetWriteCheck(PendingWriteCheck());
     return db.OpenPlaced(path);
 }
 

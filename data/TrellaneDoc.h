@@ -46,6 +46,7 @@
 #include "platform/WinTypes.h"
 
 class CClock;
+class CDataFileCheck;
 class CDataList;
 class CDocRegistry;
 class CDocRowReader;
@@ -147,6 +148,20 @@ public:
     // backup copy: the backup is then the last known good copy and is
     // kept as it is until a later session ends normally.
     bool IsRestoredFromBackup() const { return m_restoredFromBackup; }
+    // The whole-file check of the general-data file that the start's open
+    // left running beside it (CDocContext::checkBesideStart): waited for
+    // here, and what the open does with a damaged file done now. FileSound
+    // also when there was none, or it could not run (logged: a write meets
+    // what kept it from running itself). FileRecovered: the file was damaged
+    // and the backup is in its place and open. FileNotRecovered: damaged,
+    // and no backup could take its place; the user was told as at the open,
+    // nothing more is written to it, and the start would have ended there.
+    enum DataFileCheckOutcome { FileSound, FileRecovered, FileNotRecovered };
+    int SettleDataFileCheck();
+    // For another connection to the general-data file (a worker's, the
+    // password check's): what it asks before its first write while that
+    // check runs; null when none runs.
+    CQDDatabase::WriteCheck PendingWriteCheck() const;
     // True when the general-data file held no record of the user's when
     // this document first opened it (a blank file placed at the start,
     // say): the backup of such a run must not take the place of one that
@@ -600,7 +615,13 @@ private:
     // that the start already told the user could not be opened.
     void ReadFailureMessage(const CQDDatabase& source);
     enum OpenOutcome { OpenedFile = 0, DamagedFile = 1, UnavailableFile = 2 };
-    int OpenGeneralFile();
+    // CheckAtOpen: the whole file is checked before the open counts as done.
+    // CheckBesideStart: only what the start reads first; the rest of the
+    // check runs on beside it (SettleDataFileCheck).
+    enum OpenCheck { CheckAtOpen, CheckBesideStart };
+    int OpenGeneralFile(OpenCheck check = CheckAtOpen);
+    // The check an earlier open left running, dropped with its write check.
+    void DropDataFileCheck();
     // Recovered: the backup is in the data file's place and open. Otherwise
     // fault names the file that stood in the way and why (for the user), or
     // is empty. UnusableBackup: a sound database without the planner's
@@ -656,6 +677,9 @@ private:
     CRecordPtrList m_clipboard;  // record clipboard (copies)
     CHolidayTable m_holidays;
     bool m_restoredFromBackup = false;
+    bool m_checkBesideStart = false; // for the first open only
+    std::shared_ptr<CDataFileCheck> m_dataFileCheck; // under m_dataFileCheckMutex
+    mutable std::mutex m_dataFileCheckMutex;
     bool m_startRecordsKnown = false;
     bool m_beganWithoutRecords = false;
     bool m_generalFileReported = false;

@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 
 #include "common/LogWriter.h"
 #include "data/DataBackup.h"
+#include "data/DataFileCheck.h"
 #include "data/FileStore.h"
 #include "data/ForeignDataFile.h"
 #include "data/QDRecordset.h"
@@ -41,12 +43,13 @@
 
 namespace {
 
-// What a start needs of a general-data file: every page passes the check,
-// and the settings table is there and readable. An empty file opens as an
-// empty database, and a damaged one may open too.
-int CheckGeneralFile(sqlite3* db)
+// What a start needs of a general-data file: every page passes the check
+// (unless it runs beside the start), and the settings table is there and
+// readable. An empty file opens as an empty database, and a damaged one may
+// open too.
+int CheckGeneralFile(sqlite3* db, bool wholeFile = true)
 {
-    int rc = QuickCheckDatabase(db, QuickCheckMapped);
+    int rc = wholeFile ? QuickCheckDatabase(db, QuickCheckMapped) : SQLITE_OK;
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_stmt* statement = nullptr;
@@ -131,7 +134,9 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             m_db.ClearDamageSeen();
             struct stat st {};
             const bool missing = ::lstat(QFile::encodeName(m_paths.dataFilePath).constData(), &st) != 0;
-            const int outcome = OpenGeneralFile();
+            // The start's own open leaves the whole-file check running.
+            const int outcome = OpenGeneralFile(std::exchange(m_checkBesideStart, false) ? CheckBesideStart
+                                                                                          : CheckAtOpen);
             if (outcome != OpenedFile) {
                 theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                             QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
@@ -197,11 +202,12 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
         if (!m_db.IsOpen())
             return 0;
         const int result = DataBaseVersionCheck();
-        if (!m_db.HasSeenDamage() || recoveryTried) {
-            if (result == 1)
-                EnsureGeneralIndexes();
+        // A step or an index that writes waits for a check running beside
+        // the start, and is refused on a damaged file.
+        if (result == 1)
+            EnsureGeneralIndexes();
+        if (!m_db.HasSeenDamage() || recoveryTried)
             return result;
-        }
         // The version read or a migration step met a damaged page.
         theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                     QStringLiteral("database damaged [") + m_paths.dataFilePath + u']');
@@ -288,8 +294,10 @@ bool CTrellaneDoc::StartWithBlankFile(QString& keptAs)
     return OpenGeneralFile() == OpenedFile;
 }
 
-int CTrellaneDoc::OpenGeneralFile()
+int CTrellaneDoc::OpenGeneralFile(OpenCheck check)
 {
+    // A check left running belongs to the file opened before.
+    DropDataFileCheck();
     const QFileInfo info(m_paths.dataFilePath);
     if (!m_db.OpenFile(m_paths.dataFilePath, QString::fromLatin1(kDatabasePassword))) {
         // Missing, empty or not a database: damaged. Anything else (locked,
@@ -301,11 +309,20 @@ int CTrellaneDoc::OpenGeneralFile()
         return UnavailableFile;
     }
 
-    const int rc = CheckGeneralFile(m_db.GetConnection());
+    const int rc = CheckGeneralFile(m_db.GetConnection(), check == CheckAtOpen);
     const QString message = rc == SQLITE_CORRUPT ? QStringLiteral("quick_check found damage")
                                                  : QString::fromUtf8(sqlite3_errmsg(m_db.GetConnection()));
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
+        if (check == CheckBesideStart) {
+            // Reads go on meanwhile; the first write waits for the answer.
+            {
+                std::lock_guard<std::mutex> lock(m_dataFileCheckMutex);
+                m_dataFileCheck = std::make_shared<CDataFileCheck>(m_db.GetOpenPath());
+            }
+            m_db.SetWriteCheck(PendingWriteCheck());
+        }
         return OpenedFile;
+    }
     theLog.LogComError("CTrellaneDoc::InItDB", __LINE__, message, QString::fromUtf8(sqlite3_errstr(rc)),
                        QStringLiteral("SQLite"));
     m_db.Close();
@@ -313,6 +330,58 @@ int CTrellaneDoc::OpenGeneralFile()
     return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_NOMEM
                ? UnavailableFile
                : DamagedFile;
+}
+
+void CTrellaneDoc::DropDataFileCheck()
+{
+    m_db.SetWriteCheck(nullptr);
+    std::shared_ptr<CDataFileCheck> dropped;
+    std::lock_guard<std::mutex> lock(m_dataFileCheckMutex);
+    dropped.swap(m_dataFileCheck);
+}
+
+CQDDatabase::WriteCheck CTrellaneDoc::PendingWriteCheck() const
+{
+    std::lock_guard<std::mutex> lock(m_dataFileCheckMutex);
+    if (!m_dataFileCheck)
+        return nullptr;
+    return [running = m_dataFileCheck] { return !IsDamageCode(running->Result()); };
+}
+
+int CTrellaneDoc::SettleDataFileCheck()
+{
+    std::shared_ptr<CDataFileCheck> running;
+    {
+        std::lock_guard<std::mutex> lock(m_dataFileCheckMutex);
+        running = m_dataFileCheck;
+    }
+    if (!running)
+        return FileSound;
+    const int rc = running->Result();
+    const QString path = running->Path();
+    DropDataFileCheck();
+    if (rc == SQLITE_OK)
+        return FileSound;
+    if (!IsDamageCode(rc)) {
+        // No proof of damage: the file stays in use.
+        theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 2,
+                    QStringLiteral("quick_check not run [") + path + QStringLiteral("] [")
+                        + QString::fromUtf8(sqlite3_errstr(rc)) + u']');
+        return FileSound;
+    }
+    theLog.LogComError("CTrellaneDoc::InItDB", __LINE__, QStringLiteral("quick_check found damage"),
+                       QString::fromUtf8(sqlite3_errstr(rc)), QStringLiteral("SQLite"));
+    theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3, QStringLiteral("database damaged [") + path + u']');
+    m_db.Close();
+    if (!RecoverAfterDamage(false)) {
+        // Nothing more goes into the damaged file: its backup stays the last
+        // good copy, and the next start tries again.
+        m_db.SetWriteCheck([] { return false; });
+        return FileNotRecovered;
+    }
+    if (DataBaseVersionCheck() == 1)
+        EnsureGeneralIndexes();
+    return FileRecovered;
 }
 
 int CTrellaneDoc::RecoverGeneralFile(QString& fault)

@@ -132,6 +132,9 @@ bool CProgramPasswordCheck::OpenReadable(const QString& path)
 {
     m_db.Close();
     const CQDDatabase::OpenMode mode = m_path.isEmpty() ? CQDDatabase::ReadWrite : CQDDatabase::ReadOnlyUntrusted;
+    // The planner's own file: a write (the stored password's new form)
+    // waits for the check of the file that runs beside the start.
+    m_db.SetWriteCheck(m_path.isEmpty() && theDoc ? theDoc->PendingWriteCheck() : nullptr);
     if (!m_db.OpenFile(path, DatabasePassword(), mode))
         return false;
     bool ok = false;

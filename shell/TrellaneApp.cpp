@@ -244,6 +244,7 @@ BOOL CTrellaneApp::InitInstance()
     context.registry = this;
     m_frameRelay = std::make_unique<CFrameRelay>();
     context.mainWindow = m_frameRelay.get();
+    context.checkBesideStart = true;
     m_doc.reset(CTrellaneDoc::CreateObject(paths, context));
     if (!m_doc) {
         theLog.Log("CTrellaneApp::InitInstance", __LINE__, 4, "Document creation failed");
@@ -936,6 +937,32 @@ void CTrellaneApp::ShowMainWindowGuarded(const QString& activationToken)
     else
         window->showNormal();
     ActivateWindowWith(window, activationToken);
+}
+
+void CTrellaneApp::SettleDataFileCheck()
+{
+    if (!m_doc)
+        return;
+    switch (m_doc->SettleDataFileCheck()) {
+    case CTrellaneDoc::FileRecovered:
+        // A new file in the data file's place: the claim follows it, as it
+        // does at the start.
+        if (HoldDataClaim() != CDataFolderLock::Held) {
+            const QString problem = CDataFolderLock::Process().Problem();
+            theLog.LogW("CTrellaneApp::InitInstance", __LINE__, 3, QStringLiteral("Data claim not taken ") + problem);
+            CUserPrompt::Current().ShowMessageDetail(IDS_19042, problem, CUserPrompt::LayoutOk);
+            EndProgram(true);
+            return;
+        }
+        if (QWidget* window = m_mainWindow.data())
+            SendMessage(window, UM_REFRESH_VIEW);
+        return;
+    case CTrellaneDoc::FileNotRecovered:
+        EndProgram(true);
+        return;
+    default:
+        return;
+    }
 }
 
 void CTrellaneApp::OnCloseRequest()

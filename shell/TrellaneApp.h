@@ -80,6 +80,12 @@ public:
     void ShowMainWindowGuarded(const QString& activationToken = QString());
     // The updater's (or another process's) close request.
     void OnCloseRequest();
+    // Once the window is painted: the data file's check that ran beside the
+    // start is waited for, and what it found is done: a backup put in the
+    // damaged file's place is claimed and shown, and a damaged file no
+    // backup could replace ends the program (after the open's message), as
+    // the start would have ended.
+    void SettleDataFileCheck();
     // The display's connection is gone (the X server or the compositor
     // ended, as at a log-out), told on the thread that found it, which
     // the platform would end at once: the work on a worker (the close's

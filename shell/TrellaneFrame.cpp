@@ -221,6 +221,10 @@ void CTrellaneFrame::FinishCreate()
     if (!m_createPending)
         return;
     m_createPending = false;
+    // What the data file's check found, before anything of this window
+    // writes (the Google synchronisation among it).
+    if (!m_shutDown && theApp)
+        theApp->SettleDataFileCheck();
     if (!m_shutDown && ShellHooks().googleSyncStart)
         ShellHooks().googleSyncStart(this);
     theLog.Log("CTrellaneFrame::OnCreate", __LINE__, 1, "Main window created");

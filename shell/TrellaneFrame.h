@@ -156,8 +156,8 @@ protected:
 
 private:
     // After the first paint, or kFinishCreateFallbackMs after Create for a
-    // window not painted by then, once: the Google synchronisation starts,
-    // and the window counts as created.
+    // window not painted by then, once: the data file's check is settled,
+    // the Google synchronisation starts, and the window counts as created.
     void FinishCreate();
     LRESULT OnCommand(UINT id);
     // The keyboard and mouse routing; true when the event is consumed.

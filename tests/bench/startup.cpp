@@ -28,7 +28,10 @@
 // root; otherwise skipped and said). Median of kWarm (kCold) starts each.
 // Target: the planner within 2.0 times the bare window at sixteen years,
 // warm and cold; the one-year lines are printed beside it.
-// Usage: bench_startup [--years N]... [--warm N] [--cold N]
+// Usage: bench_startup [--years N]... [--warm N] [--cold N] [--keep-data DIR]
+// (--keep-data: the data of each year set is also copied to DIR/<years>,
+// with the environment the planner started with in DIR/<years>.env, for
+// tracing a start by hand.)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -321,6 +324,21 @@ void PrintLine(const char* what, int years, const Side& side)
     std::printf("\n");
 }
 
+// A copy of a run's folders, and the environment that starts the planner
+// on it, for tracing by hand.
+void KeepData(const QString& root, const QString& to, const QProcessEnvironment& env)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), root + QStringLiteral("/."), to}) != 0)
+        Die("the data could not be kept");
+    QFile file(to + QStringLiteral(".env"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Die("the environment could not be kept");
+    for (const QString& line : env.toStringList())
+        file.write(QString(line).replace(root, to).toUtf8() + '\n');
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -329,6 +347,7 @@ int main(int argc, char** argv)
     std::vector<int> yearSets;
     int warm = 11;
     int cold = 7;
+    QString keep;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--years"))
@@ -337,6 +356,8 @@ int main(int argc, char** argv)
             warm = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--cold"))
             cold = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--keep-data"))
+            keep = args[i + 1];
     }
     if (yearSets.empty())
         yearSets = {16, 1};
@@ -385,6 +406,8 @@ int main(int argc, char** argv)
         // settings the way every later start finds them, and the caches.
         StartPlanner(x, folders, env);
         StartBare(x, env);
+        if (!keep.isEmpty())
+            KeepData(root.path(), keep + u'/' + QString::number(years), env);
         Side warmSide, coldSide;
         for (int run = 0; run < warm; ++run) {
             warmSide.planner.push_back(StartPlanner(x, folders, env));

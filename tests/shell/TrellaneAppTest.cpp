@@ -17,6 +17,7 @@
 #include "data/MainTask.h"
 #include "data/TrellaneDoc.h"
 #include "platform/ClaimRecord.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Ids.h"
 #include "platform/Message.h"
 #include "platform/Paths.h"
@@ -27,6 +28,7 @@
 #include "platform/StringTable.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TrellaneApp.h"
+#include "support/DamagedFile.h"
 #include "support/ExclusiveHold.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TestSupport.h"
@@ -450,6 +452,63 @@ TEST(TrellaneApp, AStartAndQuitKeepTheRecordsOfAMissingDataFile)
         EXPECT_TRUE(log.contains("database open failed [" + data + "KVEData.vdb]")) << log.toStdString();
         EXPECT_TRUE(log.contains("database recovery [1]"));
     }
+}
+
+// Damage only the whole-file check sees (a page no start-up read touches):
+// the window shows first, then the check's answer puts the backup in the
+// damaged file's place as the open would have, the claim follows the new
+// file, and what the session writes goes into it.
+TEST(TrellaneApp, DamageTheStartsCheckFindsAfterTheWindowIsRecovered)
+{
+    StartScope scope;
+    CUserFolders folders;
+    const QString data = FreshDataFolder(folders);
+    ASSERT_TRUE(WriteDataWithRecords(data + "KVEBack.bvdb", 2500));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", data + "KVEFile.vdb"));
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", data).isEmpty());
+    ASSERT_GT(testsupport::OverwriteRootPage(data + "KVEData.vdb", "Schedule"), 0);
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytesOf(data + "KVEData.vdb");
+    const qsizetype logStart = shelltest::ProcessLogText().size();
+    StartAndQuit([&] {
+        EXPECT_TRUE(shelltest::WaitFor([] { return theDoc && theDoc->IsRestoredFromBackup(); }, 60000));
+        EXPECT_TRUE(CDataFolderLock::Process().StillNames(data + "KVEData.vdb"));
+        CMainTask task;
+        task.Content = "after the recovery";
+        EXPECT_EQ(theDoc->NewData(&task), 0);
+        SendMessage(GetMainWindow(), WM_COMMAND, ID_TRAY_EXIT);
+    });
+    EXPECT_TRUE(testsupport::Prompt().Calls().isEmpty());
+    EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from Schedule"), "2500");
+    EXPECT_EQ(CountIn(data + "KVEData.vdb", "select count(*) from MainTask where Content = 'after the recovery'"), "1");
+    EXPECT_EQ(CountIn(data + "KVEData.vdb", "pragma integrity_check"), "ok");
+    EXPECT_EQ(CountIn(data + "KVEBack.bvdb", "select count(*) from MainTask"), "0");
+    bool keptAside = false;
+    for (const QFileInfo& file : QDir(data).entryInfoList({"*KVEBack.bvdb"}, QDir::Files))
+        keptAside = keptAside || bytesOf(file.filePath()) == damaged;
+    EXPECT_TRUE(keptAside);
+    const QString log = shelltest::ProcessLogText().mid(logStart);
+    EXPECT_TRUE(log.contains("database damaged [" + data + "KVEData.vdb]")) << log.toStdString();
+    EXPECT_TRUE(log.contains("database recovery [1]"));
+
+    // Without a backup the program ends as the start would have, after the
+    // open's message; the damaged file is left as it is, and no backup is
+    // made of it.
+    CUserFolders others;
+    const QString second = FreshDataFolder(others);
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/KVEFile.vdb", second + "KVEFile.vdb"));
+    ASSERT_FALSE(shelltest::CopyTemplate("KVEData.vdb", second).isEmpty());
+    ASSERT_GT(testsupport::OverwriteRootPage(second + "KVEData.vdb", "Schedule"), 0);
+    const QByteArray left = bytesOf(second + "KVEData.vdb");
+    testsupport::Prompt().QueueAnswer(IDOK, IDS_10242);
+    StartAndQuit([] {});
+    ASSERT_EQ(testsupport::Prompt().Calls().size(), 1);
+    EXPECT_EQ(testsupport::Prompt().Calls()[0].id, IDS_10242);
+    EXPECT_EQ(bytesOf(second + "KVEData.vdb"), left);
+    EXPECT_FALSE(QFileInfo::exists(second + "KVEBack.bvdb"));
 }
 
 // A general-data file gone beside a backup no start can open (empty, or
