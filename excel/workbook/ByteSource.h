@@ -17,6 +17,9 @@ public:
     // Writes n bytes at offset, growing the source when needed.
     virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* in, std::size_t n) = 0;
     virtual bool Truncate(std::uint64_t size) = 0;
+    // Puts what was written on the disk: false when the disk did not take
+    // it (a full disk or an I/O error found only now).
+    virtual bool Sync() { return true; }
 };
 
 } // namespace YExcel

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace YExcel {
@@ -269,11 +270,25 @@ bool ExcelBook::SaveAs(const std::filesystem::path& path)
     if (!ok)
         Fail(storage_.LastError());
     ok = ok && Save();
+    // On the disk before it takes the older file's name: a disk that refuses
+    // the bytes only now, or a crash after the rename, would otherwise leave
+    // a short file where the older one was.
+    if (ok && !storage_.File().Sync())
+        ok = Fail("the new file could not be written to the disk: " + std::string(std::strerror(errno)));
     std::error_code failed;
     if (ok) {
         std::filesystem::rename(temporary, path, failed);
         if (failed)
             ok = Fail("cannot rename the new file over " + path.string());
+    }
+    if (ok) {
+        // The new name must survive a crash too; the file is in place
+        // whatever this answers.
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     if (!ok) {
         storage_.Close();

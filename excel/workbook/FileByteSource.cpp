@@ -75,4 +75,13 @@ bool FileByteSource::Truncate(std::uint64_t size)
     return writable_ && ::ftruncate(fd_, off_t(size)) == 0;
 }
 
+bool FileByteSource::Sync()
+{
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 } // namespace YExcel

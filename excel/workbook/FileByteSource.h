@@ -21,6 +21,7 @@ public:
     bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) override;
     bool WriteAt(std::uint64_t offset, const std::uint8_t* in, std::size_t n) override;
     bool Truncate(std::uint64_t size) override;
+    bool Sync() override;
 
 private:
     FileByteSource(int fd, bool writable) : fd_(fd), writable_(writable) {}

@@ -55,6 +55,8 @@ public:
     bool InsertBlock(std::uint64_t index, const std::uint8_t* in);
     // Cuts the listed blocks out of the file; later blocks move down.
     bool RemoveBlocks(std::vector<std::uint64_t> blocks);
+    // What was written, put on the disk (ByteSource::Sync).
+    bool Sync() { return source_ && source_->Sync(); }
 
     void SetSourceWrapper(SourceWrapper wrapper) { wrapper_ = std::move(wrapper); }
 

@@ -543,14 +543,20 @@ TEST(ExcelBook, AFailedSaveLeavesTheOlderFile)
     book.New(2);
     for (int r = 0; r < 500; ++r)
         book.GetWorksheet(0)->Cell(r, 0)->SetDouble(r / 7.0);
-    book.Storage().File().SetSourceWrapper([](std::unique_ptr<ByteSource> inner) {
-        return std::make_unique<ProbeSource>(std::move(inner), 3);
-    });
-    EXPECT_FALSE(book.SaveAs(path));
-    EXPECT_FALSE(book.LastError().empty());
-    EXPECT_EQ(ReadAll(path), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file";
-    EXPECT_FALSE(book.Save()) << "nothing attached";
+    // A write refused, or every write taken and the sync refused (a disk
+    // that finds itself full only then).
+    for (const bool syncFails : {false, true}) {
+        SCOPED_TRACE(syncFails);
+        book.Storage().File().SetSourceWrapper([syncFails](std::unique_ptr<ByteSource> inner) {
+            return std::make_unique<ProbeSource>(std::move(inner), syncFails ? -1 : 3,
+                                                 std::make_shared<ProbeSource::Counts>(), syncFails);
+        });
+        EXPECT_FALSE(book.SaveAs(path));
+        EXPECT_FALSE(book.LastError().empty());
+        EXPECT_EQ(ReadAll(path), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary file";
+        EXPECT_FALSE(book.Save()) << "nothing attached";
+    }
 
     book.Storage().File().SetSourceWrapper(nullptr);
     ASSERT_TRUE(book.SaveAs(path)) << book.LastError();

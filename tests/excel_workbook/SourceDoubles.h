@@ -13,9 +13,10 @@ public:
         int reads = 0;
         int writes = 0;
     };
+    // syncFails: the disk refuses what was written when it is synced.
     ProbeSource(std::unique_ptr<YExcel::ByteSource> inner, int allowedWrites = -1,
-                std::shared_ptr<Counts> counts = std::make_shared<Counts>())
-        : inner_(std::move(inner)), allowed_(allowedWrites), counts_(std::move(counts)) {}
+                std::shared_ptr<Counts> counts = std::make_shared<Counts>(), bool syncFails = false)
+        : inner_(std::move(inner)), allowed_(allowedWrites), counts_(std::move(counts)), syncFails_(syncFails) {}
 
     std::uint64_t Size() const override { return inner_->Size(); }
     bool Writable() const override { return inner_->Writable(); }
@@ -32,11 +33,13 @@ public:
         return inner_->WriteAt(offset, in, n);
     }
     bool Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+    bool Sync() override { return !syncFails_ && inner_->Sync(); }
 
 private:
     std::unique_ptr<YExcel::ByteSource> inner_;
     int allowed_;
     std::shared_ptr<Counts> counts_;
+    bool syncFails_;
 };
 
 } // namespace wbtest
