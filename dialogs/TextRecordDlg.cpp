@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include "platform/DataFolderWriteGate.h"
 #include "platform/gui/SkinContext.h"
 #include "ui/ImageRgnButton.h"
 
@@ -77,7 +78,10 @@ void CTextRecordDlg::keyPressEvent(QKeyEvent* event)
 
 void CTextRecordDlg::OnOK()
 {
-    if (SaveRecord())
+    // A data folder out of reach (a pulled drive, a share that does not
+    // answer) or taken over keeps the dialog, and what was typed, before
+    // anything is handed back to be written.
+    if (CDataFolderWriteGate::MaySave() && SaveRecord())
         CQDDialog::OnOK();
 }
 

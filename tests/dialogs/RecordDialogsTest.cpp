@@ -16,6 +16,9 @@
 #include "dialogs/GoalSetSettingDlg.h"
 #include "dialogs/MiddleStepListCtrl.h"
 #include "dialogs/MissionSettingDlg.h"
+#include "platform/ClaimRecord.h"
+#include "platform/DataFolderLock.h"
+#include "support/ExclusiveHold.h"
 #include "ui/EditListCtrl.h"
 
 using namespace dlgtest;
@@ -98,6 +101,31 @@ TEST_F(RecordDialogsTest, Mission)
     EXPECT_EQ(added.Content, QStringLiteral("사명"));
     EXPECT_EQ(added.GetCreateTime(), At(2025, 3, 4, 10, 40));
     EXPECT_EQ(added.GetModifyTime(), At(2025, 3, 4, 10, 40));
+}
+
+// The data taken over by another planner while the dialog was open: its
+// 확인 keeps the dialog and what was typed, and hands nothing back to be
+// written.
+TEST_F(RecordDialogsTest, ASaveAfterTheDataWasTakenOverKeepsTheDialog)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CDataFolderLock& claim = CDataFolderLock::Process();
+    const auto release = qScopeGuard([&claim] { claim.Release(); });
+    ASSERT_EQ(claim.Hold({folder.path()}), CDataFolderLock::Held);
+    CMission added;
+    m_holder.reset(new CMissionSettingDlg(nullptr, 1));
+    static_cast<CMissionSettingDlg*>(m_holder.get())->SetMission(&added);
+    Drive(m_holder.get());
+    TypeInto(1239, QStringLiteral("사명"));
+    ASSERT_TRUE(QFile::remove(folder.path() + u'/' + QLatin1StringView(claimrecord::kName)));
+    ASSERT_TRUE(testsupport::PutClaimRecord(folder.path(), claimrecord::Text(testsupport::Elsewhere())));
+    EXPECT_FALSE(PressOk());
+    EXPECT_TRUE(IsOpen());
+    EXPECT_TRUE(claim.Lost());
+    EXPECT_EQ(Text(1239), QStringLiteral("사명"));
+    EXPECT_TRUE(added.Content.isEmpty());
+    Click(IDCANCEL);
 }
 
 TEST_F(RecordDialogsTest, GoalEditsItsCopy)
