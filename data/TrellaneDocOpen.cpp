@@ -97,6 +97,9 @@ QString FaultLine(const QString& path, int reasonId)
 
 int CTrellaneDoc::InItDB(BOOL checkVersion)
 {
+    // Only the start's own open leaves the whole-file check running: a later
+    // open (another data file chosen, say) has no first paint to settle it.
+    const bool checkBesideStart = std::exchange(m_checkBesideStart, false);
     if (m_db.IsOpen() && m_fileDb.IsOpen())
         return 1;
     const QString password = QString::fromLatin1(kDatabasePassword);
@@ -134,9 +137,7 @@ int CTrellaneDoc::InItDB(BOOL checkVersion)
             m_db.ClearDamageSeen();
             struct stat st {};
             const bool missing = ::lstat(QFile::encodeName(m_paths.dataFilePath).constData(), &st) != 0;
-            // The start's own open leaves the whole-file check running.
-            const int outcome = OpenGeneralFile(std::exchange(m_checkBesideStart, false) ? CheckBesideStart
-                                                                                          : CheckAtOpen);
+            const int outcome = OpenGeneralFile(checkBesideStart ? CheckBesideStart : CheckAtOpen);
             if (outcome != OpenedFile) {
                 theLog.LogW("CTrellaneDoc::InItDB", __LINE__, 3,
                             QStringLiteral("database open failed [") + m_paths.dataFilePath + u']');
