@@ -3,6 +3,8 @@
 // it) on a connection and a thread of its own, begun at once: the start goes
 // on reading and showing while it reads the file. Result waits for it, from
 // any thread, as often as asked; the destructor stops it at its next step.
+// Where no thread can be spared (the user near the process limit) it runs on
+// the thread that first asks for its result.
 #include <QString>
 
 #include <atomic>
