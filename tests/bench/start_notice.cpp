@@ -44,6 +44,7 @@
 
 #include "BenchUtil.h"
 #include "PlannerRun.h"
+#include "../support/LargeDataFile.h"
 #include "../support/PrivateDisplay.h"
 #include "../support/RestoreArchive.h"
 
@@ -194,19 +195,7 @@ bool NoticeRuns(const char* what, bool inItsClose, bool& met)
 // A data file made large (daily records), as the process test makes it.
 bool MakeLarge(const QString& path, int megabytes)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return false;
-    char* sql = sqlite3_mprintf("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
-                                "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
-                                "SELECT 'P'||i, 45000.0 + i / 300.0, 45000.0 + i / 300.0, hex(randomblob(500)), 0 "
-                                "FROM n",
-                                megabytes * 1000);
-    const bool made = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_free(sql);
-    sqlite3_close(db);
-    return made;
+    return testsupport::AddDailyRecordMegabytes(path, megabytes) == SQLITE_OK;
 }
 
 bool ExportStopRuns(bool& met)

@@ -24,6 +24,7 @@
 #include "common/QDRegistry.h"
 #include "platform/InstanceChannel.h"
 #include "shell/ShellTestSupport.h"
+#include "support/LargeDataFile.h"
 #include "support/PrivateDisplay.h"
 #include "support/RestoreArchive.h"
 #include "support/ProcessState.h"
@@ -1362,19 +1363,9 @@ void MakeDataWithABackup(const CUserFolders& folders, int megabytes = 0)
     ASSERT_TRUE(QFileInfo(folders.DataFolder() + "KVEBack.bvdb").isFile());
     if (megabytes == 0)
         return;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folders.DataFolder() + "KVEData.vdb").constData(), &db,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    char* sql = sqlite3_mprintf("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
-                                "Insert Into Plog (GUIDKey, CreateTime, ModifyTime, Content, IsDelete) "
-                                "SELECT 'P'||i, 45000.0 + i / 300.0, 45000.0 + i / 300.0, hex(randomblob(500)), 0 "
-                                "FROM n",
-                                megabytes * 1000);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_free(sql);
-    sqlite3_close(db);
+    QString error;
+    EXPECT_EQ(testsupport::AddDailyRecordMegabytes(folders.DataFolder() + "KVEData.vdb", megabytes, &error), SQLITE_OK)
+        << error.toStdString();
 }
 
 } // namespace
